@@ -1,0 +1,208 @@
+#include "Core/JsonReader.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonParseError>
+
+namespace quillmoor {
+
+namespace {
+
+[[noreturn]] void fail(const QString& path, const QString& expected)
+{
+    throw JsonError(QStringLiteral("%1: expected %2").arg(path, expected));
+}
+
+QString readString(const QJsonValue& value, const QString& path)
+{
+    if (!value.isString())
+        fail(path, QStringLiteral("a string"));
+    return value.toString();
+}
+
+qint64 readInteger(const QJsonValue& value, const QString& path)
+{
+    // toInteger() answers the default for a fraction or a value out of the 64-bit range:
+    // two different defaults tell that apart from a real value.
+    if (!value.isDouble() || value.toInteger(0) != value.toInteger(1))
+        fail(path, QStringLiteral("a whole number"));
+    return value.toInteger();
+}
+
+double readNumber(const QJsonValue& value, const QString& path)
+{
+    if (!value.isDouble())
+        fail(path, QStringLiteral("a number"));
+    return value.toDouble();
+}
+
+bool readBoolean(const QJsonValue& value, const QString& path)
+{
+    if (!value.isBool())
+        fail(path, QStringLiteral("true or false"));
+    return value.toBool();
+}
+
+QDateTime readInstant(const QJsonValue& value, const QString& path, Iso8601::Fraction fraction)
+{
+    const auto instant = Iso8601::parse(readString(value, path), fraction);
+    if (!instant)
+        fail(path, QStringLiteral("an ISO 8601 date-time"));
+    return *instant;
+}
+
+QJsonObject readObject(const QJsonValue& value, const QString& path)
+{
+    if (!value.isObject())
+        fail(path, QStringLiteral("an object"));
+    return value.toObject();
+}
+
+QJsonArray readArray(const QJsonValue& value, const QString& path)
+{
+    if (!value.isArray())
+        fail(path, QStringLiteral("an array"));
+    return value.toArray();
+}
+
+QString indexPath(const QString& path, qsizetype index)
+{
+    return path + u'[' + QString::number(index) + u']';
+}
+
+} // namespace
+
+JsonError::JsonError(const QString& description)
+    : std::runtime_error(description.toStdString())
+{
+}
+
+JsonReader::JsonReader(QJsonObject object, QString path)
+    : m_object(std::move(object))
+    , m_path(std::move(path))
+{
+}
+
+JsonReader JsonReader::fromBytes(const QByteArray& json)
+{
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(json, &error);
+    if (error.error != QJsonParseError::NoError)
+        throw JsonError(QStringLiteral("$: not JSON (%1)").arg(error.errorString()));
+    if (!document.isObject())
+        fail(QStringLiteral("$"), QStringLiteral("an object"));
+    return JsonReader(document.object());
+}
+
+bool JsonReader::contains(const QString& key) const
+{
+    const auto found = m_object.constFind(key);
+    return found != m_object.constEnd() && !found->isNull();
+}
+
+QString JsonReader::pathOf(const QString& key) const
+{
+    return m_path + u'.' + key;
+}
+
+QJsonValue JsonReader::required(const QString& key) const
+{
+    const auto found = m_object.constFind(key);
+    if (found == m_object.constEnd() || found->isNull())
+        throw JsonError(QStringLiteral("%1: missing").arg(pathOf(key)));
+    return *found;
+}
+
+QString JsonReader::string(const QString& key) const { return readString(required(key), pathOf(key)); }
+
+std::optional<QString> JsonReader::optionalString(const QString& key) const
+{
+    if (!contains(key))
+        return std::nullopt;
+    return readString(m_object.value(key), pathOf(key));
+}
+
+qint64 JsonReader::integer(const QString& key) const { return readInteger(required(key), pathOf(key)); }
+
+std::optional<qint64> JsonReader::optionalInteger(const QString& key) const
+{
+    if (!contains(key))
+        return std::nullopt;
+    return readInteger(m_object.value(key), pathOf(key));
+}
+
+double JsonReader::number(const QString& key) const { return readNumber(required(key), pathOf(key)); }
+
+std::optional<double> JsonReader::optionalNumber(const QString& key) const
+{
+    if (!contains(key))
+        return std::nullopt;
+    return readNumber(m_object.value(key), pathOf(key));
+}
+
+bool JsonReader::boolean(const QString& key) const { return readBoolean(required(key), pathOf(key)); }
+
+std::optional<bool> JsonReader::optionalBoolean(const QString& key) const
+{
+    if (!contains(key))
+        return std::nullopt;
+    return readBoolean(m_object.value(key), pathOf(key));
+}
+
+QDateTime JsonReader::instant(const QString& key, Iso8601::Fraction fraction) const
+{
+    return readInstant(required(key), pathOf(key), fraction);
+}
+
+std::optional<QDateTime> JsonReader::optionalInstant(const QString& key, Iso8601::Fraction fraction) const
+{
+    if (!contains(key))
+        return std::nullopt;
+    return readInstant(m_object.value(key), pathOf(key), fraction);
+}
+
+JsonReader JsonReader::nested(const QString& key) const
+{
+    return JsonReader(readObject(required(key), pathOf(key)), pathOf(key));
+}
+
+std::optional<JsonReader> JsonReader::optionalNested(const QString& key) const
+{
+    if (!contains(key))
+        return std::nullopt;
+    return JsonReader(readObject(m_object.value(key), pathOf(key)), pathOf(key));
+}
+
+QList<JsonReader> JsonReader::nestedList(const QString& key) const
+{
+    const QJsonArray array = readArray(required(key), pathOf(key));
+    QList<JsonReader> out;
+    out.reserve(array.size());
+    for (qsizetype i = 0; i < array.size(); ++i) {
+        const QString path = indexPath(pathOf(key), i);
+        out.append(JsonReader(readObject(array.at(i), path), path));
+    }
+    return out;
+}
+
+QStringList JsonReader::stringList(const QString& key) const
+{
+    const QJsonArray array = readArray(required(key), pathOf(key));
+    QStringList out;
+    out.reserve(array.size());
+    for (qsizetype i = 0; i < array.size(); ++i)
+        out.append(readString(array.at(i), indexPath(pathOf(key), i)));
+    return out;
+}
+
+QList<qint64> JsonReader::integerList(const QString& key) const
+{
+    const QJsonArray array = readArray(required(key), pathOf(key));
+    QList<qint64> out;
+    out.reserve(array.size());
+    for (qsizetype i = 0; i < array.size(); ++i)
+        out.append(readInteger(array.at(i), indexPath(pathOf(key), i)));
+    return out;
+}
+
+} // namespace quillmoor

@@ -1,0 +1,63 @@
+#pragma once
+
+#include "Core/Iso8601.h"
+
+#include <QDateTime>
+#include <QJsonObject>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+#include <stdexcept>
+
+namespace quillmoor {
+
+// A document or field that does not have the expected shape. The whole read fails with it.
+class JsonError : public std::runtime_error {
+public:
+    explicit JsonError(const QString& description);
+    QString description() const { return QString::fromUtf8(what()); }
+};
+
+// Strict, typed reading of one JSON object. Required fields throw JsonError when missing, null or
+// of another type; optional fields read a missing key and null alike as absent, but throw on a
+// present value of another type. Unknown keys are ignored. Integers must be whole numbers that fit
+// in 64 bits; booleans only true or false.
+class JsonReader {
+public:
+    explicit JsonReader(QJsonObject object, QString path = QStringLiteral("$"));
+
+    // The bytes must hold exactly one JSON object.
+    static JsonReader fromBytes(const QByteArray& json);
+
+    // Present and not null.
+    bool contains(const QString& key) const;
+    const QJsonObject& object() const { return m_object; }
+    QStringList keys() const { return m_object.keys(); }
+    QString pathOf(const QString& key) const;
+
+    QString string(const QString& key) const;
+    std::optional<QString> optionalString(const QString& key) const;
+    qint64 integer(const QString& key) const;
+    std::optional<qint64> optionalInteger(const QString& key) const;
+    double number(const QString& key) const;
+    std::optional<double> optionalNumber(const QString& key) const;
+    bool boolean(const QString& key) const;
+    std::optional<bool> optionalBoolean(const QString& key) const;
+    QDateTime instant(const QString& key, Iso8601::Fraction fraction) const;
+    std::optional<QDateTime> optionalInstant(const QString& key, Iso8601::Fraction fraction) const;
+    JsonReader nested(const QString& key) const;
+    std::optional<JsonReader> optionalNested(const QString& key) const;
+    QList<JsonReader> nestedList(const QString& key) const;
+    QStringList stringList(const QString& key) const;
+    QList<qint64> integerList(const QString& key) const;
+
+private:
+    QJsonValue required(const QString& key) const;
+
+    QJsonObject m_object;
+    QString m_path;
+};
+
+} // namespace quillmoor

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QCoreApplication>
+#include <QString>
+
+#include <concepts>
+#include <initializer_list>
+#include <variant>
+
+namespace quillmoor {
+
+// One value put into a localized text: a text for "%@", an integer for "%lld".
+class TextArgument {
+public:
+    TextArgument(const QString& text) : m_value(text) {}
+    TextArgument(const char* text) : m_value(QString::fromUtf8(text)) {}
+    template <std::integral Integer>
+        requires(!std::same_as<Integer, bool> && !std::same_as<Integer, char>)
+    TextArgument(Integer number) : m_value(static_cast<qint64>(number))
+    {
+    }
+
+    QString asText() const;
+    qint64 asInteger() const;
+
+private:
+    std::variant<QString, qint64> m_value;
+};
+
+// The anchor of every user text: all lookups use this one translation context ("Quillmoor"),
+// with the English wording as the key. The extraction tool reads `KitBundleToken::text(...)`
+// calls as translations, so keys and comments must be string literals at the call site.
+class KitBundleToken {
+    Q_DECLARE_TR_FUNCTIONS(Quillmoor)
+
+public:
+    static constexpr const char* context = "Quillmoor";
+
+    // Looks up `key` in the current table and fills its placeholders with `arguments`, in order.
+    template <typename... Arguments>
+    static QString text(const char* key, const char* comment = nullptr, const Arguments&... arguments)
+    {
+        return fill(lookup(key, comment), {TextArgument(arguments)...});
+    }
+
+    static QString lookup(const char* key, const char* comment = nullptr);
+
+    // Fills printf-style placeholders: "%@" takes a text, "%lld"/"%d" an integer (with an optional
+    // zero-padded width such as "%02lld"), "%1$@" picks an argument by position, "%%" is a percent sign.
+    // A placeholder without an argument is left as written.
+    static QString fill(const QString& format, std::initializer_list<TextArgument> arguments);
+};
+
+} // namespace quillmoor

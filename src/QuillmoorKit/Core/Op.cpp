@@ -1,0 +1,137 @@
+#include "Core/Op.h"
+
+#include "Core/Iso8601.h"
+#include "Core/JsonReader.h"
+#include "Core/Uuid.h"
+
+#include <QJsonArray>
+
+#include <array>
+
+namespace quillmoor {
+
+namespace {
+
+struct FieldName {
+    EntryField field;
+    const char16_t* raw;
+};
+
+constexpr std::array<FieldName, 5> fieldNames{{
+    {EntryField::Project, u"project"},
+    {EntryField::Task, u"task"},
+    {EntryField::Date, u"date"},
+    {EntryField::Notes, u"notes"},
+    {EntryField::Hours, u"hours"},
+}};
+
+constexpr std::array<const char16_t*, 5> caseNames{u"create", u"update", u"delete", u"restart", u"stop"};
+
+} // namespace
+
+QString rawValue(EntryField field)
+{
+    for (const auto& name : fieldNames) {
+        if (name.field == field)
+            return QString::fromUtf16(name.raw);
+    }
+    Q_UNREACHABLE();
+}
+
+std::optional<EntryField> entryFieldFromRaw(const QString& raw)
+{
+    for (const auto& name : fieldNames) {
+        if (raw == QStringView(name.raw))
+            return name.field;
+    }
+    return std::nullopt;
+}
+
+QJsonObject OpAction::toJson() const
+{
+    return std::visit(
+        [](const auto& action) -> QJsonObject {
+            using Case = std::decay_t<decltype(action)>;
+            if constexpr (std::is_same_v<Case, Create>) {
+                return {{QStringLiteral("create"), QJsonObject{{QStringLiteral("key"), action.key}, {QStringLiteral("running"), action.running}}}};
+            } else if constexpr (std::is_same_v<Case, Update>) {
+                QJsonArray fields;
+                for (const EntryField field : action.fields)
+                    fields.append(rawValue(field));
+                return {{QStringLiteral("update"), QJsonObject{{QStringLiteral("fields"), fields}}}};
+            } else if constexpr (std::is_same_v<Case, Delete>) {
+                return {{QStringLiteral("delete"), QJsonObject{}}};
+            } else if constexpr (std::is_same_v<Case, Restart>) {
+                return {{QStringLiteral("restart"), QJsonObject{}}};
+            } else {
+                return {{QStringLiteral("stop"), QJsonObject{}}};
+            }
+        },
+        value);
+}
+
+OpAction OpAction::fromJson(const JsonReader& reader)
+{
+    QString caseName;
+    int found = 0;
+    for (const char16_t* name : caseNames) {
+        if (reader.object().contains(QStringView(name))) {
+            caseName = QString::fromUtf16(name);
+            ++found;
+        }
+    }
+    if (found != 1)
+        throw JsonError(QStringLiteral("Invalid number of keys found, expected one."));
+
+    const JsonReader values = reader.nested(caseName);
+    if (caseName == u"create")
+        return create(values.string(QStringLiteral("key")), values.boolean(QStringLiteral("running")));
+    if (caseName == u"update") {
+        QList<EntryField> fields;
+        for (const QString& raw : values.stringList(QStringLiteral("fields"))) {
+            const auto field = entryFieldFromRaw(raw);
+            if (!field)
+                throw JsonError(QStringLiteral("%1: unknown entry field \"%2\"").arg(values.pathOf(QStringLiteral("fields")), raw));
+            fields.append(*field);
+        }
+        return update(std::move(fields));
+    }
+    if (caseName == u"delete")
+        return remove();
+    if (caseName == u"restart")
+        return restart();
+    return stop();
+}
+
+Op Op::make(qint64 entryId, OpAction action, const QDateTime& now)
+{
+    return Op{newUuidText(), entryId, std::move(action), 0, now, now, false};
+}
+
+QJsonObject Op::toJson() const
+{
+    return {
+        {QStringLiteral("id"), id},
+        {QStringLiteral("entryId"), entryId},
+        {QStringLiteral("action"), action.toJson()},
+        {QStringLiteral("attempts"), attempts},
+        {QStringLiteral("notBefore"), Iso8601::formatWholeSeconds(notBefore)},
+        {QStringLiteral("createdAt"), Iso8601::formatWholeSeconds(createdAt)},
+        {QStringLiteral("inflight"), inflight},
+    };
+}
+
+Op Op::fromJson(const JsonReader& reader)
+{
+    return Op{
+        reader.string(QStringLiteral("id")),
+        reader.integer(QStringLiteral("entryId")),
+        OpAction::fromJson(reader.nested(QStringLiteral("action"))),
+        reader.integer(QStringLiteral("attempts")),
+        reader.instant(QStringLiteral("notBefore"), Iso8601::Fraction::Refused),
+        reader.instant(QStringLiteral("createdAt"), Iso8601::Fraction::Refused),
+        reader.boolean(QStringLiteral("inflight")),
+    };
+}
+
+} // namespace quillmoor

@@ -1,0 +1,81 @@
+#pragma once
+
+#include <QDateTime>
+#include <QJsonObject>
+#include <QList>
+#include <QString>
+
+#include <optional>
+#include <variant>
+
+namespace quillmoor {
+
+class JsonReader;
+
+// A field of an entry that an update sends, in its current local value.
+enum class EntryField { Project, Task, Date, Notes, Hours };
+
+QString rawValue(EntryField field);
+std::optional<EntryField> entryFieldFromRaw(const QString& raw);
+
+// What a queued operation does to its entry on the server.
+struct OpAction {
+    struct Create {
+        QString key;  // the entry's local key
+        bool running = false;
+        bool operator==(const Create&) const = default;
+    };
+    struct Update {
+        QList<EntryField> fields;
+        bool operator==(const Update&) const = default;
+    };
+    struct Delete {
+        bool operator==(const Delete&) const = default;
+    };
+    struct Restart {
+        bool operator==(const Restart&) const = default;
+    };
+    struct Stop {
+        bool operator==(const Stop&) const = default;
+    };
+
+    std::variant<Create, Update, Delete, Restart, Stop> value;
+
+    static OpAction create(QString key, bool running) { return {Create{std::move(key), running}}; }
+    static OpAction update(QList<EntryField> fields) { return {Update{std::move(fields)}}; }
+    static OpAction remove() { return {Delete{}}; }
+    static OpAction restart() { return {Restart{}}; }
+    static OpAction stop() { return {Stop{}}; }
+
+    template <typename Case> bool is() const { return std::holds_alternative<Case>(value); }
+    template <typename Case> const Case* as() const { return std::get_if<Case>(&value); }
+
+    // Saved form: an object with one member named after the case ("create", "update", "delete",
+    // "restart", "stop") holding the case's values.
+    QJsonObject toJson() const;
+    static OpAction fromJson(const JsonReader& reader); // throws JsonError
+
+    bool operator==(const OpAction&) const = default;
+};
+
+// One queued change of an entry.
+struct Op {
+    QString id;          // a UUID text; every rule addressing one operation matches on it
+    qint64 entryId = 0;  // the entry's id, negative while the server has not created it
+    OpAction action;
+    qint64 attempts = 0; // failed attempts so far
+    QDateTime notBefore; // earliest time it may be sent
+    QDateTime createdAt;
+    bool inflight = false;
+
+    // A new operation: new id, no attempts, due now.
+    static Op make(qint64 entryId, OpAction action, const QDateTime& now);
+
+    // Saved form, instants in whole seconds.
+    QJsonObject toJson() const;
+    static Op fromJson(const JsonReader& reader); // throws JsonError
+
+    bool operator==(const Op&) const = default;
+};
+
+} // namespace quillmoor

@@ -1,0 +1,196 @@
+#include "Core/Outbox.h"
+
+#include <QSet>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace quillmoor::Outbox {
+
+namespace {
+
+void replace(QList<Op>& queue, const Op& op)
+{
+    for (Op& queued : queue) {
+        if (queued.id == op.id)
+            queued = op;
+    }
+}
+
+// The index of the last operation of the entry that is not in flight, or -1.
+qsizetype lastPending(const QList<Op>& queue, qint64 entryId)
+{
+    for (qsizetype i = queue.size() - 1; i >= 0; --i) {
+        if (queue[i].entryId == entryId && !queue[i].inflight)
+            return i;
+    }
+    return -1;
+}
+
+QList<EntryField> mergedFields(const QList<EntryField>& old, const QList<EntryField>& added)
+{
+    QList<EntryField> fields = old;
+    for (const EntryField field : added) {
+        // Each new field is tested against the old list only, so duplicates within the new list stay.
+        if (!old.contains(field))
+            fields.append(field);
+    }
+    return fields;
+}
+
+// Flips the running flag of a pending create that `op` can absorb; false when there is none.
+bool absorbIntoCreate(QList<Op>& queue, qint64 entryId, bool runningBefore, bool runningAfter)
+{
+    const qsizetype last = lastPending(queue, entryId);
+    if (last < 0)
+        return false;
+    const auto* create = queue[last].action.as<OpAction::Create>();
+    if (!create || create->running != runningBefore)
+        return false;
+    Op merged = queue[last];
+    merged.action = OpAction::create(create->key, runningAfter);
+    replace(queue, merged);
+    return true;
+}
+
+// A wait far beyond any real retry-after (or not a number at all) must not overflow the clock.
+qint64 waitInMilliseconds(double wait, double fallback)
+{
+    constexpr double longest = 1e15; // about 31,000 years
+    const double milliseconds = std::isnan(wait) ? fallback * 1000.0 : wait * 1000.0;
+    return qint64(std::llround(std::clamp(milliseconds, 0.0, longest)));
+}
+
+} // namespace
+
+QList<Op> enqueue(QList<Op> queue, Op op)
+{
+    if (const auto* create = op.action.as<OpAction::Create>()) {
+        const bool duplicate = std::any_of(queue.cbegin(), queue.cend(), [&](const Op& queued) {
+            const auto* other = queued.action.as<OpAction::Create>();
+            return other && other->key == create->key;
+        });
+        if (!duplicate)
+            queue.append(std::move(op));
+        return queue;
+    }
+
+    if (const auto* update = op.action.as<OpAction::Update>()) {
+        const qsizetype last = lastPending(queue, op.entryId);
+        if (last >= 0 && queue[last].action.is<OpAction::Create>())
+            return queue; // the create sends the entry's current values anyway
+        if (last >= 0) {
+            if (const auto* old = queue[last].action.as<OpAction::Update>()) {
+                Op merged = queue[last];
+                merged.action = OpAction::update(mergedFields(old->fields, update->fields));
+                replace(queue, merged);
+                return queue;
+            }
+        }
+        queue.append(std::move(op));
+        return queue;
+    }
+
+    if (op.action.is<OpAction::Delete>()) {
+        bool pendingCreate = false;
+        bool anyInflight = false;
+        QList<Op> rest;
+        rest.reserve(queue.size() + 1);
+        for (Op& queued : queue) {
+            if (queued.entryId != op.entryId) {
+                rest.append(std::move(queued));
+            } else if (queued.inflight) {
+                anyInflight = true;
+                rest.append(std::move(queued));
+            } else if (queued.action.is<OpAction::Create>()) {
+                pendingCreate = true;
+            }
+        }
+        // The server never saw the entry and nothing for it is on the way: nothing to send.
+        if (!(pendingCreate && !anyInflight))
+            rest.append(std::move(op));
+        return rest;
+    }
+
+    if (op.action.is<OpAction::Restart>()) {
+        if (!absorbIntoCreate(queue, op.entryId, false, true))
+            queue.append(std::move(op));
+        return queue;
+    }
+
+    if (!absorbIntoCreate(queue, op.entryId, true, false))
+        queue.append(std::move(op));
+    return queue;
+}
+
+Ready nextReady(const QList<Op>& queue, const QDateTime& now)
+{
+    QSet<qint64> blocked;
+    std::optional<QDateTime> wake;
+    for (const Op& op : queue) {
+        if (blocked.contains(op.entryId))
+            continue;
+        if (op.inflight) {
+            blocked.insert(op.entryId);
+            continue;
+        }
+        if (op.notBefore <= now)
+            return {op, wake};
+        blocked.insert(op.entryId);
+        if (!wake || op.notBefore < *wake)
+            wake = op.notBefore;
+    }
+    return {std::nullopt, wake};
+}
+
+QList<Op> retryLater(QList<Op> queue, const QString& id, const QDateTime& now, double random, double minDelay)
+{
+    for (Op& op : queue) {
+        if (op.id != id)
+            continue;
+        op.inflight = false;
+        if (op.attempts < std::numeric_limits<qint64>::max())
+            ++op.attempts;
+        const double base = std::min(std::pow(2.0, double(std::max<qint64>(op.attempts, 1) - 1)), 60.0);
+        const double delay = base * (0.75 + 0.5 * random);
+        const double wait = minDelay <= delay ? delay : minDelay;
+        op.notBefore = now.addMSecs(waitInMilliseconds(wait, delay));
+    }
+    return queue;
+}
+
+QList<Op> releaseBackoff(QList<Op> queue, const QDateTime& now)
+{
+    for (Op& op : queue) {
+        if (op.attempts > 0 && op.notBefore > now)
+            op.notBefore = now;
+    }
+    return queue;
+}
+
+QList<Op> remap(QList<Op> queue, qint64 tempId, qint64 realId)
+{
+    for (Op& op : queue) {
+        if (op.entryId == tempId)
+            op.entryId = realId;
+    }
+    return queue;
+}
+
+QList<Op> setInflight(QList<Op> queue, const QString& id, bool inflight)
+{
+    for (Op& op : queue) {
+        if (op.id == id)
+            op.inflight = inflight;
+    }
+    return queue;
+}
+
+QList<Op> remove(QList<Op> queue, const QString& id)
+{
+    queue.removeIf([&](const Op& op) { return op.id == id; });
+    return queue;
+}
+
+} // namespace quillmoor::Outbox

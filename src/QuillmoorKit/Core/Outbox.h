@@ -1,0 +1,39 @@
+#pragma once
+
+#include "Core/Op.h"
+
+#include <QDateTime>
+#include <QList>
+
+#include <optional>
+
+// The pure rules of the queue of changes waiting for the server. Each takes the queue and
+// returns a new one; none keeps state, reads a clock or draws a random number.
+namespace quillmoor::Outbox {
+
+// Adds a new operation, merging it with what is already waiting for the same entry.
+QList<Op> enqueue(QList<Op> queue, Op op);
+
+struct Ready {
+    std::optional<Op> op;            // the operation to send now
+    std::optional<QDateTime> wakeAt; // earliest due time of the backing-off operations met before it
+};
+
+// The first due operation whose entry has nothing earlier in flight or backing off.
+Ready nextReady(const QList<Op>& queue, const QDateTime& now);
+
+// Backs the operation off: attempts + 1, due after 2^(attempts-1) s (at most 60 s) scaled by
+// 0.75 + 0.5 × random, or after minDelay seconds when that is longer.
+QList<Op> retryLater(QList<Op> queue, const QString& id, const QDateTime& now, double random, double minDelay);
+
+// Makes every operation that failed before and still backs off due now.
+QList<Op> releaseBackoff(QList<Op> queue, const QDateTime& now);
+
+// Replaces a temporary entry id by the server's id.
+QList<Op> remap(QList<Op> queue, qint64 tempId, qint64 realId);
+
+QList<Op> setInflight(QList<Op> queue, const QString& id, bool inflight);
+
+QList<Op> remove(QList<Op> queue, const QString& id);
+
+} // namespace quillmoor::Outbox

@@ -1,0 +1,97 @@
+#include "Core/Iso8601.h"
+#include "Core/JsonReader.h"
+
+#include <gtest/gtest.h>
+
+using namespace quillmoor;
+
+namespace {
+
+bool refused(const std::function<void()>& read)
+{
+    try {
+        read();
+    } catch (const JsonError&) {
+        return true;
+    }
+    return false;
+}
+
+} // namespace
+
+TEST(JsonReader, IntegersMustBeWholeAndFitIn64Bits)
+{
+    const JsonReader reader = JsonReader::fromBytes(R"({"max":9223372036854775807,"min":-9223372036854775808,"whole":-12,)"
+                                                    R"("fraction":1.5,"huge":1e30,"text":"1","flag":true})");
+    EXPECT_EQ(reader.integer(QStringLiteral("max")), std::numeric_limits<qint64>::max());
+    EXPECT_EQ(reader.integer(QStringLiteral("min")), std::numeric_limits<qint64>::min());
+    EXPECT_EQ(reader.integer(QStringLiteral("whole")), -12);
+    for (const char* key : {"fraction", "huge", "text", "flag", "missing"})
+        EXPECT_TRUE(refused([&] { reader.integer(QString::fromLatin1(key)); })) << key;
+}
+
+TEST(JsonReader, OptionalsReadMissingAndNullAsAbsentButRefuseWrongTypes)
+{
+    const JsonReader reader = JsonReader::fromBytes(R"({"null":null,"text":"x","number":3,"object":{"a":1},"list":["a","b"]})");
+    EXPECT_EQ(reader.optionalString(QStringLiteral("null")), std::nullopt);
+    EXPECT_EQ(reader.optionalString(QStringLiteral("missing")), std::nullopt);
+    EXPECT_EQ(reader.optionalString(QStringLiteral("text")), QStringLiteral("x"));
+    EXPECT_TRUE(refused([&] { reader.optionalString(QStringLiteral("number")); }));
+    EXPECT_TRUE(refused([&] { reader.optionalBoolean(QStringLiteral("text")); }));
+    EXPECT_TRUE(refused([&] { reader.string(QStringLiteral("null")); }));
+    EXPECT_FALSE(reader.optionalNested(QStringLiteral("null")).has_value());
+    EXPECT_EQ(reader.nested(QStringLiteral("object")).integer(QStringLiteral("a")), 1);
+    EXPECT_EQ(reader.stringList(QStringLiteral("list")), (QStringList{"a", "b"}));
+    EXPECT_TRUE(refused([&] { reader.nestedList(QStringLiteral("list")); }));
+}
+
+TEST(JsonReader, DocumentsMustBeOneObject)
+{
+    for (const char* bytes : {"", "[]", "\"x\"", "{\"a\":", "{} {}", "nul"})
+        EXPECT_TRUE(refused([&] { JsonReader::fromBytes(QByteArray(bytes)); })) << bytes;
+    try {
+        JsonReader::fromBytes(R"({"a":{"b":[{"c":"x"}]}})").nested(QStringLiteral("a")).nestedList(QStringLiteral("b"))[0].integer(QStringLiteral("c"));
+        FAIL();
+    } catch (const JsonError& error) {
+        EXPECT_EQ(error.description(), u"$.a.b[0].c: expected a whole number");
+    }
+}
+
+TEST(Iso8601, ReadsTheInternetFormOnly)
+{
+    const QDateTime noon = QDateTime(QDate(2025, 3, 4), QTime(9, 15), Qt::UTC);
+    struct Case {
+        const char* text;
+        Iso8601::Fraction fraction;
+        std::optional<QDateTime> expected;
+    };
+    const Case cases[] = {
+        {"2025-03-04T09:15:00Z", Iso8601::Fraction::Refused, noon},
+        {"2025-03-04T10:15:00+01:00", Iso8601::Fraction::Refused, noon},
+        {"2025-03-04T04:45:00-04:30", Iso8601::Fraction::Refused, noon},
+        {"2025-03-04T09:15:00.250Z", Iso8601::Fraction::Allowed, noon.addMSecs(250)},
+        {"2025-03-04T09:15:00.1234567Z", Iso8601::Fraction::Allowed, noon.addMSecs(123)},
+        {"2025-03-04T09:15:00.250Z", Iso8601::Fraction::Refused, std::nullopt},
+        {"2025-03-04T09:15:00", Iso8601::Fraction::Allowed, std::nullopt},
+        {"2025-03-04 09:15:00Z", Iso8601::Fraction::Allowed, std::nullopt},
+        {"2025-03-04T09:15Z", Iso8601::Fraction::Allowed, std::nullopt},
+        {"2025-02-30T09:15:00Z", Iso8601::Fraction::Allowed, std::nullopt},
+        {"2025-03-04T24:00:00Z", Iso8601::Fraction::Allowed, std::nullopt},
+        {"2025-03-04T09:15:60Z", Iso8601::Fraction::Allowed, std::nullopt},
+        {"2025-03-04T09:15:00+0100", Iso8601::Fraction::Allowed, std::nullopt},
+        {"20250304T091500Z", Iso8601::Fraction::Allowed, std::nullopt},
+        {"2025-03-04T09:15:00Z\n", Iso8601::Fraction::Allowed, std::nullopt},
+        {"", Iso8601::Fraction::Allowed, std::nullopt},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Iso8601::parse(QString::fromLatin1(c.text), c.fraction), c.expected) << c.text;
+}
+
+TEST(Iso8601, WritesWholeSecondsInUtc)
+{
+    const QDateTime instant = QDateTime(QDate(2025, 3, 4), QTime(9, 15, 0, 750), Qt::UTC);
+    EXPECT_EQ(Iso8601::formatWholeSeconds(instant), u"2025-03-04T09:15:00Z");
+    EXPECT_EQ(Iso8601::formatWholeSeconds(instant.toOffsetFromUtc(3600)), u"2025-03-04T09:15:00Z");
+    // Before 1970 the fraction is still dropped toward the past.
+    EXPECT_EQ(Iso8601::formatWholeSeconds(QDateTime::fromMSecsSinceEpoch(-1500, Qt::UTC)), u"1969-12-31T23:59:58Z");
+}

@@ -1,0 +1,99 @@
+#include "Core/AppLanguage.h"
+#include "Core/KitBundleToken.h"
+
+#include <gtest/gtest.h>
+
+using namespace quillmoor;
+
+namespace {
+
+// Puts the interface language back to English after each test.
+class LocalizationTest : public ::testing::Test {
+protected:
+    void TearDown() override { AppLanguage::choose({QStringLiteral("en")}); }
+};
+
+} // namespace
+
+TEST(TextFill, FillsPlaceholdersInOrder)
+{
+    struct Case {
+        QString format;
+        std::initializer_list<TextArgument> arguments;
+        QString expected;
+    };
+    const Case cases[] = {
+        {QStringLiteral("Away %@: keep or drop?"), {QStringLiteral("12 min")}, QStringLiteral("Away 12 min: keep or drop?")},
+        {QStringLiteral("%lld h %lld"), {7, 5}, QStringLiteral("7 h 5")},
+        {QStringLiteral("%lld h %02lld"), {7, 5}, QStringLiteral("7 h 05")},
+        {QStringLiteral("%lld h %02lld"), {7, 45}, QStringLiteral("7 h 45")},
+        {QStringLiteral("%@ %lld %@"), {QStringLiteral("Mon"), 3, QStringLiteral("Nov")}, QStringLiteral("Mon 3 Nov")},
+        {QStringLiteral("%2$@ before %1$@"), {QStringLiteral("a"), QStringLiteral("b")}, QStringLiteral("b before a")},
+        {QStringLiteral("Keychain refused (%d)."), {-25299}, QStringLiteral("Keychain refused (-25299).")},
+        {QStringLiteral("%03lld"), {-5}, QStringLiteral("-05")},
+        {QStringLiteral("100%% sure"), {}, QStringLiteral("100% sure")},
+        {QStringLiteral("Opened %@ and %@"), {QStringLiteral("x")}, QStringLiteral("Opened x and %@")},
+        {QStringLiteral("A text argument in %lld"), {QStringLiteral("12")}, QStringLiteral("A text argument in 12")},
+        {QStringLiteral("An integer in %@"), {9223372036854775807LL}, QStringLiteral("An integer in 9223372036854775807")},
+        {QStringLiteral("%lld"), {std::numeric_limits<qint64>::min()}, QStringLiteral("-9223372036854775808")},
+        {QStringLiteral("Unknown %z and trailing %"), {1}, QStringLiteral("Unknown %z and trailing %")},
+        {QStringLiteral("An argument is not read again: %@%@"), {QStringLiteral("%@"), QStringLiteral("y")}, QStringLiteral("An argument is not read again: %@y")},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(KitBundleToken::fill(c.format, c.arguments), c.expected) << c.format.toStdString();
+}
+
+TEST_F(LocalizationTest, CodeIsEnglishWhenNoPreferredLanguageIsShipped)
+{
+    AppLanguage::choose({});
+    EXPECT_EQ(AppLanguage::code(), u"en");
+    AppLanguage::choose({QStringLiteral("xx-YY"), QStringLiteral("zz")});
+    EXPECT_EQ(AppLanguage::code(), u"en");
+}
+
+TEST_F(LocalizationTest, CodeFollowsTheFirstShippedPreferredLanguage)
+{
+    ASSERT_TRUE(AppLanguage::shippedLanguages().contains(QStringLiteral("de")));
+    AppLanguage::choose({QStringLiteral("fr-FR"), QStringLiteral("de-CH"), QStringLiteral("en-US")});
+    EXPECT_EQ(AppLanguage::code(), u"de");
+    AppLanguage::choose({QStringLiteral("en_GB"), QStringLiteral("de")});
+    EXPECT_EQ(AppLanguage::code(), u"en");
+}
+
+TEST_F(LocalizationTest, LookupsGoThroughTheTableOfTheChosenLanguage)
+{
+    EXPECT_EQ(KitBundleToken::text("%lld h %lld", "A short duration in hours and minutes; English writes the minutes on two digits (7 h 05).", 7, 5),
+        u"7 h 05");
+    EXPECT_EQ(KitBundleToken::text("%lld min", "A short duration under an hour (45 min).", 45), u"45 min");
+    EXPECT_EQ(KitBundleToken::text("No timer is running."), u"No timer is running.");
+
+    AppLanguage::choose({QStringLiteral("de-DE")});
+    EXPECT_EQ(KitBundleToken::text("%lld min", "A short duration under an hour (45 min).", 45), u"45 Min.");
+    EXPECT_EQ(KitBundleToken::text("No timer is running."), u"Es läuft kein Timer.");
+    // A key the table lacks falls back to its English text.
+    EXPECT_EQ(KitBundleToken::text("Not in any table %@", nullptr, QStringLiteral("x")), u"Not in any table x");
+}
+
+TEST_F(LocalizationTest, CapitalizesTheFirstCharacterWithTheLanguageRules)
+{
+    struct Case {
+        const char* language;
+        QString text;
+        QString expected;
+    };
+    const Case cases[] = {
+        {"en", QStringLiteral("yesterday"), QStringLiteral("Yesterday")},
+        {"en", QStringLiteral("éte"), QStringLiteral("Éte")},
+        {"en", QStringLiteral("e\u0301te"), QStringLiteral("E\u0301te")}, // decomposed accent stays attached
+        {"en", QString(), QString()},
+        {"en", QStringLiteral("istanbul"), QStringLiteral("Istanbul")},
+        {"en", QStringLiteral("ßtraße"), QStringLiteral("SStraße")},  // full case mapping
+        {"en", QStringLiteral("1st day"), QStringLiteral("1st day")},
+        {"tr", QStringLiteral("istanbul"), QStringLiteral("İstanbul")},
+        {"az", QStringLiteral("ilk"), QStringLiteral("İlk")},
+    };
+    for (const Case& c : cases) {
+        AppLanguage::setCode(QString::fromLatin1(c.language));
+        EXPECT_EQ(AppLanguage::capitalizingFirstLetter(c.text), c.expected) << c.language << " " << c.text.toStdString();
+    }
+}
