@@ -101,3 +101,20 @@ TEST(IdleMath, ResumeDateIsTheDayOfTheReturnInTheGivenTimeZone)
     EXPECT_EQ(split->droppedSeconds, 1800);
     EXPECT_EQ(IdleMath::split(entry, away, QTimeZone::utc())->resumeDate, u"2025-11-19");
 }
+
+TEST(IdleMath, QuestionWordsTheWholeAbsence)
+{
+    struct Case {
+        AwayPeriod away;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {{at(23, 50), at(23, 59, 59, 999).addMSecs(1).addSecs(20 * 60)}, "Away 30 min: keep or drop?"},
+        {{at(9, 0), at(9, 0, 29, 999)}, "Away 0 min: keep or drop?"},
+        {{at(9, 0), at(9, 0, 30)}, "Away 1 min: keep or drop?"},
+        {{at(9, 0), at(11, 5)}, "Away 2 h 05: keep or drop?"},
+        {{at(9, 0), at(8, 0)}, "Away 0 min: keep or drop?"}, // an end before the start
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(IdleMath::question(c.away), QString::fromUtf8(c.expected));
+}

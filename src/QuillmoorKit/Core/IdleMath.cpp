@@ -1,11 +1,22 @@
 #include "Core/IdleMath.h"
 
+#include "Core/DurationText.h"
+#include "Core/KitBundleToken.h"
 #include "Core/LocalDate.h"
 #include "Core/TimerMath.h"
 
 #include <algorithm>
 
 namespace quillmoor::IdleMath {
+
+QString question(const AwayPeriod& away)
+{
+    // Whole seconds of the absence, cut toward zero; an end before the start reads as none.
+    const qint64 seconds = std::max<qint64>(0, away.start.msecsTo(away.end)) / 1000;
+    return KitBundleToken::text("Away %@: keep or drop?",
+        "The idle question: how long the Mac had no activity while a timer ran (Away 23 min: keep or drop?).",
+        DurationText::human(seconds));
+}
 
 std::optional<IdleSplit> split(const LocalEntry& entry, const AwayPeriod& away, const QTimeZone& timeZone)
 {
