@@ -196,11 +196,6 @@ std::vector<Token> tokenize(const QString& t, const std::vector<qsizetype>& boun
     return tokens;
 }
 
-bool matches(const Pattern& pattern, const QString& text)
-{
-    return pattern.groups(text).has_value();
-}
-
 QString joined(std::span<const Token> tokens, QString Token::*field)
 {
     QStringList texts;
@@ -221,11 +216,11 @@ std::optional<Duration> durationAt(std::span<const Token> tokens, std::size_t i,
     for (std::size_t n = std::min<std::size_t>(4, tokens.size() - i); n >= 1; --n) {
         const std::span<const Token> window = tokens.subspan(i, n);
         // A lone number is a duration only first in the sentence, or with a unit after it.
-        if (n == 1 && !allowBare && matches(DurationText::bareNumber(), trimmedWhiteSpace(first).toString()))
+        if (n == 1 && !allowBare && DurationText::bareNumber().matches(trimmedWhiteSpace(first).toString()))
             continue;
         const DurationText::Check check = DurationText::check(joined(window, &Token::norm));
-        if (const qint64* seconds = check.seconds(); seconds && *seconds >= 1)
-            return Duration{*seconds, n, joined(window, &Token::raw)};
+        if (check.kind == DurationText::Check::Kind::Ok && check.seconds >= 1)
+            return Duration{check.seconds, n, joined(window, &Token::raw)};
     }
     return std::nullopt;
 }
@@ -283,10 +278,10 @@ std::optional<Day> dateAt(std::span<const Token> tokens, std::size_t i, const QS
             return Day{day, 2};
         return std::nullopt;
     };
-    if (matches(Vocabulary::oneOrTwoDigits(), t0)) {
+    if (Vocabulary::oneOrTwoDigits().matches(t0)) {
         if (const int month = monthIndex(t1); month >= 0)
             return dayOfMonth(month, t0);
-    } else if (const int month = monthIndex(t0); month >= 0 && matches(Vocabulary::oneOrTwoDigits(), t1)) {
+    } else if (const int month = monthIndex(t0); month >= 0 && Vocabulary::oneOrTwoDigits().matches(t1)) {
         return dayOfMonth(month, t1);
     }
     return std::nullopt;
@@ -368,7 +363,7 @@ QuickAdd parse(const QString& text, const ParseContext& context)
         return QuickAdd::empty();
 
     const QString lower = lowerCased(t);
-    if (lower == u"stop it" || matches(Vocabulary::stopPattern(), lower))
+    if (lower == u"stop it" || Vocabulary::stopPattern().matches(lower))
         return QuickAdd::stop();
 
     if (const auto go = Vocabulary::goPattern().groups(t)) {

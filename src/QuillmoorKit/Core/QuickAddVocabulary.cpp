@@ -57,31 +57,31 @@ QList<Section> makeSections()
 
 const Pattern& stopPattern()
 {
-    static const Pattern pattern(u"^(stop|pause)( (the|my))?( timer)?[.!]?$");
+    static const Pattern pattern(QStringLiteral("^(stop|pause)( (the|my))?( timer)?[.!]?$"));
     return pattern;
 }
 
 const Pattern& goPattern()
 {
-    static const Pattern pattern(u"^(?:go to|goto|go|open|show)\\s+(?:the\\s+)?(.+)$", Pattern::CaseInsensitive);
+    static const Pattern pattern(QStringLiteral("^(?:go to|goto|go|open|show)\\s+(?:the\\s+)?(.+)$"), Pattern::Option::CaseInsensitive);
     return pattern;
 }
 
 const Pattern& clientPattern()
 {
-    static const Pattern pattern(u"^(?:new|add|create)\\s+(?:a\\s+)?client\\s+(.+)$", Pattern::CaseInsensitive);
+    static const Pattern pattern(QStringLiteral("^(?:new|add|create)\\s+(?:a\\s+)?client\\s+(.+)$"), Pattern::Option::CaseInsensitive);
     return pattern;
 }
 
 const Pattern& startPattern()
 {
-    static const Pattern pattern(u"^(start|resume|track|begin|timer)\\b\\s*", Pattern::CaseInsensitive);
+    static const Pattern pattern(QStringLiteral("^(start|resume|track|begin|timer)\\b\\s*"), Pattern::Option::CaseInsensitive);
     return pattern;
 }
 
 const Pattern& oneOrTwoDigits()
 {
-    static const Pattern pattern(u"^[0-9]{1,2}$");
+    static const Pattern pattern(QStringLiteral("^[0-9]{1,2}$"));
     return pattern;
 }
 
