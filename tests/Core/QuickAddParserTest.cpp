@@ -1,5 +1,6 @@
 #include "QuickAddFixtures.h"
 
+#include "Core/AppLanguage.h"
 #include "Core/QuickAddParser.h"
 
 #include <gtest/gtest.h>
@@ -329,4 +330,14 @@ TEST(QuickAddParser, EmptyCatalogLeavesEverythingInTheNotes)
     EXPECT_EQ(draft.notes, u"acme logo");
     EXPECT_FALSE(draft.match);
     EXPECT_EQ(draft.kind, EntryKind::Log);
+}
+
+TEST(QuickAddParser, DayLabelsFollowTheInterfaceLanguage)
+{
+    AppLanguage::setCode(QStringLiteral("de"));
+    const EntryDraft draft = draftOf("2h acme yesterday");
+    const QString inlineTomorrow = QuickAddParser::inlineDateLabel(QStringLiteral("2024-03-14"), test::wednesday);
+    AppLanguage::choose({QStringLiteral("en")});
+    EXPECT_EQ(draft.dateLabel, u"Gestern");
+    EXPECT_EQ(inlineTomorrow, u"morgen");
 }
