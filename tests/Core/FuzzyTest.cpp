@@ -127,3 +127,60 @@ TEST(Fuzzy, WordScoreComparesScalars)
     EXPECT_EQ(Fuzzy::wordScore(QStringLiteral("\U0001D41A"), w), 0); // one scalar is too short
     EXPECT_EQ(Fuzzy::wordScore(QStringLiteral("abce"), QStringLiteral("abcd")), 0.7);
 }
+
+namespace {
+
+// The rules of wordScore written over the bounded distance.
+double wordScoreByRules(const QString& q, const QString& w)
+{
+    if (q.isEmpty() || w.isEmpty())
+        return 0;
+    if (q == w)
+        return 1.0;
+    const qsizetype lq = q.size();
+    const qsizetype lw = w.size();
+    if (lq < 2)
+        return 0;
+    if (w.startsWith(q))
+        return prefixScore(double(lq), double(lw));
+    if (lq < 4)
+        return 0;
+    if (Fuzzy::editDistance(q, w, 1) <= 1)
+        return 0.7;
+    if (lq < lw && Fuzzy::editDistance(q, w.left(lq), 1) <= 1)
+        return 0.6;
+    if (lq >= 7 && Fuzzy::editDistance(q, w, 2) <= 2)
+        return 0.6;
+    return 0;
+}
+
+QStringList allWords(const QString& alphabet, int minLength, int maxLength)
+{
+    QStringList words;
+    QStringList current{QString()};
+    for (int length = 1; length <= maxLength; ++length) {
+        QStringList longer;
+        for (const QString& word : current) {
+            for (const QChar letter : alphabet)
+                longer.append(word + letter);
+        }
+        current = longer;
+        if (length >= minLength)
+            words.append(current);
+    }
+    return words;
+}
+
+} // namespace
+
+// The one-edit test that replaces the distance table for the typo rules agrees with the table on every
+// pair of short words.
+TEST(Fuzzy, WordScoreAgreesWithTheDistanceTable)
+{
+    for (const QStringList& words : {allWords(QStringLiteral("abc"), 3, 5), allWords(QStringLiteral("ab"), 6, 8)}) {
+        for (const QString& q : words) {
+            for (const QString& w : words)
+                ASSERT_EQ(Fuzzy::wordScore(q, w), wordScoreByRules(q, w)) << q.toStdString() << " / " << w.toStdString();
+        }
+    }
+}

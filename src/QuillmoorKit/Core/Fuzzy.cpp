@@ -119,6 +119,28 @@ int boundedDistance(std::basic_string_view<Char> a, std::basic_string_view<Char>
     return int(std::min(previous[lb], cap));
 }
 
+// Whether the bounded distance of a and b is at most 1 (no edit, one change, one missing or extra scalar,
+// or two neighbours swapped), read in one pass instead of a table: most typed words are compared with
+// every name word on every keystroke.
+template <typename Char>
+bool withinOneEdit(std::basic_string_view<Char> a, std::basic_string_view<Char> b)
+{
+    if (a.size() > b.size())
+        std::swap(a, b);
+    if (b.size() - a.size() > 1)
+        return false;
+    std::size_t i = 0;
+    while (i < a.size() && a[i] == b[i])
+        ++i;
+    if (i == a.size())
+        return true;
+    if (a.size() < b.size())
+        return a.substr(i) == b.substr(i + 1);
+    if (a.substr(i + 1) == b.substr(i + 1))
+        return true;
+    return i + 1 < a.size() && a[i] == b[i + 1] && a[i + 1] == b[i] && a.substr(i + 2) == b.substr(i + 2);
+}
+
 template <typename Char>
 double wordScoreOf(std::basic_string_view<Char> q, std::basic_string_view<Char> w)
 {
@@ -134,9 +156,9 @@ double wordScoreOf(std::basic_string_view<Char> q, std::basic_string_view<Char> 
         return (double(lq) / double(lw)) * 0.15 + 0.8;
     if (lq < 4)
         return 0;
-    if (boundedDistance(q, w, 1) <= 1)
+    if (withinOneEdit(q, w))
         return 0.7;
-    if (lq < lw && boundedDistance(q, w.substr(0, lq), 1) <= 1)
+    if (lq < lw && withinOneEdit(q, w.substr(0, lq)))
         return 0.6;
     if (lq >= 7 && boundedDistance(q, w, 2) <= 2)
         return 0.6;

@@ -82,7 +82,8 @@ PairMatcher::PairMatcher(const Catalog& catalog)
             prepared.code = Fuzzy::matchingForm(*project.code);
         m_projects.push_back(std::move(prepared));
         for (const CatalogTask& task : project.tasks)
-            m_pairs.push_back({projectIndex, task.id, task.name, fieldIndex(task.name, seen)});
+            m_pairs.push_back({projectIndex, task.id, task.name, fieldIndex(task.name, seen),
+                               PairOption::pairKey(project.id, task.id)});
     }
 }
 
@@ -103,11 +104,11 @@ std::shared_ptr<const PairMatcher> PairMatcher::of(const Catalog& catalog)
     static Catalog lastCatalog;
     static std::shared_ptr<const PairMatcher> lastMatcher;
     const std::lock_guard lock(mutex);
-    // Copies of one catalog share their data, so this is usually a pointer comparison.
-    if (!lastMatcher || !(lastCatalog == catalog)) {
+    // Copies of one catalog share their data, so this is usually a pointer comparison. An equal catalog
+    // in other memory is adopted, so that the next comparison is a pointer comparison again.
+    if (!lastMatcher || !(lastCatalog == catalog))
         lastMatcher = std::make_shared<const PairMatcher>(catalog);
-        lastCatalog = catalog;
-    }
+    lastCatalog = catalog;
     return lastMatcher;
 }
 
@@ -156,7 +157,7 @@ QList<Candidate> PairMatcher::rank(std::span<Word* const> words, const QHash<QSt
             continue;
         if (taskHit && projectHit)
             total += bothKindsBonus;
-        const qint64 uses = usage.value(PairOption::pairKey(project.id, pair.taskId), 0);
+        const qint64 uses = usage.value(pair.usageKey, 0);
         const double boost = std::min(double(uses) * boostPerUse, boostLimit);
         const Candidate candidate{project.id, pair.taskId, project.name, project.clientName, pair.taskName,
                                   total, total + boost, !taskHit};

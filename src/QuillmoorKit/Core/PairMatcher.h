@@ -36,6 +36,7 @@ public:
         qint64 taskId = 0;
         QString taskName;
         int taskField = 0; // index of the prepared task name
+        QString usageKey;  // PairOption::pairKey of the pair
     };
 
     // One typed word (a token norm) with its scores against the catalog's names, each computed on first need.
