@@ -119,6 +119,18 @@ qint64 roundedMinutes(qint64 seconds)
     return s / secondsPerMinute + (s % secondsPerMinute >= secondsPerMinute / 2 ? 1 : 0);
 }
 
+// Words a duration in whole minutes: under an hour, whole hours, or hours and minutes.
+template <typename UnderAnHour, typename WholeHours, typename HoursAndMinutes>
+QString inMinutes(qint64 seconds, UnderAnHour underAnHour, WholeHours wholeHours, HoursAndMinutes hoursAndMinutes)
+{
+    const qint64 m = roundedMinutes(seconds);
+    if (m < 60)
+        return underAnHour(m);
+    if (m % 60 == 0)
+        return wholeHours(m / 60);
+    return hoursAndMinutes(m / 60, m % 60);
+}
+
 } // namespace
 
 Check check(const QString& text)
@@ -140,23 +152,20 @@ Check check(const QString& text)
 
 QString human(qint64 seconds)
 {
-    const qint64 m = roundedMinutes(seconds);
-    if (m < 60)
-        return KitBundleToken::text("%lld min", "A short duration under an hour (45 min).", m);
-    if (m % 60 == 0)
-        return KitBundleToken::text("%lld h", "A short duration in whole hours (8 h).", m / 60);
-    return KitBundleToken::text("%lld h %lld", "A short duration in hours and minutes; English writes the minutes on two digits (7 h 05).",
-        m / 60, m % 60);
+    return inMinutes(
+        seconds, [](qint64 m) { return KitBundleToken::text("%lld min", "A short duration under an hour (45 min).", m); },
+        [](qint64 h) { return KitBundleToken::text("%lld h", "A short duration in whole hours (8 h).", h); },
+        [](qint64 h, qint64 m) {
+            return KitBundleToken::text("%lld h %lld", "A short duration in hours and minutes; English writes the minutes on two digits (7 h 05).", h, m);
+        });
 }
 
 QString spoken(qint64 seconds)
 {
-    const qint64 m = roundedMinutes(seconds);
-    if (m < 60)
-        return KitBundleToken::text("%lld minutes", "A duration read by VoiceOver.", m);
-    if (m % 60 == 0)
-        return KitBundleToken::text("%lld hours", "A duration read by VoiceOver.", m / 60);
-    return KitBundleToken::text("%lld hours %lld minutes", "A duration read by VoiceOver (7 hours 20 minutes).", m / 60, m % 60);
+    return inMinutes(
+        seconds, [](qint64 m) { return KitBundleToken::text("%lld minutes", "A duration read by VoiceOver.", m); },
+        [](qint64 h) { return KitBundleToken::text("%lld hours", "A duration read by VoiceOver.", h); },
+        [](qint64 h, qint64 m) { return KitBundleToken::text("%lld hours %lld minutes", "A duration read by VoiceOver (7 hours 20 minutes).", h, m); });
 }
 
 QString hm(qint64 seconds)

@@ -34,14 +34,6 @@ std::optional<qint64> digits(QStringView piece, qsizetype length)
     return value;
 }
 
-qint64 floorDivide(qint64 a, qint64 b)
-{
-    qint64 quotient = a / b;
-    if (a % b != 0 && (a < 0) != (b < 0))
-        --quotient;
-    return quotient;
-}
-
 } // namespace
 
 QString today(const QTimeZone& timeZone, const QDateTime& now)
@@ -93,8 +85,13 @@ Parts civil(qint64 dayNumber)
 {
     // Whole eras are split off first so that shifting to the March-based origin cannot overflow;
     // the result equals the usual civil-from-days conversion for every day number.
-    const qint64 wholeEras = floorDivide(dayNumber, daysPerEra);
-    const qint64 shifted = dayNumber - wholeEras * daysPerEra + epochShift;
+    qint64 wholeEras = dayNumber / daysPerEra;
+    qint64 dayInEra = dayNumber % daysPerEra;
+    if (dayInEra < 0) {
+        dayInEra += daysPerEra;
+        --wholeEras;
+    }
+    const qint64 shifted = dayInEra + epochShift;
     const qint64 era = wholeEras + shifted / daysPerEra;
     const qint64 dayOfEra = shifted % daysPerEra;
     const qint64 yearOfEra = (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
