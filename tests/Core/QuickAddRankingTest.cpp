@@ -63,6 +63,7 @@ const QHash<QString, qint64> noUsage;
 
 TEST(QuickAddRanking, WithoutUsage)
 {
+    const double webDevScore = prefix(3, 7) + prefix(3, 11) + 0.5;
     runRankingCases(test::rankingCatalog(), {
         {{"globex"}, noUsage, {{13, 5, 1.0, 1.0, true}}, false},
         // Equal scores: by project name.
@@ -73,7 +74,7 @@ TEST(QuickAddRanking, WithoutUsage)
         // The exact code beats a prefix of the name.
         {{"acm"}, noUsage, {{11, 1, 1.0, 1.0, true}, {12, 3, prefix(3, 4), prefix(3, 4), true}}, false},
         // A project word and a task word earn the bonus; Website / Design is dropped by "dev".
-        {{"web", "dev"}, noUsage, {{13, 6, prefix(3, 7) + prefix(3, 11) + 0.5, prefix(3, 7) + prefix(3, 11) + 0.5, false}}, false},
+        {{"web", "dev"}, noUsage, {{13, 6, webDevScore, webDevScore, false}}, false},
         {{"acme", "research"}, noUsage, {{12, 3, 2.5, 2.5, false}}, false},
         {{"research", "acme"}, noUsage, {{12, 3, 2.5, 2.5, false}}, false},
         {{"xyz"}, noUsage, {}, false},

@@ -63,19 +63,22 @@ const Pattern& stopPattern()
 
 const Pattern& goPattern()
 {
-    static const Pattern pattern(QStringLiteral("^(?:go to|goto|go|open|show)\\s+(?:the\\s+)?(.+)$"), Pattern::Option::CaseInsensitive);
+    static const Pattern pattern(
+        QStringLiteral("^(?:go to|goto|go|open|show)\\s+(?:the\\s+)?(.+)$"), Pattern::Option::CaseInsensitive);
     return pattern;
 }
 
 const Pattern& clientPattern()
 {
-    static const Pattern pattern(QStringLiteral("^(?:new|add|create)\\s+(?:a\\s+)?client\\s+(.+)$"), Pattern::Option::CaseInsensitive);
+    static const Pattern pattern(
+        QStringLiteral("^(?:new|add|create)\\s+(?:a\\s+)?client\\s+(.+)$"), Pattern::Option::CaseInsensitive);
     return pattern;
 }
 
 const Pattern& startPattern()
 {
-    static const Pattern pattern(QStringLiteral("^(start|resume|track|begin|timer)\\b\\s*"), Pattern::Option::CaseInsensitive);
+    static const Pattern pattern(
+        QStringLiteral("^(start|resume|track|begin|timer)\\b\\s*"), Pattern::Option::CaseInsensitive);
     return pattern;
 }
 
@@ -105,7 +108,8 @@ QString lastWeekPlaceLabel()
 
 QString inlineYesterday()
 {
-    return KitBundleToken::text("yesterday", "Inside a sentence (Saved 2 h on Logo, yesterday.); the chip capitalizes it.");
+    return KitBundleToken::text(
+        "yesterday", "Inside a sentence (Saved 2 h on Logo, yesterday.); the chip capitalizes it.");
 }
 
 QString inlineToday()
@@ -115,7 +119,8 @@ QString inlineToday()
 
 QString inlineTomorrow()
 {
-    return KitBundleToken::text("tomorrow", "Inside a sentence (Saved 2 h on Logo, tomorrow.); the chip capitalizes it.");
+    return KitBundleToken::text(
+        "tomorrow", "Inside a sentence (Saved 2 h on Logo, tomorrow.); the chip capitalizes it.");
 }
 
 bool isStopword(QStringView word)
@@ -128,9 +133,13 @@ bool isStopword(QStringView word)
 std::optional<int> weekdayNumber(QStringView word)
 {
     static constexpr std::pair<QStringView, int> weekdays[] = {
-        {u"sunday", 0},   {u"sun", 0},  {u"monday", 1},   {u"mon", 1},  {u"tuesday", 2}, {u"tue", 2},
-        {u"tues", 2},     {u"wednesday", 3}, {u"wed", 3}, {u"thursday", 4}, {u"thu", 4}, {u"thur", 4},
-        {u"thurs", 4},    {u"friday", 5}, {u"fri", 5},    {u"saturday", 6}, {u"sat", 6},
+        {u"sunday", 0},   {u"sun", 0},
+        {u"monday", 1},   {u"mon", 1},
+        {u"tuesday", 2},  {u"tue", 2},  {u"tues", 2},
+        {u"wednesday", 3}, {u"wed", 3},
+        {u"thursday", 4}, {u"thu", 4},  {u"thur", 4}, {u"thurs", 4},
+        {u"friday", 5},   {u"fri", 5},
+        {u"saturday", 6}, {u"sat", 6},
     };
     for (const auto& [spelling, number] : weekdays) {
         if (spelling == word)
@@ -141,9 +150,10 @@ std::optional<int> weekdayNumber(QStringView word)
 
 const std::array<QStringView, 12>& monthNames()
 {
-    static constexpr std::array<QStringView, 12> names = {u"january", u"february", u"march",     u"april",
-                                                          u"may",     u"june",     u"july",      u"august",
-                                                          u"september", u"october", u"november", u"december"};
+    static constexpr std::array<QStringView, 12> names = {
+        u"january", u"february", u"march", u"april", u"may", u"june",
+        u"july", u"august", u"september", u"october", u"november", u"december",
+    };
     return names;
 }
 
