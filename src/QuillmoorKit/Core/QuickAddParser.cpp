@@ -349,6 +349,14 @@ public:
         return m_words.back().get();
     }
 
+    std::vector<PairMatcher::Word*> operator()(const QStringList& norms)
+    {
+        std::vector<PairMatcher::Word*> list;
+        for (const QString& norm : norms)
+            list.push_back((*this)(norm));
+        return list;
+    }
+
 private:
     const PairMatcher& m_matcher;
     std::vector<std::unique_ptr<PairMatcher::Word>> m_words;
@@ -528,20 +536,14 @@ QList<Candidate> rankPairs(const QStringList& words, const Catalog& catalog, con
 {
     const std::shared_ptr<const PairMatcher> matcher = PairMatcher::of(catalog);
     Words scored(*matcher);
-    std::vector<PairMatcher::Word*> list;
-    for (const QString& word : words)
-        list.push_back(scored(word));
-    return matcher->rank(list, usage);
+    return matcher->rank(scored(words), usage);
 }
 
 bool canAbsorb(const QStringList& words, const Catalog& catalog)
 {
     const std::shared_ptr<const PairMatcher> matcher = PairMatcher::of(catalog);
     Words scored(*matcher);
-    std::vector<PairMatcher::Word*> list;
-    for (const QString& word : words)
-        list.push_back(scored(word));
-    return matcher->canAbsorb(list);
+    return matcher->canAbsorb(scored(words));
 }
 
 bool isAmbiguous(const QList<Candidate>& ranked)
