@@ -92,7 +92,8 @@ TEST_F(LogindSleepEventsTest, ASleepSignalFromAnotherClientIsIgnored)
 TEST(LogindSleepEvents, WithoutABusOrWithoutLogindNothingIsReportedAndNothingFails)
 {
     int reports = 0;
-    LogindSleepEvents noBus(QDBusConnection::connectToBus(QStringLiteral("unix:path=/nonexistent/bus"), QStringLiteral("no-bus")));
+    LogindSleepEvents noBus(QDBusConnection::connectToBus(QStringLiteral("unix:path=/nonexistent/bus"), QStringLiteral("no-bus")),
+        QString::fromLatin1(LogindSleepEvents::serviceName));
     auto first = noBus.watch([&] { ++reports; }, [&] { ++reports; });
 
     LogindSleepEvents noLogind(QDBusConnection::sessionBus(), QStringLiteral("org.quillmoor.test.NoLogindHere"));

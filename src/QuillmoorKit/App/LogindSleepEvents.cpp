@@ -92,6 +92,11 @@ private:
 
 } // namespace
 
+LogindSleepEvents::LogindSleepEvents()
+    : m_service(QString::fromLatin1(serviceName))
+{
+}
+
 LogindSleepEvents::LogindSleepEvents(QDBusConnection bus, QString service)
     : m_bus(std::move(bus))
     , m_service(std::move(service))
@@ -100,7 +105,8 @@ LogindSleepEvents::LogindSleepEvents(QDBusConnection bus, QString service)
 
 std::unique_ptr<SleepWatch> LogindSleepEvents::watch(std::function<void()> willSleep, std::function<void()> didWake)
 {
-    return std::make_unique<LogindSleepWatch>(m_bus, m_service, std::move(willSleep), std::move(didWake));
+    return std::make_unique<LogindSleepWatch>(
+        m_bus.value_or(QDBusConnection::systemBus()), m_service, std::move(willSleep), std::move(didWake));
 }
 
 } // namespace quillmoor

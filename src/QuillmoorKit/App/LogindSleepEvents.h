@@ -5,6 +5,8 @@
 #include <QDBusConnection>
 #include <QString>
 
+#include <optional>
+
 namespace quillmoor {
 
 // Sleep reports from systemd-logind: its PrepareForSleep signal on the system bus. A watch that
@@ -16,13 +18,15 @@ class LogindSleepEvents final : public SleepEvents {
 public:
     static constexpr const char* serviceName = "org.freedesktop.login1";
 
-    // `service` is logind's bus name; tests put a stand-in under a name of their own.
-    explicit LogindSleepEvents(QDBusConnection bus = QDBusConnection::systemBus(), QString service = QString::fromLatin1(serviceName));
+    // logind on the system bus, connected at the first watch: making one has no side effect.
+    LogindSleepEvents();
+    // `service` on `bus`; tests put a stand-in under a name of their own.
+    LogindSleepEvents(QDBusConnection bus, QString service);
 
     std::unique_ptr<SleepWatch> watch(std::function<void()> willSleep, std::function<void()> didWake) override;
 
 private:
-    QDBusConnection m_bus;
+    std::optional<QDBusConnection> m_bus;
     QString m_service;
 };
 

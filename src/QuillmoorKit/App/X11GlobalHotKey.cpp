@@ -162,7 +162,9 @@ void X11GlobalHotKey::unregister()
         if (xcb_connection_t* connection = X11Connection::current()) {
             for (const Grab& grab : std::as_const(m_grabs))
                 xcb_ungrab_key(connection, grab.keycode, grab.root, grab.modifiers);
-            xcb_flush(connection);
+            // Wait for a reply: once this returns the server has released the keys, and another
+            // client (or this one, registering anew) can have them.
+            std::free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
         }
         m_grabs.clear();
     }
