@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Core/Iso8601.h"
+#include "Core/JsonValue.h"
 
 #include <QDateTime>
 #include <QJsonObject>
@@ -26,15 +27,19 @@ public:
 // in 64 bits; booleans only true or false.
 class JsonReader {
 public:
-    explicit JsonReader(QJsonObject object, QString path = QStringLiteral("$"));
+    // `object` must be a JSON object; throws JsonError otherwise.
+    explicit JsonReader(JsonValue object, QString path = QStringLiteral("$"));
+    // Reads a Qt JSON object (convenient where one is at hand, such as tests).
+    explicit JsonReader(const QJsonObject& object);
 
     // The bytes must hold exactly one JSON object.
-    static JsonReader fromBytes(const QByteArray& json);
+    static JsonReader fromBytes(QByteArrayView json);
 
     // Present and not null.
     bool contains(const QString& key) const;
-    const QJsonObject& object() const { return m_object; }
-    QStringList keys() const { return m_object.keys(); }
+    // Present, null or not.
+    bool has(const QString& key) const { return m_object.member(key) != nullptr; }
+    QStringList keys() const;
     QString pathOf(const QString& key) const;
 
     QString string(const QString& key) const;
@@ -54,9 +59,10 @@ public:
     QList<qint64> integerList(const QString& key) const;
 
 private:
-    QJsonValue required(const QString& key) const;
+    const JsonValue& required(const QString& key) const;
+    const JsonValue* optional(const QString& key) const;
 
-    QJsonObject m_object;
+    JsonValue m_object;
     QString m_path;
 };
 
