@@ -1,10 +1,8 @@
 #pragma once
 
-#include <QCoreApplication>
-#include <QDBusConnection>
-#include <QDBusMessage>
+#include "FakeBusService.h"
+
 #include <QDBusUnixFileDescriptor>
-#include <QObject>
 #include <QStringList>
 
 #include <fcntl.h>
@@ -14,41 +12,28 @@
 
 namespace quillmoor::test {
 
-// A stand-in for systemd-logind's manager on a connection of its own to the test's session bus,
-// under a bus name unique to the test. Each inhibitor it hands out is the write end of a pipe whose
-// read end it keeps, so it can tell when the client has let go of it.
-class FakeLogind : public QObject {
+// A stand-in for systemd-logind's manager. Each inhibitor it hands out is the write end of a pipe
+// whose read end it keeps, so it can tell when the client has let go of it.
+class FakeLogind : public FakeBusService {
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "org.freedesktop.login1.Manager")
 
 public:
     FakeLogind()
-        : m_name(QStringLiteral("org.quillmoor.test.Logind.p%1n%2").arg(QCoreApplication::applicationPid()).arg(++s_count))
-        , m_connection(QDBusConnection::connectToBus(QDBusConnection::SessionBus, m_name))
+        : FakeBusService(QStringLiteral("Logind"), QStringLiteral("/org/freedesktop/login1"))
     {
-        m_registered = m_connection.isConnected()
-            && m_connection.registerObject(QStringLiteral("/org/freedesktop/login1"), this, QDBusConnection::ExportAllSlots)
-            && m_connection.registerService(m_name);
+        publish();
     }
 
     ~FakeLogind() override
     {
         for (int fd : m_readEnds)
             ::close(fd);
-        m_connection.unregisterService(m_name);
-        m_connection.unregisterObject(QStringLiteral("/org/freedesktop/login1"));
-        QDBusConnection::disconnectFromBus(m_name);
     }
-
-    bool isRegistered() const { return m_registered; }
-    const QString& serviceName() const { return m_name; }
 
     void emitPrepareForSleep(bool start)
     {
-        QDBusMessage signal = QDBusMessage::createSignal(QStringLiteral("/org/freedesktop/login1"),
-            QStringLiteral("org.freedesktop.login1.Manager"), QStringLiteral("PrepareForSleep"));
-        signal << start;
-        m_connection.send(signal);
+        sendSignal(QStringLiteral("org.freedesktop.login1.Manager"), QStringLiteral("PrepareForSleep"), {start});
     }
 
     // Whether every copy of inhibitor `index` has been closed.
@@ -76,10 +61,6 @@ public Q_SLOTS:
     }
 
 private:
-    static inline int s_count = 0;
-    QString m_name;
-    QDBusConnection m_connection;
-    bool m_registered = false;
     std::vector<int> m_readEnds;
 };
 

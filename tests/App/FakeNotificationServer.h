@@ -1,9 +1,7 @@
 #pragma once
 
-#include <QCoreApplication>
-#include <QDBusConnection>
-#include <QDBusMessage>
-#include <QObject>
+#include "FakeBusService.h"
+
 #include <QStringList>
 #include <QVariantMap>
 
@@ -11,9 +9,8 @@
 
 namespace quillmoor::test {
 
-// A notification server (org.freedesktop.Notifications) on a connection of its own to the test's
-// session bus, under a bus name unique to the test, recording what it is asked.
-class FakeNotificationServer : public QObject {
+// A notification server (org.freedesktop.Notifications) that records what it is asked.
+class FakeNotificationServer : public FakeBusService {
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "org.freedesktop.Notifications")
 
@@ -30,27 +27,13 @@ public:
     };
 
     FakeNotificationServer()
-        : m_name(QStringLiteral("org.quillmoor.test.Notifications.p%1n%2").arg(QCoreApplication::applicationPid()).arg(++s_count))
-        , m_connection(QDBusConnection::connectToBus(QDBusConnection::SessionBus, m_name))
+        : FakeBusService(QStringLiteral("Notifications"), QStringLiteral("/org/freedesktop/Notifications"))
     {
-        m_registered = m_connection.isConnected()
-            && m_connection.registerObject(QStringLiteral("/org/freedesktop/Notifications"), this, QDBusConnection::ExportAllSlots)
-            && m_connection.registerService(m_name);
+        publish();
     }
 
-    ~FakeNotificationServer() override
-    {
-        m_connection.unregisterService(m_name);
-        m_connection.unregisterObject(QStringLiteral("/org/freedesktop/Notifications"));
-        QDBusConnection::disconnectFromBus(m_name);
-    }
-
-    bool isRegistered() const { return m_registered; }
-    const QString& serviceName() const { return m_name; }
-
-    // Sends one of the server's signals, from the connection that owns the server's name.
-    void emitActionInvoked(uint id, const QString& action) { sendSignal(QStringLiteral("ActionInvoked"), {id, action}); }
-    void emitNotificationClosed(uint id, uint reason) { sendSignal(QStringLiteral("NotificationClosed"), {id, reason}); }
+    void emitActionInvoked(uint id, const QString& action) { sendSignal(interfaceName(), QStringLiteral("ActionInvoked"), {id, action}); }
+    void emitNotificationClosed(uint id, uint reason) { sendSignal(interfaceName(), QStringLiteral("NotificationClosed"), {id, reason}); }
 
     std::vector<Notification> shown;
     std::vector<uint> closed;
@@ -68,18 +51,8 @@ public Q_SLOTS:
     QStringList GetCapabilities() { return {QStringLiteral("actions"), QStringLiteral("body")}; }
 
 private:
-    void sendSignal(const QString& name, const QVariantList& arguments)
-    {
-        QDBusMessage signal = QDBusMessage::createSignal(
-            QStringLiteral("/org/freedesktop/Notifications"), QStringLiteral("org.freedesktop.Notifications"), name);
-        signal.setArguments(arguments);
-        m_connection.send(signal);
-    }
+    static QString interfaceName() { return QStringLiteral("org.freedesktop.Notifications"); }
 
-    static inline int s_count = 0;
-    QString m_name;
-    QDBusConnection m_connection;
-    bool m_registered = false;
     uint m_nextId = 41;
 };
 

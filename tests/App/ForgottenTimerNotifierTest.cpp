@@ -5,8 +5,6 @@
 #include "support/ManualScheduler.h"
 #include "support/WaitUntil.h"
 
-#include <QDBusConnectionInterface>
-
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -146,17 +144,8 @@ TEST_F(ForgottenTimerNotifierTest, OnlyTheStopActionOfOurOwnNotificationStopsThe
     const uint id = showReminder(runningEntry(QStringLiteral("e1"), clock.now().addSecs(-10 * 3600)));
     ASSERT_NE(id, 0u);
 
-    // A signal that names the server's path and interface but comes from a client that does not own
-    // the server's name. The call that follows comes back only after the bus has routed it.
-    const QString spoofName = server.serviceName() + QStringLiteral(".spoof");
-    QDBusConnection spoof = QDBusConnection::connectToBus(QDBusConnection::SessionBus, spoofName);
-    QDBusMessage forged = QDBusMessage::createSignal(
-        QStringLiteral("/org/freedesktop/Notifications"), QStringLiteral("org.freedesktop.Notifications"), QStringLiteral("ActionInvoked"));
-    forged << id << QStringLiteral("STOP_TIMER");
-    spoof.send(forged);
-    spoof.interface()->isServiceRegistered(server.serviceName());
-    QDBusConnection::disconnectFromBus(spoofName);
-
+    server.sendForgedSignal(QStringLiteral("org.freedesktop.Notifications"), QStringLiteral("ActionInvoked"),
+        {id, QStringLiteral("STOP_TIMER")});
     server.emitActionInvoked(id + 1, QStringLiteral("STOP_TIMER"));
     server.emitActionInvoked(id, QStringLiteral("KEEP_TIMER"));
     server.emitActionInvoked(id, QStringLiteral("default"));

@@ -2,8 +2,6 @@
 #include "FakeLogind.h"
 #include "support/WaitUntil.h"
 
-#include <QDBusConnectionInterface>
-
 #include <gtest/gtest.h>
 
 using namespace quillmoor;
@@ -74,16 +72,7 @@ TEST_F(LogindSleepEventsTest, AWatchOnlyForTheWakeHoldsNothingBack)
 TEST_F(LogindSleepEventsTest, ASleepSignalFromAnotherClientIsIgnored)
 {
     auto watch = events.watch([&] { ++sleeps; }, [&] { ++wakes; });
-    const QString spoofName = logind.serviceName() + QStringLiteral(".spoof");
-    QDBusConnection spoof = QDBusConnection::connectToBus(QDBusConnection::SessionBus, spoofName);
-    QDBusMessage forged = QDBusMessage::createSignal(QStringLiteral("/org/freedesktop/login1"),
-        QStringLiteral("org.freedesktop.login1.Manager"), QStringLiteral("PrepareForSleep"));
-    forged << true;
-    spoof.send(forged);
-    // Comes back only after the bus has routed the forged signal.
-    spoof.interface()->isServiceRegistered(logind.serviceName());
-    QDBusConnection::disconnectFromBus(spoofName);
-
+    logind.sendForgedSignal(QStringLiteral("org.freedesktop.login1.Manager"), QStringLiteral("PrepareForSleep"), {true});
     logind.emitPrepareForSleep(false);
     ASSERT_TRUE(test::waitUntil([&] { return wakes == 1; }));
     EXPECT_EQ(sleeps, 0);
