@@ -68,4 +68,10 @@ QString formatWholeSeconds(const QDateTime& instant)
     return truncatedToSeconds(instant).toString(Qt::ISODate);
 }
 
+QString formatKeepingMilliseconds(const QDateTime& instant)
+{
+    const QDateTime utc = instant.toUTC();
+    return utc.toString(utc.time().msec() == 0 ? Qt::ISODate : Qt::ISODateWithMs);
+}
+
 } // namespace quillmoor::Iso8601

@@ -77,13 +77,64 @@ JsonError::JsonError(const QString& description)
 {
 }
 
-JsonReader::JsonReader(QJsonObject object, QString path)
+JsonReader::JsonReader(QJsonObject object, QString path, Keys keys)
     : m_object(std::move(object))
     , m_path(std::move(path))
+    , m_keys(keys)
 {
+    if (m_keys == Keys::AsWritten)
+        return;
+    // Two keys may name one field ("isLocked" and "is_locked"): the one already spelled like the
+    // field wins, then the first converted one in the object's (sorted) order.
+    QJsonObject converted;
+    for (auto it = m_object.constBegin(); it != m_object.constEnd(); ++it) {
+        if (convertFromSnakeCase(it.key()) == it.key())
+            converted.insert(it.key(), it.value());
+    }
+    for (auto it = m_object.constBegin(); it != m_object.constEnd(); ++it) {
+        const QString field = convertFromSnakeCase(it.key());
+        if (!converted.contains(field))
+            converted.insert(field, it.value());
+    }
+    m_object = std::move(converted);
 }
 
-JsonReader JsonReader::fromBytes(const QByteArray& json)
+QString JsonReader::convertFromSnakeCase(const QString& key)
+{
+    qsizetype first = 0;
+    while (first < key.size() && key[first] == u'_')
+        ++first;
+    if (first == key.size())
+        return key;
+    qsizetype last = key.size() - 1;
+    while (key[last] == u'_')
+        --last;
+
+    const QStringView middle = QStringView(key).mid(first, last - first + 1);
+    if (!middle.contains(u'_'))
+        return key;
+
+    QString out = key.left(first);
+    bool firstWord = true;
+    for (const QStringView word : middle.split(u'_', Qt::SkipEmptyParts)) {
+        if (firstWord) {
+            out += word.toString().toLower();
+            firstWord = false;
+            continue;
+        }
+        // The first letter is a whole code point, so a letter outside the BMP is capitalized too.
+        const qsizetype head = word.first().isHighSurrogate() && word.size() > 1 ? 2 : 1;
+        out += word.first(head).toString().toUpper() + word.sliced(head).toString().toLower();
+    }
+    return out + key.sliced(last + 1);
+}
+
+JsonReader JsonReader::child(const QJsonObject& object, const QString& path) const
+{
+    return JsonReader(object, path, m_keys);
+}
+
+JsonReader JsonReader::fromBytes(const QByteArray& json, Keys keys)
 {
     QJsonParseError error;
     const QJsonDocument document = QJsonDocument::fromJson(json, &error);
@@ -91,7 +142,7 @@ JsonReader JsonReader::fromBytes(const QByteArray& json)
         throw JsonError(QStringLiteral("$: not JSON (%1)").arg(error.errorString()));
     if (!document.isObject())
         fail(QStringLiteral("$"), QStringLiteral("an object"));
-    return JsonReader(document.object());
+    return JsonReader(document.object(), QStringLiteral("$"), keys);
 }
 
 bool JsonReader::contains(const QString& key) const
@@ -163,14 +214,14 @@ std::optional<QDateTime> JsonReader::optionalInstant(const QString& key, Iso8601
 
 JsonReader JsonReader::nested(const QString& key) const
 {
-    return JsonReader(readObject(required(key), pathOf(key)), pathOf(key));
+    return child(readObject(required(key), pathOf(key)), pathOf(key));
 }
 
 std::optional<JsonReader> JsonReader::optionalNested(const QString& key) const
 {
     if (!contains(key))
         return std::nullopt;
-    return JsonReader(readObject(m_object.value(key), pathOf(key)), pathOf(key));
+    return child(readObject(m_object.value(key), pathOf(key)), pathOf(key));
 }
 
 QList<JsonReader> JsonReader::nestedList(const QString& key) const
@@ -180,7 +231,7 @@ QList<JsonReader> JsonReader::nestedList(const QString& key) const
     out.reserve(array.size());
     for (qsizetype i = 0; i < array.size(); ++i) {
         const QString path = indexPath(pathOf(key), i);
-        out.append(JsonReader(readObject(array.at(i), path), path));
+        out.append(child(readObject(array.at(i), path), path));
     }
     return out;
 }

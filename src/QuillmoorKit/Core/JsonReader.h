@@ -26,10 +26,20 @@ public:
 // in 64 bits; booleans only true or false.
 class JsonReader {
 public:
-    explicit JsonReader(QJsonObject object, QString path = QStringLiteral("$"));
+    // How the document's keys meet the names the caller asks for.
+    enum class Keys {
+        AsWritten,     // exactly (the state file, the key-chain item)
+        FromSnakeCase, // each key converted first, so "spent_date" answers "spentDate" (the service)
+    };
+
+    explicit JsonReader(QJsonObject object, QString path = QStringLiteral("$"), Keys keys = Keys::AsWritten);
 
     // The bytes must hold exactly one JSON object.
-    static JsonReader fromBytes(const QByteArray& json);
+    static JsonReader fromBytes(const QByteArray& json, Keys keys = Keys::AsWritten);
+
+    // "is_locked" -> "isLocked": split at underscores, the first word lower-cased, each later word
+    // capitalized, joined; leading and trailing underscores stay; a key without one is unchanged.
+    static QString convertFromSnakeCase(const QString& key);
 
     // Present and not null.
     bool contains(const QString& key) const;
@@ -56,8 +66,11 @@ public:
 private:
     QJsonValue required(const QString& key) const;
 
+    JsonReader child(const QJsonObject& object, const QString& path) const;
+
     QJsonObject m_object;
     QString m_path;
+    Keys m_keys;
 };
 
 } // namespace quillmoor

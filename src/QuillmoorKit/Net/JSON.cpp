@@ -1,0 +1,28 @@
+#include "Net/JSON.h"
+
+#include "Net/EncodingError.h"
+
+#include <QJsonDocument>
+
+#include <cmath>
+
+namespace quillmoor::JSON {
+
+JsonReader reader(const QByteArray& body)
+{
+    return JsonReader::fromBytes(body, JsonReader::Keys::FromSnakeCase);
+}
+
+QByteArray encode(const QJsonObject& object)
+{
+    return QJsonDocument(object).toJson(QJsonDocument::Compact);
+}
+
+QJsonValue number(double value, const char* field)
+{
+    if (!std::isfinite(value))
+        throw EncodingError(QStringLiteral("%1: %2 is not a finite number").arg(QString::fromLatin1(field)).arg(value));
+    return value;
+}
+
+} // namespace quillmoor::JSON

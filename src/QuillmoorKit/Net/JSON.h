@@ -1,0 +1,42 @@
+#pragma once
+
+#include "Core/Iso8601.h"
+#include "Core/JsonReader.h"
+
+#include <QByteArray>
+#include <QJsonObject>
+#include <QJsonValue>
+
+// How the service's JSON is read and written: snake-case keys, instants in ISO 8601 with an
+// optional fraction of a second, absent optionals left out. Every answer of the REST API and of
+// the OAuth server is read through here.
+namespace quillmoor::JSON {
+
+inline constexpr Iso8601::Fraction instants = Iso8601::Fraction::Allowed;
+
+// A reader of one answer body; its keys are converted from snake case, so "spent_date" and
+// "spentDate" both answer "spentDate". Throws JsonError when the body is not one JSON object.
+JsonReader reader(const QByteArray& body);
+
+// The whole body read as `Record` (through its static fromJson); one bad field fails it all.
+template <typename Record>
+Record decode(const QByteArray& body)
+{
+    return Record::fromJson(reader(body));
+}
+
+// The compact text of a body.
+QByteArray encode(const QJsonObject& object);
+
+// A floating-point field; throws EncodingError for a value that JSON cannot hold.
+QJsonValue number(double value, const char* field);
+
+// Sets `key` only when `value` is present: absent optionals are left out, never null.
+template <typename T>
+void insertPresent(QJsonObject& object, const QString& key, const std::optional<T>& value)
+{
+    if (value)
+        object.insert(key, *value);
+}
+
+} // namespace quillmoor::JSON

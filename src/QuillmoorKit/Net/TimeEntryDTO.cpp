@@ -1,0 +1,82 @@
+#include "Net/TimeEntryDTO.h"
+
+#include "Core/JsonReader.h"
+#include "Net/JSON.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace quillmoor {
+
+namespace {
+
+template <typename T>
+size_t hashOptional(const std::optional<T>& value, size_t seed)
+{
+    return value ? qHashMulti(seed, true, *value) : qHashMulti(seed, false);
+}
+
+} // namespace
+
+std::optional<QDateTime> TimeEntryDTO::runningSince() const
+{
+    if (!isRunning || !timerStartedAt)
+        return std::nullopt;
+    // About 31,700 years: far beyond any real entry, and it keeps an absurd value from the service
+    // from overflowing into an invalid date.
+    constexpr double longestShift = 1e12;
+    const double seconds = std::clamp(std::round(hoursWithoutTimer.value_or(0) * 3600.0), -longestShift, longestShift);
+    return timerStartedAt->addSecs(-static_cast<qint64>(seconds));
+}
+
+TimeEntryDTO TimeEntryDTO::fromJson(const JsonReader& reader)
+{
+    TimeEntryDTO entry;
+    entry.id = reader.integer(QStringLiteral("id"));
+    entry.spentDate = reader.string(QStringLiteral("spentDate"));
+    entry.client = NamedRef::fromJson(reader.nested(QStringLiteral("client")));
+    entry.project = NamedRef::fromJson(reader.nested(QStringLiteral("project")));
+    entry.task = NamedRef::fromJson(reader.nested(QStringLiteral("task")));
+    entry.hours = reader.number(QStringLiteral("hours"));
+    entry.hoursWithoutTimer = reader.optionalNumber(QStringLiteral("hoursWithoutTimer"));
+    entry.notes = reader.optionalString(QStringLiteral("notes"));
+    entry.isLocked = reader.boolean(QStringLiteral("isLocked"));
+    entry.isRunning = reader.boolean(QStringLiteral("isRunning"));
+    entry.timerStartedAt = reader.optionalInstant(QStringLiteral("timerStartedAt"), JSON::instants);
+    entry.createdAt = reader.optionalInstant(QStringLiteral("createdAt"), JSON::instants);
+    return entry;
+}
+
+QJsonObject TimeEntryDTO::toJson() const
+{
+    QJsonObject object{
+        {QStringLiteral("id"), id},
+        {QStringLiteral("spent_date"), spentDate},
+        {QStringLiteral("client"), client.toJson()},
+        {QStringLiteral("project"), project.toJson()},
+        {QStringLiteral("task"), task.toJson()},
+        {QStringLiteral("hours"), JSON::number(hours, "hours")},
+        {QStringLiteral("is_locked"), isLocked},
+        {QStringLiteral("is_running"), isRunning},
+    };
+    if (hoursWithoutTimer)
+        object.insert(QStringLiteral("hours_without_timer"), JSON::number(*hoursWithoutTimer, "hours_without_timer"));
+    JSON::insertPresent(object, QStringLiteral("notes"), notes);
+    if (timerStartedAt)
+        object.insert(QStringLiteral("timer_started_at"), Iso8601::formatKeepingMilliseconds(*timerStartedAt));
+    if (createdAt)
+        object.insert(QStringLiteral("created_at"), Iso8601::formatKeepingMilliseconds(*createdAt));
+    return object;
+}
+
+size_t qHash(const TimeEntryDTO& entry, size_t seed)
+{
+    seed = qHashMulti(seed, entry.id, entry.spentDate, entry.client, entry.project, entry.task, entry.hours);
+    seed = hashOptional(entry.hoursWithoutTimer, seed);
+    seed = hashOptional(entry.notes, seed);
+    seed = qHashMulti(seed, entry.isLocked, entry.isRunning);
+    seed = hashOptional(entry.timerStartedAt, seed);
+    return hashOptional(entry.createdAt, seed);
+}
+
+} // namespace quillmoor
