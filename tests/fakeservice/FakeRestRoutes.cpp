@@ -103,6 +103,12 @@ QJsonValue instantOrNull(const std::optional<QDateTime>& instant)
     return instant ? QJsonValue(Iso8601::formatKeepingMilliseconds(*instant)) : QJsonValue(QJsonValue::Null);
 }
 
+// Entries that a test puts in the state without times have none on the wire.
+std::optional<QDateTime> validOrAbsent(const QDateTime& instant)
+{
+    return instant.isValid() ? std::optional(instant) : std::nullopt;
+}
+
 QJsonObject refJson(const FakeRef& ref)
 {
     return {{QStringLiteral("id"), ref.id}, {QStringLiteral("name"), ref.name}};
@@ -131,8 +137,8 @@ QJsonObject entryJson(const FakeEntry& entry, const FakeState& state)
         {QStringLiteral("is_billed"), false},
         {QStringLiteral("is_running"), entry.isRunning()},
         {QStringLiteral("timer_started_at"), instantOrNull(entry.timerStartedAt)},
-        {QStringLiteral("created_at"), Iso8601::formatKeepingMilliseconds(entry.createdAt)},
-        {QStringLiteral("updated_at"), Iso8601::formatKeepingMilliseconds(entry.updatedAt)},
+        {QStringLiteral("created_at"), instantOrNull(validOrAbsent(entry.createdAt))},
+        {QStringLiteral("updated_at"), instantOrNull(validOrAbsent(entry.updatedAt))},
     };
 }
 

@@ -11,6 +11,7 @@
 #include <QNetworkRequest>
 
 #include <algorithm>
+#include <climits>
 
 namespace quillmoor {
 
@@ -42,7 +43,13 @@ QNetworkRequest networkRequest(const HTTPRequest& request, std::chrono::millisec
     out.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
     out.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
     out.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
-    out.setTransferTimeout(static_cast<int>(std::min(timeout, request.timeout).count()));
+    // Zero would switch the time-out off.
+    const qint64 milliseconds = std::clamp<qint64>(std::min(timeout, request.timeout).count(), 1, INT_MAX);
+    out.setTransferTimeout(static_cast<int>(milliseconds));
+    // A method whose request carries content says so even when there is none: without a length,
+    // a server may wait for a body until it gives up.
+    if (!request.body && (request.method == "POST" || request.method == "PUT" || request.method == "PATCH"))
+        out.setRawHeader("Content-Length", "0");
     return out;
 }
 
