@@ -70,7 +70,8 @@ struct FakeFault {
 
 // An in-process stand-in for the Quillmoor service over real HTTP on 127.0.0.1. It keeps state,
 // checks requests the way the real service does, logs every request and can be told to misbehave.
-// Its routes are added by route modules (the REST API now; the OAuth server slots in the same way).
+// Route modules add its routes (installRestRoutes); the OAuth server's routes come the same way,
+// with their own part of FakeState and the same access tokens.
 // httplib serves on its own threads, so everything here is guarded by one lock.
 class FakeService {
 public:

@@ -147,8 +147,11 @@ FakeState FakeState::fromSeed(const QByteArray& json)
         for (const JsonReader& token : seed.nestedList(QStringLiteral("access_tokens")))
             state.accessTokens.insert(token.string(QStringLiteral("token")), {token.stringList(QStringLiteral("scopes")), std::nullopt});
     }
+    // New entries and clients get ids above every seeded one.
     for (const FakeAssignment& assignment : std::as_const(state.assignments))
         state.lastId = std::max(state.lastId, assignment.id);
+    for (const FakeRef& client : std::as_const(state.clients))
+        state.lastId = std::max(state.lastId, client.id);
     return state;
 }
 

@@ -9,6 +9,8 @@
 #include <QNetworkCookieJar>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QPointer>
+#include <QScopeGuard>
 
 #include <algorithm>
 #include <climits>
@@ -83,15 +85,18 @@ QCoro::Task<HTTPResponse> NetworkTransport::send(HTTPRequest request)
     if (!isHttp(request.url))
         throw APIError::noAnswer();
 
-    QNetworkReply* reply = request.body ? m_manager->sendCustomRequest(networkRequest(request, m_timeout),
-                                              request.method, *request.body)
-                                        : m_manager->sendCustomRequest(networkRequest(request, m_timeout),
-                                              request.method);
-    // The reply is released once this coroutine is done with it, however it ends.
-    const std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)> release(
-        reply, [](QNetworkReply* r) { r->deleteLater(); });
+    const QNetworkRequest outgoing = networkRequest(request, m_timeout);
+    const QPointer<QNetworkReply> reply = request.body
+        ? m_manager->sendCustomRequest(outgoing, request.method, *request.body)
+        : m_manager->sendCustomRequest(outgoing, request.method);
+    // Released once this coroutine is done with it, however it ends; the guard sees a reply that
+    // its manager already deleted.
+    const auto release = qScopeGuard([reply] {
+        if (reply)
+            reply->deleteLater();
+    });
 
-    co_await reply;
+    co_await reply.data();
 
     // With a status the server answered, even when Qt flags 4xx and 5xx as errors.
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);

@@ -2,7 +2,6 @@
 
 #include "Net/HTTPTransport.h"
 
-#include <QPointer>
 
 #include <chrono>
 #include <memory>
