@@ -42,7 +42,7 @@ void checkEntry(const TimeEntryDTO& entry)
         std::abort();
     if (!writable(entry.timerStartedAt) || !writable(entry.createdAt))
         return;
-    const auto again = tryDecode<TimeEntryDTO>(JSON::encode(entry.toJson()));
+    const auto again = tryDecode<TimeEntryDTO>(entry.toJson());
     if (!again || !(*again == entry))
         std::abort();
 }

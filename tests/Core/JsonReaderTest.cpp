@@ -1,5 +1,7 @@
 #include "Core/Iso8601.h"
 #include "Core/JsonReader.h"
+#include "Core/JsonValue.h"
+#include "Core/JsonWriter.h"
 
 #include <gtest/gtest.h>
 
@@ -94,6 +96,70 @@ TEST(Iso8601, WritesWholeSecondsInUtc)
     EXPECT_EQ(Iso8601::formatWholeSeconds(instant.toOffsetFromUtc(3600)), u"2025-03-04T09:15:00Z");
     // Before 1970 the fraction is still dropped toward the past.
     EXPECT_EQ(Iso8601::formatWholeSeconds(QDateTime::fromMSecsSinceEpoch(-1500, Qt::UTC)), u"1969-12-31T23:59:58Z");
+}
+
+TEST(JsonValue, ReadsOnlyStrictJson)
+{
+    const char* bad[] = {
+        "", " ", "{", "}", "{\"a\":1,}", "[1,]", "[01]", "[1.]", "[.5]", "[-]", "[1e]", "[+1]", "[NaN]", "[Infinity]",
+        "{'a':1}", "{a:1}", "[\"\t\"]", "[\"\\x\"]", "[\"\\u12\"]", "[\"\\ud800\"]", "[\"\\udc00\"]", "[\"\\ud800\\u0041\"]",
+        "[\"\xC3\"]", "[\"\xC0\x80\"]", "[\"\xED\xA0\x80\"]", "[\"\xF4\x90\x80\x80\"]", "[\"\xFF\"]", "[1] [2]", "nulls",
+        "[true false]", "{\"a\" 1}", "{\"a\":}", "\"unterminated",
+    };
+    for (const char* text : bad)
+        EXPECT_TRUE(refused([&] { JsonValue::parse(QByteArrayView(text)); })) << text;
+
+    // Deep nesting is refused instead of exhausting the stack.
+    const QByteArray deep = QByteArray(100000, '[') + QByteArray(100000, ']');
+    EXPECT_TRUE(refused([&] { JsonValue::parse(deep); }));
+    const QByteArray fine = QByteArray(500, '[') + QByteArray(500, ']');
+    EXPECT_FALSE(refused([&] { JsonValue::parse(fine); }));
+}
+
+TEST(JsonValue, ReadsValuesExactly)
+{
+    const JsonValue root = JsonValue::parse(R"( {"n":-0,"big":9223372036854775808,"e":1e2,"f":0.1,"s":"a\"b\\c\/\u00e9\ud83d\ude00\n","u":"ü€😀",)"
+                                            R"("dup":1,"dup":2,"t":true,"z":null,"a":[1,"x",{}]} )");
+    EXPECT_EQ(root.member(u"n")->type(), JsonValue::Type::Integer);
+    EXPECT_EQ(root.member(u"big")->type(), JsonValue::Type::Double); // beyond 64 bits: no integer
+    EXPECT_EQ(root.member(u"e")->type(), JsonValue::Type::Double);
+    EXPECT_EQ(root.member(u"f")->doubleValue(), 0.1);
+    EXPECT_EQ(root.member(u"s")->stringValue(), QStringLiteral("a\"b\\c/é😀\n"));
+    EXPECT_EQ(root.member(u"u")->stringValue(), QStringLiteral("ü€😀"));
+    EXPECT_EQ(root.member(u"dup")->integerValue(), 2);
+    EXPECT_TRUE(root.member(u"z")->isNull());
+    EXPECT_EQ(root.member(u"a")->arrayValue().size(), 3u);
+    EXPECT_EQ(root.member(u"missing"), nullptr);
+}
+
+TEST(JsonWriter, EscapesAndRoundTrips)
+{
+    const QString tricky = QStringLiteral("quote \" backslash \\ tab \t nl \n bell \a é 😀 ") + QChar(0xD800) + QStringLiteral(" end");
+    JsonWriter json;
+    json.beginObject()
+        .member(u"text", tricky)
+        .member(u"min", std::numeric_limits<qint64>::min())
+        .member(u"yes", true)
+        .member(u"hours", 1.5)
+        .key(u"list")
+        .beginArray()
+        .value(qint64(1))
+        .beginObject()
+        .endObject()
+        .beginArray()
+        .endArray()
+        .endArray()
+        .endObject();
+    const QByteArray bytes = json.take();
+    EXPECT_TRUE(bytes.startsWith(R"({"text":"quote \" backslash \\ tab \t nl \n bell \u0007 )")) << bytes.constData();
+    EXPECT_TRUE(bytes.endsWith(R"(,"min":-9223372036854775808,"yes":true,"hours":1.5,"list":[1,{},[]]})")) << bytes.constData();
+
+    const JsonReader reader = JsonReader::fromBytes(bytes);
+    QString expected = tricky;
+    expected.replace(QChar(0xD800), QChar(0xFFFD)); // a lone surrogate has no UTF-8 form
+    EXPECT_EQ(reader.string(QStringLiteral("text")), expected);
+    EXPECT_EQ(reader.integer(QStringLiteral("min")), std::numeric_limits<qint64>::min());
+    EXPECT_EQ(reader.number(QStringLiteral("hours")), 1.5);
 }
 
 TEST(JsonReader, SnakeCaseKeysConvertToFieldNames)

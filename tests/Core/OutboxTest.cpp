@@ -1,7 +1,7 @@
 #include "Core/JsonReader.h"
+#include "Core/JsonWriter.h"
 #include "Core/Outbox.h"
 
-#include <QJsonDocument>
 
 #include <gtest/gtest.h>
 
@@ -203,6 +203,14 @@ namespace {
 
 Op readOp(const char* json) { return Op::fromJson(JsonReader::fromBytes(QByteArray(json))); }
 
+template <typename Record>
+QByteArray written(const Record& record)
+{
+    JsonWriter json;
+    record.write(json);
+    return json.take();
+}
+
 QString errorOf(const char* json)
 {
     try {
@@ -222,7 +230,7 @@ TEST(OpJson, RoundTripsEveryActionInWholeSeconds)
         OpAction::remove(), OpAction::restart(), OpAction::stop()};
     for (const OpAction& action : actions) {
         Op original{QStringLiteral("id-1"), -3, action, 4, fractional, t0, true};
-        const Op read = Op::fromJson(JsonReader(original.toJson()));
+        const Op read = Op::fromJson(JsonReader::fromBytes(written(original)));
         original.notBefore = t0; // the saved form keeps whole seconds
         EXPECT_EQ(read, original);
     }
@@ -230,11 +238,11 @@ TEST(OpJson, RoundTripsEveryActionInWholeSeconds)
 
 TEST(OpJson, WritesTheCaseAsTheOnlyMember)
 {
-    const Op written{QStringLiteral("a"), 5, update({F::Notes, F::Hours}), 0, t0, t0, false};
-    EXPECT_EQ(QJsonDocument(written.toJson()).toJson(QJsonDocument::Compact),
-        QByteArray(R"({"action":{"update":{"fields":["notes","hours"]}},"attempts":0,"createdAt":"2023-11-14T22:13:20Z",)"
-                   R"("entryId":5,"id":"a","inflight":false,"notBefore":"2023-11-14T22:13:20Z"})"));
-    EXPECT_EQ(QJsonDocument(OpAction::remove().toJson()).toJson(QJsonDocument::Compact), QByteArray(R"({"delete":{}})"));
+    const Op op{QStringLiteral("a"), 5, update({F::Notes, F::Hours}), 0, t0, t0, false};
+    EXPECT_EQ(written(op),
+        QByteArray(R"({"id":"a","entryId":5,"action":{"update":{"fields":["notes","hours"]}},"attempts":0,)"
+                   R"("notBefore":"2023-11-14T22:13:20Z","createdAt":"2023-11-14T22:13:20Z","inflight":false})"));
+    EXPECT_EQ(written(OpAction::remove()), QByteArray(R"({"delete":{}})"));
 }
 
 TEST(OpJson, ReadsTolerantlyWhereTheFormAllows)

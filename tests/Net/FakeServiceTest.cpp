@@ -129,7 +129,7 @@ TEST_F(FakeServiceTest, PagesProjectAssignmentsWithNextPage)
 TEST_F(FakeServiceTest, RunsATimeEntryThroughItsLife)
 {
     const NewTimeEntryBody running{401, 301, QStringLiteral("2025-03-04"), QStringLiteral("Logo"), std::nullopt};
-    const HTTPResponse created = answer(request("POST", "v2/time_entries", JSON::encode(running.toJson())));
+    const HTTPResponse created = answer(request("POST", "v2/time_entries", running.toJson()));
     EXPECT_EQ(created.status, 201);
     const TimeEntryDTO started = read<TimeEntryDTO>(created);
     EXPECT_TRUE(started.isRunning);
@@ -154,7 +154,7 @@ TEST_F(FakeServiceTest, RunsATimeEntryThroughItsLife)
 
     TimeEntryPatchBody patch;
     patch.notes = QStringLiteral("Logo, second round");
-    const TimeEntryDTO updated = read<TimeEntryDTO>(answer(request("PATCH", path, JSON::encode(patch.toJson()))));
+    const TimeEntryDTO updated = read<TimeEntryDTO>(answer(request("PATCH", path, patch.toJson())));
     EXPECT_EQ(updated.notes, patch.notes);
     EXPECT_EQ(updated.runningSince(), restarted.runningSince());
     EXPECT_EQ(read<TimeEntryDTO>(answer(request("GET", path))), updated);
@@ -167,9 +167,9 @@ TEST_F(FakeServiceTest, RunsATimeEntryThroughItsLife)
 TEST_F(FakeServiceTest, StartingATimerStopsTheRunningOne)
 {
     const NewTimeEntryBody body{401, 301, QStringLiteral("2025-03-04"), std::nullopt, std::nullopt};
-    const TimeEntryDTO first = read<TimeEntryDTO>(answer(request("POST", "v2/time_entries", JSON::encode(body.toJson()))));
+    const TimeEntryDTO first = read<TimeEntryDTO>(answer(request("POST", "v2/time_entries", body.toJson())));
     advance(3600s);
-    const TimeEntryDTO second = read<TimeEntryDTO>(answer(request("POST", "v2/time_entries", JSON::encode(body.toJson()))));
+    const TimeEntryDTO second = read<TimeEntryDTO>(answer(request("POST", "v2/time_entries", body.toJson())));
     const auto runningNow = read<TimeEntriesPage>(answer(request("GET", "v2/time_entries?is_running=true&user_id=1")));
     ASSERT_EQ(runningNow.timeEntries.size(), 1);
     EXPECT_EQ(runningNow.timeEntries[0].id, second.id);
@@ -231,11 +231,11 @@ TEST_F(FakeServiceTest, RefusesEntriesItCannotPlace)
 
 TEST_F(FakeServiceTest, CreatesClientsWithUniqueNames)
 {
-    const ClientDTO made = read<ClientDTO>(answer(request("POST", "v2/clients", JSON::encode(NewClientBody{"Initech"}.toJson()))));
+    const ClientDTO made = read<ClientDTO>(answer(request("POST", "v2/clients", NewClientBody{"Initech"}.toJson())));
     EXPECT_EQ(made.name, u"Initech");
     EXPECT_GT(made.id, 101);
     for (const char* name : {"initech", "ACME", "  "}) {
-        const HTTPResponse refused = answer(request("POST", "v2/clients", JSON::encode(NewClientBody{name}.toJson())));
+        const HTTPResponse refused = answer(request("POST", "v2/clients", NewClientBody{name}.toJson()));
         EXPECT_EQ(APIError::from(refused).kind(), Kind::Invalid) << name;
     }
 }

@@ -30,6 +30,12 @@ QJsonObject parse(const char* json)
     return QJsonDocument::fromJson(json).object();
 }
 
+// A written body as an object, so comparisons ignore the order of its keys.
+QJsonObject written(const QByteArray& body)
+{
+    return QJsonDocument::fromJson(body).object();
+}
+
 QByteArray bytes(const QJsonObject& object)
 {
     return QJsonDocument(object).toJson(QJsonDocument::Compact);
@@ -273,18 +279,18 @@ TEST(WireDecoding, UserCompanyAndClient)
 TEST(WireEncoding, BodiesLeaveAbsentFieldsOut)
 {
     const NewTimeEntryBody running{401, 301, QStringLiteral("2025-03-04"), std::nullopt, std::nullopt};
-    EXPECT_EQ(running.toJson(), parse(R"({"project_id":401,"task_id":301,"spent_date":"2025-03-04"})"));
+    EXPECT_EQ(written(running.toJson()), parse(R"({"project_id":401,"task_id":301,"spent_date":"2025-03-04"})"));
     const NewTimeEntryBody stopped{401, 301, QStringLiteral("2025-03-04"), QStringLiteral("logo"), 5400.0 / 3600};
-    EXPECT_EQ(stopped.toJson(), parse(R"({"project_id":401,"task_id":301,"spent_date":"2025-03-04","notes":"logo","hours":1.5})"));
+    EXPECT_EQ(written(stopped.toJson()), parse(R"({"project_id":401,"task_id":301,"spent_date":"2025-03-04","notes":"logo","hours":1.5})"));
 
     TimeEntryPatchBody patch;
-    EXPECT_EQ(JSON::encode(patch.toJson()), "{}");
+    EXPECT_EQ(patch.toJson(), "{}");
     patch.notes = QString();
-    EXPECT_EQ(JSON::encode(patch.toJson()), R"({"notes":""})");
+    EXPECT_EQ(patch.toJson(), R"({"notes":""})");
     patch = {7, 8, QStringLiteral("2025-03-05"), std::nullopt, 0.25};
-    EXPECT_EQ(patch.toJson(), parse(R"({"project_id":7,"task_id":8,"spent_date":"2025-03-05","hours":0.25})"));
+    EXPECT_EQ(written(patch.toJson()), parse(R"({"project_id":7,"task_id":8,"spent_date":"2025-03-05","hours":0.25})"));
 
-    EXPECT_EQ(JSON::encode(NewClientBody{QStringLiteral("Ünïcode \"quoted\"")}.toJson()),
+    EXPECT_EQ(NewClientBody{QStringLiteral("Ünïcode \"quoted\"")}.toJson(),
         QByteArray(R"({"name":"Ünïcode \"quoted\""})"));
 }
 
@@ -302,15 +308,15 @@ TEST(WireEncoding, HoursThatAreNotFiniteAreRefusedBeforeSending)
 TEST(WireEncoding, ATimeEntryReadsBackAsItWasWritten)
 {
     const TimeEntryDTO entry = *decodeEntry(entryJson());
-    EXPECT_EQ(JSON::decode<TimeEntryDTO>(JSON::encode(entry.toJson())), entry);
+    EXPECT_EQ(JSON::decode<TimeEntryDTO>(entry.toJson()), entry);
     TimeEntryDTO sparse = entry;
     sparse.notes.reset();
     sparse.hoursWithoutTimer.reset();
     sparse.timerStartedAt.reset();
     sparse.createdAt.reset();
-    const QJsonObject written = sparse.toJson();
+    const QByteArray body = sparse.toJson();
     for (const char* key : {"notes", "hours_without_timer", "timer_started_at", "created_at"})
-        EXPECT_FALSE(written.contains(key)) << key;
-    EXPECT_EQ(JSON::decode<TimeEntryDTO>(JSON::encode(written)), sparse);
+        EXPECT_FALSE(written(body).contains(key)) << key;
+    EXPECT_EQ(JSON::decode<TimeEntryDTO>(body), sparse);
     EXPECT_EQ(qHash(entry), qHash(*decodeEntry(entryJson())));
 }

@@ -1,22 +1,12 @@
 #include "Core/Iso8601.h"
 
-#include <QRegularExpression>
+#include <QDate>
+
+#include <cstdio>
 
 namespace quillmoor::Iso8601 {
 
 namespace {
-
-const QRegularExpression& shape()
-{
-    static const QRegularExpression expression(QStringLiteral(
-        R"(^(\d{4})-(\d{2})-(\d{2})T(\d{2}):(\d{2}):(\d{2})(?:\.(\d+))?(?:(Z)|([+-])(\d{2}):(\d{2}))\z)"));
-    return expression;
-}
-
-int number(const QRegularExpressionMatch& match, int group)
-{
-    return match.capturedView(group).toInt();
-}
 
 qint64 floorDiv(qint64 value, qint64 divisor)
 {
@@ -24,37 +14,78 @@ qint64 floorDiv(qint64 value, qint64 divisor)
     return (value % divisor != 0 && (value < 0) != (divisor < 0)) ? quotient - 1 : quotient;
 }
 
+// Reads `count` ASCII digits at `at`; -1 when any is not one.
+int digits(QStringView text, qsizetype at, int count)
+{
+    if (at + count > text.size())
+        return -1;
+    int value = 0;
+    for (int i = 0; i < count; ++i) {
+        const char16_t c = text[at + i].unicode();
+        if (c < u'0' || c > u'9')
+            return -1;
+        value = value * 10 + (c - u'0');
+    }
+    return value;
+}
+
+bool isAt(QStringView text, qsizetype at, char16_t c)
+{
+    return at < text.size() && text[at].unicode() == c;
+}
+
 } // namespace
 
+// The form is fixed ("yyyy-MM-ddTHH:mm:ss", an optional fraction, then "Z" or "±HH:mm"), so it is
+// read position by position: this runs for every instant of the state file at every start.
 std::optional<QDateTime> parse(QStringView text, Fraction fraction)
 {
-    const QRegularExpressionMatch match = shape().match(text.toString());
-    if (!match.hasMatch())
+    const int year = digits(text, 0, 4), month = digits(text, 5, 2), day = digits(text, 8, 2);
+    const int hour = digits(text, 11, 2), minute = digits(text, 14, 2), second = digits(text, 17, 2);
+    if (year < 0 || month < 0 || day < 0 || hour < 0 || minute < 0 || second < 0)
         return std::nullopt;
-    if (match.hasCaptured(7) && fraction == Fraction::Refused)
-        return std::nullopt;
-
-    const QDate date(number(match, 1), number(match, 2), number(match, 3));
-    const int hour = number(match, 4), minute = number(match, 5), second = number(match, 6);
-    if (!date.isValid() || hour > 23 || minute > 59 || second > 59)
+    if (!isAt(text, 4, u'-') || !isAt(text, 7, u'-') || !isAt(text, 10, u'T') || !isAt(text, 13, u':') || !isAt(text, 16, u':'))
         return std::nullopt;
 
+    qsizetype at = 19;
     int milliseconds = 0;
-    if (match.hasCaptured(7))
-        milliseconds = match.captured(7).leftJustified(3, u'0').left(3).toInt();
-
-    int offsetSeconds = 0;
-    if (!match.hasCaptured(8)) {
-        const int offsetHours = number(match, 10), offsetMinutes = number(match, 11);
-        if (offsetHours > 23 || offsetMinutes > 59)
+    if (isAt(text, at, u'.')) {
+        if (fraction == Fraction::Refused)
             return std::nullopt;
-        offsetSeconds = (offsetHours * 3600 + offsetMinutes * 60) * (match.capturedView(9) == u"-" ? -1 : 1);
+        ++at;
+        const qsizetype first = at;
+        int scale = 100;
+        while (at < text.size() && text[at].unicode() >= u'0' && text[at].unicode() <= u'9') {
+            milliseconds += (text[at].unicode() - u'0') * scale;
+            scale /= 10;
+            ++at;
+        }
+        if (at == first)
+            return std::nullopt;
     }
 
-    const QDateTime local(date, QTime(hour, minute, second, milliseconds), Qt::OffsetFromUTC, offsetSeconds);
-    if (!local.isValid())
+    int offsetSeconds = 0;
+    if (isAt(text, at, u'Z')) {
+        ++at;
+    } else if (isAt(text, at, u'+') || isAt(text, at, u'-')) {
+        const int sign = text[at].unicode() == u'-' ? -1 : 1;
+        const int offsetHours = digits(text, at + 1, 2), offsetMinutes = digits(text, at + 4, 2);
+        if (offsetHours < 0 || offsetMinutes < 0 || !isAt(text, at + 3, u':') || offsetHours > 23 || offsetMinutes > 59)
+            return std::nullopt;
+        offsetSeconds = sign * (offsetHours * 3600 + offsetMinutes * 60);
+        at += 6;
+    } else {
         return std::nullopt;
-    return local.toUTC();
+    }
+    if (at != text.size())
+        return std::nullopt;
+
+    const QDate date(year, month, day);
+    if (!date.isValid() || hour > 23 || minute > 59 || second > 59)
+        return std::nullopt;
+    const qint64 days = date.toJulianDay() - QDate(1970, 1, 1).toJulianDay();
+    const qint64 seconds = days * 86400 + hour * 3600 + minute * 60 + second - offsetSeconds;
+    return QDateTime::fromMSecsSinceEpoch(seconds * 1000 + milliseconds, Qt::UTC);
 }
 
 QDateTime truncatedToSeconds(const QDateTime& instant)
@@ -65,7 +96,16 @@ QDateTime truncatedToSeconds(const QDateTime& instant)
 
 QString formatWholeSeconds(const QDateTime& instant)
 {
-    return truncatedToSeconds(instant).toString(Qt::ISODate);
+    const qint64 seconds = floorDiv(instant.toMSecsSinceEpoch(), 1000);
+    const qint64 days = floorDiv(seconds, 86400);
+    const qint64 secondOfDay = seconds - days * 86400;
+    const QDate date = QDate::fromJulianDay(QDate(1970, 1, 1).toJulianDay() + days);
+    if (date.year() < 0 || date.year() > 9999)
+        return truncatedToSeconds(instant).toString(Qt::ISODate);
+    char buffer[32];
+    const int length = std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02dT%02d:%02d:%02dZ", date.year(), date.month(), date.day(),
+        int(secondOfDay / 3600), int(secondOfDay / 60 % 60), int(secondOfDay % 60));
+    return QString::fromLatin1(buffer, length);
 }
 
 QString formatKeepingMilliseconds(const QDateTime& instant)

@@ -1,49 +1,75 @@
 #include "Core/JsonReader.h"
 
-#include <QJsonArray>
 #include <QJsonDocument>
-#include <QJsonParseError>
+
+#include <algorithm>
+#include <iterator>
 
 namespace quillmoor {
 
 namespace {
+
+using Type = JsonValue::Type;
+
+// Where a value sits, spelled out only when reading it fails: paths are built for errors, not for
+// every successful read.
+struct Where {
+    const QString& parent;
+    const QString& key;
+    qint64 index = -1;
+
+    QString text() const
+    {
+        QString path = parent + u'.' + key;
+        if (index >= 0)
+            path += u'[' + QString::number(index) + u']';
+        return path;
+    }
+};
 
 [[noreturn]] void fail(const QString& path, const QString& expected)
 {
     throw JsonError(QStringLiteral("%1: expected %2").arg(path, expected));
 }
 
-QString readString(const QJsonValue& value, const QString& path)
+[[noreturn]] void fail(const Where& where, const QString& expected)
 {
-    if (!value.isString())
+    fail(where.text(), expected);
+}
+
+const QString& readString(const JsonValue& value, const Where& path)
+{
+    if (value.type() != Type::String)
         fail(path, QStringLiteral("a string"));
-    return value.toString();
+    return value.stringValue();
 }
 
-qint64 readInteger(const QJsonValue& value, const QString& path)
+qint64 readInteger(const JsonValue& value, const Where& path)
 {
-    // toInteger() answers the default for a fraction or a value out of the 64-bit range:
-    // two different defaults tell that apart from a real value.
-    if (!value.isDouble() || value.toInteger(0) != value.toInteger(1))
+    // The parser keeps every number written without fraction or exponent that fits in 64 bits as
+    // an integer; anything else (1.5, 1e3, 2^64) is no integer field.
+    if (value.type() != Type::Integer)
         fail(path, QStringLiteral("a whole number"));
-    return value.toInteger();
+    return value.integerValue();
 }
 
-double readNumber(const QJsonValue& value, const QString& path)
+double readNumber(const JsonValue& value, const Where& path)
 {
-    if (!value.isDouble())
+    if (value.type() == Type::Integer)
+        return double(value.integerValue());
+    if (value.type() != Type::Double)
         fail(path, QStringLiteral("a number"));
-    return value.toDouble();
+    return value.doubleValue();
 }
 
-bool readBoolean(const QJsonValue& value, const QString& path)
+bool readBoolean(const JsonValue& value, const Where& path)
 {
-    if (!value.isBool())
+    if (value.type() != Type::Bool)
         fail(path, QStringLiteral("true or false"));
-    return value.toBool();
+    return value.boolValue();
 }
 
-QDateTime readInstant(const QJsonValue& value, const QString& path, Iso8601::Fraction fraction)
+QDateTime readInstant(const JsonValue& value, const Where& path, Iso8601::Fraction fraction)
 {
     const auto instant = Iso8601::parse(readString(value, path), fraction);
     if (!instant)
@@ -51,24 +77,13 @@ QDateTime readInstant(const QJsonValue& value, const QString& path, Iso8601::Fra
     return *instant;
 }
 
-QJsonObject readObject(const QJsonValue& value, const QString& path)
+const JsonValue::Array& readArray(const JsonValue& value, const Where& path)
 {
-    if (!value.isObject())
-        fail(path, QStringLiteral("an object"));
-    return value.toObject();
-}
-
-QJsonArray readArray(const QJsonValue& value, const QString& path)
-{
-    if (!value.isArray())
+    if (value.type() != Type::Array)
         fail(path, QStringLiteral("an array"));
-    return value.toArray();
+    return value.arrayValue();
 }
 
-QString indexPath(const QString& path, qsizetype index)
-{
-    return path + u'[' + QString::number(index) + u']';
-}
 
 } // namespace
 
@@ -77,26 +92,29 @@ JsonError::JsonError(const QString& description)
 {
 }
 
-JsonReader::JsonReader(QJsonObject object, QString path, Keys keys)
+JsonReader::JsonReader(JsonValue object, QString path, Keys keys)
     : m_object(std::move(object))
     , m_path(std::move(path))
     , m_keys(keys)
 {
+    if (m_object.type() != Type::Object)
+        fail(m_path, QStringLiteral("an object"));
     if (m_keys == Keys::AsWritten)
         return;
     // Two keys may name one field ("isLocked" and "is_locked"): the one already spelled like the
-    // field wins, then the first converted one in the object's (sorted) order.
-    QJsonObject converted;
-    for (auto it = m_object.constBegin(); it != m_object.constEnd(); ++it) {
-        if (convertFromSnakeCase(it.key()) == it.key())
-            converted.insert(it.key(), it.value());
+    // field wins, else the last in the document, as for a repeated key. Lookups take the last.
+    JsonValue::Object converted;
+    converted.reserve(m_object.objectValue().size());
+    JsonValue::Object spelledAsField;
+    for (const auto& [key, value] : m_object.objectValue()) {
+        QString field = convertFromSnakeCase(key);
+        if (field == key)
+            spelledAsField.emplace_back(std::move(field), value);
+        else
+            converted.emplace_back(std::move(field), value);
     }
-    for (auto it = m_object.constBegin(); it != m_object.constEnd(); ++it) {
-        const QString field = convertFromSnakeCase(it.key());
-        if (!converted.contains(field))
-            converted.insert(field, it.value());
-    }
-    m_object = std::move(converted);
+    std::move(spelledAsField.begin(), spelledAsField.end(), std::back_inserter(converted));
+    m_object = JsonValue(std::move(converted));
 }
 
 QString JsonReader::convertFromSnakeCase(const QString& key)
@@ -129,26 +147,32 @@ QString JsonReader::convertFromSnakeCase(const QString& key)
     return out + key.sliced(last + 1);
 }
 
-JsonReader JsonReader::child(const QJsonObject& object, const QString& path) const
+JsonReader JsonReader::child(const JsonValue& object, const QString& path) const
 {
     return JsonReader(object, path, m_keys);
 }
 
-JsonReader JsonReader::fromBytes(const QByteArray& json, Keys keys)
+JsonReader::JsonReader(const QJsonObject& object)
+    : JsonReader(JsonValue::parse(QJsonDocument(object).toJson(QJsonDocument::Compact)))
 {
-    QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(json, &error);
-    if (error.error != QJsonParseError::NoError)
-        throw JsonError(QStringLiteral("$: not JSON (%1)").arg(error.errorString()));
-    if (!document.isObject())
-        fail(QStringLiteral("$"), QStringLiteral("an object"));
-    return JsonReader(document.object(), QStringLiteral("$"), keys);
+}
+
+JsonReader JsonReader::fromBytes(QByteArrayView json, Keys keys)
+{
+    return JsonReader(JsonValue::parse(json), QStringLiteral("$"), keys);
 }
 
 bool JsonReader::contains(const QString& key) const
 {
-    const auto found = m_object.constFind(key);
-    return found != m_object.constEnd() && !found->isNull();
+    return optional(key) != nullptr;
+}
+
+QStringList JsonReader::keys() const
+{
+    QStringList names;
+    for (const auto& [name, value] : m_object.objectValue())
+        names.append(name);
+    return names;
 }
 
 QString JsonReader::pathOf(const QString& key) const
@@ -156,103 +180,126 @@ QString JsonReader::pathOf(const QString& key) const
     return m_path + u'.' + key;
 }
 
-QJsonValue JsonReader::required(const QString& key) const
+const JsonValue* JsonReader::optional(const QString& key) const
 {
-    const auto found = m_object.constFind(key);
-    if (found == m_object.constEnd() || found->isNull())
-        throw JsonError(QStringLiteral("%1: missing").arg(pathOf(key)));
-    return *found;
+    const JsonValue* value = m_object.member(key);
+    return value && !value->isNull() ? value : nullptr;
 }
 
-QString JsonReader::string(const QString& key) const { return readString(required(key), pathOf(key)); }
+const JsonValue& JsonReader::required(const QString& key) const
+{
+    const JsonValue* value = optional(key);
+    if (!value)
+        throw JsonError(QStringLiteral("%1: missing").arg(pathOf(key)));
+    return *value;
+}
+
+QString JsonReader::string(const QString& key) const { return readString(required(key), Where{m_path, key}); }
 
 std::optional<QString> JsonReader::optionalString(const QString& key) const
 {
-    if (!contains(key))
+    const JsonValue* value = optional(key);
+    if (!value)
         return std::nullopt;
-    return readString(m_object.value(key), pathOf(key));
+    return readString(*value, Where{m_path, key});
 }
 
-qint64 JsonReader::integer(const QString& key) const { return readInteger(required(key), pathOf(key)); }
+qint64 JsonReader::integer(const QString& key) const { return readInteger(required(key), Where{m_path, key}); }
 
 std::optional<qint64> JsonReader::optionalInteger(const QString& key) const
 {
-    if (!contains(key))
+    const JsonValue* value = optional(key);
+    if (!value)
         return std::nullopt;
-    return readInteger(m_object.value(key), pathOf(key));
+    return readInteger(*value, Where{m_path, key});
 }
 
-double JsonReader::number(const QString& key) const { return readNumber(required(key), pathOf(key)); }
+double JsonReader::number(const QString& key) const { return readNumber(required(key), Where{m_path, key}); }
 
 std::optional<double> JsonReader::optionalNumber(const QString& key) const
 {
-    if (!contains(key))
+    const JsonValue* value = optional(key);
+    if (!value)
         return std::nullopt;
-    return readNumber(m_object.value(key), pathOf(key));
+    return readNumber(*value, Where{m_path, key});
 }
 
-bool JsonReader::boolean(const QString& key) const { return readBoolean(required(key), pathOf(key)); }
+bool JsonReader::boolean(const QString& key) const { return readBoolean(required(key), Where{m_path, key}); }
 
 std::optional<bool> JsonReader::optionalBoolean(const QString& key) const
 {
-    if (!contains(key))
+    const JsonValue* value = optional(key);
+    if (!value)
         return std::nullopt;
-    return readBoolean(m_object.value(key), pathOf(key));
+    return readBoolean(*value, Where{m_path, key});
 }
 
 QDateTime JsonReader::instant(const QString& key, Iso8601::Fraction fraction) const
 {
-    return readInstant(required(key), pathOf(key), fraction);
+    return readInstant(required(key), Where{m_path, key}, fraction);
 }
 
 std::optional<QDateTime> JsonReader::optionalInstant(const QString& key, Iso8601::Fraction fraction) const
 {
-    if (!contains(key))
+    const JsonValue* value = optional(key);
+    if (!value)
         return std::nullopt;
-    return readInstant(m_object.value(key), pathOf(key), fraction);
+    return readInstant(*value, Where{m_path, key}, fraction);
 }
 
 JsonReader JsonReader::nested(const QString& key) const
 {
-    return child(readObject(required(key), pathOf(key)), pathOf(key));
+    return child(required(key), pathOf(key));
 }
 
 std::optional<JsonReader> JsonReader::optionalNested(const QString& key) const
 {
-    if (!contains(key))
+    const JsonValue* value = optional(key);
+    if (!value)
         return std::nullopt;
-    return child(readObject(m_object.value(key), pathOf(key)), pathOf(key));
+    return child(*value, pathOf(key));
 }
 
 QList<JsonReader> JsonReader::nestedList(const QString& key) const
 {
-    const QJsonArray array = readArray(required(key), pathOf(key));
+    const Where path{m_path, key};
+    const JsonValue::Array& array = readArray(required(key), path);
     QList<JsonReader> out;
-    out.reserve(array.size());
-    for (qsizetype i = 0; i < array.size(); ++i) {
-        const QString path = indexPath(pathOf(key), i);
-        out.append(child(readObject(array.at(i), path), path));
+    out.reserve(qsizetype(array.size()));
+    for (std::size_t i = 0; i < array.size(); ++i) {
+        const Where element{m_path, key, qint64(i)};
+        if (array[i].type() != Type::Object)
+            fail(element, QStringLiteral("an object"));
+        out.append(child(array[i], element.text()));
     }
     return out;
 }
 
 QStringList JsonReader::stringList(const QString& key) const
 {
-    const QJsonArray array = readArray(required(key), pathOf(key));
+    const Where path{m_path, key};
+    const JsonValue::Array& array = readArray(required(key), path);
     QStringList out;
-    out.reserve(array.size());
-    for (qsizetype i = 0; i < array.size(); ++i)
-        out.append(readString(array.at(i), indexPath(pathOf(key), i)));
+    out.reserve(qsizetype(array.size()));
+    for (std::size_t i = 0; i < array.size(); ++i) {
+        if (array[i].type() != Type::String)
+            fail(Where{m_path, key, qint64(i)}, QStringLiteral("a string"));
+        out.append(array[i].stringValue());
+    }
     return out;
 }
 
 QList<qint64> JsonReader::integerList(const QString& key) const
 {
-    const QJsonArray array = readArray(required(key), pathOf(key));
+    const Where path{m_path, key};
+    const JsonValue::Array& array = readArray(required(key), path);
     QList<qint64> out;
-    out.reserve(array.size());
-    for (qsizetype i = 0; i < array.size(); ++i)
-        out.append(readInteger(array.at(i), indexPath(pathOf(key), i)));
+    out.reserve(qsizetype(array.size()));
+    for (std::size_t i = 0; i < array.size(); ++i) {
+        if (array[i].type() != Type::Integer)
+            fail(Where{m_path, key, qint64(i)}, QStringLiteral("a whole number"));
+        out.append(array[i].integerValue());
+    }
     return out;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Core/Iso8601.h"
+#include "Core/JsonValue.h"
 
 #include <QDateTime>
 #include <QJsonObject>
@@ -32,10 +33,14 @@ public:
         FromSnakeCase, // each key converted first, so "spent_date" answers "spentDate" (the service)
     };
 
-    explicit JsonReader(QJsonObject object, QString path = QStringLiteral("$"), Keys keys = Keys::AsWritten);
+    // `object` must be a JSON object; throws JsonError otherwise. Readers of its nested objects
+    // take the same Keys.
+    explicit JsonReader(JsonValue object, QString path = QStringLiteral("$"), Keys keys = Keys::AsWritten);
+    // Reads a Qt JSON object (convenient where one is at hand, such as tests).
+    explicit JsonReader(const QJsonObject& object);
 
     // The bytes must hold exactly one JSON object.
-    static JsonReader fromBytes(const QByteArray& json, Keys keys = Keys::AsWritten);
+    static JsonReader fromBytes(QByteArrayView json, Keys keys = Keys::AsWritten);
 
     // "is_locked" -> "isLocked": split at underscores, the first word lower-cased, each later word
     // capitalized, joined; leading and trailing underscores stay; a key without one is unchanged.
@@ -43,8 +48,9 @@ public:
 
     // Present and not null.
     bool contains(const QString& key) const;
-    const QJsonObject& object() const { return m_object; }
-    QStringList keys() const { return m_object.keys(); }
+    // Present, null or not.
+    bool has(const QString& key) const { return m_object.member(key) != nullptr; }
+    QStringList keys() const;
     QString pathOf(const QString& key) const;
 
     QString string(const QString& key) const;
@@ -64,11 +70,12 @@ public:
     QList<qint64> integerList(const QString& key) const;
 
 private:
-    QJsonValue required(const QString& key) const;
+    const JsonValue& required(const QString& key) const;
+    const JsonValue* optional(const QString& key) const;
 
-    JsonReader child(const QJsonObject& object, const QString& path) const;
+    JsonReader child(const JsonValue& object, const QString& path) const;
 
-    QJsonObject m_object;
+    JsonValue m_object;
     QString m_path;
     Keys m_keys;
 };

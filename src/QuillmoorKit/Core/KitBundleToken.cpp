@@ -18,9 +18,30 @@ qint64 TextArgument::asInteger() const
     return std::get<QString>(m_value).toLongLong();
 }
 
+namespace {
+
+// Keys that are not English text carry a value of their own for languages whose table lacks them,
+// so that no user ever sees the key itself.
+struct DefaultValue {
+    const char* key;
+    const char* value;
+};
+constexpr DefaultValue defaultValues[] = {
+    {"date.short", "%@ %lld %@"},
+};
+
+} // namespace
+
 QString KitBundleToken::lookup(const char* key, const char* comment)
 {
-    return QCoreApplication::translate(context, key, comment);
+    const QString translated = QCoreApplication::translate(context, key, comment);
+    if (translated == QLatin1StringView(key)) {
+        for (const DefaultValue& entry : defaultValues) {
+            if (qstrcmp(entry.key, key) == 0)
+                return QString::fromUtf8(entry.value);
+        }
+    }
+    return translated;
 }
 
 namespace {

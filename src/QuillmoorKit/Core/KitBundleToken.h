@@ -43,6 +43,8 @@ public:
         return fill(lookup(key, comment), {TextArgument(arguments)...});
     }
 
+    // The value of `key` in the current table. A key that is not English text ("date.short") has a
+    // default value of its own, used when the table lacks it.
     static QString lookup(const char* key, const char* comment = nullptr);
 
     // Fills printf-style placeholders: "%@" takes a text, "%lld"/"%d" an integer (with an optional

@@ -2,9 +2,8 @@
 
 #include "Core/Iso8601.h"
 #include "Core/JsonReader.h"
+#include "Core/JsonWriter.h"
 #include "Core/Uuid.h"
-
-#include <QJsonArray>
 
 #include <array>
 
@@ -47,27 +46,29 @@ std::optional<EntryField> entryFieldFromRaw(const QString& raw)
     return std::nullopt;
 }
 
-QJsonObject OpAction::toJson() const
+void OpAction::write(JsonWriter& json) const
 {
-    return std::visit(
-        [](const auto& action) -> QJsonObject {
+    json.beginObject();
+    std::visit(
+        [&json](const auto& action) {
             using Case = std::decay_t<decltype(action)>;
             if constexpr (std::is_same_v<Case, Create>) {
-                return {{QStringLiteral("create"), QJsonObject{{QStringLiteral("key"), action.key}, {QStringLiteral("running"), action.running}}}};
+                json.key(u"create").beginObject().member(u"key", action.key).member(u"running", action.running).endObject();
             } else if constexpr (std::is_same_v<Case, Update>) {
-                QJsonArray fields;
+                json.key(u"update").beginObject().key(u"fields").beginArray();
                 for (const EntryField field : action.fields)
-                    fields.append(rawValue(field));
-                return {{QStringLiteral("update"), QJsonObject{{QStringLiteral("fields"), fields}}}};
+                    json.value(rawValue(field));
+                json.endArray().endObject();
             } else if constexpr (std::is_same_v<Case, Delete>) {
-                return {{QStringLiteral("delete"), QJsonObject{}}};
+                json.key(u"delete").beginObject().endObject();
             } else if constexpr (std::is_same_v<Case, Restart>) {
-                return {{QStringLiteral("restart"), QJsonObject{}}};
+                json.key(u"restart").beginObject().endObject();
             } else {
-                return {{QStringLiteral("stop"), QJsonObject{}}};
+                json.key(u"stop").beginObject().endObject();
             }
         },
         value);
+    json.endObject();
 }
 
 OpAction OpAction::fromJson(const JsonReader& reader)
@@ -75,7 +76,7 @@ OpAction OpAction::fromJson(const JsonReader& reader)
     QString caseName;
     int found = 0;
     for (const char16_t* name : caseNames) {
-        if (reader.object().contains(QStringView(name))) {
+        if (reader.has(QString::fromUtf16(name))) {
             caseName = QString::fromUtf16(name);
             ++found;
         }
@@ -108,17 +109,16 @@ Op Op::make(qint64 entryId, OpAction action, const QDateTime& now)
     return Op{newUuidText(), entryId, std::move(action), 0, now, now, false};
 }
 
-QJsonObject Op::toJson() const
+void Op::write(JsonWriter& json) const
 {
-    return {
-        {QStringLiteral("id"), id},
-        {QStringLiteral("entryId"), entryId},
-        {QStringLiteral("action"), action.toJson()},
-        {QStringLiteral("attempts"), attempts},
-        {QStringLiteral("notBefore"), Iso8601::formatWholeSeconds(notBefore)},
-        {QStringLiteral("createdAt"), Iso8601::formatWholeSeconds(createdAt)},
-        {QStringLiteral("inflight"), inflight},
-    };
+    json.beginObject().member(u"id", id).member(u"entryId", entryId);
+    json.key(u"action");
+    action.write(json);
+    json.member(u"attempts", attempts)
+        .member(u"notBefore", Iso8601::formatWholeSeconds(notBefore))
+        .member(u"createdAt", Iso8601::formatWholeSeconds(createdAt))
+        .member(u"inflight", inflight)
+        .endObject();
 }
 
 Op Op::fromJson(const JsonReader& reader)

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QDateTime>
-#include <QJsonObject>
 #include <QList>
 #include <QString>
 
@@ -11,6 +10,7 @@
 namespace quillmoor {
 
 class JsonReader;
+class JsonWriter;
 
 // A field of an entry that an update sends, in its current local value.
 enum class EntryField { Project, Task, Date, Notes, Hours };
@@ -52,7 +52,7 @@ struct OpAction {
 
     // Saved form: an object with one member named after the case ("create", "update", "delete",
     // "restart", "stop") holding the case's values.
-    QJsonObject toJson() const;
+    void write(JsonWriter& json) const;
     static OpAction fromJson(const JsonReader& reader); // throws JsonError
 
     bool operator==(const OpAction&) const = default;
@@ -72,7 +72,7 @@ struct Op {
     static Op make(qint64 entryId, OpAction action, const QDateTime& now);
 
     // Saved form, instants in whole seconds.
-    QJsonObject toJson() const;
+    void write(JsonWriter& json) const;
     static Op fromJson(const JsonReader& reader); // throws JsonError
 
     bool operator==(const Op&) const = default;

@@ -1,6 +1,7 @@
 #include "Net/APIError.h"
 
 #include "Core/JsonReader.h"
+#include "Core/JsonValue.h"
 #include "Core/KitBundleToken.h"
 
 #include <QRegularExpression>
@@ -12,30 +13,33 @@ namespace quillmoor {
 namespace {
 
 // The body of an error answer is read loosely: anything but a JSON object counts as an empty one.
-QJsonObject bodyObject(const QByteArray& data)
+JsonValue bodyObject(const QByteArray& data)
 {
     try {
-        return JsonReader::fromBytes(data).object();
+        JsonValue body = JsonValue::parse(data);
+        if (body.type() == JsonValue::Type::Object)
+            return body;
     } catch (const JsonError&) {
-        return {};
     }
+    return JsonValue(JsonValue::Object{});
 }
 
-std::optional<QString> textMember(const QJsonObject& object, const QString& key)
+// A member counts only when it is a string; any other value is as good as missing.
+std::optional<QString> textMember(const JsonValue& object, QStringView key)
 {
-    const QJsonValue value = object.value(key);
-    if (!value.isString())
+    const JsonValue* value = object.member(key);
+    if (!value || value->type() != JsonValue::Type::String)
         return std::nullopt;
-    return value.toString();
+    return value->stringValue();
 }
 
-APIError::Kind kindOf(qint64 status, const QJsonObject& body)
+APIError::Kind kindOf(qint64 status, const JsonValue& body)
 {
     switch (status) {
     case 401:
         return APIError::Kind::Auth;
     case 403:
-        return textMember(body, QStringLiteral("error")) == u"insufficient_scope" ? APIError::Kind::ReadOnly
+        return textMember(body, u"error") == u"insufficient_scope" ? APIError::Kind::ReadOnly
                                                                                    : APIError::Kind::Forbidden;
     case 400:
     case 422:
@@ -76,11 +80,11 @@ APIError APIError::noAnswer()
 
 APIError APIError::from(const HTTPResponse& response)
 {
-    const QJsonObject body = bodyObject(response.data);
+    const JsonValue body = bodyObject(response.data);
 
     std::optional<QString> message;
-    for (const char* key : {"message", "error_description", "error"}) {
-        message = textMember(body, QString::fromLatin1(key));
+    for (const QStringView key : {u"message", u"error_description", u"error"}) {
+        message = textMember(body, key);
         if (message)
             break;
     }

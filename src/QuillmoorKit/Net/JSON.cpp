@@ -2,8 +2,6 @@
 
 #include "Net/EncodingError.h"
 
-#include <QJsonDocument>
-
 #include <cmath>
 
 namespace quillmoor::JSON {
@@ -13,12 +11,7 @@ JsonReader reader(const QByteArray& body)
     return JsonReader::fromBytes(body, JsonReader::Keys::FromSnakeCase);
 }
 
-QByteArray encode(const QJsonObject& object)
-{
-    return QJsonDocument(object).toJson(QJsonDocument::Compact);
-}
-
-QJsonValue number(double value, const char* field)
+double finite(double value, const char* field)
 {
     if (!std::isfinite(value))
         throw EncodingError(QStringLiteral("%1: %2 is not a finite number").arg(QString::fromLatin1(field)).arg(value));

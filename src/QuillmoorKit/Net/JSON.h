@@ -4,12 +4,10 @@
 #include "Core/JsonReader.h"
 
 #include <QByteArray>
-#include <QJsonObject>
-#include <QJsonValue>
 
 // How the service's JSON is read and written: snake-case keys, instants in ISO 8601 with an
-// optional fraction of a second, absent optionals left out. Every answer of the REST API and of
-// the OAuth server is read through here.
+// optional fraction of a second, absent optionals left out (bodies are written with JsonWriter).
+// Every answer of the REST API and of the OAuth server is read through here.
 namespace quillmoor::JSON {
 
 inline constexpr Iso8601::Fraction instants = Iso8601::Fraction::Allowed;
@@ -25,18 +23,8 @@ Record decode(const QByteArray& body)
     return Record::fromJson(reader(body));
 }
 
-// The compact text of a body.
-QByteArray encode(const QJsonObject& object);
-
-// A floating-point field; throws EncodingError for a value that JSON cannot hold.
-QJsonValue number(double value, const char* field);
-
-// Sets `key` only when `value` is present: absent optionals are left out, never null.
-template <typename T>
-void insertPresent(QJsonObject& object, const QString& key, const std::optional<T>& value)
-{
-    if (value)
-        object.insert(key, *value);
-}
+// A floating-point field about to be written; throws EncodingError for a value that JSON cannot
+// hold (infinity, NaN), so nothing is sent.
+double finite(double value, const char* field);
 
 } // namespace quillmoor::JSON

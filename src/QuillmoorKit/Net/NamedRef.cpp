@@ -1,8 +1,7 @@
 #include "Net/NamedRef.h"
 
 #include "Core/JsonReader.h"
-
-#include <QJsonObject>
+#include "Core/JsonWriter.h"
 
 namespace quillmoor {
 
@@ -11,9 +10,9 @@ NamedRef NamedRef::fromJson(const JsonReader& reader)
     return {reader.integer(QStringLiteral("id")), reader.string(QStringLiteral("name"))};
 }
 
-QJsonObject NamedRef::toJson() const
+void NamedRef::write(JsonWriter& json) const
 {
-    return {{QStringLiteral("id"), id}, {QStringLiteral("name"), name}};
+    json.beginObject().member(u"id", id).member(u"name", name).endObject();
 }
 
 } // namespace quillmoor

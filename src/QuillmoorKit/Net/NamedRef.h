@@ -1,12 +1,12 @@
 #pragma once
 
 #include <QHashFunctions>
-#include <QJsonObject>
 #include <QString>
 
 namespace quillmoor {
 
 class JsonReader;
+class JsonWriter;
 
 // A client, project or task named by the service: its id and its name.
 struct NamedRef {
@@ -14,7 +14,8 @@ struct NamedRef {
     QString name;
 
     static NamedRef fromJson(const JsonReader& reader); // throws JsonError
-    QJsonObject toJson() const;
+    // Writes the object as the service does, as the current value of `json`.
+    void write(JsonWriter& json) const;
 
     bool operator==(const NamedRef&) const = default;
 };

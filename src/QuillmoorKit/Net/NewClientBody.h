@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QJsonObject>
+#include <QByteArray>
 #include <QString>
 
 namespace quillmoor {
@@ -9,7 +9,7 @@ namespace quillmoor {
 struct NewClientBody {
     QString name;
 
-    QJsonObject toJson() const { return {{QStringLiteral("name"), name}}; }
+    QByteArray toJson() const;
 
     bool operator==(const NewClientBody&) const = default;
 };

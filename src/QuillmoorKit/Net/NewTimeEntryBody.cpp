@@ -1,20 +1,19 @@
 #include "Net/NewTimeEntryBody.h"
 
+#include "Core/JsonWriter.h"
 #include "Net/JSON.h"
 
 namespace quillmoor {
 
-QJsonObject NewTimeEntryBody::toJson() const
+QByteArray NewTimeEntryBody::toJson() const
 {
-    QJsonObject object{
-        {QStringLiteral("project_id"), projectId},
-        {QStringLiteral("task_id"), taskId},
-        {QStringLiteral("spent_date"), spentDate},
-    };
-    JSON::insertPresent(object, QStringLiteral("notes"), notes);
+    JsonWriter json;
+    json.beginObject().member(u"project_id", projectId).member(u"task_id", taskId).member(u"spent_date", spentDate);
+    if (notes)
+        json.member(u"notes", *notes);
     if (hours)
-        object.insert(QStringLiteral("hours"), JSON::number(*hours, "hours"));
-    return object;
+        json.member(u"hours", JSON::finite(*hours, "hours"));
+    return json.endObject().take();
 }
 
 } // namespace quillmoor

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QJsonObject>
+#include <QByteArray>
 #include <QString>
 
 #include <optional>
@@ -16,7 +16,7 @@ struct NewTimeEntryBody {
     std::optional<double> hours;
 
     // Absent fields are left out; throws EncodingError for hours that are not finite.
-    QJsonObject toJson() const;
+    QByteArray toJson() const;
 
     bool operator==(const NewTimeEntryBody&) const = default;
 };

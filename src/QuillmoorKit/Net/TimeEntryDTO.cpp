@@ -1,6 +1,7 @@
 #include "Net/TimeEntryDTO.h"
 
 #include "Core/JsonReader.h"
+#include "Core/JsonWriter.h"
 #include "Net/JSON.h"
 
 #include <algorithm>
@@ -47,26 +48,24 @@ TimeEntryDTO TimeEntryDTO::fromJson(const JsonReader& reader)
     return entry;
 }
 
-QJsonObject TimeEntryDTO::toJson() const
+QByteArray TimeEntryDTO::toJson() const
 {
-    QJsonObject object{
-        {QStringLiteral("id"), id},
-        {QStringLiteral("spent_date"), spentDate},
-        {QStringLiteral("client"), client.toJson()},
-        {QStringLiteral("project"), project.toJson()},
-        {QStringLiteral("task"), task.toJson()},
-        {QStringLiteral("hours"), JSON::number(hours, "hours")},
-        {QStringLiteral("is_locked"), isLocked},
-        {QStringLiteral("is_running"), isRunning},
-    };
+    JsonWriter json;
+    json.beginObject().member(u"id", id).member(u"spent_date", spentDate);
+    client.write(json.key(u"client"));
+    project.write(json.key(u"project"));
+    task.write(json.key(u"task"));
+    json.member(u"hours", JSON::finite(hours, "hours"));
     if (hoursWithoutTimer)
-        object.insert(QStringLiteral("hours_without_timer"), JSON::number(*hoursWithoutTimer, "hours_without_timer"));
-    JSON::insertPresent(object, QStringLiteral("notes"), notes);
+        json.member(u"hours_without_timer", JSON::finite(*hoursWithoutTimer, "hours_without_timer"));
+    if (notes)
+        json.member(u"notes", *notes);
+    json.member(u"is_locked", isLocked).member(u"is_running", isRunning);
     if (timerStartedAt)
-        object.insert(QStringLiteral("timer_started_at"), Iso8601::formatKeepingMilliseconds(*timerStartedAt));
+        json.member(u"timer_started_at", Iso8601::formatKeepingMilliseconds(*timerStartedAt));
     if (createdAt)
-        object.insert(QStringLiteral("created_at"), Iso8601::formatKeepingMilliseconds(*createdAt));
-    return object;
+        json.member(u"created_at", Iso8601::formatKeepingMilliseconds(*createdAt));
+    return json.endObject().take();
 }
 
 size_t qHash(const TimeEntryDTO& entry, size_t seed)

@@ -2,8 +2,8 @@
 
 #include "Net/NamedRef.h"
 
+#include <QByteArray>
 #include <QDateTime>
-#include <QJsonObject>
 #include <QString>
 
 #include <optional>
@@ -34,7 +34,7 @@ struct TimeEntryDTO {
 
     static TimeEntryDTO fromJson(const JsonReader& reader); // throws JsonError
     // The same keys the service writes; throws EncodingError for hours that are not finite.
-    QJsonObject toJson() const;
+    QByteArray toJson() const;
 
     bool operator==(const TimeEntryDTO&) const = default;
 };

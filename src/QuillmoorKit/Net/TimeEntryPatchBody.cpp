@@ -1,19 +1,25 @@
 #include "Net/TimeEntryPatchBody.h"
 
+#include "Core/JsonWriter.h"
 #include "Net/JSON.h"
 
 namespace quillmoor {
 
-QJsonObject TimeEntryPatchBody::toJson() const
+QByteArray TimeEntryPatchBody::toJson() const
 {
-    QJsonObject object;
-    JSON::insertPresent(object, QStringLiteral("project_id"), projectId);
-    JSON::insertPresent(object, QStringLiteral("task_id"), taskId);
-    JSON::insertPresent(object, QStringLiteral("spent_date"), spentDate);
-    JSON::insertPresent(object, QStringLiteral("notes"), notes);
+    JsonWriter json;
+    json.beginObject();
+    if (projectId)
+        json.member(u"project_id", *projectId);
+    if (taskId)
+        json.member(u"task_id", *taskId);
+    if (spentDate)
+        json.member(u"spent_date", *spentDate);
+    if (notes)
+        json.member(u"notes", *notes);
     if (hours)
-        object.insert(QStringLiteral("hours"), JSON::number(*hours, "hours"));
-    return object;
+        json.member(u"hours", JSON::finite(*hours, "hours"));
+    return json.endObject().take();
 }
 
 } // namespace quillmoor

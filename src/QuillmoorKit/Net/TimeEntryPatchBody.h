@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QJsonObject>
+#include <QByteArray>
 #include <QString>
 
 #include <optional>
@@ -17,7 +17,7 @@ struct TimeEntryPatchBody {
 
     // Only the present fields; nothing present gives an empty object. Throws EncodingError for
     // hours that are not finite.
-    QJsonObject toJson() const;
+    QByteArray toJson() const;
 
     bool operator==(const TimeEntryPatchBody&) const = default;
 };

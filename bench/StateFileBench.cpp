@@ -1,0 +1,71 @@
+// Save and load of a large saved state: every user action saves it twice on the main thread.
+#include "App/FileStateStore.h"
+
+#include <QCoreApplication>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+using namespace quillmoor;
+
+namespace {
+
+PersistedState largeState(int entryCount, int opCount)
+{
+    const QDateTime t0 = QDateTime(QDate(2025, 3, 4), QTime(9, 15), Qt::UTC);
+    PersistedState state;
+    state.profile = Profile{7, QStringLiteral("Jane"), QStringLiteral("Doe"), QStringLiteral("jane@example.com"), QStringLiteral("Europe/Berlin")};
+    state.account = AccountInfo{QStringLiteral("Acme Inc."), QStringLiteral("Monday"), false};
+    for (int p = 0; p < 100; ++p) {
+        CatalogProject project{p, QStringLiteral("Project number %1").arg(p), QStringLiteral("P%1").arg(p), p / 4, QStringLiteral("Client %1").arg(p / 4), {}};
+        for (int t = 0; t < 8; ++t)
+            project.tasks.append(CatalogTask{p * 100 + t, QStringLiteral("Task %1 of the project").arg(t), t % 2 == 0});
+        state.catalog.projects.append(project);
+    }
+    for (int i = 0; i < entryCount; ++i) {
+        state.entries.append(LocalEntry{LocalEntry::serverKey(i), i, QStringLiteral("2025-03-%1").arg(1 + i % 28, 2, 10, QLatin1Char('0')), i % 100,
+            QStringLiteral("Project number %1").arg(i % 100), i % 25, QStringLiteral("Client %1").arg(i % 25), i % 100 * 100, QStringLiteral("Task 1 of the project"),
+            QStringLiteral("Worked on the thing that needed doing, number %1").arg(i), 3600 + i, std::nullopt, std::nullopt, i % 7 == 0, t0.addSecs(-i * 60),
+            std::nullopt});
+    }
+    for (int i = 0; i < opCount; ++i)
+        state.queue.append(Op{QStringLiteral("8C2E6F1A-0000-4000-8000-%1").arg(i, 12, 10, QLatin1Char('0')), i, OpAction::update({EntryField::Notes, EntryField::Hours}), 0, t0, t0, false});
+    state.savedAt = t0;
+    return state;
+}
+
+void BM_SaveState(benchmark::State& bench)
+{
+    QTemporaryDir dir;
+    FileStateStore store(dir.filePath(QStringLiteral("state.json")));
+    const PersistedState state = largeState(int(bench.range(0)), int(bench.range(1)));
+    for (auto _ : bench)
+        store.save(state);
+    bench.counters["bytes"] = double(state.toJson().size());
+}
+
+void BM_LoadState(benchmark::State& bench)
+{
+    QTemporaryDir dir;
+    FileStateStore store(dir.filePath(QStringLiteral("state.json")));
+    store.save(largeState(int(bench.range(0)), int(bench.range(1))));
+    for (auto _ : bench) {
+        auto loaded = store.load();
+        if (!loaded)
+            bench.SkipWithError("the saved state did not load");
+        benchmark::DoNotOptimize(loaded);
+    }
+}
+
+} // namespace
+
+BENCHMARK(BM_SaveState)->Args({2000, 500})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadState)->Args({2000, 500})->Unit(benchmark::kMillisecond);
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    return 0;
+}

@@ -1,0 +1,179 @@
+#include "App/ForgottenTimerNotifier.h"
+
+#include "Core/KitBundleToken.h"
+
+#include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
+#include <QVariantMap>
+
+#include <algorithm>
+#include <chrono>
+
+namespace quillmoor {
+
+namespace {
+
+const QString notificationsPath = QStringLiteral("/org/freedesktop/Notifications");
+const QString notificationsInterface = QStringLiteral("org.freedesktop.Notifications");
+
+} // namespace
+
+ForgottenTimerNotifier::ForgottenTimerNotifier(
+    Clock now, Scheduler& scheduler, std::shared_ptr<SleepEvents> sleepEvents, QDBusConnection bus, QString service)
+    : m_now(std::move(now))
+    , m_scheduler(scheduler)
+    , m_sleepEvents(std::move(sleepEvents))
+    , m_bus(std::move(bus))
+    , m_service(std::move(service))
+{
+    if (m_bus.isConnected()) {
+        // Naming the service makes Qt accept these signals only from the server that owns the name.
+        m_bus.connect(m_service, notificationsPath, notificationsInterface, QStringLiteral("ActionInvoked"), this,
+            SLOT(actionInvoked(uint, QString)));
+        m_bus.connect(m_service, notificationsPath, notificationsInterface, QStringLiteral("NotificationClosed"), this,
+            SLOT(notificationClosed(uint, uint)));
+    }
+}
+
+ForgottenTimerNotifier::~ForgottenTimerNotifier()
+{
+    if (m_bus.isConnected()) {
+        m_bus.disconnect(m_service, notificationsPath, notificationsInterface, QStringLiteral("ActionInvoked"), this,
+            SLOT(actionInvoked(uint, QString)));
+        m_bus.disconnect(m_service, notificationsPath, notificationsInterface, QStringLiteral("NotificationClosed"),
+            this, SLOT(notificationClosed(uint, uint)));
+    }
+}
+
+QString ForgottenTimerNotifier::title(const LocalEntry& entry)
+{
+    return KitBundleToken::text("Still working on %@?",
+        "The forgotten-timer notification's title, with the project name.", entry.projectName);
+}
+
+QDateTime ForgottenTimerNotifier::fireTime(const LocalEntry& entry)
+{
+    return entry.runningSince ? entry.runningSince->addSecs(reminderDelaySeconds) : QDateTime();
+}
+
+void ForgottenTimerNotifier::update(const std::optional<LocalEntry>& running)
+{
+    if (!running || !running->runningSince) {
+        if (m_scheduledFor) {
+            withdraw();
+            m_scheduledFor.reset();
+        }
+        return;
+    }
+    const QDateTime fire = fireTime(*running);
+    // Whole seconds since 1970, truncated toward zero.
+    const QString key = running->key + QLatin1Char('|') + QString::number(fire.toMSecsSinceEpoch() / 1000);
+    if (m_scheduledFor == key)
+        return;
+    m_scheduledFor = key;
+    withdraw();
+    m_title = title(*running);
+    m_dueAt = std::max(fire, m_now().addSecs(shortestDelaySeconds));
+    arm();
+}
+
+void ForgottenTimerNotifier::arm()
+{
+    const qint64 delay = std::max<qint64>(0, m_now().msecsTo(*m_dueAt));
+    m_timer = m_scheduler.singleShot(std::chrono::milliseconds(delay), [this] { timerFired(); });
+    if (!m_wakeWatch && m_sleepEvents) {
+        m_wakeWatch = m_sleepEvents->watch({}, [this] {
+            if (m_dueAt)
+                arm();
+        });
+    }
+}
+
+void ForgottenTimerNotifier::timerFired()
+{
+    if (!m_dueAt)
+        return;
+    // A timer may fire early (a clock set back, the longest delay a timer holds): wait out the rest.
+    if (m_now() < *m_dueAt) {
+        arm();
+        return;
+    }
+    m_dueAt.reset();
+    m_timer.reset();
+    m_wakeWatch.reset();
+    show();
+}
+
+void ForgottenTimerNotifier::show()
+{
+    QDBusMessage call
+        = QDBusMessage::createMethodCall(m_service, notificationsPath, notificationsInterface, QStringLiteral("Notify"));
+    const QStringList actions{QString::fromLatin1(stopActionIdentifier), KitBundleToken::text("Stop the timer"),
+        QString::fromLatin1(keepActionIdentifier),
+        KitBundleToken::text("Keep it running", "A button in the forgotten-timer notification.")};
+    const QVariantMap hints{{QStringLiteral("category"), QString::fromLatin1(categoryIdentifier)},
+        {QStringLiteral("desktop-entry"), QStringLiteral("quillmoor")}};
+    const QString body = KitBundleToken::text(
+        "Your timer has been running for %lld hours.", "The forgotten-timer notification's text (9 hours).", 9);
+    // Application, id to replace (none), icon, title, body, actions, hints, expiry (the server's default).
+    call << QStringLiteral("Quillmoor") << uint(0) << QString() << m_title << body << actions << hints << int(-1);
+
+    auto* watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(call), this);
+    const quint64 generation = m_generation;
+    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, generation](QDBusPendingCallWatcher* finished) {
+        QDBusPendingReply<uint> reply = *finished;
+        finished->deleteLater();
+        // No server, or it refused: the reminder is lost, like a notification the system drops.
+        if (!reply.isValid())
+            return;
+        if (generation == m_generation)
+            m_shownId = reply.value();
+        else
+            closeNotification(reply.value());
+    });
+}
+
+void ForgottenTimerNotifier::withdraw()
+{
+    ++m_generation;
+    m_dueAt.reset();
+    m_timer.reset();
+    m_wakeWatch.reset();
+    // A reminder on screen belongs to the timer it was shown for; its stop action must not stop
+    // a later one.
+    if (m_shownId != 0) {
+        closeNotification(m_shownId);
+        m_shownId = 0;
+    }
+}
+
+void ForgottenTimerNotifier::closeNotification(uint id)
+{
+    QDBusMessage call = QDBusMessage::createMethodCall(
+        m_service, notificationsPath, notificationsInterface, QStringLiteral("CloseNotification"));
+    call << id;
+    m_bus.asyncCall(call);
+}
+
+void ForgottenTimerNotifier::actionInvoked(uint id, const QString& action)
+{
+    // The server reports the actions of every application's notifications: only ours count.
+    if (id == 0 || id != m_shownId || action != QLatin1String(stopActionIdentifier))
+        return;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (auto stop = onStop)
+                stop();
+        },
+        Qt::QueuedConnection);
+}
+
+void ForgottenTimerNotifier::notificationClosed(uint id, uint)
+{
+    if (id != 0 && id == m_shownId)
+        m_shownId = 0;
+}
+
+} // namespace quillmoor

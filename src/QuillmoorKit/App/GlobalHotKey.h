@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QKeyCombination>
+
+namespace quillmoor {
+
+// One system-wide keyboard shortcut that runs an action on the main thread whichever application
+// is in front. The delegate registers the quick-add shortcut at launch and unregisters it at exit.
+class GlobalHotKey {
+public:
+    // Control-Alt-Space, the shortcut that toggles the quick-add panel.
+    static constexpr QKeyCombination quickAdd{Qt::ControlModifier | Qt::AltModifier, Qt::Key_Space};
+
+    virtual ~GlobalHotKey() = default;
+
+    // Registers `keys`, first dropping any earlier registration of this object. False when the
+    // desktop offers no global shortcut or another client already holds the combination; nothing
+    // of this object stays registered then.
+    virtual bool registerKey(QKeyCombination keys) = 0;
+
+    // Releases the shortcut. Safe at any time, also twice or after a failed registration.
+    virtual void unregister() = 0;
+
+    virtual bool isRegistered() const = 0;
+};
+
+} // namespace quillmoor

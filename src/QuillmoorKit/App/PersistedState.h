@@ -1,0 +1,35 @@
+#pragma once
+
+#include "Core/AccountInfo.h"
+#include "Core/Catalog.h"
+#include "Core/LocalEntry.h"
+#include "Core/Op.h"
+#include "Core/Profile.h"
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QList>
+
+#include <optional>
+
+namespace quillmoor {
+
+// Everything the app keeps between runs: one consistent snapshot, written whole on every save.
+struct PersistedState {
+    std::optional<Profile> profile;
+    std::optional<AccountInfo> account;
+    Catalog catalog;
+    QList<LocalEntry> entries;
+    QList<Op> queue;
+    QDateTime savedAt; // written on every save, read by nothing
+
+    // The state file's form: compact JSON, field names as keys, absent optionals left out,
+    // instants in whole seconds.
+    QByteArray toJson() const;
+    // Strict: any missing or mistyped part anywhere throws JsonError; unknown keys are ignored.
+    static PersistedState fromJson(const QByteArray& json);
+
+    bool operator==(const PersistedState&) const = default;
+};
+
+} // namespace quillmoor

@@ -1,0 +1,57 @@
+#pragma once
+
+#include "App/GlobalHotKey.h"
+
+#include <QAbstractNativeEventFilter>
+#include <QList>
+#include <QObject>
+
+#include <xcb/xcb.h>
+
+#include <functional>
+
+namespace quillmoor {
+
+// A global shortcut on X11: a passive key grab on every root window, once for each combination of
+// the lock modifiers (Caps Lock, Num Lock) so the shortcut works whatever lights are on, read from
+// Qt's own X connection through a native event filter. Unavailable without an X11 connection
+// (Wayland, offscreen), where registering returns false.
+class X11GlobalHotKey final : public GlobalHotKey, public QAbstractNativeEventFilter {
+public:
+    // `onPress` runs on the main thread, once for each press of the shortcut (held-down
+    // auto-repeat counts as one press).
+    explicit X11GlobalHotKey(std::function<void()> onPress);
+    // Releases the grabs: the event filter must not outlive this object.
+    ~X11GlobalHotKey() override;
+
+    bool registerKey(QKeyCombination keys) override;
+    void unregister() override;
+    bool isRegistered() const override { return !m_grabs.isEmpty(); }
+
+    // Takes the key events of the registered shortcut; every other event passes on.
+    bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result) override;
+
+private:
+    struct Grab {
+        xcb_window_t root = 0;
+        xcb_keycode_t keycode = 0;
+        uint16_t modifiers = 0;
+    };
+
+    std::function<void()> m_onPress;
+    // Runs the press action from the event loop rather than from inside Qt's event processing;
+    // destroyed with this object, which drops a press still queued.
+    QObject m_pressContext;
+    QList<Grab> m_grabs;
+    uint16_t m_modifiers = 0;
+    // Lock modifiers that may be on or off during a press.
+    uint16_t m_lockModifiers = 0;
+    // Whether the shortcut's key is down: a press while it is down is auto-repeat.
+    bool m_keyDown = false;
+    // Server time of the last release; X without detectable auto-repeat sends each repeat as a
+    // release and a press with the same time stamp.
+    xcb_timestamp_t m_lastRelease = 0;
+    bool m_filterInstalled = false;
+};
+
+} // namespace quillmoor

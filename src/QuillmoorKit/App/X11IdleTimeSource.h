@@ -1,0 +1,15 @@
+#pragma once
+
+#include "App/IdleTimeSource.h"
+
+namespace quillmoor {
+
+// The X server's time since the last user input (MIT-SCREEN-SAVER), asked through Qt's own X
+// connection. Reads 0 without an X11 connection (Wayland, offscreen) or without the extension, so
+// there only sleep counts as time away.
+class X11IdleTimeSource final : public IdleTimeSource {
+public:
+    double idleSeconds() override;
+};
+
+} // namespace quillmoor

@@ -1,0 +1,409 @@
+#include "Core/JsonValue.h"
+
+#include "Core/JsonReader.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <string_view>
+
+namespace quillmoor {
+
+namespace {
+
+constexpr int maximumDepth = 512;
+
+class Parser {
+public:
+    explicit Parser(QByteArrayView text)
+        : m_begin(text.data())
+        , m_at(text.data())
+        , m_end(text.data() + text.size())
+    {
+    }
+
+    JsonValue document()
+    {
+        skipSpace();
+        JsonValue root = value(0);
+        skipSpace();
+        if (m_at != m_end)
+            fail("unexpected text after the document");
+        return root;
+    }
+
+private:
+    [[noreturn]] void fail(const char* what) const
+    {
+        throw JsonError(QStringLiteral("$: not JSON (%1 at byte %2)").arg(QLatin1String(what)).arg(m_at - m_begin));
+    }
+
+    void skipSpace()
+    {
+        while (m_at != m_end && (*m_at == ' ' || *m_at == '\t' || *m_at == '\n' || *m_at == '\r'))
+            ++m_at;
+    }
+
+    bool consume(const char* word)
+    {
+        const std::size_t length = std::strlen(word);
+        if (std::size_t(m_end - m_at) < length || std::memcmp(m_at, word, length) != 0)
+            return false;
+        m_at += length;
+        return true;
+    }
+
+    JsonValue value(int depth)
+    {
+        if (m_at == m_end)
+            fail("unexpected end");
+        switch (*m_at) {
+        case '{':
+            return object(depth + 1);
+        case '[':
+            return array(depth + 1);
+        case '"':
+            return JsonValue(string());
+        case 't':
+            if (consume("true"))
+                return JsonValue(true);
+            break;
+        case 'f':
+            if (consume("false"))
+                return JsonValue(false);
+            break;
+        case 'n':
+            if (consume("null"))
+                return JsonValue();
+            break;
+        default:
+            if (*m_at == '-' || (*m_at >= '0' && *m_at <= '9'))
+                return number();
+        }
+        fail("unexpected character");
+    }
+
+    JsonValue object(int depth)
+    {
+        if (depth > maximumDepth)
+            fail("nesting too deep");
+        ++m_at; // '{'
+        JsonValue::Object members;
+        members.reserve(16); // records here have up to 16 fields
+        skipSpace();
+        if (m_at != m_end && *m_at == '}') {
+            ++m_at;
+            return JsonValue(std::move(members));
+        }
+        for (;;) {
+            skipSpace();
+            if (m_at == m_end || *m_at != '"')
+                fail("expected a member name");
+            QString key = memberName();
+            skipSpace();
+            if (m_at == m_end || *m_at != ':')
+                fail("expected ':'");
+            ++m_at;
+            skipSpace();
+            JsonValue member = value(depth);
+            members.emplace_back(std::move(key), std::move(member));
+            skipSpace();
+            if (m_at != m_end && *m_at == ',') {
+                ++m_at;
+                continue;
+            }
+            if (m_at != m_end && *m_at == '}') {
+                ++m_at;
+                return JsonValue(std::move(members));
+            }
+            fail("expected ',' or '}'");
+        }
+    }
+
+    JsonValue array(int depth)
+    {
+        if (depth > maximumDepth)
+            fail("nesting too deep");
+        ++m_at; // '['
+        JsonValue::Array elements;
+        skipSpace();
+        if (m_at != m_end && *m_at == ']') {
+            ++m_at;
+            return JsonValue(std::move(elements));
+        }
+        for (;;) {
+            skipSpace();
+            elements.push_back(value(depth));
+            skipSpace();
+            if (m_at != m_end && *m_at == ',') {
+                ++m_at;
+                continue;
+            }
+            if (m_at != m_end && *m_at == ']') {
+                ++m_at;
+                return JsonValue(std::move(elements));
+            }
+            fail("expected ',' or ']'");
+        }
+    }
+
+    JsonValue number()
+    {
+        const char* start = m_at;
+        bool integral = true;
+        if (*m_at == '-')
+            ++m_at;
+        if (m_at == m_end || !isDigit(*m_at))
+            fail("expected a digit");
+        if (*m_at == '0') {
+            ++m_at;
+        } else {
+            while (m_at != m_end && isDigit(*m_at))
+                ++m_at;
+        }
+        if (m_at != m_end && *m_at == '.') {
+            integral = false;
+            ++m_at;
+            if (m_at == m_end || !isDigit(*m_at))
+                fail("expected a digit after '.'");
+            while (m_at != m_end && isDigit(*m_at))
+                ++m_at;
+        }
+        if (m_at != m_end && (*m_at == 'e' || *m_at == 'E')) {
+            integral = false;
+            ++m_at;
+            if (m_at != m_end && (*m_at == '+' || *m_at == '-'))
+                ++m_at;
+            if (m_at == m_end || !isDigit(*m_at))
+                fail("expected a digit in the exponent");
+            while (m_at != m_end && isDigit(*m_at))
+                ++m_at;
+        }
+        if (integral) {
+            qint64 whole = 0;
+            const auto [end, error] = std::from_chars(start, m_at, whole);
+            if (error == std::errc() && end == m_at)
+                return JsonValue(whole);
+        }
+        double real = 0;
+        const auto [end, error] = std::from_chars(start, m_at, real);
+        if (end != m_at || (error != std::errc() && error != std::errc::result_out_of_range))
+            fail("bad number");
+        if (error == std::errc::result_out_of_range)
+            real = std::strtod(std::string(start, m_at).c_str(), nullptr); // ±HUGE_VAL or a denormal, as other readers do
+        return JsonValue(real);
+    }
+
+    static bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+    unsigned hex4()
+    {
+        if (m_end - m_at < 4)
+            fail("short \\u escape");
+        unsigned code = 0;
+        for (int i = 0; i < 4; ++i) {
+            const char c = *m_at++;
+            code <<= 4;
+            if (c >= '0' && c <= '9')
+                code |= unsigned(c - '0');
+            else if (c >= 'a' && c <= 'f')
+                code |= unsigned(c - 'a' + 10);
+            else if (c >= 'A' && c <= 'F')
+                code |= unsigned(c - 'A' + 10);
+            else
+                fail("bad \\u escape");
+        }
+        return code;
+    }
+
+    // Reads a string starting at its opening quote. Most strings have no escapes: those are
+    // decoded in one step from the bytes between the quotes.
+    QString string()
+    {
+        ++m_at; // '"'
+        const char* start = m_at;
+        bool ascii = true;
+        while (m_at != m_end) {
+            const unsigned char c = static_cast<unsigned char>(*m_at);
+            if (c == '"' || c == '\\' || c < 0x20)
+                break;
+            ascii = ascii && c < 0x80;
+            ++m_at;
+        }
+        if (m_at != m_end && *m_at == '"') {
+            QString plain = ascii ? QString::fromLatin1(start, m_at - start) : decodeUtf8(start, m_at);
+            ++m_at;
+            return plain;
+        }
+        m_at = start;
+        return escapedString();
+    }
+
+    // Member names repeat in every record of a list: share one string per distinct name.
+    QString memberName()
+    {
+        const char* start = m_at + 1;
+        const char* close = start;
+        while (close != m_end && *close != '"' && *close != '\\' && static_cast<unsigned char>(*close) >= 0x20)
+            ++close;
+        if (close == m_end || *close != '"' || close - start > 64)
+            return string();
+        const std::string_view name(start, std::size_t(close - start));
+        for (const auto& [bytes, text] : m_names) {
+            if (bytes == name) {
+                m_at = close + 1;
+                return text;
+            }
+        }
+        QString text = string();
+        if (m_names.size() < 64)
+            m_names.emplace_back(name, text);
+        return text;
+    }
+
+    QString decodeUtf8(const char* from, const char* to)
+    {
+        if (!isValidUtf8(reinterpret_cast<const unsigned char*>(from), reinterpret_cast<const unsigned char*>(to)))
+            fail("invalid UTF-8");
+        return QString::fromUtf8(from, to - from);
+    }
+
+    QString escapedString()
+    {
+        QString out;
+        const char* run = m_at;
+        const auto flush = [&] {
+            if (m_at != run)
+                appendUtf8(out, run, m_at);
+        };
+        for (;;) {
+            if (m_at == m_end)
+                fail("unterminated string");
+            const unsigned char c = static_cast<unsigned char>(*m_at);
+            if (c == '"') {
+                flush();
+                ++m_at;
+                return out;
+            }
+            if (c < 0x20)
+                fail("control character in a string");
+            if (c != '\\') {
+                ++m_at;
+                continue;
+            }
+            flush();
+            ++m_at;
+            if (m_at == m_end)
+                fail("unterminated escape");
+            const char escape = *m_at++;
+            switch (escape) {
+            case '"': out += u'"'; break;
+            case '\\': out += u'\\'; break;
+            case '/': out += u'/'; break;
+            case 'b': out += u'\b'; break;
+            case 'f': out += u'\f'; break;
+            case 'n': out += u'\n'; break;
+            case 'r': out += u'\r'; break;
+            case 't': out += u'\t'; break;
+            case 'u': {
+                const unsigned unit = hex4();
+                if (unit >= 0xD800 && unit <= 0xDBFF) {
+                    if (!consume("\\u"))
+                        fail("lone surrogate");
+                    const unsigned low = hex4();
+                    if (low < 0xDC00 || low > 0xDFFF)
+                        fail("lone surrogate");
+                    out += QChar(char16_t(unit));
+                    out += QChar(char16_t(low));
+                } else if (unit >= 0xDC00 && unit <= 0xDFFF) {
+                    fail("lone surrogate");
+                } else {
+                    out += QChar(char16_t(unit));
+                }
+                break;
+            }
+            default:
+                fail("bad escape");
+            }
+            run = m_at;
+        }
+    }
+
+    void appendUtf8(QString& out, const char* from, const char* to)
+    {
+        // Plain ASCII is by far the common case; anything else is checked strictly.
+        bool ascii = true;
+        for (const char* p = from; p != to; ++p) {
+            if (static_cast<unsigned char>(*p) >= 0x80) {
+                ascii = false;
+                break;
+            }
+        }
+        if (ascii)
+            out += QLatin1StringView(from, to - from);
+        else
+            out += decodeUtf8(from, to);
+    }
+
+    static bool isValidUtf8(const unsigned char* p, const unsigned char* end)
+    {
+        while (p != end) {
+            const unsigned char c = *p;
+            int length;
+            char32_t scalar;
+            if (c < 0x80) {
+                ++p;
+                continue;
+            } else if (c >= 0xC2 && c <= 0xDF) {
+                length = 2;
+                scalar = c & 0x1F;
+            } else if (c >= 0xE0 && c <= 0xEF) {
+                length = 3;
+                scalar = c & 0x0F;
+            } else if (c >= 0xF0 && c <= 0xF4) {
+                length = 4;
+                scalar = c & 0x07;
+            } else {
+                return false;
+            }
+            if (end - p < length)
+                return false;
+            for (int i = 1; i < length; ++i) {
+                if ((p[i] & 0xC0) != 0x80)
+                    return false;
+                scalar = (scalar << 6) | (p[i] & 0x3F);
+            }
+            const bool overlong = (length == 3 && scalar < 0x800) || (length == 4 && scalar < 0x10000);
+            if (overlong || scalar > 0x10FFFF || (scalar >= 0xD800 && scalar <= 0xDFFF))
+                return false;
+            p += length;
+        }
+        return true;
+    }
+
+    const char* m_begin;
+    const char* m_at;
+    const char* m_end;
+    std::vector<std::pair<std::string_view, QString>> m_names; // views into the document
+};
+
+} // namespace
+
+JsonValue JsonValue::parse(QByteArrayView utf8)
+{
+    return Parser(utf8).document();
+}
+
+const JsonValue* JsonValue::member(QStringView key) const
+{
+    if (type() != Type::Object)
+        return nullptr;
+    const Object& members = objectValue();
+    for (auto it = members.rbegin(); it != members.rend(); ++it) {
+        if (it->first == key)
+            return &it->second;
+    }
+    return nullptr;
+}
+
+} // namespace quillmoor

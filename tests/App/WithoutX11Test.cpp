@@ -1,0 +1,25 @@
+#include "App/X11GlobalHotKey.h"
+#include "App/X11IdleTimeSource.h"
+
+#include <gtest/gtest.h>
+
+using namespace quillmoor;
+
+// This suite runs on the offscreen platform, which has no X connection, like a Wayland session.
+
+TEST(WithoutX11, TheHotKeyCannotBeRegisteredAndUnregisteringIsHarmless)
+{
+    int presses = 0;
+    X11GlobalHotKey hotKey([&] { ++presses; });
+    hotKey.unregister();
+    EXPECT_FALSE(hotKey.registerKey(GlobalHotKey::quickAdd));
+    EXPECT_FALSE(hotKey.isRegistered());
+    hotKey.unregister();
+    hotKey.unregister();
+    EXPECT_EQ(presses, 0);
+}
+
+TEST(WithoutX11, TheIdleTimeReadsZero)
+{
+    EXPECT_EQ(X11IdleTimeSource().idleSeconds(), 0);
+}
