@@ -161,3 +161,44 @@ TEST(JsonWriter, EscapesAndRoundTrips)
     EXPECT_EQ(reader.integer(QStringLiteral("min")), std::numeric_limits<qint64>::min());
     EXPECT_EQ(reader.number(QStringLiteral("hours")), 1.5);
 }
+
+TEST(JsonReader, SnakeCaseKeysConvertToFieldNames)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"spent_date", "spentDate"},
+        {"next_page", "nextPage"},
+        {"hours_without_timer", "hoursWithoutTimer"},
+        {"id", "id"},
+        {"spentDate", "spentDate"},   // no underscore: unchanged
+        {"IsLocked", "IsLocked"},     // no underscore: unchanged, case too
+        {"IS_LOCKED", "isLocked"},    // first word lower-cased, later words capitalized
+        {"is_LOCKED_now", "isLockedNow"},
+        {"_is_locked_", "_isLocked_"}, // outer underscores stay
+        {"__private", "__private"},
+        {"a__b", "aB"},                // empty words vanish
+        {"___", "___"},
+        {"", ""},
+        {"page_2", "page2"},
+        {"über_größe", "überGröße"},
+    };
+    for (const auto& [key, field] : cases)
+        EXPECT_EQ(JsonReader::convertFromSnakeCase(QString::fromUtf8(key)), QString::fromUtf8(field)) << key;
+}
+
+TEST(JsonReader, SnakeCaseReadersMatchConvertedKeysInNestedObjectsToo)
+{
+    const JsonReader reader = JsonReader::fromBytes(
+        R"({"is_locked":true,"client_ref":{"first_name":"Ada"},"task_list":[{"task_id":3}],"islocked":false})",
+        JsonReader::Keys::FromSnakeCase);
+    EXPECT_TRUE(reader.boolean(QStringLiteral("isLocked")));
+    EXPECT_FALSE(reader.contains(QStringLiteral("is_locked")));
+    EXPECT_EQ(reader.nested(QStringLiteral("clientRef")).string(QStringLiteral("firstName")), u"Ada");
+    EXPECT_EQ(reader.nestedList(QStringLiteral("taskList"))[0].integer(QStringLiteral("taskId")), 3);
+
+    // Two spellings of one field: the one already spelled like the field wins, whatever the order.
+    for (const char* json : {R"({"is_locked":false,"isLocked":true})", R"({"isLocked":true,"is_locked":false})"}) {
+        EXPECT_TRUE(JsonReader::fromBytes(json, JsonReader::Keys::FromSnakeCase).boolean(QStringLiteral("isLocked")))
+            << json;
+    }
+    EXPECT_FALSE(JsonReader::fromBytes(R"({"is_locked":true})").contains(QStringLiteral("isLocked")));
+}

@@ -108,4 +108,10 @@ QString formatWholeSeconds(const QDateTime& instant)
     return QString::fromLatin1(buffer, length);
 }
 
+QString formatKeepingMilliseconds(const QDateTime& instant)
+{
+    const QDateTime utc = instant.toUTC();
+    return utc.toString(utc.time().msec() == 0 ? Qt::ISODate : Qt::ISODateWithMs);
+}
+
 } // namespace quillmoor::Iso8601

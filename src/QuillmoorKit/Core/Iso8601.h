@@ -20,6 +20,10 @@ std::optional<QDateTime> parse(QStringView text, Fraction fraction);
 // UTC with a "Z" and whole seconds; any fraction is dropped (rounded toward the past).
 QString formatWholeSeconds(const QDateTime& instant);
 
+// UTC with a "Z"; milliseconds are written only when the instant has some, so a whole second
+// reads back under either Fraction.
+QString formatKeepingMilliseconds(const QDateTime& instant);
+
 // Drops any fraction of a second, toward the past.
 QDateTime truncatedToSeconds(const QDateTime& instant);
 

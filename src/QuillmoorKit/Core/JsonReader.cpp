@@ -2,6 +2,9 @@
 
 #include <QJsonDocument>
 
+#include <algorithm>
+#include <iterator>
+
 namespace quillmoor {
 
 namespace {
@@ -89,12 +92,64 @@ JsonError::JsonError(const QString& description)
 {
 }
 
-JsonReader::JsonReader(JsonValue object, QString path)
+JsonReader::JsonReader(JsonValue object, QString path, Keys keys)
     : m_object(std::move(object))
     , m_path(std::move(path))
+    , m_keys(keys)
 {
     if (m_object.type() != Type::Object)
         fail(m_path, QStringLiteral("an object"));
+    if (m_keys == Keys::AsWritten)
+        return;
+    // Two keys may name one field ("isLocked" and "is_locked"): the one already spelled like the
+    // field wins, else the last in the document, as for a repeated key. Lookups take the last.
+    JsonValue::Object converted;
+    converted.reserve(m_object.objectValue().size());
+    JsonValue::Object spelledAsField;
+    for (const auto& [key, value] : m_object.objectValue()) {
+        QString field = convertFromSnakeCase(key);
+        if (field == key)
+            spelledAsField.emplace_back(std::move(field), value);
+        else
+            converted.emplace_back(std::move(field), value);
+    }
+    std::move(spelledAsField.begin(), spelledAsField.end(), std::back_inserter(converted));
+    m_object = JsonValue(std::move(converted));
+}
+
+QString JsonReader::convertFromSnakeCase(const QString& key)
+{
+    qsizetype first = 0;
+    while (first < key.size() && key[first] == u'_')
+        ++first;
+    if (first == key.size())
+        return key;
+    qsizetype last = key.size() - 1;
+    while (key[last] == u'_')
+        --last;
+
+    const QStringView middle = QStringView(key).mid(first, last - first + 1);
+    if (!middle.contains(u'_'))
+        return key;
+
+    QString out = key.left(first);
+    bool firstWord = true;
+    for (const QStringView word : middle.split(u'_', Qt::SkipEmptyParts)) {
+        if (firstWord) {
+            out += word.toString().toLower();
+            firstWord = false;
+            continue;
+        }
+        // The first letter is a whole code point, so a letter outside the BMP is capitalized too.
+        const qsizetype head = word.first().isHighSurrogate() && word.size() > 1 ? 2 : 1;
+        out += word.first(head).toString().toUpper() + word.sliced(head).toString().toLower();
+    }
+    return out + key.sliced(last + 1);
+}
+
+JsonReader JsonReader::child(const JsonValue& object, const QString& path) const
+{
+    return JsonReader(object, path, m_keys);
 }
 
 JsonReader::JsonReader(const QJsonObject& object)
@@ -102,9 +157,9 @@ JsonReader::JsonReader(const QJsonObject& object)
 {
 }
 
-JsonReader JsonReader::fromBytes(QByteArrayView json)
+JsonReader JsonReader::fromBytes(QByteArrayView json, Keys keys)
 {
-    return JsonReader(JsonValue::parse(json));
+    return JsonReader(JsonValue::parse(json), QStringLiteral("$"), keys);
 }
 
 bool JsonReader::contains(const QString& key) const
@@ -194,7 +249,7 @@ std::optional<QDateTime> JsonReader::optionalInstant(const QString& key, Iso8601
 
 JsonReader JsonReader::nested(const QString& key) const
 {
-    return JsonReader(required(key), pathOf(key));
+    return child(required(key), pathOf(key));
 }
 
 std::optional<JsonReader> JsonReader::optionalNested(const QString& key) const
@@ -202,7 +257,7 @@ std::optional<JsonReader> JsonReader::optionalNested(const QString& key) const
     const JsonValue* value = optional(key);
     if (!value)
         return std::nullopt;
-    return JsonReader(*value, pathOf(key));
+    return child(*value, pathOf(key));
 }
 
 QList<JsonReader> JsonReader::nestedList(const QString& key) const
@@ -215,7 +270,7 @@ QList<JsonReader> JsonReader::nestedList(const QString& key) const
         const Where element{m_path, key, qint64(i)};
         if (array[i].type() != Type::Object)
             fail(element, QStringLiteral("an object"));
-        out.append(JsonReader(array[i], element.text()));
+        out.append(child(array[i], element.text()));
     }
     return out;
 }

@@ -27,13 +27,24 @@ public:
 // in 64 bits; booleans only true or false.
 class JsonReader {
 public:
-    // `object` must be a JSON object; throws JsonError otherwise.
-    explicit JsonReader(JsonValue object, QString path = QStringLiteral("$"));
+    // How the document's keys meet the names the caller asks for.
+    enum class Keys {
+        AsWritten,     // exactly (the state file, the key-chain item)
+        FromSnakeCase, // each key converted first, so "spent_date" answers "spentDate" (the service)
+    };
+
+    // `object` must be a JSON object; throws JsonError otherwise. Readers of its nested objects
+    // take the same Keys.
+    explicit JsonReader(JsonValue object, QString path = QStringLiteral("$"), Keys keys = Keys::AsWritten);
     // Reads a Qt JSON object (convenient where one is at hand, such as tests).
     explicit JsonReader(const QJsonObject& object);
 
     // The bytes must hold exactly one JSON object.
-    static JsonReader fromBytes(QByteArrayView json);
+    static JsonReader fromBytes(QByteArrayView json, Keys keys = Keys::AsWritten);
+
+    // "is_locked" -> "isLocked": split at underscores, the first word lower-cased, each later word
+    // capitalized, joined; leading and trailing underscores stay; a key without one is unchanged.
+    static QString convertFromSnakeCase(const QString& key);
 
     // Present and not null.
     bool contains(const QString& key) const;
@@ -62,8 +73,11 @@ private:
     const JsonValue& required(const QString& key) const;
     const JsonValue* optional(const QString& key) const;
 
+    JsonReader child(const JsonValue& object, const QString& path) const;
+
     JsonValue m_object;
     QString m_path;
+    Keys m_keys;
 };
 
 } // namespace quillmoor

@@ -1,0 +1,123 @@
+#include "Net/APIError.h"
+
+#include "Core/JsonReader.h"
+#include "Core/JsonValue.h"
+#include "Core/KitBundleToken.h"
+
+#include <QRegularExpression>
+
+#include <cmath>
+
+namespace quillmoor {
+
+namespace {
+
+// The body of an error answer is read loosely: anything but a JSON object counts as an empty one.
+JsonValue bodyObject(const QByteArray& data)
+{
+    try {
+        JsonValue body = JsonValue::parse(data);
+        if (body.type() == JsonValue::Type::Object)
+            return body;
+    } catch (const JsonError&) {
+    }
+    return JsonValue(JsonValue::Object{});
+}
+
+// A member counts only when it is a string; any other value is as good as missing.
+std::optional<QString> textMember(const JsonValue& object, QStringView key)
+{
+    const JsonValue* value = object.member(key);
+    if (!value || value->type() != JsonValue::Type::String)
+        return std::nullopt;
+    return value->stringValue();
+}
+
+APIError::Kind kindOf(qint64 status, const JsonValue& body)
+{
+    switch (status) {
+    case 401:
+        return APIError::Kind::Auth;
+    case 403:
+        return textMember(body, u"error") == u"insufficient_scope" ? APIError::Kind::ReadOnly
+                                                                                   : APIError::Kind::Forbidden;
+    case 400:
+    case 422:
+        return APIError::Kind::Invalid;
+    case 404:
+        return APIError::Kind::NotFound;
+    case 429:
+        return APIError::Kind::RateLimited;
+    default:
+        return APIError::Kind::Server;
+    }
+}
+
+} // namespace
+
+APIError::APIError(Kind kind, qint64 status, QString message, std::optional<double> retryAfter)
+    : m_kind(kind)
+    , m_status(status)
+    , m_message(std::move(message))
+    , m_retryAfter(retryAfter)
+    , m_what(m_message.toUtf8())
+{
+}
+
+const APIError& APIError::offline()
+{
+    static const APIError error(Kind::Network, 0,
+        KitBundleToken::text("You're offline. Quillmoor will catch up when the network is back.",
+            "Shown when a request could not reach the server."));
+    return error;
+}
+
+APIError APIError::noAnswer()
+{
+    return APIError(Kind::Network, 0,
+        KitBundleToken::text("No answer from Quillmoor.", "The server's reply was not an HTTP answer."));
+}
+
+APIError APIError::from(const HTTPResponse& response)
+{
+    const JsonValue body = bodyObject(response.data);
+
+    std::optional<QString> message;
+    for (const QStringView key : {u"message", u"error_description", u"error"}) {
+        message = textMember(body, key);
+        if (message)
+            break;
+    }
+    if (!message) {
+        message = KitBundleToken::text("Quillmoor answered %lld.",
+            "An error from the server with no message: its HTTP status (Quillmoor answered 503.).", response.status);
+    }
+
+    std::optional<double> retryAfter;
+    if (const auto header = response.header(QStringLiteral("retry-after")))
+        retryAfter = parseRetryAfter(*header);
+
+    return APIError(kindOf(response.status, body), response.status, *message, retryAfter);
+}
+
+std::optional<double> APIError::parseRetryAfter(const QString& value)
+{
+    // Whole text only: no white space around it, and no HTTP date, hexadecimal, "inf" or "nan"
+    // (a wait that is not a finite number cannot be scheduled).
+    static const QRegularExpression decimal(QStringLiteral(R"(^[+-]?(?:[0-9]+\.?[0-9]*|\.[0-9]+)(?:[eE][+-]?[0-9]+)?\z)"));
+    if (!decimal.match(value).hasMatch())
+        return std::nullopt;
+    bool ok = false;
+    const double seconds = value.toDouble(&ok);
+    if (!ok || !std::isfinite(seconds))
+        return std::nullopt;
+    return seconds;
+}
+
+bool APIError::operator==(const APIError& other) const
+{
+    return m_kind == other.m_kind && m_status == other.m_status && m_message == other.m_message
+        && m_retryAfter == other.m_retryAfter;
+}
+
+} // namespace quillmoor

@@ -1,0 +1,18 @@
+#include "Net/TransportError.h"
+
+namespace quillmoor {
+
+TransportError::TransportError(QNetworkReply::NetworkError code, const QString& description)
+    : std::runtime_error(description.toStdString())
+    , m_code(code)
+{
+}
+
+bool TransportError::timedOut() const
+{
+    // A transfer time-out aborts the reply, which reports itself as cancelled; nothing else in the
+    // transport cancels a request.
+    return m_code == QNetworkReply::TimeoutError || m_code == QNetworkReply::OperationCanceledError;
+}
+
+} // namespace quillmoor

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QNetworkReply>
+#include <QString>
+
+#include <stdexcept>
+
+namespace quillmoor {
+
+// No HTTP answer arrived: the connection failed, was refused or untrusted, or the answer took too
+// long. Callers treat every one of these as being offline.
+class TransportError : public std::runtime_error {
+public:
+    TransportError(QNetworkReply::NetworkError code, const QString& description);
+
+    QNetworkReply::NetworkError code() const { return m_code; }
+    QString description() const { return QString::fromUtf8(what()); }
+    // The answer did not progress within the time-out.
+    bool timedOut() const;
+
+private:
+    QNetworkReply::NetworkError m_code;
+};
+
+} // namespace quillmoor

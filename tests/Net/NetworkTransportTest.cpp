@@ -1,0 +1,197 @@
+#include "LoopbackFixture.h"
+
+#include "Net/APIError.h"
+#include "Net/JSON.h"
+#include "Net/TransportError.h"
+#include "Net/UserDTO.h"
+
+#include <QElapsedTimer>
+#include <QTcpServer>
+
+using namespace quillmoor;
+using namespace quillmoor::test;
+using namespace std::chrono_literals;
+
+namespace {
+
+const QString me = QStringLiteral("GET /v2/users/me");
+
+class NetworkTransportTest : public LoopbackFixture {};
+
+} // namespace
+
+TEST_F(NetworkTransportTest, EveryStatusIsAnAnswerThatMapsToItsKind)
+{
+    struct Case {
+        int status;
+        QByteArray body;
+        QByteArray contentType;
+        APIError::Kind kind;
+        QString message;
+    };
+    using Kind = APIError::Kind;
+    const Case cases[] = {
+        {400, R"({"message":"Bad hours"})", "application/json", Kind::Invalid, "Bad hours"},
+        {422, R"({"error_description":"Too long"})", "application/json", Kind::Invalid, "Too long"},
+        {403, R"({"error":"forbidden"})", "application/json", Kind::Forbidden, "forbidden"},
+        {404, R"({"error":"Not Found"})", "application/json", Kind::NotFound, "Not Found"},
+        {409, "", "", Kind::Server, "Quillmoor answered 409."},
+        {429, R"({"message":"Slow down"})", "application/json", Kind::RateLimited, "Slow down"},
+        {500, R"({"message":"Oops"})", "application/json", Kind::Server, "Oops"},
+        {502, "<html><body><h1>502 Bad Gateway</h1></body></html>", "text/html", Kind::Server, "Quillmoor answered 502."},
+        {503, "", "", Kind::Server, "Quillmoor answered 503."},
+    };
+    for (const Case& c : cases) {
+        service.failNext(me, {c.status, {}, c.body, 0ms, c.contentType});
+        const HTTPResponse response = answer(request("GET", "v2/users/me"));
+        EXPECT_EQ(response.status, c.status);
+        EXPECT_EQ(response.data, c.body);
+        const APIError error = APIError::from(response);
+        EXPECT_EQ(error.kind(), c.kind) << c.status;
+        EXPECT_EQ(error.status(), c.status);
+        EXPECT_EQ(error.message(), c.message) << c.status;
+    }
+
+    // The service's own refusals.
+    EXPECT_EQ(APIError::from(answer(request("GET", "v2/users/me", std::nullopt, "unknown"))).kind(), Kind::Auth);
+    const HTTPResponse readOnly = answer(request("POST", "v2/clients", R"({"name":"Initech"})", readOnlyToken));
+    EXPECT_EQ(APIError::from(readOnly), APIError(Kind::ReadOnly, 403, QStringLiteral("insufficient_scope")));
+
+    const HTTPResponse ok = answer(request("GET", "v2/users/me"));
+    EXPECT_EQ(ok.status, 200);
+    EXPECT_EQ(JSON::decode<UserDTO>(ok.data).email, u"ada@example.com");
+}
+
+TEST_F(NetworkTransportTest, HeadersArriveLowerCasedAndRetryAfterIsRead)
+{
+    for (const auto& [value, seconds] : {std::pair<QByteArray, std::optional<double>>{"120", 120.0}, {"1.5", 1.5},
+             {"Wed, 21 Oct 2015 07:28:00 GMT", std::nullopt}}) {
+        service.failNext(me, {429, {{"Retry-After", value}, {"X-Request-ID", "Abc-1"}}, {}, 0ms, {}});
+        const HTTPResponse response = answer(request("GET", "v2/users/me"));
+        EXPECT_EQ(response.headers.value("retry-after"), QString::fromLatin1(value));
+        EXPECT_EQ(response.headers.value("x-request-id"), u"Abc-1") << "values keep their case";
+        EXPECT_EQ(APIError::from(response).retryAfter(), seconds) << value.toStdString();
+    }
+}
+
+TEST_F(NetworkTransportTest, AnAnswerWithoutABodyHasEmptyData)
+{
+    service.failNext(me, {204, {}, {}, 0ms, {}});
+    const HTTPResponse response = answer(request("GET", "v2/users/me"));
+    EXPECT_EQ(response.status, 204);
+    EXPECT_TRUE(response.data.isEmpty());
+}
+
+TEST_F(NetworkTransportTest, RequestsGoOutAsGiven)
+{
+    const QByteArray body = R"({"notes":"Café ☕"})";
+    service.withState([](FakeState& state) {
+        state.assignments = {{1, {401, "Web"}, std::nullopt, {101, "Acme"}, true, {{1, {301, "Design"}, true, true}}}};
+        state.entries = {stoppedEntry(9, "2025-03-04")};
+    });
+    const HTTPResponse patched = answer(request("PATCH", "v2/time_entries/9", body));
+    EXPECT_EQ(patched.status, 200);
+
+    answer(request("GET", "v2/time_entries?from=2025-03-01&page=1&per_page=2000&to=2025-03-16&user_id=1"));
+    answer(request("PATCH", "v2/time_entries/9/restart"));
+    answer(request("DELETE", "v2/time_entries/9"));
+
+    const QList<FakeRequest> log = service.requests();
+    ASSERT_EQ(log.size(), 4);
+    EXPECT_EQ(log[0].method, "PATCH");
+    EXPECT_EQ(log[0].route, u"PATCH /v2/time_entries/{id}");
+    EXPECT_EQ(log[0].body, body);
+    EXPECT_EQ(log[0].header("content-type"), QByteArray("application/json"));
+    EXPECT_EQ(log[0].header("authorization"), QByteArray("Bearer token-rw"));
+    EXPECT_EQ(log[0].header("user-agent"), QByteArray("Quillmoor for Mac/1.0"));
+    EXPECT_EQ(log[1].target, "/v2/time_entries?from=2025-03-01&page=1&per_page=2000&to=2025-03-16&user_id=1");
+    EXPECT_EQ(log[2].status, 200);
+    EXPECT_EQ(log[2].header("content-length"), QByteArray("0")) << "a bodyless PATCH still states its length";
+    EXPECT_EQ(log[2].header("content-type"), std::nullopt);
+    EXPECT_EQ(log[3].method, "DELETE");
+    EXPECT_TRUE(log[3].body.isEmpty());
+    EXPECT_EQ(log[3].header("content-type"), std::nullopt);
+}
+
+TEST_F(NetworkTransportTest, ASlowAnswerPastTheTimeOutIsATransportFailure)
+{
+    NetworkTransport impatient(300ms);
+    service.failNext(me, {0, {}, {}, 5s, {}});
+    QElapsedTimer clock;
+    clock.start();
+    const auto outcome = await(impatient.send(request("GET", "v2/users/me")));
+    ASSERT_FALSE(outcome.timedOut);
+    const auto failure = outcome.errorAs<TransportError>();
+    ASSERT_TRUE(failure) << "a time-out is not an answer";
+    EXPECT_TRUE(failure->timedOut());
+    EXPECT_FALSE(outcome.errorAs<APIError>());
+    EXPECT_LT(clock.elapsed(), 3000);
+
+    // A request may ask for less than the transport allows.
+    service.failNext(me, {0, {}, {}, 5s, {}});
+    HTTPRequest hurried = request("GET", "v2/users/me");
+    hurried.timeout = 300ms;
+    clock.restart();
+    EXPECT_TRUE(send(hurried).errorAs<TransportError>());
+    EXPECT_LT(clock.elapsed(), 3000);
+}
+
+TEST_F(NetworkTransportTest, ARefusedConnectionIsATransportFailure)
+{
+    QTcpServer probe;
+    ASSERT_TRUE(probe.listen(QHostAddress::LocalHost));
+    const quint16 closedPort = probe.serverPort();
+    probe.close();
+
+    HTTPRequest toNowhere = request("GET", "v2/users/me");
+    toNowhere.url.setPort(closedPort);
+    const auto outcome = send(toNowhere);
+    const auto failure = outcome.errorAs<TransportError>();
+    ASSERT_TRUE(failure);
+    EXPECT_EQ(failure->code(), QNetworkReply::ConnectionRefusedError);
+    EXPECT_FALSE(failure->timedOut());
+}
+
+TEST_F(NetworkTransportTest, ARedirectIsAnAnswerAndIsNotFollowed)
+{
+    const QByteArray elsewhere = (service.baseUrl().toString() + "v2/company").toLatin1();
+    service.failNext(me, {302, {{"Location", elsewhere}}, {}, 0ms, {}});
+    const HTTPResponse response = answer(request("GET", "v2/users/me"));
+    EXPECT_EQ(response.status, 302);
+    EXPECT_EQ(response.header("Location"), QString::fromLatin1(elsewhere));
+    EXPECT_EQ(APIError::from(response).kind(), APIError::Kind::Server);
+    const QList<FakeRequest> log = service.requests();
+    ASSERT_EQ(log.size(), 1) << "the bearer token must not travel on";
+    EXPECT_EQ(log[0].route, me);
+}
+
+TEST_F(NetworkTransportTest, CookiesAreNeitherKeptNorSent)
+{
+    service.failNext(me, {200, {{"Set-Cookie", "session=abc; Path=/"}, {"Set-Cookie", "other=1"}}, "{}", 0ms});
+    answer(request("GET", "v2/users/me"));
+    answer(request("GET", "v2/users/me"));
+    answer(request("GET", "v2/company"));
+    const QList<FakeRequest> log = service.requests();
+    ASSERT_EQ(log.size(), 3);
+    for (const FakeRequest& sent : log)
+        EXPECT_EQ(sent.header("cookie"), std::nullopt) << sent.path.toStdString();
+}
+
+TEST_F(NetworkTransportTest, AnswersAreNeverTakenFromACache)
+{
+    service.failNext(me, {200, {{"Cache-Control", "public, max-age=3600"}, {"ETag", "\"v1\""}}, "{}", 0ms}, 2);
+    answer(request("GET", "v2/users/me"));
+    answer(request("GET", "v2/users/me"));
+    const QList<FakeRequest> log = service.requests();
+    ASSERT_EQ(log.size(), 2);
+    EXPECT_EQ(log[1].header("if-none-match"), std::nullopt);
+}
+
+TEST_F(NetworkTransportTest, SomethingOtherThanHttpIsNoAnswer)
+{
+    for (const char* url : {"data:application/json,{}", "file:///etc/hostname"}) {
+        HTTPRequest odd;
+        odd.url = QUrl(QString::fromLatin1(url));
+        EXPECT_EQ(send(odd).errorAs<APIError>(), APIError::noAnswer()) << url;
+    }
+}

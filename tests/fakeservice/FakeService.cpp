@@ -1,0 +1,273 @@
+#include "fakeservice/FakeService.h"
+
+#include <httplib.h>
+
+#include <QJsonDocument>
+#include <QRegularExpression>
+
+#include <stdexcept>
+
+namespace quillmoor::test {
+
+namespace {
+
+const QString idSegment = QStringLiteral("{id}");
+
+bool isDecimalId(const QString& segment)
+{
+    static const QRegularExpression digits(QStringLiteral("^[0-9]{1,18}\\z"));
+    return digits.match(segment).hasMatch();
+}
+
+QStringList segmentsOf(const QString& path)
+{
+    return path.split(u'/', Qt::SkipEmptyParts);
+}
+
+FakeRequest recorded(const httplib::Request& in)
+{
+    FakeRequest out;
+    out.method = QByteArray::fromStdString(in.method);
+    out.path = QString::fromStdString(in.path);
+    out.target = QByteArray::fromStdString(in.target);
+    // httplib keeps the parameters sorted by name; the target keeps the order they were sent in.
+    const QByteArray target = out.target;
+    const qsizetype question = target.indexOf('?');
+    if (question >= 0) {
+        for (const QByteArray& pair : target.mid(question + 1).split('&')) {
+            if (pair.isEmpty())
+                continue;
+            const qsizetype equals = pair.indexOf('=');
+            const QByteArray key = equals < 0 ? pair : pair.left(equals);
+            const QByteArray value = equals < 0 ? QByteArray() : pair.mid(equals + 1);
+            out.query.append({QUrl::fromPercentEncoding(key), QUrl::fromPercentEncoding(value)});
+        }
+    }
+    for (const auto& [name, value] : in.headers)
+        out.headers.append({QByteArray::fromStdString(name).toLower(), QByteArray::fromStdString(value)});
+    out.body = QByteArray::fromStdString(in.body);
+    return out;
+}
+
+void write(const FakeAnswer& answer, httplib::Response& out)
+{
+    out.status = answer.status;
+    for (const auto& [name, value] : answer.headers)
+        out.set_header(name.toStdString(), value.toStdString());
+    if (!answer.body.isEmpty())
+        out.set_content(answer.body.toStdString(), answer.contentType.toStdString());
+}
+
+} // namespace
+
+std::optional<QByteArray> FakeRequest::header(QByteArrayView name) const
+{
+    for (const auto& [key, value] : headers) {
+        if (key.compare(name, Qt::CaseInsensitive) == 0)
+            return value;
+    }
+    return std::nullopt;
+}
+
+std::optional<QString> FakeRequest::queryValue(const QString& key) const
+{
+    for (const auto& [name, value] : query) {
+        if (name == key)
+            return value;
+    }
+    return std::nullopt;
+}
+
+FakeAnswer FakeAnswer::json(int status, const QJsonObject& object)
+{
+    return {status, {}, QJsonDocument(object).toJson(QJsonDocument::Compact)};
+}
+
+FakeAnswer FakeAnswer::empty(int status)
+{
+    return {status, {}, {}};
+}
+
+FakeService::FakeService(FakeState state, QString basePath)
+    : m_state(std::move(state))
+    , m_basePath(std::move(basePath))
+{
+    while (m_basePath.endsWith(u'/'))
+        m_basePath.chop(1);
+    installRestRoutes(*this);
+}
+
+FakeService::~FakeService()
+{
+    stop();
+}
+
+void FakeService::start(int port)
+{
+    if (m_server)
+        throw std::logic_error("FakeService: already started");
+    m_server = std::make_unique<httplib::Server>();
+    m_stopping = false;
+    // One request per connection: a stop never waits for an idle keep-alive connection.
+    m_server->set_keep_alive_max_count(1);
+    const auto handler = [this](const httplib::Request& in, httplib::Response& out) {
+        FakeRequest request = recorded(in);
+        write(dispatch(request), out);
+    };
+    m_server->Get(".*", handler);
+    m_server->Post(".*", handler);
+    m_server->Put(".*", handler);
+    m_server->Patch(".*", handler);
+    m_server->Delete(".*", handler);
+    m_server->Options(".*", handler);
+    m_server->set_exception_handler([](const httplib::Request&, httplib::Response& out, std::exception_ptr) {
+        write(FakeAnswer::json(500, {{QStringLiteral("message"), QStringLiteral("The fake service failed.")}}), out);
+    });
+
+    if (port == 0) {
+        m_port = m_server->bind_to_any_port("127.0.0.1");
+    } else {
+        m_port = m_server->bind_to_port("127.0.0.1", port) ? port : -1;
+    }
+    if (m_port <= 0) {
+        m_server.reset();
+        throw std::runtime_error("FakeService: cannot bind 127.0.0.1");
+    }
+    // The socket listens from the bind on, so requests queue until the thread accepts them.
+    m_thread = std::thread([server = m_server.get()] { server->listen_after_bind(); });
+    // A stop before the accept loop runs would not end it.
+    while (!m_server->is_running())
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
+void FakeService::stop()
+{
+    if (!m_server)
+        return;
+    {
+        const std::lock_guard lock(m_mutex);
+        m_stopping = true;
+    }
+    m_wake.notify_all();
+    m_server->stop();
+    m_thread.join();
+    m_server.reset();
+}
+
+QUrl FakeService::baseUrl() const
+{
+    return QUrl(QStringLiteral("http://127.0.0.1:%1%2/").arg(m_port).arg(m_basePath));
+}
+
+void FakeService::route(const QString& pattern, Handler handler)
+{
+    const qsizetype space = pattern.indexOf(u' ');
+    if (space <= 0)
+        throw std::invalid_argument("FakeService: a route is \"METHOD /path\"");
+    m_routes.append({pattern, pattern.left(space).toLatin1(), segmentsOf(pattern.mid(space + 1)), std::move(handler)});
+}
+
+void FakeService::grantToken(const QString& token, const QStringList& scopes)
+{
+    const std::lock_guard lock(m_mutex);
+    m_state.accessTokens.insert(token, {scopes, std::nullopt});
+}
+
+void FakeService::failNext(const QString& route, FakeFault fault, int times)
+{
+    const bool known = std::any_of(m_routes.cbegin(), m_routes.cend(), [&](const Route& r) { return r.name == route; });
+    if (!known)
+        throw std::invalid_argument("FakeService: no route " + route.toStdString());
+    const std::lock_guard lock(m_mutex);
+    m_faults.append({route, std::move(fault), times});
+}
+
+QList<FakeRequest> FakeService::requests() const
+{
+    const std::lock_guard lock(m_mutex);
+    return m_log;
+}
+
+QList<FakeRequest> FakeService::requests(const QString& route) const
+{
+    QList<FakeRequest> out;
+    for (const FakeRequest& request : requests()) {
+        if (request.route == route)
+            out.append(request);
+    }
+    return out;
+}
+
+void FakeService::clearRequests()
+{
+    const std::lock_guard lock(m_mutex);
+    m_log.clear();
+}
+
+const FakeService::Route* FakeService::match(const FakeRequest& request, QList<qint64>& ids) const
+{
+    QString path = request.path;
+    if (!m_basePath.isEmpty()) {
+        if (path != m_basePath && !path.startsWith(m_basePath + u'/'))
+            return nullptr;
+        path = path.mid(m_basePath.size());
+    }
+    const QStringList segments = segmentsOf(path);
+    // HEAD is answered by the GET route, as a real server does.
+    const QByteArray method = request.method == "HEAD" ? QByteArray("GET") : request.method;
+    for (const Route& route : m_routes) {
+        if (route.method != method || route.segments.size() != segments.size())
+            continue;
+        QList<qint64> found;
+        bool matches = true;
+        for (qsizetype i = 0; i < segments.size() && matches; ++i) {
+            if (route.segments[i] == idSegment && isDecimalId(segments[i]))
+                found.append(segments[i].toLongLong());
+            else
+                matches = route.segments[i] == segments[i];
+        }
+        if (matches) {
+            ids = found;
+            return &route;
+        }
+    }
+    return nullptr;
+}
+
+FakeAnswer FakeService::dispatch(FakeRequest& request)
+{
+    std::unique_lock lock(m_mutex);
+    QList<qint64> ids;
+    const Route* route = match(request, ids);
+    request.route = route ? route->name : QString();
+
+    std::optional<FakeFault> fault;
+    for (qsizetype i = 0; route && i < m_faults.size(); ++i) {
+        if (m_faults[i].route != route->name)
+            continue;
+        fault = m_faults[i].fault;
+        if (--m_faults[i].remaining <= 0)
+            m_faults.removeAt(i);
+        break;
+    }
+    if (fault && fault->delay.count() > 0) {
+        m_wake.wait_for(lock, fault->delay, [this] { return m_stopping; });
+        if (m_stopping)
+            return FakeAnswer::empty(503);
+    }
+
+    FakeAnswer answer;
+    if (fault && fault->status != 0)
+        answer = {fault->status, fault->headers, fault->body, fault->contentType};
+    else if (route)
+        answer = route->handler(FakeCall{request, ids}, m_state);
+    else
+        answer = FakeAnswer::json(404, {{QStringLiteral("error"), QStringLiteral("not_found")},
+            {QStringLiteral("error_description"), QStringLiteral("No route for %1 %2").arg(QString::fromLatin1(request.method), request.path)}});
+
+    request.status = answer.status;
+    m_log.append(request);
+    return answer;
+}
+
+} // namespace quillmoor::test

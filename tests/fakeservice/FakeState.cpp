@@ -1,0 +1,158 @@
+#include "fakeservice/FakeState.h"
+
+#include "Core/Iso8601.h"
+#include "Core/JsonReader.h"
+
+namespace quillmoor::test {
+
+namespace {
+
+FakeRef refOf(const JsonReader& reader)
+{
+    return {reader.integer(QStringLiteral("id")), reader.string(QStringLiteral("name"))};
+}
+
+} // namespace
+
+double FakeEntry::hoursAt(const QDateTime& now) const
+{
+    if (!timerStartedAt)
+        return hoursBeforeRun;
+    return hoursBeforeRun + double(timerStartedAt->msecsTo(now)) / 3'600'000.0;
+}
+
+QDateTime FakeState::now() const
+{
+    return fixedNow.value_or(QDateTime::currentDateTimeUtc());
+}
+
+FakeEntry* FakeState::entry(qint64 id)
+{
+    for (FakeEntry& entry : entries) {
+        if (entry.id == id)
+            return &entry;
+    }
+    return nullptr;
+}
+
+const FakeAssignment* FakeState::activeAssignment(qint64 projectId) const
+{
+    for (const FakeAssignment& assignment : assignments) {
+        if (assignment.isActive && assignment.project.id == projectId)
+            return &assignment;
+    }
+    return nullptr;
+}
+
+const FakeRef* FakeState::client(qint64 id) const
+{
+    for (const FakeRef& client : clients) {
+        if (client.id == id)
+            return &client;
+    }
+    return nullptr;
+}
+
+FakeState FakeState::demo()
+{
+    FakeState state;
+    const FakeRef acme{101, QStringLiteral("Acme")};
+    const FakeRef globex{102, QStringLiteral("Globex")};
+    const FakeRef internal{103, QStringLiteral("Internal")};
+    state.clients = {acme, globex, internal};
+    const FakeRef design{301, QStringLiteral("Design")}, development{302, QStringLiteral("Development")},
+        meetings{303, QStringLiteral("Meetings")}, admin{304, QStringLiteral("Admin")};
+    state.assignments = {
+        {201, {401, QStringLiteral("Website relaunch")}, QStringLiteral("WEB"), acme, true,
+            {{501, design, true, true}, {502, development, true, true}, {503, meetings, false, true}}},
+        {202, {402, QStringLiteral("Mobile app")}, QStringLiteral("APP"), acme, true,
+            {{504, development, true, true}, {505, meetings, false, true}}},
+        {203, {403, QStringLiteral("Data warehouse")}, std::nullopt, globex, true, {{506, development, true, true}}},
+        {204, {404, QStringLiteral("Operations")}, std::nullopt, internal, true,
+            {{507, admin, false, true}, {508, meetings, false, true}}},
+    };
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    const QString today = now.date().toString(Qt::ISODate);
+    const QString yesterday = now.date().addDays(-1).toString(Qt::ISODate);
+    state.entries = {
+        {1001, 1, yesterday, acme, {401, QStringLiteral("Website relaunch")}, design, 2.5,
+            QStringLiteral("Wireframes"), false, std::nullopt, now.addDays(-1), now.addDays(-1)},
+        {1002, 1, today, globex, {403, QStringLiteral("Data warehouse")}, development, 1.25, std::nullopt, false,
+            std::nullopt, now.addSecs(-7200), now.addSecs(-7200)},
+    };
+    state.lastId = 2000;
+    return state;
+}
+
+FakeState FakeState::fromSeed(const QByteArray& json)
+{
+    const JsonReader seed = JsonReader::fromBytes(json);
+    FakeState state;
+    if (const auto user = seed.optionalNested(QStringLiteral("user"))) {
+        state.user.id = user->integer(QStringLiteral("id"));
+        state.user.firstName = user->string(QStringLiteral("first_name"));
+        state.user.lastName = user->string(QStringLiteral("last_name"));
+        state.user.email = user->string(QStringLiteral("email"));
+        state.user.timezone = user->optionalString(QStringLiteral("timezone"));
+    }
+    if (const auto company = seed.optionalNested(QStringLiteral("company"))) {
+        state.company.name = company->string(QStringLiteral("name"));
+        state.company.weekStartDay = company->optionalString(QStringLiteral("week_start_day"));
+        state.company.wantsTimestampTimers = company->optionalBoolean(QStringLiteral("wants_timestamp_timers"));
+    }
+    if (seed.contains(QStringLiteral("clients"))) {
+        for (const JsonReader& client : seed.nestedList(QStringLiteral("clients")))
+            state.clients.append(refOf(client));
+    }
+    if (seed.contains(QStringLiteral("project_assignments"))) {
+        for (const JsonReader& item : seed.nestedList(QStringLiteral("project_assignments"))) {
+            FakeAssignment assignment;
+            assignment.id = item.integer(QStringLiteral("id"));
+            assignment.isActive = item.optionalBoolean(QStringLiteral("is_active")).value_or(true);
+            const JsonReader project = item.nested(QStringLiteral("project"));
+            assignment.project = refOf(project);
+            assignment.code = project.optionalString(QStringLiteral("code"));
+            assignment.client = refOf(item.nested(QStringLiteral("client")));
+            for (const JsonReader& task : item.nestedList(QStringLiteral("task_assignments"))) {
+                assignment.tasks.append({task.integer(QStringLiteral("id")), refOf(task.nested(QStringLiteral("task"))),
+                    task.optionalBoolean(QStringLiteral("billable")).value_or(true),
+                    task.optionalBoolean(QStringLiteral("is_active")).value_or(true)});
+            }
+            state.assignments.append(assignment);
+            if (!state.client(assignment.client.id))
+                state.clients.append(assignment.client);
+        }
+    }
+    if (seed.contains(QStringLiteral("time_entries"))) {
+        for (const JsonReader& item : seed.nestedList(QStringLiteral("time_entries"))) {
+            FakeEntry entry;
+            entry.id = item.integer(QStringLiteral("id"));
+            entry.userId = state.user.id;
+            entry.spentDate = item.string(QStringLiteral("spent_date"));
+            entry.client = refOf(item.nested(QStringLiteral("client")));
+            entry.project = refOf(item.nested(QStringLiteral("project")));
+            entry.task = refOf(item.nested(QStringLiteral("task")));
+            entry.hoursBeforeRun = item.number(QStringLiteral("hours"));
+            entry.notes = item.optionalString(QStringLiteral("notes"));
+            entry.isLocked = item.optionalBoolean(QStringLiteral("is_locked")).value_or(false);
+            entry.timerStartedAt = item.optionalInstant(QStringLiteral("timer_started_at"), Iso8601::Fraction::Allowed);
+            entry.createdAt = item.optionalInstant(QStringLiteral("created_at"), Iso8601::Fraction::Allowed)
+                                  .value_or(QDateTime::currentDateTimeUtc());
+            entry.updatedAt = entry.createdAt;
+            state.entries.append(entry);
+            state.lastId = std::max(state.lastId, entry.id);
+        }
+    }
+    if (seed.contains(QStringLiteral("access_tokens"))) {
+        for (const JsonReader& token : seed.nestedList(QStringLiteral("access_tokens")))
+            state.accessTokens.insert(token.string(QStringLiteral("token")), {token.stringList(QStringLiteral("scopes")), std::nullopt});
+    }
+    // New entries and clients get ids above every seeded one.
+    for (const FakeAssignment& assignment : std::as_const(state.assignments))
+        state.lastId = std::max(state.lastId, assignment.id);
+    for (const FakeRef& client : std::as_const(state.clients))
+        state.lastId = std::max(state.lastId, client.id);
+    return state;
+}
+
+} // namespace quillmoor::test

@@ -1,0 +1,129 @@
+#include "FakeTransport.h"
+
+#include "Net/TransportError.h"
+
+#include <QFuture>
+#include <QPromise>
+#include <QCoro/QCoroFuture>
+
+#include <gtest/gtest.h>
+
+#include <deque>
+
+namespace quillmoor::test {
+
+// Shared with every send in flight, so a send released by the transport's destruction touches
+// nothing that is gone.
+struct FakeTransport::State {
+    QList<HTTPRequest> requests;
+    std::deque<Outcome> queued;
+    Responder responder;
+    bool holding = false;
+    std::deque<std::shared_ptr<QPromise<void>>> held;
+    bool destroyed = false;
+
+    Outcome next(const HTTPRequest& request)
+    {
+        if (!queued.empty()) {
+            Outcome outcome = std::move(queued.front());
+            queued.pop_front();
+            return outcome;
+        }
+        if (responder)
+            return responder(request);
+        ADD_FAILURE() << "FakeTransport: nothing scripted for " << request.method.toStdString() << ' '
+                      << request.url.toString().toStdString();
+        return std::make_exception_ptr(TransportError(QNetworkReply::UnknownNetworkError, QStringLiteral("unscripted")));
+    }
+};
+
+FakeTransport::FakeTransport()
+    : m_state(std::make_shared<State>())
+{
+}
+
+FakeTransport::~FakeTransport()
+{
+    m_state->destroyed = true;
+    releaseAll();
+}
+
+void FakeTransport::enqueue(HTTPResponse response)
+{
+    m_state->queued.emplace_back(std::move(response));
+}
+
+void FakeTransport::enqueueFailure(std::exception_ptr failure)
+{
+    m_state->queued.emplace_back(std::move(failure));
+}
+
+void FakeTransport::setResponder(Responder responder)
+{
+    m_state->responder = std::move(responder);
+}
+
+void FakeTransport::setHolding(bool holding)
+{
+    m_state->holding = holding;
+}
+
+qsizetype FakeTransport::heldCount() const
+{
+    return qsizetype(m_state->held.size());
+}
+
+void FakeTransport::releaseNext()
+{
+    if (m_state->held.empty()) {
+        ADD_FAILURE() << "FakeTransport: no send is held";
+        return;
+    }
+    const auto promise = m_state->held.front();
+    m_state->held.pop_front();
+    promise->finish();
+}
+
+void FakeTransport::releaseAll()
+{
+    while (!m_state->held.empty())
+        releaseNext();
+}
+
+QList<HTTPRequest> FakeTransport::requests() const
+{
+    return m_state->requests;
+}
+
+void FakeTransport::clearRequests()
+{
+    m_state->requests.clear();
+}
+
+HTTPResponse FakeTransport::json(qint64 status, const QByteArray& body, QMap<QString, QString> headers)
+{
+    if (!headers.contains(QStringLiteral("content-type")))
+        headers.insert(QStringLiteral("content-type"), QStringLiteral("application/json"));
+    return {status, std::move(headers), body};
+}
+
+QCoro::Task<HTTPResponse> FakeTransport::send(HTTPRequest request)
+{
+    const std::shared_ptr<State> state = m_state;
+    state->requests.append(request);
+    if (state->holding) {
+        const auto promise = std::make_shared<QPromise<void>>();
+        promise->start();
+        const QFuture<void> released = promise->future();
+        state->held.push_back(promise);
+        co_await released;
+        if (state->destroyed)
+            throw TransportError(QNetworkReply::OperationCanceledError, QStringLiteral("transport destroyed"));
+    }
+    Outcome outcome = state->next(request);
+    if (auto* failure = std::get_if<std::exception_ptr>(&outcome))
+        std::rethrow_exception(*failure);
+    co_return std::get<HTTPResponse>(std::move(outcome));
+}
+
+} // namespace quillmoor::test
