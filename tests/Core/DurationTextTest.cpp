@@ -190,6 +190,16 @@ TEST(DurationText, ClockForms)
     }
 }
 
+TEST(DurationText, MenuBarClockShowsCompletedMinutesOnly)
+{
+    const std::pair<qint64, const char*> cases[] = {
+        {-30, "0:00"}, {0, "0:00"}, {59, "0:00"}, {60, "0:01"}, {1500, "0:25"}, {3599, "0:59"},
+        {3600, "1:00"}, {36300, "10:05"}, {90061, "25:01"}, {int64Max, "2562047788015215:30"},
+    };
+    for (const auto& [seconds, text] : cases)
+        EXPECT_EQ(DurationText::menuBarClock(seconds), QString::fromUtf8(text)) << seconds;
+}
+
 TEST(DurationText, PadWritesAtLeastTwoDigits)
 {
     EXPECT_EQ(DurationText::pad(0), u"00");

@@ -174,6 +174,12 @@ QString hm(qint64 seconds)
     return QString::number(m / 60) + u':' + pad(m % 60);
 }
 
+QString menuBarClock(qint64 seconds)
+{
+    const qint64 s = std::max<qint64>(seconds, 0);
+    return QString::number(s / secondsPerHour) + u':' + pad(s % secondsPerHour / secondsPerMinute);
+}
+
 QString clock(qint64 seconds)
 {
     const qint64 s = std::max<qint64>(seconds, 0);

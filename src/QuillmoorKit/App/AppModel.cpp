@@ -1,0 +1,187 @@
+#include "App/AppModel.h"
+
+#include "App/RecordingNotifier.h"
+
+#include <QMetaObject>
+
+#include <algorithm>
+
+namespace quillmoor {
+
+AppModel::AppModel(AppDependencies dependencies, std::shared_ptr<ForgottenTimerNotifying> notifier, QObject* parent)
+    : QObject(parent)
+    , m_dependencies(std::move(dependencies))
+    , m_webAuth(std::make_unique<WebAuthenticator>(
+          m_dependencies.openURL ? m_dependencies.openURL : [](const QUrl&) { return false; },
+          WebAuthenticator::defaultTimeLimit))
+    , m_oauth{m_dependencies.config, m_dependencies.transport}
+    , m_auth(std::make_unique<AuthSession>(m_dependencies.tokenStore, m_oauth, m_dependencies.clock))
+    , m_api(std::make_unique<APIClient>(m_dependencies.config.issuer, m_auth.get(), m_dependencies.transport))
+    , m_notifier(notifier ? std::move(notifier) : std::make_shared<RecordingNotifier>())
+    , m_idleMonitor(std::make_unique<IdleMonitor>(
+          m_dependencies.clock, *m_dependencies.scheduler, m_dependencies.idleTime, m_dependencies.sleepEvents))
+{
+    const QPointer<AppModel> self(this);
+    m_notifier->onStop = [self] {
+        if (self)
+            self->stopTimer();
+    };
+    m_idleMonitor->onAway = [self](const AwayPeriod& away) {
+        if (self)
+            self->handleAway(away);
+    };
+}
+
+AppModel::~AppModel()
+{
+    // The reminder may outlive the model (the delegate shares it): its stop action must not
+    // reach a model that is gone, nor keep anything of it.
+    m_notifier->onStop = nullptr;
+}
+
+void AppModel::setQuickAddText(const QString& text)
+{
+    assign(m_quickAddText, text, &AppModel::quickAddTextChanged);
+}
+
+void AppModel::setPickerQuery(const QString& query)
+{
+    assign(m_pickerQuery, query, &AppModel::pickerQueryChanged);
+}
+
+void AppModel::setPickerNotes(const QString& notes)
+{
+    assign(m_pickerNotes, notes, &AppModel::pickerNotesChanged);
+}
+
+void AppModel::setShowPicker(bool show)
+{
+    assign(m_showPicker, show, &AppModel::showPickerChanged);
+}
+
+void AppModel::setShowSettings(bool show)
+{
+    assign(m_showSettings, show, &AppModel::showSettingsChanged);
+}
+
+void AppModel::setHotKeyAvailable(bool available)
+{
+    assign(m_hotKeyAvailable, available, &AppModel::hotKeyAvailableChanged);
+}
+
+void AppModel::post(std::function<void()> work)
+{
+    // The model is the context: a posted call is dropped when the model is destroyed first.
+    QMetaObject::invokeMethod(this, std::move(work), Qt::QueuedConnection);
+}
+
+void AppModel::refreshLater(bool force)
+{
+    post([this, force] { refresh(force); });
+}
+
+void AppModel::start()
+{
+    if (m_started)
+        return;
+    m_started = true;
+
+    if (const std::optional<PersistedState> saved = m_dependencies.stateStore->load())
+        apply(*saved);
+
+    if (m_dependencies.systemIntegration) {
+        const QPointer<AppModel> self(this);
+        if (m_dependencies.reachability) {
+            m_dependencies.reachability->start([self](bool online) {
+                if (self)
+                    self->post([self, online] { self->networkChanged(online); });
+            });
+        }
+        m_refreshTimer = m_dependencies.scheduler->repeating(refreshInterval, [self] {
+            if (self)
+                self->refreshLater(false);
+        });
+    }
+
+    post([this] { launch(this); });
+}
+
+QCoro::Task<> AppModel::launch(QPointer<AppModel> self)
+{
+    QCoro::Task<std::optional<Credentials>> reading = self->m_auth->current();
+    const std::optional<Credentials> credentials = co_await std::move(reading);
+    // A sign-in started from the menu while the credentials were being read has moved the phase
+    // on; the launch must not undo it.
+    if (!self || self->m_phase != Phase::Loading)
+        co_return;
+    if (!credentials) {
+        self->setPhase(Phase::SignedOut);
+        co_return;
+    }
+    self->setCanWrite(credentials->scope.contains(QString::fromLatin1(writeScope)));
+    self->setPhase(Phase::Ready);
+    self->afterStateChange();
+    QCoro::Task<> refreshing = self->refresh(true);
+    co_await std::move(refreshing);
+}
+
+void AppModel::appeared()
+{
+    ++m_focusRequest;
+    Q_EMIT focusRequestChanged();
+    if (m_dependencies.systemIntegration)
+        refreshLater(false);
+}
+
+void AppModel::networkChanged(bool online)
+{
+    if (m_phase != Phase::Ready)
+        return;
+    if (online)
+        refreshLater(false);
+}
+
+void AppModel::apply(const PersistedState& state)
+{
+    setProfile(state.profile);
+    setAccount(state.account);
+    setCatalog(state.catalog);
+    setEntries(state.entries);
+    // An operation that was on its way when the app stopped is sent again.
+    QList<Op> queue = state.queue;
+    for (Op& op : queue)
+        op.inflight = false;
+    setOutbox(queue);
+}
+
+void AppModel::persist()
+{
+    m_dependencies.stateStore->save(
+        PersistedState{m_profile, m_account, m_catalog, m_entries, m_outbox, m_dependencies.clock()});
+}
+
+void AppModel::afterStateChange()
+{
+    persist();
+    updateMenuBar();
+    const std::optional<LocalEntry> current = m_phase == Phase::Ready ? running() : std::nullopt;
+    if (m_dependencies.systemIntegration) {
+        m_notifier->update(current);
+        if (!current && m_idleMonitor->isStarted())
+            m_idleMonitor->stop();
+        else if (current && !m_idleMonitor->isStarted())
+            m_idleMonitor->start();
+    }
+    if (m_pendingIdle) {
+        const QString& key = m_pendingIdle->entryKey;
+        const bool stillRuns = std::any_of(m_entries.cbegin(), m_entries.cend(),
+            [&](const LocalEntry& entry) { return entry.key == key && entry.isRunning(); });
+        if (!stillRuns) {
+            setPendingIdle(std::nullopt);
+            if (onIdlePrompt)
+                onIdlePrompt(false);
+        }
+    }
+}
+
+} // namespace quillmoor

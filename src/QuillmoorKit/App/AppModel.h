@@ -1,0 +1,260 @@
+#pragma once
+
+#include "App/AppDependencies.h"
+#include "App/Banner.h"
+#include "App/ForgottenTimerNotifying.h"
+#include "App/IdleMonitor.h"
+#include "App/PersistedState.h"
+#include "App/Scheduler.h"
+#include "Core/AccountInfo.h"
+#include "Core/AwayPeriod.h"
+#include "Core/Catalog.h"
+#include "Core/IdlePrompt.h"
+#include "Core/LocalEntry.h"
+#include "Core/Op.h"
+#include "Core/PairOption.h"
+#include "Core/ParseContext.h"
+#include "Core/Profile.h"
+#include "Net/APIClient.h"
+#include "Net/AuthSession.h"
+#include "Net/OAuthClient.h"
+#include "Net/WebAuthenticator.h"
+
+#include <QCoro/QCoroTask>
+#include <QDateTime>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace quillmoor {
+
+// The one state holder of the application: made once by the delegate, bound to the main thread,
+// handed to every view. It owns the services (sign-in, REST client, idle monitor, reminder,
+// reachability), holds everything the views show and is the only writer of the saved state.
+//
+// Observable fields each have a getter and a change signal of their own. Every write compares the
+// new value with the stored one and notifies only when they differ, so a view redraws only when
+// something it reads really changed. Everything the views ask about the entries (today's list,
+// totals, the picker's options) is computed from these fields on every read.
+//
+// Every callback stored on a longer-lived object (timers, monitors, the reminder, posted tasks)
+// holds the model weakly and does nothing once it is gone.
+class AppModel : public QObject {
+    Q_OBJECT
+
+public:
+    enum class Phase {
+        Loading,   // before the launch has looked for stored credentials
+        SignedOut,
+        SigningIn,
+        Ready,     // signed in
+    };
+    Q_ENUM(Phase)
+
+    // Seconds between two timed refreshes.
+    static constexpr std::chrono::seconds refreshInterval{300};
+    // How long a banner stays by itself.
+    static constexpr std::chrono::seconds bannerTime{6};
+    static constexpr std::chrono::seconds errorBannerTime{8};
+    // The menu-bar text is rewritten this long after the elapsed time reaches a whole minute, so
+    // that truncation never shows the minute before.
+    static constexpr std::chrono::milliseconds menuBarTickLag{200};
+    // The scope that allows changes.
+    static constexpr const char* writeScope = "quillmoor:write";
+
+    // Builds the services and wires them; loads, starts and fetches nothing (that is start()).
+    // Without a notifier, the forgotten-timer reminder is only recorded (RecordingNotifier).
+    explicit AppModel(AppDependencies dependencies, std::shared_ptr<ForgottenTimerNotifying> notifier = nullptr,
+        QObject* parent = nullptr);
+    ~AppModel() override;
+
+    AppModel(const AppModel&) = delete;
+    AppModel& operator=(const AppModel&) = delete;
+
+    const AppDependencies& dependencies() const { return m_dependencies; }
+
+    // Observable fields.
+    Phase phase() const { return m_phase; }
+    const std::optional<Profile>& profile() const { return m_profile; }
+    const std::optional<AccountInfo>& account() const { return m_account; }
+    const Catalog& catalog() const { return m_catalog; }
+    const QList<LocalEntry>& entries() const { return m_entries; }
+    const QList<Op>& outbox() const { return m_outbox; }
+    bool canWrite() const { return m_canWrite; }
+    const std::optional<Banner>& banner() const { return m_banner; }
+    const std::optional<QString>& signInError() const { return m_signInError; }
+    const std::optional<IdlePrompt>& pendingIdle() const { return m_pendingIdle; }
+    const QString& quickAddText() const { return m_quickAddText; }
+    const QString& pickerQuery() const { return m_pickerQuery; }
+    const QString& pickerNotes() const { return m_pickerNotes; }
+    bool showPicker() const { return m_showPicker; }
+    bool showSettings() const { return m_showSettings; }
+    qint64 focusRequest() const { return m_focusRequest; }
+    bool hotKeyAvailable() const { return m_hotKeyAvailable; }
+    const std::optional<QString>& menuBarText() const { return m_menuBarText; }
+
+    // The fields that the views and the delegate write.
+    void setQuickAddText(const QString& text);
+    void setPickerQuery(const QString& query);
+    void setPickerNotes(const QString& notes);
+    void setShowPicker(bool show);
+    void setShowSettings(bool show);
+    void setHotKeyAvailable(bool available);
+
+    // Set by the delegate before start(). The model never calls onShowQuickAdd itself; it calls
+    // onIdlePrompt(true/false) to show or hide the away-time panel and onQuickAddDone after every
+    // successful quick-add action.
+    std::function<void()> onShowQuickAdd;
+    std::function<void(bool)> onIdlePrompt;
+    std::function<void()> onQuickAddDone;
+
+    // Called once when launching has finished: installs the saved state, starts the reachability
+    // reports and the timed refresh (with system integration), then starts the launch task, which
+    // decides between signed out and ready from the stored credentials. Later calls do nothing.
+    void start();
+
+    // The popover opened or the quick-add panel was shown: asks for the keyboard focus in the
+    // quick-add field and, with system integration, for an unforced refresh.
+    void appeared();
+
+    // Shows a banner at once in place of any other; it goes by itself after 6 s (8 s for an
+    // error) with system integration, and stays until replaced otherwise.
+    void showBanner(const QString& text, bool isError, std::optional<QString> undoKey = std::nullopt);
+
+    // Derived values, computed afresh at every read. Today is the day of the clock's current time
+    // in the dependencies' time zone.
+
+    // The first entry, in list order, whose timer runs.
+    std::optional<LocalEntry> running() const;
+    // Today's stopped entries, newest first (the running one shows in the timer card).
+    QList<LocalEntry> todayEntries() const;
+    // Up to 4 entries of earlier days to restart: the newest of each project and task pair that
+    // has not been used today and is not running.
+    QList<LocalEntry> recentEntries() const;
+    // Seconds logged today, the running entry measured at `at`.
+    qint64 todayTotal(const QDateTime& at) const;
+    // What the quick-add reader needs besides the text.
+    ParseContext parseContext() const;
+    // The screen reader's name for the menu-bar item.
+    QString menuBarAccessibilityLabel() const;
+    // Up to 8 project and task pairs for the start picker: with no query, the most used first and
+    // then by client, project and task name; with a query, the pairs every typed word matches,
+    // best first.
+    QList<PairOption> pickerOptions() const;
+
+    // The services, for the delegate and the views.
+    AuthSession& auth() const { return *m_auth; }
+    APIClient& api() const { return *m_api; }
+    const OAuthClient& oauth() const { return m_oauth; }
+    ForgottenTimerNotifying& notifier() const { return *m_notifier; }
+    IdleMonitor& idleMonitor() const { return *m_idleMonitor; }
+    WebAuthenticator& webAuth() const { return *m_webAuth; }
+
+Q_SIGNALS:
+    void phaseChanged();
+    void profileChanged();
+    void accountChanged();
+    void catalogChanged();
+    void entriesChanged();
+    void outboxChanged();
+    void canWriteChanged();
+    void bannerChanged();
+    void signInErrorChanged();
+    void pendingIdleChanged();
+    void quickAddTextChanged();
+    void pickerQueryChanged();
+    void pickerNotesChanged();
+    void showPickerChanged();
+    void showSettingsChanged();
+    void focusRequestChanged();
+    void hotKeyAvailableChanged();
+    void menuBarTextChanged();
+
+private:
+    // The one way an observable field is written: an equal value notifies nobody.
+    template <typename T>
+    void assign(T& field, const T& value, void (AppModel::*changed)())
+    {
+        if (field == value)
+            return;
+        field = value;
+        Q_EMIT(this->*changed)();
+    }
+
+    void setPhase(Phase phase) { assign(m_phase, phase, &AppModel::phaseChanged); }
+    void setProfile(const std::optional<Profile>& profile) { assign(m_profile, profile, &AppModel::profileChanged); }
+    void setAccount(const std::optional<AccountInfo>& account) { assign(m_account, account, &AppModel::accountChanged); }
+    void setCatalog(const Catalog& catalog) { assign(m_catalog, catalog, &AppModel::catalogChanged); }
+    void setEntries(const QList<LocalEntry>& entries) { assign(m_entries, entries, &AppModel::entriesChanged); }
+    void setOutbox(const QList<Op>& outbox) { assign(m_outbox, outbox, &AppModel::outboxChanged); }
+    void setCanWrite(bool canWrite) { assign(m_canWrite, canWrite, &AppModel::canWriteChanged); }
+    void setBanner(const std::optional<Banner>& banner) { assign(m_banner, banner, &AppModel::bannerChanged); }
+    void setSignInError(const std::optional<QString>& error) { assign(m_signInError, error, &AppModel::signInErrorChanged); }
+    void setPendingIdle(const std::optional<IdlePrompt>& prompt) { assign(m_pendingIdle, prompt, &AppModel::pendingIdleChanged); }
+    void setMenuBarText(const std::optional<QString>& text) { assign(m_menuBarText, text, &AppModel::menuBarTextChanged); }
+
+    // Runs `work` on the main thread from the event loop, after the current step has finished;
+    // never once the model is gone.
+    void post(std::function<void()> work);
+    // Posts a task that runs refresh(force).
+    void refreshLater(bool force);
+
+    static QCoro::Task<> launch(QPointer<AppModel> self);
+    void networkChanged(bool online);
+    void apply(const PersistedState& state);
+    void persist();
+    // The common step after any change of entries, queue or phase: save, the menu-bar text, the
+    // reminder, the idle monitor, and the away-time prompt whose entry no longer runs.
+    void afterStateChange();
+    void updateMenuBar();
+    QString today() const;
+
+    // Brings the model up to date with the server.
+    QCoro::Task<> refresh(bool force);
+    // Stops the running timer (the reminder's stop action).
+    void stopTimer();
+    // An absence reported by the idle monitor.
+    void handleAway(const AwayPeriod& away);
+
+    const AppDependencies m_dependencies;
+
+    Phase m_phase = Phase::Loading;
+    std::optional<Profile> m_profile;
+    std::optional<AccountInfo> m_account;
+    Catalog m_catalog = Catalog::empty;
+    QList<LocalEntry> m_entries;
+    QList<Op> m_outbox;
+    bool m_canWrite = true;
+    std::optional<Banner> m_banner;
+    std::optional<QString> m_signInError;
+    std::optional<IdlePrompt> m_pendingIdle;
+    QString m_quickAddText;
+    QString m_pickerQuery;
+    QString m_pickerNotes;
+    bool m_showPicker = false;
+    bool m_showSettings = false;
+    qint64 m_focusRequest = 0;
+    bool m_hotKeyAvailable = true;
+    std::optional<QString> m_menuBarText;
+
+    std::unique_ptr<WebAuthenticator> m_webAuth;
+    OAuthClient m_oauth;
+    std::unique_ptr<AuthSession> m_auth;
+    std::unique_ptr<APIClient> m_api;
+    std::shared_ptr<ForgottenTimerNotifying> m_notifier;
+    std::unique_ptr<IdleMonitor> m_idleMonitor;
+
+    bool m_started = false;
+    std::unique_ptr<ScheduledTimer> m_menuBarTimer;
+    std::unique_ptr<ScheduledTimer> m_refreshTimer;
+    std::optional<QDateTime> m_lastRefresh;
+    bool m_isRefreshing = false;
+    std::unique_ptr<ScheduledTimer> m_bannerTask;
+};
+
+} // namespace quillmoor

@@ -1,0 +1,45 @@
+#include "App/AppModel.h"
+
+#include "Core/DurationText.h"
+#include "Core/TimerMath.h"
+
+namespace quillmoor {
+
+void AppModel::showBanner(const QString& text, bool isError, std::optional<QString> undoKey)
+{
+    const Banner banner{QUuid::createUuid(), text, isError, std::move(undoKey)};
+    // Cancelled first: only the newest banner's countdown may clear it.
+    m_bannerTask.reset();
+    setBanner(banner);
+    if (!m_dependencies.systemIntegration)
+        return;
+    const QPointer<AppModel> self(this);
+    m_bannerTask = m_dependencies.scheduler->singleShot(isError ? errorBannerTime : bannerTime, [self, id = banner.id] {
+        // A newer banner, or one already undone, is left alone.
+        if (self && self->m_banner && self->m_banner->id == id)
+            self->setBanner(std::nullopt);
+    });
+}
+
+void AppModel::updateMenuBar()
+{
+    m_menuBarTimer.reset();
+    const std::optional<LocalEntry> current = m_phase == Phase::Ready ? running() : std::nullopt;
+    if (!current) {
+        setMenuBarText(std::nullopt);
+        return;
+    }
+    const qint64 elapsed = TimerMath::elapsed(current->seconds, current->runningSince, m_dependencies.clock());
+    setMenuBarText(DurationText::menuBarClock(elapsed));
+    if (!m_dependencies.systemIntegration)
+        return;
+    // Once a minute, just after the elapsed time turns the minute, rather than every second.
+    const std::chrono::milliseconds untilNextMinute = std::chrono::seconds(60 - elapsed % 60) + menuBarTickLag;
+    const QPointer<AppModel> self(this);
+    m_menuBarTimer = m_dependencies.scheduler->singleShot(untilNextMinute, [self] {
+        if (self)
+            self->updateMenuBar();
+    });
+}
+
+} // namespace quillmoor

@@ -1,0 +1,209 @@
+#include "App/AppModel.h"
+
+#include "Core/DurationText.h"
+#include "Core/Fuzzy.h"
+#include "Core/KitBundleToken.h"
+#include "Core/LocalDate.h"
+#include "Core/PairMatcher.h"
+#include "Core/QuickAddParser.h"
+#include "Core/TimerMath.h"
+#include "Core/UnicodeText.h"
+
+#include <QSet>
+
+#include <algorithm>
+#include <string>
+#include <tuple>
+#include <vector>
+
+namespace quillmoor {
+
+namespace {
+
+constexpr qsizetype recentLimit = 4;
+constexpr qsizetype pickerLimit = 8;
+constexpr double pickerMembership = 0.55;
+constexpr double boostPerUse = 0.02;
+constexpr double boostLimit = 0.2;
+
+// A stable sort by creation time, newest first: equal times keep their list order.
+void sortNewestFirst(QList<LocalEntry>& entries)
+{
+    std::stable_sort(entries.begin(), entries.end(),
+        [](const LocalEntry& a, const LocalEntry& b) { return a.createdAt > b.createdAt; });
+}
+
+QString pairKey(const LocalEntry& entry)
+{
+    return PairOption::pairKey(entry.projectId, entry.taskId);
+}
+
+// A name as the picker orders it: Unicode scalars of its canonical composition, so that the order
+// is the same whatever the locale and however the text was composed.
+std::u32string orderingForm(const QString& name)
+{
+    return UnicodeText::scalars(name.normalized(QString::NormalizationForm_C));
+}
+
+} // namespace
+
+QString AppModel::today() const
+{
+    return LocalDate::today(m_dependencies.timeZone, m_dependencies.clock());
+}
+
+std::optional<LocalEntry> AppModel::running() const
+{
+    const auto found = std::find_if(m_entries.cbegin(), m_entries.cend(), [](const LocalEntry& e) { return e.isRunning(); });
+    if (found == m_entries.cend())
+        return std::nullopt;
+    return *found;
+}
+
+QList<LocalEntry> AppModel::todayEntries() const
+{
+    const QString day = today();
+    QList<LocalEntry> result;
+    for (const LocalEntry& entry : m_entries) {
+        if (entry.spentDate == day && !entry.isRunning())
+            result.append(entry);
+    }
+    sortNewestFirst(result);
+    return result;
+}
+
+QList<LocalEntry> AppModel::recentEntries() const
+{
+    const QString day = today();
+    QSet<QString> seen;
+    for (const LocalEntry& entry : todayEntries())
+        seen.insert(pairKey(entry));
+    if (const std::optional<LocalEntry> current = running())
+        seen.insert(pairKey(*current));
+
+    QList<LocalEntry> newestFirst = m_entries;
+    sortNewestFirst(newestFirst);
+    QList<LocalEntry> result;
+    for (const LocalEntry& entry : newestFirst) {
+        if (result.size() == recentLimit)
+            break;
+        if (entry.spentDate >= day || entry.isRunning())
+            continue;
+        const QString key = pairKey(entry);
+        if (seen.contains(key))
+            continue;
+        seen.insert(key);
+        result.append(entry);
+    }
+    return result;
+}
+
+qint64 AppModel::todayTotal(const QDateTime& at) const
+{
+    const QString day = today();
+    qint64 total = 0;
+    for (const LocalEntry& entry : m_entries) {
+        if (entry.spentDate == day)
+            total += TimerMath::elapsed(entry.seconds, entry.runningSince, at);
+    }
+    return total;
+}
+
+ParseContext AppModel::parseContext() const
+{
+    const QString day = today();
+    ParseContext context;
+    context.today = day;
+    context.catalog = m_catalog;
+    context.usage = QuickAddParser::usage(m_entries, day);
+    context.weekStart = m_account ? m_account->weekStartDay : QStringLiteral("Monday");
+    return context;
+}
+
+QString AppModel::menuBarAccessibilityLabel() const
+{
+    const std::optional<LocalEntry> current = running();
+    if (!current)
+        return QStringLiteral("Quillmoor");
+    const qint64 elapsed = TimerMath::elapsed(current->seconds, current->runningSince, m_dependencies.clock());
+    return KitBundleToken::text("Quillmoor, timer running on %@, %@",
+        "VoiceOver label of the menu-bar item while a timer runs: project, then how long (7 hours 20 minutes).",
+        current->projectName, DurationText::spoken(elapsed));
+}
+
+QList<PairOption> AppModel::pickerOptions() const
+{
+    struct Option {
+        PairOption pair;
+        qint64 usage = 0;
+        double score = 0;
+        const PairMatcher::Project* project = nullptr;
+        const PairMatcher::Pair* prepared = nullptr;
+    };
+
+    const QHash<QString, qint64> usage = QuickAddParser::usage(m_entries, today());
+    // The catalog's names prepared once and shared with quick add while the catalog stays the same.
+    const std::shared_ptr<const PairMatcher> matcher = PairMatcher::of(m_catalog);
+    std::vector<Option> options;
+    options.reserve(matcher->pairs().size());
+    for (const PairMatcher::Pair& pair : matcher->pairs()) {
+        const PairMatcher::Project& project = matcher->projects()[std::size_t(pair.project)];
+        options.push_back(Option{PairOption{project.id, pair.taskId, project.name, project.clientName, pair.taskName},
+            usage.value(pair.usageKey, 0), 0, &project, &pair});
+    }
+
+    const QStringList words = Fuzzy::words(m_pickerQuery);
+    if (words.isEmpty()) {
+        struct Ordered {
+            std::u32string client, project, task;
+        };
+        std::vector<Ordered> names;
+        names.reserve(options.size());
+        for (const Option& option : options)
+            names.push_back({orderingForm(option.pair.clientName), orderingForm(option.pair.projectName), orderingForm(option.pair.taskName)});
+        std::vector<std::size_t> order(options.size());
+        for (std::size_t i = 0; i < order.size(); ++i)
+            order[i] = i;
+        std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+            if (options[a].usage != options[b].usage)
+                return options[a].usage > options[b].usage;
+            return std::tie(names[a].client, names[a].project, names[a].task) < std::tie(names[b].client, names[b].project, names[b].task);
+        });
+        QList<PairOption> result;
+        for (std::size_t i = 0; i < order.size() && result.size() < pickerLimit; ++i)
+            result.append(options[order[i]].pair);
+        return result;
+    }
+
+    std::vector<std::string> queries;
+    queries.reserve(std::size_t(words.size()));
+    for (const QString& word : words)
+        queries.push_back(Fuzzy::query(word));
+    std::vector<Option> kept;
+    for (Option& option : options) {
+        double total = 0;
+        bool matches = true;
+        for (const std::string& query : queries) {
+            const double best = std::max({Fuzzy::tokenScore(query, matcher->field(option.project->nameField)),
+                Fuzzy::tokenScore(query, matcher->field(option.project->clientField)),
+                Fuzzy::tokenScore(query, matcher->field(option.prepared->taskField))});
+            if (best < pickerMembership) {
+                matches = false;
+                break;
+            }
+            total += best;
+        }
+        if (!matches)
+            continue;
+        // Frequent use lifts a pair, but never past a better text match by more than the limit.
+        option.score = total + std::min(double(option.usage) * boostPerUse, boostLimit);
+        kept.push_back(std::move(option));
+    }
+    std::stable_sort(kept.begin(), kept.end(), [](const Option& a, const Option& b) { return a.score > b.score; });
+    QList<PairOption> result;
+    for (std::size_t i = 0; i < kept.size() && result.size() < pickerLimit; ++i)
+        result.append(kept[i].pair);
+    return result;
+}
+
+} // namespace quillmoor

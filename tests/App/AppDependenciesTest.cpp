@@ -1,0 +1,135 @@
+#include "App/AppDependencies.h"
+#include "App/AppModel.h"
+#include "App/FileStateStore.h"
+#include "App/NetworkInformationReachability.h"
+#include "Net/DefaultsClientIdStore.h"
+#include "Net/InMemoryTokenStore.h"
+#include "Net/KeychainTokenStore.h"
+#include "Net/NetworkTransport.h"
+#include "support/WaitUntil.h"
+
+#include <QSettings>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace quillmoor;
+using namespace std::chrono_literals;
+
+namespace {
+
+// Settings of our own in a temporary file: never the user's.
+class LiveDependencies : public ::testing::Test {
+protected:
+    QString settingsFile() const { return m_dir.filePath(QStringLiteral("Quillmoor.conf")); }
+
+    void store(const QString& key, const QVariant& value)
+    {
+        QSettings settings(settingsFile(), QSettings::IniFormat);
+        settings.setValue(key, value);
+    }
+
+    QTemporaryDir m_dir;
+};
+
+} // namespace
+
+TEST_F(LiveDependencies, WithoutOverridesUseTheBuiltInServiceAndTheDesktop)
+{
+    const QDateTime before = QDateTime::currentDateTimeUtc();
+    const AppDependencies d = AppDependencies::live(settingsFile());
+
+    EXPECT_EQ(d.config, OAuthConfig::production());
+    EXPECT_EQ(d.webAppURL, QUrl(QStringLiteral("https://app.quillmoor.app")));
+    EXPECT_TRUE(d.systemIntegration);
+    EXPECT_FALSE(d.fixedNow);
+    EXPECT_TRUE(std::dynamic_pointer_cast<NetworkTransport>(d.transport));
+    const auto tokens = std::dynamic_pointer_cast<KeychainTokenStore>(d.tokenStore);
+    ASSERT_TRUE(tokens);
+    EXPECT_EQ(tokens->account(), u"oauth");
+    const auto file = std::dynamic_pointer_cast<FileStateStore>(d.stateStore);
+    ASSERT_TRUE(file);
+    EXPECT_TRUE(file->path().endsWith(QStringLiteral("/Quillmoor/state.json")));
+    const auto clientIds = std::dynamic_pointer_cast<DefaultsClientIdStore>(d.clientIdStore);
+    ASSERT_TRUE(clientIds);
+    EXPECT_EQ(clientIds->key(), u"oauth.clientId");
+    EXPECT_TRUE(std::dynamic_pointer_cast<QtScheduler>(d.scheduler));
+    EXPECT_TRUE(std::dynamic_pointer_cast<NetworkInformationReachability>(d.reachability));
+    EXPECT_TRUE(d.openURL && d.idleTime && d.sleepEvents);
+    EXPECT_EQ(d.timeZone, QTimeZone::systemTimeZone());
+    EXPECT_EQ(d.locale, QLocale::system());
+    // The clock is read at every call, not frozen when the set was made.
+    EXPECT_GE(d.clock(), before);
+    EXPECT_LE(d.clock(), QDateTime::currentDateTimeUtc());
+}
+
+TEST_F(LiveDependencies, AValidAPIURLMovesTheRESTAndOAuthRootAlone)
+{
+    store(QStringLiteral("apiURL"), QStringLiteral("http://127.0.0.1:8080/staging/"));
+    AppDependencies d = AppDependencies::live(settingsFile());
+
+    OAuthConfig expected = OAuthConfig::production();
+    expected.issuer = QUrl(QStringLiteral("http://127.0.0.1:8080/staging/"));
+    EXPECT_EQ(d.config, expected);
+    EXPECT_EQ(d.webAppURL, AppDependencies::defaultWebAppURL());
+
+    // The model's REST client and OAuth client both work under it.
+    d.tokenStore = std::make_shared<InMemoryTokenStore>();
+    const AppModel model(d);
+    EXPECT_EQ(model.api().baseURL(), expected.issuer);
+    EXPECT_EQ(model.oauth().config, expected);
+}
+
+TEST_F(LiveDependencies, AValidWebAppURLLeavesTheAPIAlone)
+{
+    store(QStringLiteral("webAppURL"), QStringLiteral("https://staging.example.com"));
+    const AppDependencies d = AppDependencies::live(settingsFile());
+    EXPECT_EQ(d.webAppURL, QUrl(QStringLiteral("https://staging.example.com")));
+    EXPECT_EQ(d.config, OAuthConfig::production());
+}
+
+TEST_F(LiveDependencies, UnusableOverridesAreIgnored)
+{
+    const QVariant unusable[] = {
+        QString(),
+        QStringLiteral("not a url"),
+        QStringLiteral("relative/path"),
+        QStringLiteral("https://"),
+        QStringLiteral("ftp://files.example.com"),
+        QStringLiteral("file:///etc/passwd"),
+        QStringLiteral("https://exa mple.com"),
+        QStringLiteral(" https://example.com"),
+        QStringList{QStringLiteral("https://a.example.com"), QStringLiteral("https://b.example.com")},
+    };
+    for (const QVariant& value : unusable) {
+        store(QStringLiteral("apiURL"), value);
+        store(QStringLiteral("webAppURL"), value);
+        const AppDependencies d = AppDependencies::live(settingsFile());
+        EXPECT_EQ(d.config, OAuthConfig::production()) << value.toString().toStdString();
+        EXPECT_EQ(d.webAppURL, AppDependencies::defaultWebAppURL()) << value.toString().toStdString();
+    }
+}
+
+TEST(NetworkInformationReachabilityTest, ReachabilityLevelsMapToReports)
+{
+    using R = QNetworkInformation::Reachability;
+    EXPECT_EQ(NetworkInformationReachability::isOnline(R::Unknown), std::nullopt);
+    EXPECT_EQ(NetworkInformationReachability::isOnline(R::Disconnected), false);
+    EXPECT_EQ(NetworkInformationReachability::isOnline(R::Local), true);
+    EXPECT_EQ(NetworkInformationReachability::isOnline(R::Site), true);
+    EXPECT_EQ(NetworkInformationReachability::isOnline(R::Online), true);
+}
+
+TEST(NetworkInformationReachabilityTest, ReportsAfterStartNeverInsideIt)
+{
+    NetworkInformationReachability reachability;
+    int reports = 0;
+    reachability.start([&](bool) { ++reports; });
+    EXPECT_EQ(reports, 0);
+    // With a backend that knows the state, the first report comes from the event loop; without
+    // one, none ever comes.
+    const QNetworkInformation* information = QNetworkInformation::instance();
+    const bool expectsOne = information && information->reachability() != QNetworkInformation::Reachability::Unknown;
+    test::pump(100ms);
+    EXPECT_EQ(reports, expectsOne ? 1 : 0);
+}
