@@ -95,6 +95,7 @@ FakeService::FakeService(FakeState state, QString basePath)
     while (m_basePath.endsWith(u'/'))
         m_basePath.chop(1);
     installRestRoutes(*this);
+    installOAuthRoutes(*this);
 }
 
 FakeService::~FakeService()
@@ -132,6 +133,11 @@ void FakeService::start(int port)
     if (m_port <= 0) {
         m_server.reset();
         throw std::runtime_error("FakeService: cannot bind 127.0.0.1");
+    }
+    {
+        const std::lock_guard lock(m_mutex);
+        if (m_state.oauth.issuer.isEmpty())
+            m_state.oauth.issuer = baseUrl().toString();
     }
     // The socket listens from the bind on, so requests queue until the thread accepts them.
     m_thread = std::thread([server = m_server.get()] { server->listen_after_bind(); });

@@ -143,5 +143,8 @@ private:
 
 // The REST API of the service: user, company, project assignments, time entries and clients.
 void installRestRoutes(FakeService& service);
+// The OAuth server: registration, the authorization page, and the token path (code exchange,
+// refresh, revocation).
+void installOAuthRoutes(FakeService& service);
 
 } // namespace quillmoor::test

@@ -75,6 +75,54 @@ struct FakeToken {
     std::optional<QDateTime> expiresAt; // refused from this instant on
 };
 
+// An app registered with the OAuth server.
+struct FakeOAuthClient {
+    QString name;
+    QStringList redirectUris;
+};
+
+// An authorization code handed out in a redirect, until it is exchanged (once).
+struct FakeAuthorizationCode {
+    QString clientId;
+    QString redirectUri;
+    QString challenge; // S256 of the verifier the exchange must bring
+    QStringList scopes;
+    bool used = false;
+};
+
+struct FakeRefreshToken {
+    QString clientId;
+    QStringList scopes;
+};
+
+// How the authorization page answers, as the test wants the user (or the server) to behave.
+enum class FakeAuthorizeMode {
+    Approve,       // code, state and iss
+    AccessDenied,  // the user refused: error=access_denied, state and iss
+    WrongState,    // a code, but a state that differs from the one asked with
+    WrongIssuer,   // a code, but an "iss" of another server
+    MissingIssuer, // a code and the state, no "iss"
+    NoCode,        // state and iss, nothing else
+};
+
+// The OAuth server's part of the service. Access tokens it issues go to FakeState::accessTokens,
+// so the REST routes accept them.
+struct FakeOAuth {
+    QString issuer; // the "iss" of redirects; the service's root URL unless a test sets another
+    QHash<QString, FakeOAuthClient> clients;
+    QHash<QString, FakeAuthorizationCode> codes;
+    QHash<QString, FakeRefreshToken> refreshTokens;
+    FakeAuthorizeMode authorizeMode = FakeAuthorizeMode::Approve;
+    std::optional<QStringList> grantedScopes; // what the user allows; default: what the app asked for
+    qint64 accessTokenLifetime = 3600;        // seconds
+    bool rotateRefreshTokens = true;
+    // Members left out of refresh answers (the client must keep what it had).
+    bool refreshOmitsRefreshToken = false;
+    bool refreshOmitsScope = false;
+    bool refreshOmitsExpiry = false;
+    qint64 lastIssued = 0;
+};
+
 struct FakeState {
     FakeUser user;
     FakeCompany company;
@@ -82,6 +130,7 @@ struct FakeState {
     QList<FakeRef> clients;
     QList<FakeEntry> entries;
     QHash<QString, FakeToken> accessTokens;
+    FakeOAuth oauth;
     // The largest page the service hands out, whatever per_page asks for.
     int assignmentsPageSize = 2000;
     int entriesPageSize = 2000;

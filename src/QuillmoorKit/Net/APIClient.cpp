@@ -1,0 +1,280 @@
+#include "Net/APIClient.h"
+
+#include "Core/KitBundleToken.h"
+#include "Net/APIError.h"
+#include "Net/AuthError.h"
+#include "Net/JSON.h"
+#include "Net/NewClientBody.h"
+#include "Net/ProjectAssignmentsPage.h"
+#include "Net/TimeEntriesPage.h"
+#include "Net/URLPath.h"
+
+#include <QMap>
+#include <QSet>
+
+#include <exception>
+
+namespace quillmoor {
+
+namespace {
+
+// Sorted by key, as the query is sent.
+using Query = QMap<QString, QString>;
+
+using Connection = APIClient::Connection;
+
+APIError signInEnded()
+{
+    return APIError(APIError::Kind::Auth, 401,
+        KitBundleToken::text("Your Quillmoor sign-in ended. Sign in again.",
+            "A request was refused because the sign-in is no longer valid."));
+}
+
+APIError undecodable(qint64 status)
+{
+    return APIError(APIError::Kind::Decoding, status,
+        KitBundleToken::text("Quillmoor sent an answer this app doesn't understand. Update Quillmoor for Mac.",
+            "An answer of the server could not be read; a newer version of the app may read it."));
+}
+
+APIError endlessPages(qint64 status)
+{
+    return APIError(APIError::Kind::Server, status,
+        KitBundleToken::text("Quillmoor kept sending more pages. Try again later.",
+            "A list from the server never ended, so it was not read."));
+}
+
+QString queryText(const Query& query)
+{
+    QStringList items;
+    for (auto it = query.cbegin(); it != query.cend(); ++it)
+        items.append(QString::fromLatin1(QUrl::toPercentEncoding(it.key()) + '=' + QUrl::toPercentEncoding(it.value())));
+    return items.join(u'&');
+}
+
+// The session's token; its failures become the client's: no network is being offline, anything
+// else is a sign-in that ended.
+QCoro::Task<QString> accessToken(Connection connection, std::optional<QString> rejected)
+{
+    if (!connection.auth)
+        throw signInEnded();
+    std::exception_ptr failure;
+    try {
+        co_return co_await connection.auth->accessToken(std::move(rejected));
+    } catch (const AuthError& error) {
+        if (error.kind() == AuthError::Kind::Network)
+            failure = std::make_exception_ptr(APIError::offline());
+    } catch (...) {
+    }
+    if (failure)
+        std::rethrow_exception(failure);
+    throw signInEnded();
+}
+
+QCoro::Task<HTTPResponse> attempt(
+    Connection connection, QByteArray method, QString path, Query query, std::optional<QByteArray> body, QString token)
+{
+    HTTPRequest request;
+    request.url = URLPath::appending(connection.baseURL, path);
+    if (!query.isEmpty())
+        request.url.setQuery(queryText(query));
+    request.method = method;
+    request.timeout = std::chrono::seconds(60);
+    request.headers = {
+        {"Authorization", "Bearer " + token.toUtf8()},
+        {"Accept", "application/json"},
+        {"User-Agent", "Quillmoor for Mac/1.0"},
+    };
+    if (body) {
+        request.headers.emplaceBack("Content-Type", "application/json");
+        request.body = std::move(body);
+    }
+
+    std::exception_ptr failure;
+    try {
+        co_return co_await connection.transport->send(std::move(request));
+    } catch (const APIError&) {
+        failure = std::current_exception();
+    } catch (...) {
+        failure = std::make_exception_ptr(APIError::offline());
+    }
+    std::rethrow_exception(failure);
+}
+
+// One request with the refused-token rule: a 401 is answered by one resend with a newer token; a
+// second 401 ends the sign-in. Returns only 2xx answers.
+QCoro::Task<HTTPResponse> perform(
+    Connection connection, QByteArray method, QString path, Query query, std::optional<QByteArray> body)
+{
+    QString token = co_await accessToken(connection, std::nullopt);
+    HTTPResponse response = co_await attempt(connection, method, path, query, body, token);
+    if (response.status == 401) {
+        token = co_await accessToken(connection, token);
+        response = co_await attempt(connection, method, path, query, body, token);
+        if (response.status == 401) {
+            if (connection.auth)
+                co_await connection.auth->end(token);
+            throw signInEnded();
+        }
+    }
+    if (response.status < 200 || response.status > 299)
+        throw APIError::from(response);
+    co_return response;
+}
+
+template <typename Record>
+Record decode(const HTTPResponse& response)
+{
+    try {
+        return JSON::decode<Record>(response.data);
+    } catch (...) {
+        throw undecodable(response.status);
+    }
+}
+
+template <typename Record>
+QCoro::Task<Record> fetch(Connection connection, QByteArray method, QString path, std::optional<QByteArray> body)
+{
+    const HTTPResponse response = co_await perform(std::move(connection), std::move(method), std::move(path), Query(), std::move(body));
+    co_return decode<Record>(response);
+}
+
+// Every page of a list, in order: the page the server names next, until it names none.
+template <typename Page, typename Item>
+QCoro::Task<QList<Item>> allPages(Connection connection, QString path, Query query, QList<Item> Page::*items)
+{
+    QList<Item> out;
+    QSet<qint64> asked;
+    qint64 page = 1;
+    while (true) {
+        asked.insert(page);
+        Query pageQuery = query;
+        pageQuery.insert(QStringLiteral("page"), QString::number(page));
+        pageQuery.insert(QStringLiteral("per_page"), QString::number(APIClient::pageSize));
+        const HTTPResponse response = co_await perform(connection, "GET", path, pageQuery, std::nullopt);
+        const Page decoded = decode<Page>(response);
+        out.append(decoded.*items);
+        if (!decoded.nextPage)
+            co_return out;
+        // A page asked for before would start the same list again.
+        if (asked.size() >= APIClient::maxPages || asked.contains(*decoded.nextPage))
+            throw endlessPages(response.status);
+        page = *decoded.nextPage;
+    }
+}
+
+QString entryPath(qint64 id, const char* action = nullptr)
+{
+    QString path = QStringLiteral("v2/time_entries/") + QString::number(id);
+    if (action)
+        path += u'/' + QString::fromLatin1(action);
+    return path;
+}
+
+QCoro::Task<TimeEntryDTO> createEntry(Connection connection, NewTimeEntryBody body)
+{
+    QByteArray json = body.toJson(); // before a token is asked for
+    co_return co_await fetch<TimeEntryDTO>(std::move(connection), "POST", QStringLiteral("v2/time_entries"), std::move(json));
+}
+
+QCoro::Task<TimeEntryDTO> updateEntry(Connection connection, qint64 id, TimeEntryPatchBody patch)
+{
+    QByteArray json = patch.toJson();
+    co_return co_await fetch<TimeEntryDTO>(std::move(connection), "PATCH", entryPath(id), std::move(json));
+}
+
+QCoro::Task<ClientDTO> createClientNamed(Connection connection, QString name)
+{
+    NewClientBody body;
+    body.name = std::move(name);
+    QByteArray json = body.toJson();
+    co_return co_await fetch<ClientDTO>(std::move(connection), "POST", QStringLiteral("v2/clients"), std::move(json));
+}
+
+QCoro::Task<void> deleteEntry(Connection connection, qint64 id)
+{
+    co_await perform(std::move(connection), "DELETE", entryPath(id), Query(), std::nullopt);
+}
+
+QCoro::Task<QList<TimeEntryDTO>> entries(Connection connection, Query query)
+{
+    return allPages<TimeEntriesPage>(std::move(connection), QStringLiteral("v2/time_entries"), std::move(query),
+        &TimeEntriesPage::timeEntries);
+}
+
+} // namespace
+
+APIClient::APIClient(QUrl baseURL, AuthSession* auth, std::shared_ptr<HTTPTransport> transport)
+    : m_connection{std::move(baseURL), auth, std::move(transport)}
+{
+}
+
+QCoro::Task<UserDTO> APIClient::me()
+{
+    return fetch<UserDTO>(m_connection, "GET", QStringLiteral("v2/users/me"), std::nullopt);
+}
+
+QCoro::Task<CompanyDTO> APIClient::company()
+{
+    return fetch<CompanyDTO>(m_connection, "GET", QStringLiteral("v2/company"), std::nullopt);
+}
+
+QCoro::Task<QList<ProjectAssignmentDTO>> APIClient::projectAssignments()
+{
+    return allPages<ProjectAssignmentsPage>(m_connection, QStringLiteral("v2/users/me/project_assignments"),
+        Query(), &ProjectAssignmentsPage::projectAssignments);
+}
+
+QCoro::Task<QList<TimeEntryDTO>> APIClient::timeEntries(qint64 userId, QString from, QString to)
+{
+    Query query;
+    query.insert(QStringLiteral("user_id"), QString::number(userId));
+    query.insert(QStringLiteral("from"), from);
+    query.insert(QStringLiteral("to"), to);
+    return entries(m_connection, std::move(query));
+}
+
+QCoro::Task<QList<TimeEntryDTO>> APIClient::runningEntries(qint64 userId)
+{
+    Query query;
+    query.insert(QStringLiteral("user_id"), QString::number(userId));
+    query.insert(QStringLiteral("is_running"), QStringLiteral("true"));
+    return entries(m_connection, std::move(query));
+}
+
+QCoro::Task<TimeEntryDTO> APIClient::timeEntry(qint64 id)
+{
+    return fetch<TimeEntryDTO>(m_connection, "GET", entryPath(id), std::nullopt);
+}
+
+QCoro::Task<TimeEntryDTO> APIClient::createTimeEntry(NewTimeEntryBody body)
+{
+    return createEntry(m_connection, std::move(body));
+}
+
+QCoro::Task<TimeEntryDTO> APIClient::updateTimeEntry(qint64 id, TimeEntryPatchBody patch)
+{
+    return updateEntry(m_connection, id, std::move(patch));
+}
+
+QCoro::Task<void> APIClient::deleteTimeEntry(qint64 id)
+{
+    return deleteEntry(m_connection, id);
+}
+
+QCoro::Task<TimeEntryDTO> APIClient::restartTimeEntry(qint64 id)
+{
+    return fetch<TimeEntryDTO>(m_connection, "PATCH", entryPath(id, "restart"), std::nullopt);
+}
+
+QCoro::Task<TimeEntryDTO> APIClient::stopTimeEntry(qint64 id)
+{
+    return fetch<TimeEntryDTO>(m_connection, "PATCH", entryPath(id, "stop"), std::nullopt);
+}
+
+QCoro::Task<ClientDTO> APIClient::createClient(QString name)
+{
+    return createClientNamed(m_connection, std::move(name));
+}
+
+} // namespace quillmoor

@@ -1,0 +1,140 @@
+#include "Net/CallbackRelay.h"
+
+#include <QLocalSocket>
+#include <QStandardPaths>
+#include <QTimer>
+
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace quillmoor {
+
+namespace {
+
+const QByteArray accepted = "ok\n";
+const QByteArray refused = "no\n";
+
+// The user the process at the other end of a connected local socket runs as.
+bool peerIsThisUser(qintptr descriptor)
+{
+    ucred peer{};
+    socklen_t size = sizeof peer;
+    if (descriptor < 0 || getsockopt(int(descriptor), SOL_SOCKET, SO_PEERCRED, &peer, &size) != 0)
+        return false;
+    return peer.uid == geteuid();
+}
+
+} // namespace
+
+CallbackRelay::CallbackRelay(QString scheme, QString name, QObject* parent)
+    : QObject(parent)
+    , m_scheme(scheme.toLower())
+    , m_name(std::move(name))
+{
+    // The socket file itself is made readable and writable by this user only.
+    m_server.setSocketOptions(QLocalServer::UserAccessOption);
+    m_server.setMaxPendingConnections(maxConnections);
+    connect(&m_server, &QLocalServer::newConnection, this, &CallbackRelay::accept);
+}
+
+CallbackRelay::~CallbackRelay() = default;
+
+QString CallbackRelay::defaultName()
+{
+    const QString file = QStringLiteral("quillmoor-callback-%1").arg(geteuid());
+    // Qt makes sure the runtime folder belongs to this user and nobody else may enter it.
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    return folder.isEmpty() ? file : folder + u'/' + file;
+}
+
+bool CallbackRelay::listen()
+{
+    if (m_server.isListening())
+        return true;
+    if (m_server.listen(m_name))
+        return true;
+    if (m_server.serverError() != QAbstractSocket::AddressInUseError)
+        return false;
+    // Someone answering means another instance runs; a socket nobody answers on was left behind.
+    QLocalSocket probe;
+    probe.connectToServer(m_name);
+    if (probe.waitForConnected(int(connectionTimeout.count() / 10)))
+        return false;
+    QLocalServer::removeServer(m_name);
+    return m_server.listen(m_name);
+}
+
+std::optional<QUrl> CallbackRelay::callbackURL(const QString& text, const QString& scheme)
+{
+    if (text.toUtf8().size() > maxURLLength)
+        return std::nullopt;
+    const QUrl url(text, QUrl::StrictMode);
+    if (!url.isValid() || url.scheme().toLower() != scheme.toLower())
+        return std::nullopt;
+    return url;
+}
+
+void CallbackRelay::accept()
+{
+    while (QLocalSocket* socket = m_server.nextPendingConnection()) {
+        socket->setParent(this);
+        connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+        if (m_open >= maxConnections || !peerIsThisUser(socket->socketDescriptor())) {
+            socket->abort();
+            socket->deleteLater();
+            continue;
+        }
+        ++m_open;
+        connect(socket, &QObject::destroyed, this, [this] { --m_open; });
+        QTimer::singleShot(connectionTimeout, socket, [socket] {
+            socket->abort();
+            socket->deleteLater();
+        });
+
+        struct Reading {
+            QByteArray buffer;
+            bool answered = false;
+        };
+        const auto reading = std::make_shared<Reading>();
+        connect(socket, &QLocalSocket::readyRead, socket, [this, socket, reading] {
+            if (reading->answered) {
+                socket->readAll();
+                return;
+            }
+            reading->buffer += socket->readAll();
+            const qsizetype newline = reading->buffer.indexOf('\n');
+            if (newline < 0 && reading->buffer.size() <= maxURLLength)
+                return; // more to come
+            reading->answered = true;
+            std::optional<QUrl> url;
+            // One URL and its newline, nothing after it.
+            if (newline == reading->buffer.size() - 1)
+                url = callbackURL(QString::fromUtf8(reading->buffer.first(newline)), m_scheme);
+            socket->write(url ? accepted : refused);
+            socket->disconnectFromServer();
+            if (url)
+                emit received(*url);
+        });
+    }
+}
+
+bool CallbackRelay::handOver(const QUrl& url, const QString& scheme, const QString& name, std::chrono::milliseconds timeout)
+{
+    const std::optional<QUrl> checked = callbackURL(url.toString(QUrl::FullyEncoded), scheme);
+    if (!checked)
+        return false;
+    const int wait = int(timeout.count());
+    QLocalSocket socket;
+    socket.connectToServer(name);
+    if (!socket.waitForConnected(wait) || !peerIsThisUser(socket.socketDescriptor()))
+        return false;
+    socket.write(checked->toString(QUrl::FullyEncoded).toUtf8() + '\n');
+    if (!socket.waitForBytesWritten(wait))
+        return false;
+    QByteArray answer;
+    while (answer.size() < accepted.size() && socket.waitForReadyRead(wait))
+        answer += socket.readAll();
+    return answer == accepted;
+}
+
+} // namespace quillmoor

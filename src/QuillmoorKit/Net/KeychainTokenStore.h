@@ -1,0 +1,38 @@
+#pragma once
+
+#include "Net/KeychainBackend.h"
+#include "Net/TokenStore.h"
+
+#include <memory>
+
+namespace quillmoor {
+
+// The production token store: one item of the user's keyring, named by `service` and `account`,
+// holding the credentials' JSON. A refused write fails with "The Keychain refused to save your
+// sign-in (%d)." and the backend's status.
+class KeychainTokenStore final : public TokenStore {
+public:
+    // The application's reverse-DNS identifier, the service of its item.
+    static constexpr const char* applicationService = "app.quillmoor.Quillmoor";
+    static constexpr const char* label = "Quillmoor for Mac";
+
+    KeychainTokenStore(QString service, QString account, std::shared_ptr<KeychainBackend> backend);
+    // The app's item ("oauth" of the application's service) in the desktop's keyring.
+    static std::shared_ptr<KeychainTokenStore> production();
+
+    const QString& service() const { return m_service; }
+    const QString& account() const { return m_account; }
+
+    // An item that is missing, unreadable or not the credentials' JSON loads as none and is left in place.
+    QCoro::Task<std::optional<Credentials>> load() override;
+    // Updates the item in place; only when it does not exist yet is a new one added, with the label.
+    QCoro::Task<void> save(Credentials credentials) override;
+    QCoro::Task<void> clear() override;
+
+private:
+    QString m_service;
+    QString m_account;
+    std::shared_ptr<KeychainBackend> m_backend;
+};
+
+} // namespace quillmoor
