@@ -87,7 +87,7 @@ TEST_F(AppModelStart, WithCredentialsEntersReadyWithTheGrantedScope)
         EXPECT_EQ(model.canWrite(), c.canWrite) << c.scope.join(u' ').toStdString();
         EXPECT_EQ(canWriteChanges.count(), c.canWrite ? 0 : 1);
         // The ready phase runs the after-change step: the state is saved at once, in-flight marks cleared.
-        ASSERT_EQ(m_services.state->saves().size(), 1);
+        ASSERT_FALSE(m_services.state->saves().isEmpty());
         const PersistedState written = m_services.state->saves().first();
         EXPECT_EQ(written.entries, saved.entries);
         EXPECT_FALSE(written.queue[0].inflight);
@@ -204,6 +204,43 @@ TEST_F(AppModelStart, WithSystemIntegrationAndNoTimerTheRefreshTimerAloneIsArmed
     // It repeats every 300 s.
     m_services.scheduler->advance(300s);
     EXPECT_EQ(m_services.scheduler->nextDue(), started.addSecs(600));
+}
+
+TEST_F(AppModelStart, NetworkReportsActOnlyInTheReadyPhase)
+{
+    // One delete that failed twice and waits a minute for its next try.
+    PersistedState state;
+    state.entries = {entry(QStringLiteral("e5"), 5, QStringLiteral("2025-11-18"), 10, 100, now().addDays(-1))};
+    const QDateTime retryAt = now().addSecs(60);
+    state.queue = {Op{QStringLiteral("op-1"), 5, OpAction::remove(), 2, retryAt, now(), false}};
+
+    for (const bool signedIn : {false, true}) {
+        m_model.reset();
+        saveState(state);
+        m_services.tokens = std::make_shared<InMemoryTokenStore>();
+        if (signedIn)
+            storeCredentials(m_services.credentials());
+        AppModel& model = makeModel(true);
+        launch();
+        pump(20ms);
+        ASSERT_EQ(model.phase(), signedIn ? Phase::Ready : Phase::SignedOut);
+        ASSERT_EQ(model.outbox().first().notBefore, retryAt);
+
+        // Back online: every backoff is released (and saved) and the engine sends at once.
+        m_services.reachability->report(true);
+        pump(20ms);
+        EXPECT_EQ(model.outbox().first().notBefore, signedIn ? now() : retryAt) << signedIn;
+        EXPECT_EQ(model.outbox().first().inflight, signedIn) << signedIn;
+        if (signedIn) {
+            EXPECT_EQ(m_services.state->stored()->queue.first().notBefore, now());
+            EXPECT_EQ(m_services.transport->heldCount(), 1);
+        }
+
+        // Gone: offline at once, even with the delete on its way.
+        m_services.reachability->report(false);
+        pump(20ms);
+        EXPECT_EQ(model.syncStatus(), signedIn ? SyncStatus::Offline : SyncStatus::Idle) << signedIn;
+    }
 }
 
 TEST_F(AppModelStart, StartRunsOnce)

@@ -17,10 +17,12 @@ AppModel::AppModel(AppDependencies dependencies, std::shared_ptr<ForgottenTimerN
     , m_oauth{m_dependencies.config, m_dependencies.transport}
     , m_auth(std::make_unique<AuthSession>(m_dependencies.tokenStore, m_oauth, m_dependencies.clock))
     , m_api(std::make_unique<APIClient>(m_dependencies.config.issuer, m_auth.get(), m_dependencies.transport))
+    , m_sync(std::make_unique<SyncEngine>(*m_api, m_dependencies.clock, *m_dependencies.scheduler))
     , m_notifier(notifier ? std::move(notifier) : std::make_shared<RecordingNotifier>())
     , m_idleMonitor(std::make_unique<IdleMonitor>(
           m_dependencies.clock, *m_dependencies.scheduler, m_dependencies.idleTime, m_dependencies.sleepEvents))
 {
+    m_sync->setHost(this);
     const QPointer<AppModel> self(this);
     m_notifier->onStop = [self] {
         if (self)
@@ -121,6 +123,7 @@ QCoro::Task<> AppModel::launch(QPointer<AppModel> self)
     self->setCanWrite(credentials->scope.contains(QString::fromLatin1(writeScope)));
     self->setPhase(Phase::Ready);
     self->afterStateChange();
+    self->m_sync->resume();
     QCoro::Task<> refreshing = self->refresh(true);
     co_await std::move(refreshing);
 }
@@ -137,8 +140,12 @@ void AppModel::networkChanged(bool online)
 {
     if (m_phase != Phase::Ready)
         return;
-    if (online)
+    if (online) {
+        m_sync->retryNow();
         refreshLater(false);
+    } else {
+        setSyncStatus(SyncStatus::Offline);
+    }
 }
 
 void AppModel::apply(const PersistedState& state)

@@ -6,6 +6,9 @@
 #include "App/IdleMonitor.h"
 #include "App/PersistedState.h"
 #include "App/Scheduler.h"
+#include "App/SyncEngine.h"
+#include "App/SyncHost.h"
+#include "App/SyncStatus.h"
 #include "Core/AccountInfo.h"
 #include "Core/AwayPeriod.h"
 #include "Core/Catalog.h"
@@ -44,7 +47,10 @@ namespace quillmoor {
 //
 // Every callback stored on a longer-lived object (timers, monitors, the reminder, posted tasks)
 // holds the model weakly and does nothing once it is gone.
-class AppModel : public QObject {
+//
+// The model is the sync engine's host: the engine reads and replaces the queue through it and
+// reports the server's answers to it.
+class AppModel : public QObject, public SyncHost {
     Q_OBJECT
 
 public:
@@ -85,6 +91,7 @@ public:
     const Catalog& catalog() const { return m_catalog; }
     const QList<LocalEntry>& entries() const { return m_entries; }
     const QList<Op>& outbox() const { return m_outbox; }
+    SyncStatus syncStatus() const { return m_syncStatus; }
     bool canWrite() const { return m_canWrite; }
     const std::optional<Banner>& banner() const { return m_banner; }
     const std::optional<QString>& signInError() const { return m_signInError; }
@@ -151,6 +158,7 @@ public:
     AuthSession& auth() const { return *m_auth; }
     APIClient& api() const { return *m_api; }
     const OAuthClient& oauth() const { return m_oauth; }
+    SyncEngine& sync() const { return *m_sync; }
     ForgottenTimerNotifying& notifier() const { return *m_notifier; }
     IdleMonitor& idleMonitor() const { return *m_idleMonitor; }
     WebAuthenticator& webAuth() const { return *m_webAuth; }
@@ -162,6 +170,8 @@ Q_SIGNALS:
     void catalogChanged();
     void entriesChanged();
     void outboxChanged();
+    // Named apart from the sync host's report syncStatusChanged(SyncStatus), which may repeat a status.
+    void syncStatusDidChange();
     void canWriteChanged();
     void bannerChanged();
     void signInErrorChanged();
@@ -192,6 +202,7 @@ private:
     void setCatalog(const Catalog& catalog) { assign(m_catalog, catalog, &AppModel::catalogChanged); }
     void setEntries(const QList<LocalEntry>& entries) { assign(m_entries, entries, &AppModel::entriesChanged); }
     void setOutbox(const QList<Op>& outbox) { assign(m_outbox, outbox, &AppModel::outboxChanged); }
+    void setSyncStatus(SyncStatus status) { assign(m_syncStatus, status, &AppModel::syncStatusDidChange); }
     void setCanWrite(bool canWrite) { assign(m_canWrite, canWrite, &AppModel::canWriteChanged); }
     void setBanner(const std::optional<Banner>& banner) { assign(m_banner, banner, &AppModel::bannerChanged); }
     void setSignInError(const std::optional<QString>& error) { assign(m_signInError, error, &AppModel::signInErrorChanged); }
@@ -214,6 +225,16 @@ private:
     void updateMenuBar();
     QString today() const;
 
+    // The sync engine's side (SyncHost): the queue is the outbox, saved at every change.
+    QList<Op> queue() const override;
+    void setQueue(QList<Op> queue) override;
+    std::optional<LocalEntry> entry(qint64 id) const override;
+    void entryCreated(qint64 tempId, const TimeEntryDTO& server) override;
+    void entryFromServer(const TimeEntryDTO& record) override;
+    void entryDeleted(qint64 id) override;
+    void rejected(const Op& op, const QString& message) override;
+    void syncStatusChanged(SyncStatus status) override;
+
     // Brings the model up to date with the server.
     QCoro::Task<> refresh(bool force);
     // Stops the running timer (the reminder's stop action).
@@ -229,6 +250,7 @@ private:
     Catalog m_catalog = Catalog::empty;
     QList<LocalEntry> m_entries;
     QList<Op> m_outbox;
+    SyncStatus m_syncStatus = SyncStatus::Idle;
     bool m_canWrite = true;
     std::optional<Banner> m_banner;
     std::optional<QString> m_signInError;
@@ -246,6 +268,7 @@ private:
     OAuthClient m_oauth;
     std::unique_ptr<AuthSession> m_auth;
     std::unique_ptr<APIClient> m_api;
+    std::unique_ptr<SyncEngine> m_sync;
     std::shared_ptr<ForgottenTimerNotifying> m_notifier;
     std::unique_ptr<IdleMonitor> m_idleMonitor;
 
