@@ -57,8 +57,25 @@ void BM_LoadState(benchmark::State& bench)
     }
 }
 
+// The JSON alone, without the file: what the save and load spend besides the disk.
+void BM_EncodeState(benchmark::State& bench)
+{
+    const PersistedState state = largeState(int(bench.range(0)), int(bench.range(1)));
+    for (auto _ : bench)
+        benchmark::DoNotOptimize(state.toJson());
+}
+
+void BM_DecodeState(benchmark::State& bench)
+{
+    const QByteArray json = largeState(int(bench.range(0)), int(bench.range(1))).toJson();
+    for (auto _ : bench)
+        benchmark::DoNotOptimize(PersistedState::fromJson(json));
+}
+
 } // namespace
 
+BENCHMARK(BM_EncodeState)->Args({2000, 500})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DecodeState)->Args({2000, 500})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SaveState)->Args({2000, 500})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadState)->Args({2000, 500})->Unit(benchmark::kMillisecond);
 

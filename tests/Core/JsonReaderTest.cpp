@@ -162,6 +162,77 @@ TEST(JsonWriter, EscapesAndRoundTrips)
     EXPECT_EQ(reader.number(QStringLiteral("hours")), 1.5);
 }
 
+TEST(JsonWriter, EveryCharacterThatNeedsCareIsFoundAtAnyPositionOfAText)
+{
+    // The writer and the reader skip plain runs several characters at a time: a special character
+    // must be seen wherever it falls in such a run, and a run must end exactly at the text's end.
+    const QString specials[] = {QStringLiteral("\""), QStringLiteral("\\"), QStringLiteral("\n"), QString(QChar(0x1F)),
+        QString(QChar(0x7F)), QStringLiteral("é"), QStringLiteral("€"), QStringLiteral("😀"), QString(QChar(0x100))};
+    for (const QString& special : specials) {
+        for (int before = 0; before <= 17; ++before) {
+            for (int after : {0, 1, 3, 4, 9}) {
+                const QString text = QString(before, u'a') + special + QString(after, u'z');
+                JsonWriter json;
+                json.beginObject().member(u"t", text).member(u"n", qint64(1)).endObject();
+                const QByteArray bytes = json.take();
+                const JsonReader reader = JsonReader::fromBytes(bytes);
+                EXPECT_EQ(reader.string(QStringLiteral("t")), text) << bytes.constData();
+                EXPECT_EQ(reader.integer(QStringLiteral("n")), 1) << bytes.constData();
+            }
+        }
+    }
+    // Plain texts of every length up to two chunks, and member names of every such length.
+    for (int length = 0; length <= 17; ++length) {
+        const QString text(length, u'k');
+        JsonWriter json;
+        json.beginObject().member(text, text).endObject();
+        const JsonReader reader = JsonReader::fromBytes(json.take());
+        EXPECT_EQ(reader.string(text), text);
+    }
+}
+
+TEST(JsonReader, RecordsWithNamesInChangingOrderReadEveryField)
+{
+    // The reader predicts the next member name from the previous record: a record that breaks the
+    // pattern must still be read exactly.
+    const JsonReader reader = JsonReader::fromBytes(
+        R"({"list":[{"a":1,"b":2,"c":3},{"a":4,"b":5,"c":6},{"c":9,"a":7,"d":0,"b":8},{"b":11,"a":10,"c":12}]})");
+    const QList<JsonReader> list = reader.nestedList(QStringLiteral("list"));
+    ASSERT_EQ(list.size(), 4);
+    const qint64 expected[][3] = {{1, 2, 3}, {4, 5, 6}, {7, 8, 9}, {10, 11, 12}};
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(list[i].integer(QStringLiteral("a")), expected[i][0]) << i;
+        EXPECT_EQ(list[i].integer(QStringLiteral("b")), expected[i][1]) << i;
+        EXPECT_EQ(list[i].integer(QStringLiteral("c")), expected[i][2]) << i;
+    }
+    EXPECT_EQ(list[2].integer(QStringLiteral("d")), 0);
+}
+
+TEST(JsonReader, ErrorsNameThePathOfTheBadValue)
+{
+    const auto message = [](const char* json, const auto& read) {
+        try {
+            read(JsonReader::fromBytes(json));
+        } catch (const JsonError& error) {
+            return error.description();
+        }
+        return QStringLiteral("(no error)");
+    };
+    EXPECT_EQ(message(R"({"list":[{"x":1},{"x":"2"}]})",
+                  [](const JsonReader& r) {
+                      for (const JsonReader& item : r.nestedList(QStringLiteral("list")))
+                          item.integer(QStringLiteral("x"));
+                  }),
+        u"$.list[1].x: expected a whole number");
+    EXPECT_EQ(message(R"({"list":[{},3]})", [](const JsonReader& r) { r.nestedList(QStringLiteral("list")); }),
+        u"$.list[1]: expected an object");
+    EXPECT_EQ(message(R"({"a":{"b":{"c":true}}})",
+                  [](const JsonReader& r) { r.nested(QStringLiteral("a")).nested(QStringLiteral("b")).string(QStringLiteral("c")); }),
+        u"$.a.b.c: expected a string");
+    EXPECT_EQ(message(R"({"a":{}})", [](const JsonReader& r) { r.nested(QStringLiteral("a")).integer(QStringLiteral("gone")); }),
+        u"$.a.gone: missing");
+}
+
 TEST(JsonReader, SnakeCaseKeysConvertToFieldNames)
 {
     const std::pair<const char*, const char*> cases[] = {

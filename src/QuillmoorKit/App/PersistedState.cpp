@@ -178,9 +178,13 @@ PersistedState PersistedState::fromJson(const QByteArray& json)
     if (const auto account = reader.optionalNested(QStringLiteral("account")))
         state.account = accountFrom(*account);
     state.catalog = catalogFrom(reader.nested(QStringLiteral("catalog")));
-    for (const JsonReader& entry : reader.nestedList(QStringLiteral("entries")))
+    const QList<JsonReader> entries = reader.nestedList(QStringLiteral("entries"));
+    state.entries.reserve(entries.size());
+    for (const JsonReader& entry : entries)
         state.entries.append(entryFrom(entry));
-    for (const JsonReader& op : reader.nestedList(QStringLiteral("queue")))
+    const QList<JsonReader> queue = reader.nestedList(QStringLiteral("queue"));
+    state.queue.reserve(queue.size());
+    for (const JsonReader& op : queue)
         state.queue.append(Op::fromJson(op));
     state.savedAt = reader.instant(QStringLiteral("savedAt"), Fraction::Refused);
     return state;

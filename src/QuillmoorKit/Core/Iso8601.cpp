@@ -1,8 +1,8 @@
 #include "Core/Iso8601.h"
 
-#include <QDate>
+#include "Core/LocalDate.h"
 
-#include <cstdio>
+#include <QDate>
 
 namespace quillmoor::Iso8601 {
 
@@ -99,13 +99,22 @@ QString formatWholeSeconds(const QDateTime& instant)
     const qint64 seconds = floorDiv(instant.toMSecsSinceEpoch(), 1000);
     const qint64 days = floorDiv(seconds, 86400);
     const qint64 secondOfDay = seconds - days * 86400;
-    const QDate date = QDate::fromJulianDay(QDate(1970, 1, 1).toJulianDay() + days);
-    if (date.year() < 0 || date.year() > 9999)
+    const LocalDate::Parts date = LocalDate::civil(days);
+    if (date.year < 1 || date.year > 9999)
         return truncatedToSeconds(instant).toString(Qt::ISODate);
-    char buffer[32];
-    const int length = std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02dT%02d:%02d:%02dZ", date.year(), date.month(), date.day(),
-        int(secondOfDay / 3600), int(secondOfDay / 60 % 60), int(secondOfDay % 60));
-    return QString::fromLatin1(buffer, length);
+    // Every saved instant goes through here: the digits are placed by hand.
+    char16_t text[] = u"0000-00-00T00:00:00Z";
+    const auto put = [&text](int at, qint64 value, int width) {
+        for (int i = at + width - 1; i >= at; --i, value /= 10)
+            text[i] = char16_t(u'0' + value % 10);
+    };
+    put(0, date.year, 4);
+    put(5, date.month, 2);
+    put(8, date.day, 2);
+    put(11, secondOfDay / 3600, 2);
+    put(14, secondOfDay / 60 % 60, 2);
+    put(17, secondOfDay % 60, 2);
+    return QString(reinterpret_cast<const QChar*>(text), 20);
 }
 
 QString formatKeepingMilliseconds(const QDateTime& instant)

@@ -14,13 +14,13 @@ using Type = JsonValue::Type;
 // Where a value sits, spelled out only when reading it fails: paths are built for errors, not for
 // every successful read.
 struct Where {
-    const QString& parent;
+    const JsonReader& parent;
     const QString& key;
     qint64 index = -1;
 
     QString text() const
     {
-        QString path = parent + u'.' + key;
+        QString path = parent.pathOf(key);
         if (index >= 0)
             path += u'[' + QString::number(index) + u']';
         return path;
@@ -93,12 +93,17 @@ JsonError::JsonError(const QString& description)
 }
 
 JsonReader::JsonReader(JsonValue object, QString path, Keys keys)
+    : JsonReader(std::move(object), Step{nullptr, std::move(path), -1}, keys)
+{
+}
+
+JsonReader::JsonReader(JsonValue object, Step step, Keys keys)
     : m_object(std::move(object))
-    , m_path(std::move(path))
+    , m_step(std::move(step))
     , m_keys(keys)
 {
     if (m_object.type() != Type::Object)
-        fail(m_path, QStringLiteral("an object"));
+        fail(this->path(), QStringLiteral("an object"));
     if (m_keys == Keys::AsWritten)
         return;
     // Two keys may name one field ("isLocked" and "is_locked"): the one already spelled like the
@@ -147,9 +152,22 @@ QString JsonReader::convertFromSnakeCase(const QString& key)
     return out + key.sliced(last + 1);
 }
 
-JsonReader JsonReader::child(const JsonValue& object, const QString& path) const
+QString JsonReader::Step::text() const
 {
-    return JsonReader(object, path, m_keys);
+    QString path = parent ? parent->text() + u'.' + key : key;
+    if (index >= 0)
+        path += u'[' + QString::number(index) + u']';
+    return path;
+}
+
+std::shared_ptr<const JsonReader::Step> JsonReader::step() const
+{
+    return std::make_shared<const Step>(m_step);
+}
+
+JsonReader JsonReader::child(const JsonValue& object, std::shared_ptr<const Step> parent, const QString& key, qint64 index) const
+{
+    return JsonReader(object, Step{std::move(parent), key, index}, m_keys);
 }
 
 JsonReader::JsonReader(const QJsonObject& object)
@@ -175,9 +193,14 @@ QStringList JsonReader::keys() const
     return names;
 }
 
+QString JsonReader::path() const
+{
+    return m_step.text();
+}
+
 QString JsonReader::pathOf(const QString& key) const
 {
-    return m_path + u'.' + key;
+    return path() + u'.' + key;
 }
 
 const JsonValue* JsonReader::optional(const QString& key) const
@@ -194,49 +217,49 @@ const JsonValue& JsonReader::required(const QString& key) const
     return *value;
 }
 
-QString JsonReader::string(const QString& key) const { return readString(required(key), Where{m_path, key}); }
+QString JsonReader::string(const QString& key) const { return readString(required(key), Where{*this, key}); }
 
 std::optional<QString> JsonReader::optionalString(const QString& key) const
 {
     const JsonValue* value = optional(key);
     if (!value)
         return std::nullopt;
-    return readString(*value, Where{m_path, key});
+    return readString(*value, Where{*this, key});
 }
 
-qint64 JsonReader::integer(const QString& key) const { return readInteger(required(key), Where{m_path, key}); }
+qint64 JsonReader::integer(const QString& key) const { return readInteger(required(key), Where{*this, key}); }
 
 std::optional<qint64> JsonReader::optionalInteger(const QString& key) const
 {
     const JsonValue* value = optional(key);
     if (!value)
         return std::nullopt;
-    return readInteger(*value, Where{m_path, key});
+    return readInteger(*value, Where{*this, key});
 }
 
-double JsonReader::number(const QString& key) const { return readNumber(required(key), Where{m_path, key}); }
+double JsonReader::number(const QString& key) const { return readNumber(required(key), Where{*this, key}); }
 
 std::optional<double> JsonReader::optionalNumber(const QString& key) const
 {
     const JsonValue* value = optional(key);
     if (!value)
         return std::nullopt;
-    return readNumber(*value, Where{m_path, key});
+    return readNumber(*value, Where{*this, key});
 }
 
-bool JsonReader::boolean(const QString& key) const { return readBoolean(required(key), Where{m_path, key}); }
+bool JsonReader::boolean(const QString& key) const { return readBoolean(required(key), Where{*this, key}); }
 
 std::optional<bool> JsonReader::optionalBoolean(const QString& key) const
 {
     const JsonValue* value = optional(key);
     if (!value)
         return std::nullopt;
-    return readBoolean(*value, Where{m_path, key});
+    return readBoolean(*value, Where{*this, key});
 }
 
 QDateTime JsonReader::instant(const QString& key, Iso8601::Fraction fraction) const
 {
-    return readInstant(required(key), Where{m_path, key}, fraction);
+    return readInstant(required(key), Where{*this, key}, fraction);
 }
 
 std::optional<QDateTime> JsonReader::optionalInstant(const QString& key, Iso8601::Fraction fraction) const
@@ -244,12 +267,12 @@ std::optional<QDateTime> JsonReader::optionalInstant(const QString& key, Iso8601
     const JsonValue* value = optional(key);
     if (!value)
         return std::nullopt;
-    return readInstant(*value, Where{m_path, key}, fraction);
+    return readInstant(*value, Where{*this, key}, fraction);
 }
 
 JsonReader JsonReader::nested(const QString& key) const
 {
-    return child(required(key), pathOf(key));
+    return child(required(key), step(), key, -1);
 }
 
 std::optional<JsonReader> JsonReader::optionalNested(const QString& key) const
@@ -257,33 +280,30 @@ std::optional<JsonReader> JsonReader::optionalNested(const QString& key) const
     const JsonValue* value = optional(key);
     if (!value)
         return std::nullopt;
-    return child(*value, pathOf(key));
+    return child(*value, step(), key, -1);
 }
 
 QList<JsonReader> JsonReader::nestedList(const QString& key) const
 {
-    const Where path{m_path, key};
+    const Where path{*this, key};
     const JsonValue::Array& array = readArray(required(key), path);
     QList<JsonReader> out;
     out.reserve(qsizetype(array.size()));
-    for (std::size_t i = 0; i < array.size(); ++i) {
-        const Where element{m_path, key, qint64(i)};
-        if (array[i].type() != Type::Object)
-            fail(element, QStringLiteral("an object"));
-        out.append(child(array[i], element.text()));
-    }
+    const std::shared_ptr<const Step> here = step();
+    for (std::size_t i = 0; i < array.size(); ++i)
+        out.append(child(array[i], here, key, qint64(i)));
     return out;
 }
 
 QStringList JsonReader::stringList(const QString& key) const
 {
-    const Where path{m_path, key};
+    const Where path{*this, key};
     const JsonValue::Array& array = readArray(required(key), path);
     QStringList out;
     out.reserve(qsizetype(array.size()));
     for (std::size_t i = 0; i < array.size(); ++i) {
         if (array[i].type() != Type::String)
-            fail(Where{m_path, key, qint64(i)}, QStringLiteral("a string"));
+            fail(Where{*this, key, qint64(i)}, QStringLiteral("a string"));
         out.append(array[i].stringValue());
     }
     return out;
@@ -291,13 +311,13 @@ QStringList JsonReader::stringList(const QString& key) const
 
 QList<qint64> JsonReader::integerList(const QString& key) const
 {
-    const Where path{m_path, key};
+    const Where path{*this, key};
     const JsonValue::Array& array = readArray(required(key), path);
     QList<qint64> out;
     out.reserve(qsizetype(array.size()));
     for (std::size_t i = 0; i < array.size(); ++i) {
         if (array[i].type() != Type::Integer)
-            fail(Where{m_path, key, qint64(i)}, QStringLiteral("a whole number"));
+            fail(Where{*this, key, qint64(i)}, QStringLiteral("a whole number"));
         out.append(array[i].integerValue());
     }
     return out;

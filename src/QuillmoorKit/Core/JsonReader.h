@@ -9,6 +9,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
 #include <optional>
 #include <stdexcept>
 
@@ -51,6 +52,8 @@ public:
     // Present, null or not.
     bool has(const QString& key) const { return m_object.member(key) != nullptr; }
     QStringList keys() const;
+    // Where this object sits in the document ("$.entries[3]"), for messages.
+    QString path() const;
     QString pathOf(const QString& key) const;
 
     QString string(const QString& key) const;
@@ -70,13 +73,25 @@ public:
     QList<qint64> integerList(const QString& key) const;
 
 private:
+    // The way down to an object, spelled out only when a read fails: a document is read far more
+    // often than it is refused, and building every path as text cost more than the reading.
+    struct Step {
+        std::shared_ptr<const Step> parent; // none at the root
+        QString key;                        // the member name, or the whole root path
+        qint64 index = -1;                  // the position in the member's array, if any
+        QString text() const;
+    };
+
+    JsonReader(JsonValue object, Step step, Keys keys);
+
     const JsonValue& required(const QString& key) const;
     const JsonValue* optional(const QString& key) const;
 
-    JsonReader child(const JsonValue& object, const QString& path) const;
+    JsonReader child(const JsonValue& object, std::shared_ptr<const Step> parent, const QString& key, qint64 index) const;
+    std::shared_ptr<const Step> step() const;
 
     JsonValue m_object;
-    QString m_path;
+    Step m_step;
     Keys m_keys;
 };
 

@@ -4,7 +4,9 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
+#include <iterator>
 #include <string_view>
 
 namespace quillmoor {
@@ -88,12 +90,13 @@ private:
         if (depth > maximumDepth)
             fail("nesting too deep");
         ++m_at; // '{'
-        JsonValue::Object members;
-        members.reserve(16); // records here have up to 16 fields
+        // Members collect on one stack shared by every object of the document, and each object
+        // takes exactly its own when it closes: no vector grown or over-reserved per object.
+        const std::size_t first = m_members.size();
         skipSpace();
         if (m_at != m_end && *m_at == '}') {
             ++m_at;
-            return JsonValue(std::move(members));
+            return JsonValue(JsonValue::Object());
         }
         for (;;) {
             skipSpace();
@@ -106,7 +109,7 @@ private:
             ++m_at;
             skipSpace();
             JsonValue member = value(depth);
-            members.emplace_back(std::move(key), std::move(member));
+            m_members.emplace_back(std::move(key), std::move(member));
             skipSpace();
             if (m_at != m_end && *m_at == ',') {
                 ++m_at;
@@ -114,6 +117,9 @@ private:
             }
             if (m_at != m_end && *m_at == '}') {
                 ++m_at;
+                const auto begin = m_members.begin() + std::ptrdiff_t(first);
+                JsonValue::Object members(std::make_move_iterator(begin), std::make_move_iterator(m_members.end()));
+                m_members.erase(begin, m_members.end());
                 return JsonValue(std::move(members));
             }
             fail("expected ',' or '}'");
@@ -216,12 +222,39 @@ private:
         return code;
     }
 
+    // The first byte at or after `from` that ends a plain run of a string: a quote, a backslash,
+    // a control character or a byte of a multi-byte UTF-8 sequence. Eight bytes are checked at a
+    // time, as strings are most of the state file.
+    const char* plainRunEnd(const char* from) const
+    {
+        constexpr std::uint64_t ones = 0x0101010101010101ULL;
+        constexpr std::uint64_t highs = 0x8080808080808080ULL;
+        const auto hasZeroByte = [](std::uint64_t v) { return (v - ones) & ~v & highs; };
+        while (m_end - from >= 8) {
+            std::uint64_t chunk;
+            std::memcpy(&chunk, from, 8);
+            const std::uint64_t special = hasZeroByte(chunk ^ (ones * '"')) | hasZeroByte(chunk ^ (ones * '\\'))
+                | ((chunk - ones * 0x20) & ~chunk & highs) | (chunk & highs);
+            if (special)
+                break;
+            from += 8;
+        }
+        while (from != m_end) {
+            const unsigned char c = static_cast<unsigned char>(*from);
+            if (c == '"' || c == '\\' || c < 0x20 || c >= 0x80)
+                break;
+            ++from;
+        }
+        return from;
+    }
+
     // Reads a string starting at its opening quote. Most strings have no escapes: those are
     // decoded in one step from the bytes between the quotes.
     QString string()
     {
         ++m_at; // '"'
         const char* start = m_at;
+        m_at = plainRunEnd(m_at);
         bool ascii = true;
         while (m_at != m_end) {
             const unsigned char c = static_cast<unsigned char>(*m_at);
@@ -239,26 +272,35 @@ private:
         return escapedString();
     }
 
-    // Member names repeat in every record of a list: share one string per distinct name.
+    // Member names repeat in every record of a list: share one string per distinct name. Records
+    // of one list write their names in the same order, so the name that followed the previous one
+    // last time is tried first.
     QString memberName()
     {
         const char* start = m_at + 1;
-        const char* close = start;
-        while (close != m_end && *close != '"' && *close != '\\' && static_cast<unsigned char>(*close) >= 0x20)
-            ++close;
+        const char* close = plainRunEnd(start);
         if (close == m_end || *close != '"' || close - start > 64)
             return string();
         const std::string_view name(start, std::size_t(close - start));
-        for (const auto& [bytes, text] : m_names) {
-            if (bytes == name) {
-                m_at = close + 1;
-                return text;
-            }
+        const int predicted = m_lastName >= 0 ? m_names[std::size_t(m_lastName)].next : -1;
+        int found = predicted >= 0 && m_names[std::size_t(predicted)].bytes == name ? predicted : -1;
+        for (std::size_t i = 0; found < 0 && i < m_names.size(); ++i) {
+            if (m_names[i].bytes == name)
+                found = int(i);
         }
-        QString text = string();
-        if (m_names.size() < 64)
-            m_names.emplace_back(name, text);
-        return text;
+        if (found < 0) {
+            QString text = string();
+            if (m_names.size() >= 64)
+                return text;
+            m_names.push_back(Name{name, text});
+            found = int(m_names.size()) - 1;
+        } else {
+            m_at = close + 1;
+        }
+        if (m_lastName >= 0)
+            m_names[std::size_t(m_lastName)].next = found;
+        m_lastName = found;
+        return m_names[std::size_t(found)].text;
     }
 
     QString decodeUtf8(const char* from, const char* to)
@@ -384,7 +426,14 @@ private:
     const char* m_begin;
     const char* m_at;
     const char* m_end;
-    std::vector<std::pair<std::string_view, QString>> m_names; // views into the document
+    struct Name {
+        std::string_view bytes; // a view into the document
+        QString text;
+        int next = -1; // the name that followed this one last time
+    };
+    std::vector<Name> m_names;
+    int m_lastName = -1;
+    JsonValue::Object m_members; // members of the objects still open, innermost last
 };
 
 } // namespace
@@ -400,7 +449,7 @@ const JsonValue* JsonValue::member(QStringView key) const
         return nullptr;
     const Object& members = objectValue();
     for (auto it = members.rbegin(); it != members.rend(); ++it) {
-        if (it->first == key)
+        if (it->first.size() == key.size() && it->first == key)
             return &it->second;
     }
     return nullptr;

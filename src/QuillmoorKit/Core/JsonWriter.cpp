@@ -1,7 +1,10 @@
 #include "Core/JsonWriter.h"
 
+#include <bit>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 namespace quillmoor {
 
@@ -97,19 +100,43 @@ void JsonWriter::writeString(QStringView text)
 {
     static constexpr char hex[] = "0123456789abcdef";
     const qsizetype size = text.size();
-    // Most texts are plain ASCII with nothing to escape: copy those in one go.
+    const char16_t* units = text.utf16();
+    // Most texts are plain ASCII with nothing to escape: those are copied straight into room made
+    // for them, and only the rest of a text that is not goes through the escaping below.
+    const std::size_t start = m_out.size();
+    m_out.resize(start + 2 + std::size_t(size));
+    char* out = m_out.data() + start;
+    *out++ = '"';
     qsizetype plain = 0;
-    while (plain < size) {
-        const char16_t unit = text[plain].unicode();
+    // Four units at a time while none needs more than copying; the packing of their low bytes
+    // reads the units in little-endian order.
+    constexpr std::uint64_t ones = 0x0001000100010001ULL;
+    constexpr std::uint64_t highs = 0x8000800080008000ULL;
+    const auto hasZeroUnit = [](std::uint64_t v) { return (v - ones) & ~v & highs; };
+    for (; std::endian::native == std::endian::little && plain + 4 <= size; plain += 4) {
+        std::uint64_t chunk;
+        std::memcpy(&chunk, units + plain, 8);
+        const std::uint64_t special = (chunk & 0xFF80FF80FF80FF80ULL) | ((chunk - ones * 0x20) & ~chunk & highs)
+            | hasZeroUnit(chunk ^ (ones * u'"')) | hasZeroUnit(chunk ^ (ones * u'\\'));
+        if (special)
+            break;
+        std::uint64_t bytes = chunk & 0x00FF00FF00FF00FFULL;
+        bytes = (bytes | bytes >> 8) & 0x0000FFFF0000FFFFULL;
+        const std::uint32_t packed = std::uint32_t(bytes | bytes >> 16);
+        std::memcpy(out, &packed, 4);
+        out += 4;
+    }
+    for (; plain < size; ++plain) {
+        const char16_t unit = units[plain];
         if (unit >= 0x80 || unit < 0x20 || unit == u'"' || unit == u'\\')
             break;
-        ++plain;
+        *out++ = char(unit);
     }
-    const std::size_t start = m_out.size();
-    m_out.resize(start + 1 + std::size_t(plain));
-    m_out[start] = '"';
-    for (qsizetype i = 0; i < plain; ++i)
-        m_out[start + 1 + std::size_t(i)] = char(text[i].unicode());
+    if (plain == size) {
+        *out = '"';
+        return;
+    }
+    m_out.resize(std::size_t(out - m_out.data()));
     for (qsizetype i = plain; i < size; ++i) {
         const char16_t unit = text[i].unicode();
         if (unit < 0x80) {

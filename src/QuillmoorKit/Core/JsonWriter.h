@@ -49,7 +49,7 @@ private:
     void writeString(QStringView text);
 
     std::string m_out; // appends of single bytes are much cheaper here than on QByteArray
-    std::vector<bool> m_hasElements; // one flag per open object or array
+    std::vector<char> m_hasElements; // one flag per open object or array
     bool m_afterKey = false;
 };
 

@@ -6,6 +6,7 @@
 #include "Core/Uuid.h"
 
 #include <array>
+#include <string>
 
 namespace quillmoor {
 
@@ -76,7 +77,8 @@ OpAction OpAction::fromJson(const JsonReader& reader)
     QString caseName;
     int found = 0;
     for (const char16_t* name : caseNames) {
-        if (reader.has(QString::fromUtf16(name))) {
+        const QString candidate = QString::fromRawData(reinterpret_cast<const QChar*>(name), qsizetype(std::char_traits<char16_t>::length(name)));
+        if (reader.has(candidate)) {
             caseName = QString::fromUtf16(name);
             ++found;
         }
