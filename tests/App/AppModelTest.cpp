@@ -92,6 +92,9 @@ TEST_F(AppModelStart, WithCredentialsEntersReadyWithTheGrantedScope)
         EXPECT_EQ(written.entries, saved.entries);
         EXPECT_FALSE(written.queue[0].inflight);
         EXPECT_EQ(written.savedAt, now());
+        // The sign-in stays in the credential store: no token reaches the state file.
+        const QByteArray file = written.toJson();
+        EXPECT_FALSE(file.contains("access-1") || file.contains("refresh-1") || file.contains("client-1"));
         EXPECT_EQ(model.menuBarText(), QStringLiteral("0:00"));
     }
 }

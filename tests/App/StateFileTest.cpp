@@ -165,6 +165,17 @@ TEST_F(StateFile, UnreadableFilesLoadAsNothingAndAreKeptAside)
     EXPECT_EQ(asideFiles().first(), u"state.unreadable-20250304T091501Z.json");
 }
 
+TEST_F(StateFile, SomethingThatCannotBeOpenedIsKeptAsideToo)
+{
+    // A folder in the file's place cannot be opened as a file, whoever runs the test.
+    ASSERT_TRUE(QDir(m_dir.path()).mkdir(QStringLiteral("state.json")));
+    EXPECT_FALSE(m_store.load());
+    EXPECT_FALSE(QFileInfo::exists(path()));
+    EXPECT_TRUE(QFileInfo(m_dir.filePath(QStringLiteral("state.unreadable-20250304T091500Z.json"))).isDir());
+    m_store.save(fullState());
+    EXPECT_EQ(m_store.load(), fullState());
+}
+
 TEST_F(StateFile, TwoUnreadableFilesInOneSecondAreBothKept)
 {
     write("not json");

@@ -29,13 +29,20 @@ FileStateStore::FileStateStore(QString path, Clock clock)
 std::optional<PersistedState> FileStateStore::load()
 {
     QFile file(m_path);
-    if (!file.open(QIODevice::ReadOnly))
+    if (!file.open(QIODevice::ReadOnly)) {
+        // Something is there that cannot be opened (no permission, a folder): kept aside too, so
+        // that the next save does not replace what it may hold.
+        if (QFileInfo::exists(m_path))
+            moveAside();
         return std::nullopt;
+    }
     const QByteArray bytes = file.readAll();
     const bool readFailed = file.error() != QFileDevice::NoError;
     file.close();
-    if (readFailed)
+    if (readFailed) {
+        moveAside();
         return std::nullopt;
+    }
     try {
         return PersistedState::fromJson(bytes);
     } catch (const JsonError&) {

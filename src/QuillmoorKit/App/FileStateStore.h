@@ -12,9 +12,9 @@ namespace quillmoor {
 // The state file "state.json" in the "Quillmoor" folder of the user's data location, replaced
 // atomically on every save so a reader never sees half a file.
 //
-// A file that exists but cannot be read as a saved state is moved aside before load() reports
-// nothing (to "state.unreadable-<UTC time>.json" next to it): the next save would otherwise
-// overwrite the queued changes it may still hold.
+// A file that exists but cannot be opened, read or decoded as a saved state is moved aside before
+// load() reports nothing (to "state.unreadable-<UTC time>.json" next to it): the next save would
+// otherwise overwrite the queued changes it may still hold.
 class FileStateStore final : public StateStore {
 public:
     // The store at the standard location, its folder created when missing; null when the platform
