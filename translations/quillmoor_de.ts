@@ -22,5 +22,78 @@
         <source>No timer is running.</source>
         <translation>Es läuft kein Timer.</translation>
     </message>
+    <message>
+        <source>Today</source>
+        <translation>Heute</translation>
+    </message>
+    <message>
+        <source>Time</source>
+        <comment>The web app&apos;s timesheet page (Open Time in Quillmoor).</comment>
+        <translation>Zeit</translation>
+    </message>
+    <message>
+        <source>Projects</source>
+        <comment>A web app page (Open Projects in Quillmoor).</comment>
+        <translation>Projekte</translation>
+    </message>
+    <message>
+        <source>Clients</source>
+        <comment>A web app page (Open Clients in Quillmoor).</comment>
+        <translation>Kunden</translation>
+    </message>
+    <message>
+        <source>Invoices</source>
+        <comment>A web app page (Open Invoices in Quillmoor).</comment>
+        <translation>Rechnungen</translation>
+    </message>
+    <message>
+        <source>Expenses</source>
+        <comment>A web app page (Open Expenses in Quillmoor).</comment>
+        <translation>Ausgaben</translation>
+    </message>
+    <message>
+        <source>Reports</source>
+        <comment>A web app page (Open Reports in Quillmoor).</comment>
+        <translation>Berichte</translation>
+    </message>
+    <message>
+        <source>Schedule</source>
+        <comment>A web app page (Open Schedule in Quillmoor).</comment>
+        <translation>Planung</translation>
+    </message>
+    <message>
+        <source>Team</source>
+        <comment>A web app page (Open Team in Quillmoor).</comment>
+        <translation>Team</translation>
+    </message>
+    <message>
+        <source>Settings</source>
+        <translation>Einstellungen</translation>
+    </message>
+    <message>
+        <source>Yesterday in Time</source>
+        <comment>Yesterday on the web app&apos;s timesheet page (Open Yesterday in Time in Quillmoor).</comment>
+        <translation>Gestern in Zeit</translation>
+    </message>
+    <message>
+        <source>Last week in Time</source>
+        <comment>Last week on the web app&apos;s timesheet page (Open Last week in Time in Quillmoor).</comment>
+        <translation>Letzte Woche in Zeit</translation>
+    </message>
+    <message>
+        <source>yesterday</source>
+        <comment>Inside a sentence (Saved 2 h on Logo, yesterday.); the chip capitalizes it.</comment>
+        <translation>gestern</translation>
+    </message>
+    <message>
+        <source>today</source>
+        <comment>Inside a sentence (Saved 2 h on Logo, today.); the chip capitalizes it.</comment>
+        <translation>heute</translation>
+    </message>
+    <message>
+        <source>tomorrow</source>
+        <comment>Inside a sentence (Saved 2 h on Logo, tomorrow.); the chip capitalizes it.</comment>
+        <translation>morgen</translation>
+    </message>
 </context>
 </TS>

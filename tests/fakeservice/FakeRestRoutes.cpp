@@ -234,6 +234,19 @@ std::variant<std::pair<FakeRef, FakeRef>, FakeAnswer> placement(const FakeState&
     return std::pair{assignment->project, task->task};
 }
 
+// The entry a write names, or the answer that refuses the write: no access, no such entry, locked.
+std::variant<FakeEntry*, FakeAnswer> changeableEntry(const FakeCall& call, FakeState& state)
+{
+    if (auto refusal = refused(call, state, Access::Write))
+        return *refusal;
+    FakeEntry* entry = state.entry(call.ids.value(0));
+    if (!entry)
+        return notFound();
+    if (entry->isLocked)
+        return locked();
+    return entry;
+}
+
 FakeAnswer me(const FakeCall& call, FakeState& state)
 {
     if (auto refusal = refused(call, state, Access::Read))
@@ -362,13 +375,10 @@ FakeAnswer createEntry(const FakeCall& call, FakeState& state)
 
 FakeAnswer updateEntry(const FakeCall& call, FakeState& state)
 {
-    if (auto refusal = refused(call, state, Access::Write))
+    const auto entryOrRefusal = changeableEntry(call, state);
+    if (const auto* refusal = std::get_if<FakeAnswer>(&entryOrRefusal))
         return *refusal;
-    FakeEntry* entry = state.entry(call.ids.value(0));
-    if (!entry)
-        return notFound();
-    if (entry->isLocked)
-        return locked();
+    FakeEntry* entry = std::get<FakeEntry*>(entryOrRefusal);
     const auto bodyOrRefusal = bodyOf(call.request);
     if (const auto* refusal = std::get_if<FakeAnswer>(&bodyOrRefusal))
         return *refusal;
@@ -411,32 +421,23 @@ FakeAnswer updateEntry(const FakeCall& call, FakeState& state)
 
 FakeAnswer deleteEntry(const FakeCall& call, FakeState& state)
 {
-    if (auto refusal = refused(call, state, Access::Write))
+    const auto entryOrRefusal = changeableEntry(call, state);
+    if (const auto* refusal = std::get_if<FakeAnswer>(&entryOrRefusal))
         return *refusal;
-    const FakeEntry* entry = state.entry(call.ids.value(0));
-    if (!entry)
-        return notFound();
-    if (entry->isLocked)
-        return locked();
-    state.entries.removeIf([id = entry->id](const FakeEntry& e) { return e.id == id; });
+    state.entries.removeIf([id = std::get<FakeEntry*>(entryOrRefusal)->id](const FakeEntry& e) { return e.id == id; });
     return FakeAnswer::empty(200);
 }
 
 FakeAnswer restartEntry(const FakeCall& call, FakeState& state)
 {
-    if (auto refusal = refused(call, state, Access::Write))
+    const auto entryOrRefusal = changeableEntry(call, state);
+    if (const auto* refusal = std::get_if<FakeAnswer>(&entryOrRefusal))
         return *refusal;
-    const qint64 id = call.ids.value(0);
-    const FakeEntry* found = state.entry(id);
-    if (!found)
-        return notFound();
-    if (found->isLocked)
-        return locked();
-    if (found->isRunning())
+    FakeEntry* entry = std::get<FakeEntry*>(entryOrRefusal);
+    if (entry->isRunning())
         return invalid(422, QStringLiteral("This time entry is already running."));
     const QDateTime now = state.now();
-    stopRunning(state, now);
-    FakeEntry* entry = state.entry(id);
+    stopRunning(state, now); // changes entries in place: `entry` still points at the same one
     entry->timerStartedAt = now;
     entry->updatedAt = now;
     return FakeAnswer::json(200, entryJson(*entry, state));
@@ -444,13 +445,10 @@ FakeAnswer restartEntry(const FakeCall& call, FakeState& state)
 
 FakeAnswer stopEntry(const FakeCall& call, FakeState& state)
 {
-    if (auto refusal = refused(call, state, Access::Write))
+    const auto entryOrRefusal = changeableEntry(call, state);
+    if (const auto* refusal = std::get_if<FakeAnswer>(&entryOrRefusal))
         return *refusal;
-    FakeEntry* entry = state.entry(call.ids.value(0));
-    if (!entry)
-        return notFound();
-    if (entry->isLocked)
-        return locked();
+    FakeEntry* entry = std::get<FakeEntry*>(entryOrRefusal);
     if (!entry->isRunning())
         return invalid(422, QStringLiteral("This time entry isn't running."));
     const QDateTime now = state.now();

@@ -11,10 +11,10 @@ JsonReader reader(const QByteArray& body)
     return JsonReader::fromBytes(body, JsonReader::Keys::FromSnakeCase);
 }
 
-double finite(double value, const char* field)
+double finite(double value, QStringView field)
 {
     if (!std::isfinite(value))
-        throw EncodingError(QStringLiteral("%1: %2 is not a finite number").arg(QString::fromLatin1(field)).arg(value));
+        throw EncodingError(QStringLiteral("%1: %2 is not a finite number").arg(field).arg(value));
     return value;
 }
 

@@ -2,8 +2,13 @@
 
 #include "Core/Iso8601.h"
 #include "Core/JsonReader.h"
+#include "Core/JsonWriter.h"
 
 #include <QByteArray>
+#include <QList>
+
+#include <optional>
+#include <type_traits>
 
 // How the service's JSON is read and written: snake-case keys, instants in ISO 8601 with an
 // optional fraction of a second, absent optionals left out (bodies are written with JsonWriter).
@@ -23,8 +28,30 @@ Record decode(const QByteArray& body)
     return Record::fromJson(reader(body));
 }
 
+// Every object of the array `key`, read as `Record`, in order.
+template <typename Record>
+QList<Record> list(const JsonReader& reader, const QString& key)
+{
+    QList<Record> out;
+    for (const JsonReader& item : reader.nestedList(key))
+        out.append(Record::fromJson(item));
+    return out;
+}
+
 // A floating-point field about to be written; throws EncodingError for a value that JSON cannot
 // hold (infinity, NaN), so nothing is sent.
-double finite(double value, const char* field);
+double finite(double value, QStringView field);
+
+// Writes `key` only when `value` is present: absent optionals are left out, never null.
+template <typename T>
+void memberIfPresent(JsonWriter& json, QStringView key, const std::optional<T>& value)
+{
+    if (!value)
+        return;
+    if constexpr (std::is_floating_point_v<T>)
+        json.member(key, finite(*value, key));
+    else
+        json.member(key, *value);
+}
 
 } // namespace quillmoor::JSON

@@ -1,6 +1,5 @@
 #include "Net/NewTimeEntryBody.h"
 
-#include "Core/JsonWriter.h"
 #include "Net/JSON.h"
 
 namespace quillmoor {
@@ -9,10 +8,8 @@ QByteArray NewTimeEntryBody::toJson() const
 {
     JsonWriter json;
     json.beginObject().member(u"project_id", projectId).member(u"task_id", taskId).member(u"spent_date", spentDate);
-    if (notes)
-        json.member(u"notes", *notes);
-    if (hours)
-        json.member(u"hours", JSON::finite(*hours, "hours"));
+    JSON::memberIfPresent(json, u"notes", notes);
+    JSON::memberIfPresent(json, u"hours", hours);
     return json.endObject().take();
 }
 

@@ -1,6 +1,7 @@
 #include "Net/ProjectAssignmentDTO.h"
 
 #include "Core/JsonReader.h"
+#include "Net/JSON.h"
 
 namespace quillmoor {
 
@@ -27,8 +28,7 @@ ProjectAssignmentDTO ProjectAssignmentDTO::fromJson(const JsonReader& reader)
     assignment.isActive = reader.boolean(QStringLiteral("isActive"));
     assignment.project = ProjectRef::fromJson(reader.nested(QStringLiteral("project")));
     assignment.client = NamedRef::fromJson(reader.nested(QStringLiteral("client")));
-    for (const JsonReader& task : reader.nestedList(QStringLiteral("taskAssignments")))
-        assignment.taskAssignments.append(TaskAssignment::fromJson(task));
+    assignment.taskAssignments = JSON::list<TaskAssignment>(reader, QStringLiteral("taskAssignments"));
     return assignment;
 }
 

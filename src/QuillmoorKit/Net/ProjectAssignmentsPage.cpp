@@ -1,16 +1,12 @@
 #include "Net/ProjectAssignmentsPage.h"
 
-#include "Core/JsonReader.h"
+#include "Net/JSON.h"
 
 namespace quillmoor {
 
 ProjectAssignmentsPage ProjectAssignmentsPage::fromJson(const JsonReader& reader)
 {
-    ProjectAssignmentsPage page;
-    for (const JsonReader& item : reader.nestedList(QStringLiteral("projectAssignments")))
-        page.projectAssignments.append(ProjectAssignmentDTO::fromJson(item));
-    page.nextPage = reader.optionalInteger(QStringLiteral("nextPage"));
-    return page;
+    return {JSON::list<ProjectAssignmentDTO>(reader, QStringLiteral("projectAssignments")), reader.optionalInteger(QStringLiteral("nextPage"))};
 }
 
 } // namespace quillmoor

@@ -1,16 +1,12 @@
 #include "Net/TimeEntriesPage.h"
 
-#include "Core/JsonReader.h"
+#include "Net/JSON.h"
 
 namespace quillmoor {
 
 TimeEntriesPage TimeEntriesPage::fromJson(const JsonReader& reader)
 {
-    TimeEntriesPage page;
-    for (const JsonReader& item : reader.nestedList(QStringLiteral("timeEntries")))
-        page.timeEntries.append(TimeEntryDTO::fromJson(item));
-    page.nextPage = reader.optionalInteger(QStringLiteral("nextPage"));
-    return page;
+    return {JSON::list<TimeEntryDTO>(reader, QStringLiteral("timeEntries")), reader.optionalInteger(QStringLiteral("nextPage"))};
 }
 
 } // namespace quillmoor

@@ -1,7 +1,6 @@
 #include "Net/TimeEntryDTO.h"
 
 #include "Core/JsonReader.h"
-#include "Core/JsonWriter.h"
 #include "Net/JSON.h"
 
 #include <algorithm>
@@ -55,16 +54,15 @@ QByteArray TimeEntryDTO::toJson() const
     client.write(json.key(u"client"));
     project.write(json.key(u"project"));
     task.write(json.key(u"task"));
-    json.member(u"hours", JSON::finite(hours, "hours"));
-    if (hoursWithoutTimer)
-        json.member(u"hours_without_timer", JSON::finite(*hoursWithoutTimer, "hours_without_timer"));
-    if (notes)
-        json.member(u"notes", *notes);
+    json.member(u"hours", JSON::finite(hours, u"hours"));
+    JSON::memberIfPresent(json, u"hours_without_timer", hoursWithoutTimer);
+    JSON::memberIfPresent(json, u"notes", notes);
     json.member(u"is_locked", isLocked).member(u"is_running", isRunning);
-    if (timerStartedAt)
-        json.member(u"timer_started_at", Iso8601::formatKeepingMilliseconds(*timerStartedAt));
-    if (createdAt)
-        json.member(u"created_at", Iso8601::formatKeepingMilliseconds(*createdAt));
+    const auto instant = [](const std::optional<QDateTime>& value) -> std::optional<QString> {
+        return value ? std::optional(Iso8601::formatKeepingMilliseconds(*value)) : std::nullopt;
+    };
+    JSON::memberIfPresent(json, u"timer_started_at", instant(timerStartedAt));
+    JSON::memberIfPresent(json, u"created_at", instant(createdAt));
     return json.endObject().take();
 }
 

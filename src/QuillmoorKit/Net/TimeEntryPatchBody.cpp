@@ -1,6 +1,5 @@
 #include "Net/TimeEntryPatchBody.h"
 
-#include "Core/JsonWriter.h"
 #include "Net/JSON.h"
 
 namespace quillmoor {
@@ -9,16 +8,11 @@ QByteArray TimeEntryPatchBody::toJson() const
 {
     JsonWriter json;
     json.beginObject();
-    if (projectId)
-        json.member(u"project_id", *projectId);
-    if (taskId)
-        json.member(u"task_id", *taskId);
-    if (spentDate)
-        json.member(u"spent_date", *spentDate);
-    if (notes)
-        json.member(u"notes", *notes);
-    if (hours)
-        json.member(u"hours", JSON::finite(*hours, "hours"));
+    JSON::memberIfPresent(json, u"project_id", projectId);
+    JSON::memberIfPresent(json, u"task_id", taskId);
+    JSON::memberIfPresent(json, u"spent_date", spentDate);
+    JSON::memberIfPresent(json, u"notes", notes);
+    JSON::memberIfPresent(json, u"hours", hours);
     return json.endObject().take();
 }
 
