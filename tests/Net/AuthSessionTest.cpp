@@ -92,6 +92,40 @@ protected:
     {
         return await(session->accessToken(std::move(rejected)));
     }
+
+    // A caller whose refresh the server has received but not answered yet.
+    QCoro::Task<QString> refreshInFlight()
+    {
+        transport->setHolding(true);
+        auto caller = session->accessToken();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(transport->heldCount(), 1);
+        return caller;
+    }
+
+    // The server answers the refresh in flight with `late`, and every later request (revocations) with 200.
+    void answerRefresh(const FakeTransport::Outcome& late)
+    {
+        transport->setHolding(false);
+        if (const auto* answer = std::get_if<HTTPResponse>(&late))
+            transport->enqueue(*answer);
+        else
+            transport->enqueueFailure(std::get<std::exception_ptr>(late));
+        transport->setResponder([](const HTTPRequest&) -> FakeTransport::Outcome { return FakeTransport::json(200, ""); });
+        transport->releaseAll();
+    }
+
+    bool revoked(const char* token) const
+    {
+        const QList<HTTPRequest> requests = transport->requests();
+        return std::any_of(requests.cbegin(), requests.cend(), [&](const HTTPRequest& r) { return isRevocation(r, token); });
+    }
+
+    void expectSignedOut()
+    {
+        EXPECT_EQ(current(), std::nullopt);
+        EXPECT_EQ(stored(), std::nullopt);
+    }
 };
 
 TEST_F(AuthSessionTest, StartsWithWhatTheStoreHolds)
@@ -171,8 +205,7 @@ TEST_F(AuthSessionTest, ARefusedRefreshWipesTheSignInForEveryCaller)
         transport->releaseAll();
         EXPECT_EQ(await(std::move(first)).errorAs<AuthError>(), AuthError::signedOut()) << code;
         EXPECT_EQ(await(std::move(second)).errorAs<AuthError>(), AuthError::signedOut()) << code;
-        EXPECT_EQ(current(), std::nullopt);
-        EXPECT_EQ(stored(), std::nullopt);
+        expectSignedOut();
         EXPECT_EQ(session->clientWasForgotten(), forgotten) << code;
 
         EXPECT_TRUE(await(session->signedIn(credentials(1h))).succeeded());
@@ -204,8 +237,7 @@ TEST_F(AuthSessionTest, WithoutARefreshTokenAnExpiredSignInEnds)
     start(credentials(30s, "old-access", std::nullopt));
     EXPECT_EQ(token().errorAs<AuthError>(), AuthError::signedOut());
     EXPECT_TRUE(transport->requests().isEmpty());
-    EXPECT_EQ(current(), std::nullopt);
-    EXPECT_EQ(stored(), std::nullopt);
+    expectSignedOut();
 }
 
 TEST_F(AuthSessionTest, SignOutWipesFirstThenRevokesTheRefreshToken)
@@ -263,13 +295,11 @@ TEST_F(AuthSessionTest, EndForgetsWithoutTellingTheServerUnlessTheRefusedTokenIs
     EXPECT_TRUE(await(session->end(QStringLiteral("an-older-access"))).succeeded());
     EXPECT_EQ(current(), credentials(1h)) << "a newer token stands";
     EXPECT_TRUE(await(session->end(QStringLiteral("old-access"))).succeeded());
-    EXPECT_EQ(current(), std::nullopt);
-    EXPECT_EQ(stored(), std::nullopt);
+    expectSignedOut();
 
     start(credentials(1h));
     EXPECT_TRUE(await(session->end()).succeeded());
-    EXPECT_EQ(current(), std::nullopt);
-    EXPECT_EQ(stored(), std::nullopt);
+    expectSignedOut();
     EXPECT_TRUE(transport->requests().isEmpty());
 }
 
@@ -277,87 +307,58 @@ TEST_F(AuthSessionTest, EndForgetsWithoutTellingTheServerUnlessTheRefusedTokenIs
 TEST_F(AuthSessionTest, ARefreshFinishingAfterSignOutIsDroppedAndRevoked)
 {
     start(credentials(0s));
-    transport->setHolding(true);
-    auto caller = session->accessToken();
-    QCoreApplication::processEvents();
-    ASSERT_EQ(transport->heldCount(), 1);
-
+    auto caller = refreshInFlight();
     auto signingOut = session->signOut();
     QCoreApplication::processEvents();
     EXPECT_EQ(current(), std::nullopt);
 
-    transport->setHolding(false);
-    transport->enqueue(tokens("late-access", "late-refresh"));
-    transport->setResponder([](const HTTPRequest&) -> FakeTransport::Outcome { return FakeTransport::json(200, ""); });
-    transport->releaseAll();
+    answerRefresh(tokens("late-access", "late-refresh"));
     EXPECT_TRUE(await(std::move(signingOut)).succeeded());
     EXPECT_EQ(await(std::move(caller)).errorAs<AuthError>(), AuthError::signedOut());
     QCoreApplication::processEvents();
-
-    EXPECT_EQ(current(), std::nullopt);
-    EXPECT_EQ(stored(), std::nullopt);
-    const QList<HTTPRequest> requests = transport->requests();
-    EXPECT_TRUE(std::any_of(requests.cbegin(), requests.cend(), [](const HTTPRequest& r) { return isRevocation(r, "old-refresh"); }));
-    EXPECT_TRUE(std::any_of(requests.cbegin(), requests.cend(), [](const HTTPRequest& r) { return isRevocation(r, "late-refresh"); }));
+    expectSignedOut();
+    EXPECT_TRUE(revoked("old-refresh"));
+    EXPECT_TRUE(revoked("late-refresh"));
 }
 
 TEST_F(AuthSessionTest, ANewerSignInOutlivesTheOldSignInsRefresh)
 {
-    const FakeTransport::Outcome lateAnswers[] = {tokens("late-access", "late-refresh"), refusal(400, "invalid_client")};
-    for (const FakeTransport::Outcome& late : lateAnswers) {
+    const std::pair<FakeTransport::Outcome, bool> lateAnswers[] = {
+        {tokens("late-access", "late-refresh"), true}, {refusal(400, "invalid_client"), false}};
+    for (const auto& [late, revokes] : lateAnswers) {
         transport = std::make_shared<FakeTransport>();
         start(credentials(0s));
-        transport->setHolding(true);
-        auto caller = session->accessToken();
-        QCoreApplication::processEvents();
-        ASSERT_EQ(transport->heldCount(), 1);
-
+        auto caller = refreshInFlight();
         const Credentials newer = credentials(1h, "newer-access", QStringLiteral("newer-refresh"));
         EXPECT_TRUE(await(session->signedIn(newer)).succeeded());
 
-        transport->setHolding(false);
-        if (const auto* answer = std::get_if<HTTPResponse>(&late))
-            transport->enqueue(*answer);
-        transport->setResponder([](const HTTPRequest&) -> FakeTransport::Outcome { return FakeTransport::json(200, ""); });
-        transport->releaseAll();
+        answerRefresh(late);
         // The caller is served by the sign-in that now stands.
         EXPECT_EQ(await(std::move(caller)).value, u"newer-access");
         QCoreApplication::processEvents();
-
         EXPECT_EQ(current(), newer);
         EXPECT_EQ(stored(), newer);
         EXPECT_FALSE(session->clientWasForgotten());
-        const QList<HTTPRequest> requests = transport->requests();
-        const bool revoked = std::any_of(requests.cbegin(), requests.cend(), [](const HTTPRequest& r) { return isRevocation(r, "late-refresh"); });
-        EXPECT_EQ(revoked, std::holds_alternative<HTTPResponse>(late) && std::get<HTTPResponse>(late).status == 200);
+        EXPECT_EQ(revoked("late-refresh"), revokes);
     }
 }
 
 TEST_F(AuthSessionTest, ARefreshFinishingAfterEndIsDropped)
 {
     start(credentials(0s));
-    transport->setHolding(true);
-    auto caller = session->accessToken();
-    QCoreApplication::processEvents();
+    auto caller = refreshInFlight();
     EXPECT_TRUE(await(session->end()).succeeded());
-    transport->setHolding(false);
-    transport->enqueue(tokens("late-access"));
-    transport->setResponder([](const HTTPRequest&) -> FakeTransport::Outcome { return FakeTransport::json(200, ""); });
-    transport->releaseAll();
+    answerRefresh(tokens("late-access"));
     EXPECT_EQ(await(std::move(caller)).errorAs<AuthError>(), AuthError::signedOut());
-    EXPECT_EQ(current(), std::nullopt);
-    EXPECT_EQ(stored(), std::nullopt);
+    expectSignedOut();
 }
 
 TEST_F(AuthSessionTest, ACallerOutlivesTheSession)
 {
     start(credentials(0s));
-    transport->setHolding(true);
-    auto caller = session->accessToken();
-    QCoreApplication::processEvents();
+    auto caller = refreshInFlight();
     session.reset();
-    transport->enqueue(tokens("late-access"));
-    transport->releaseAll();
+    answerRefresh(tokens("late-access"));
     EXPECT_EQ(await(std::move(caller)).errorAs<AuthError>(), AuthError::signedOut());
 }
 
