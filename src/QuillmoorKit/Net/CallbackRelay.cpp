@@ -1,5 +1,6 @@
 #include "Net/CallbackRelay.h"
 
+#include <QDir>
 #include <QLocalSocket>
 #include <QLockFile>
 #include <QStandardPaths>
@@ -47,7 +48,7 @@ QString CallbackRelay::defaultName()
     const QString file = QStringLiteral("quillmoor-callback-%1").arg(geteuid());
     // Qt makes sure the runtime folder belongs to this user and nobody else may enter it.
     const QString folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-    return folder.isEmpty() ? file : folder + u'/' + file;
+    return (folder.isEmpty() ? QDir::tempPath() : folder) + u'/' + file;
 }
 
 bool CallbackRelay::listen()

@@ -33,7 +33,8 @@ public:
         std::chrono::milliseconds timeout = connectionTimeout, QObject* parent = nullptr);
     ~CallbackRelay() override;
 
-    // The per-user socket: "quillmoor-callback-<uid>" in the user's runtime folder.
+    // The per-user socket: "quillmoor-callback-<uid>" in the user's runtime folder (the temporary
+    // folder when there is none; the peer checks still keep other users out).
     static QString defaultName();
 
     // Starts listening; a socket left behind by an instance that ended is replaced. False when
