@@ -40,8 +40,8 @@ protected:
         credentials.clientId = QStringLiteral("test-client");
         OAuthConfig config;
         config.issuer = service->baseUrl();
-        auth = std::make_unique<AuthSession>(std::make_shared<InMemoryTokenStore>(credentials),
-            OAuthClient{config, transport}, clock.clock());
+        auth = std::make_unique<AuthSession>(
+            std::make_shared<InMemoryTokenStore>(credentials), OAuthClient{config, transport}, clock.clock());
         api = std::make_unique<APIClient>(service->baseUrl(), auth.get(), transport);
         engine = std::make_unique<SyncEngine>(*api, clock.clock(), scheduler, [] { return 0.5; });
         engine->setHost(&host);
@@ -81,17 +81,15 @@ protected:
         return host.entries.last();
     }
 
-    void queue(qint64 entryId, OpAction action)
-    {
-        host.ops.append(Op::make(entryId, std::move(action), clock.now()));
-    }
+    void queue(qint64 entryId, OpAction action) { host.ops.append(Op::make(entryId, std::move(action), clock.now())); }
 
     // "METHOD path status" of every request the service answered, in order.
     QStringList log() const
     {
         QStringList lines;
         for (const test::FakeRequest& request : service->requests())
-            lines.append(QStringLiteral("%1 %2 %3").arg(QString::fromLatin1(request.method), request.path).arg(request.status));
+            lines.append(
+                QStringLiteral("%1 %2 %3").arg(QString::fromLatin1(request.method), request.path).arg(request.status));
         return lines;
     }
 
@@ -158,19 +156,20 @@ TEST_F(SyncOverHttp, DrainsMixedOperationsThroughABurstOfRefusalsWithNothingLost
     EXPECT_EQ(scheduler.nextDue(), t0.addSecs(30));
     advance(20s);
 
-    EXPECT_EQ(log(), (QStringList{
-                         "POST /v2/time_entries 503",
-                         "PATCH /v2/time_entries/1001 429",
-                         "DELETE /v2/time_entries/1002 200",
-                         "PATCH /v2/time_entries/1003/stop 200",
-                         "POST /v2/time_entries 503",
-                         "PATCH /v2/time_entries/1004/restart 200",
-                         "PATCH /v2/time_entries/1001 200",
-                         "POST /v2/time_entries 201",
-                         "PATCH /v2/time_entries/2001 200",
-                         "POST /v2/time_entries 201",
-                         "PATCH /v2/time_entries/2002/stop 200",
-                     }));
+    EXPECT_EQ(log(),
+        (QStringList{
+            "POST /v2/time_entries 503",
+            "PATCH /v2/time_entries/1001 429",
+            "DELETE /v2/time_entries/1002 200",
+            "PATCH /v2/time_entries/1003/stop 200",
+            "POST /v2/time_entries 503",
+            "PATCH /v2/time_entries/1004/restart 200",
+            "PATCH /v2/time_entries/1001 200",
+            "POST /v2/time_entries 201",
+            "PATCH /v2/time_entries/2001 200",
+            "POST /v2/time_entries 201",
+            "PATCH /v2/time_entries/2002/stop 200",
+        }));
     EXPECT_TRUE(host.ops.isEmpty());
     EXPECT_EQ(scheduler.pendingCount(), 0);
     EXPECT_EQ(host.statuses.last(), SyncStatus::Idle);
