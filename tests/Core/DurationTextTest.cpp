@@ -1,6 +1,8 @@
 #include "Core/AppLanguage.h"
 #include "Core/DurationText.h"
 
+#include "support/LanguageTest.h"
+
 #include <gtest/gtest.h>
 
 #include <limits>
@@ -25,10 +27,7 @@ std::string show(const Check& c)
     return "?";
 }
 
-class DurationTexts : public ::testing::Test {
-protected:
-    void TearDown() override { AppLanguage::choose({QStringLiteral("en")}); }
-};
+using DurationTexts = test::LanguageTest;
 
 constexpr qint64 int64Max = std::numeric_limits<qint64>::max();
 constexpr qint64 int64Min = std::numeric_limits<qint64>::min();

@@ -4,6 +4,8 @@
 #include <QDate>
 #include <QTimeZone>
 
+#include "support/LanguageTest.h"
+
 #include <gtest/gtest.h>
 
 #include <limits>
@@ -14,10 +16,7 @@ using LocalDate::Parts;
 
 namespace {
 
-class LocalDateLabels : public ::testing::Test {
-protected:
-    void TearDown() override { AppLanguage::choose({QStringLiteral("en")}); }
-};
+using LocalDateLabels = test::LanguageTest;
 
 std::string show(const std::optional<Parts>& p)
 {

@@ -1,17 +1,15 @@
 #include "Core/AppLanguage.h"
 #include "Core/KitBundleToken.h"
 
+#include "support/LanguageTest.h"
+
 #include <gtest/gtest.h>
 
 using namespace quillmoor;
 
 namespace {
 
-// Puts the interface language back to English after each test.
-class LocalizationTest : public ::testing::Test {
-protected:
-    void TearDown() override { AppLanguage::choose({QStringLiteral("en")}); }
-};
+using LocalizationTest = test::LanguageTest;
 
 } // namespace
 

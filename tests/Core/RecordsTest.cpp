@@ -7,16 +7,15 @@
 
 #include <QRegularExpression>
 
+#include "support/LanguageTest.h"
+
 #include <gtest/gtest.h>
 
 using namespace quillmoor;
 
 namespace {
 
-class NamingTest : public ::testing::Test {
-protected:
-    void TearDown() override { AppLanguage::choose({QStringLiteral("en")}); }
-};
+using NamingTest = test::LanguageTest;
 
 } // namespace
 

@@ -32,7 +32,8 @@ int main(int argc, char** argv)
         "\"company\" {name, week_start_day, wants_timestamp_timers}, \"clients\" [{id, name}], "
         "\"project_assignments\" (as the service lists them), \"time_entries\" [{id, spent_date, client, project, "
         "task, hours, notes, is_locked, timer_started_at, created_at}] and \"access_tokens\" [{token, scopes}]. "
-        "Without one, a small demo account is served."));
+        "Without one, a small demo account is served. The OAuth server runs too: the app registers, its "
+        "authorization page approves at once, and the tokens it issues are accepted like --token."));
     parser.addHelpOption();
     const QCommandLineOption port(QStringLiteral("port"), QStringLiteral("Port to listen on (0: any free port)."),
         QStringLiteral("port"), QStringLiteral("8765"));

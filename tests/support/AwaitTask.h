@@ -16,13 +16,9 @@ namespace quillmoor::test {
 
 // What became of an awaited task: its value, the exception it threw, or nothing because it did
 // not finish in time.
-template <typename T>
-struct Outcome {
-    std::optional<T> value;
+struct OutcomeBase {
     std::exception_ptr error;
     bool timedOut = false;
-
-    bool succeeded() const { return value.has_value(); }
 
     // The exception rethrown as `E`; nullopt when the task did not throw one of that type.
     template <typename E>
@@ -40,27 +36,18 @@ struct Outcome {
     }
 };
 
+template <typename T>
+struct Outcome : OutcomeBase {
+    std::optional<T> value;
+
+    bool succeeded() const { return value.has_value(); }
+};
+
 template <>
-struct Outcome<void> {
+struct Outcome<void> : OutcomeBase {
     bool finished = false;
-    std::exception_ptr error;
-    bool timedOut = false;
 
     bool succeeded() const { return finished && !error; }
-
-    template <typename E>
-    std::optional<E> errorAs() const
-    {
-        if (!error)
-            return std::nullopt;
-        try {
-            std::rethrow_exception(error);
-        } catch (const E& e) {
-            return e;
-        } catch (...) {
-            return std::nullopt;
-        }
-    }
 };
 
 namespace detail {

@@ -3,6 +3,7 @@
 #include "Core/JsonReader.h"
 #include "Core/JsonValue.h"
 #include "Core/KitBundleToken.h"
+#include "Net/JSON.h"
 
 #include <QRegularExpression>
 
@@ -12,34 +13,13 @@ namespace quillmoor {
 
 namespace {
 
-// The body of an error answer is read loosely: anything but a JSON object counts as an empty one.
-JsonValue bodyObject(const QByteArray& data)
-{
-    try {
-        JsonValue body = JsonValue::parse(data);
-        if (body.type() == JsonValue::Type::Object)
-            return body;
-    } catch (const JsonError&) {
-    }
-    return JsonValue(JsonValue::Object{});
-}
-
-// A member counts only when it is a string; any other value is as good as missing.
-std::optional<QString> textMember(const JsonValue& object, QStringView key)
-{
-    const JsonValue* value = object.member(key);
-    if (!value || value->type() != JsonValue::Type::String)
-        return std::nullopt;
-    return value->stringValue();
-}
-
 APIError::Kind kindOf(qint64 status, const JsonValue& body)
 {
     switch (status) {
     case 401:
         return APIError::Kind::Auth;
     case 403:
-        return textMember(body, u"error") == u"insufficient_scope" ? APIError::Kind::ReadOnly
+        return JSON::textMember(body, u"error") == u"insufficient_scope" ? APIError::Kind::ReadOnly
                                                                                    : APIError::Kind::Forbidden;
     case 400:
     case 422:
@@ -80,11 +60,11 @@ APIError APIError::noAnswer()
 
 APIError APIError::from(const HTTPResponse& response)
 {
-    const JsonValue body = bodyObject(response.data);
+    const JsonValue body = JSON::errorBody(response.data);
 
     std::optional<QString> message;
     for (const QStringView key : {u"message", u"error_description", u"error"}) {
-        message = textMember(body, key);
+        message = JSON::textMember(body, key);
         if (message)
             break;
     }

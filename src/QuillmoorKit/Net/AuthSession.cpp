@@ -75,7 +75,8 @@ QCoro::Task<std::optional<Credentials>> AuthSession::current()
     co_await loaded;
     if (!self)
         co_return std::nullopt;
-    co_return m_credentials;
+    // A copy: QCoro moves from a co_returned lvalue.
+    co_return std::optional<Credentials>(m_credentials);
 }
 
 QCoro::Task<void> AuthSession::signedIn(Credentials credentials)

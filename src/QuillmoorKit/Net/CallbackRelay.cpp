@@ -1,6 +1,8 @@
 #include "Net/CallbackRelay.h"
 
+#include <QDir>
 #include <QLocalSocket>
+#include <QLockFile>
 #include <QStandardPaths>
 #include <QTimer>
 
@@ -26,10 +28,12 @@ bool peerIsThisUser(qintptr descriptor)
 
 } // namespace
 
-CallbackRelay::CallbackRelay(QString scheme, QString name, QObject* parent)
+CallbackRelay::CallbackRelay(QString scheme, QString name, std::chrono::milliseconds timeout, QObject* parent)
     : QObject(parent)
     , m_scheme(scheme.toLower())
     , m_name(std::move(name))
+    , m_timeout(timeout)
+    , m_lock(m_name + QStringLiteral(".lock"))
 {
     // The socket file itself is made readable and writable by this user only.
     m_server.setSocketOptions(QLocalServer::UserAccessOption);
@@ -44,24 +48,26 @@ QString CallbackRelay::defaultName()
     const QString file = QStringLiteral("quillmoor-callback-%1").arg(geteuid());
     // Qt makes sure the runtime folder belongs to this user and nobody else may enter it.
     const QString folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-    return folder.isEmpty() ? file : folder + u'/' + file;
+    return (folder.isEmpty() ? QDir::tempPath() : folder) + u'/' + file;
 }
 
 bool CallbackRelay::listen()
 {
     if (m_server.isListening())
         return true;
-    if (m_server.listen(m_name))
-        return true;
-    if (m_server.serverError() != QAbstractSocket::AddressInUseError)
+    // Qt moves a new socket into place over an old one, so the lock, not the socket, decides which
+    // instance serves; a lock whose process has ended is taken over.
+    if (!m_lock.isLocked() && !m_lock.tryLock(0))
         return false;
-    // Someone answering means another instance runs; a socket nobody answers on was left behind.
-    QLocalSocket probe;
-    probe.connectToServer(m_name);
-    if (probe.waitForConnected(int(connectionTimeout.count() / 10)))
-        return false;
-    QLocalServer::removeServer(m_name);
+    QLocalServer::removeServer(m_name); // left behind by an instance that ended
     return m_server.listen(m_name);
+}
+
+QString CallbackRelay::errorString() const
+{
+    if (!m_lock.isLocked())
+        return QStringLiteral("another instance holds %1").arg(m_lock.fileName());
+    return m_server.errorString();
 }
 
 std::optional<QUrl> CallbackRelay::callbackURL(const QString& text, const QString& scheme)
@@ -86,7 +92,7 @@ void CallbackRelay::accept()
         }
         ++m_open;
         connect(socket, &QObject::destroyed, this, [this] { --m_open; });
-        QTimer::singleShot(connectionTimeout, socket, [socket] {
+        QTimer::singleShot(m_timeout, socket, [socket] {
             socket->abort();
             socket->deleteLater();
         });

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QLocalServer>
+#include <QLockFile>
 #include <QObject>
 #include <QString>
 #include <QUrl>
@@ -26,18 +27,22 @@ public:
     static constexpr std::chrono::milliseconds connectionTimeout{5000};
     static constexpr int maxConnections = 8;
 
-    // Accepts URLs whose scheme, in lower case, is `scheme`. `name` is the socket's path.
-    explicit CallbackRelay(QString scheme, QString name = defaultName(), QObject* parent = nullptr);
+    // Accepts URLs whose scheme, in lower case, is `scheme`. `name` is the socket's path; a
+    // connection that has not sent its URL within `timeout` is dropped.
+    explicit CallbackRelay(QString scheme, QString name = defaultName(),
+        std::chrono::milliseconds timeout = connectionTimeout, QObject* parent = nullptr);
     ~CallbackRelay() override;
 
-    // The per-user socket: "quillmoor-callback-<uid>" in the user's runtime folder.
+    // The per-user socket: "quillmoor-callback-<uid>" in the user's runtime folder (the temporary
+    // folder when there is none; the peer checks still keep other users out).
     static QString defaultName();
 
     // Starts listening; a socket left behind by an instance that ended is replaced. False when
-    // another instance is listening or the socket cannot be made (see errorString).
+    // another instance is listening or the socket cannot be made (see errorString). The instance
+    // that listens holds "<name>.lock" until it ends.
     bool listen();
     bool isListening() const { return m_server.isListening(); }
-    QString errorString() const { return m_server.errorString(); }
+    QString errorString() const;
     const QString& name() const { return m_name; }
 
     // `text` as a URL of `scheme` within the length bound, or nothing.
@@ -56,6 +61,8 @@ private:
 
     QString m_scheme;
     QString m_name;
+    std::chrono::milliseconds m_timeout;
+    QLockFile m_lock;
     QLocalServer m_server;
     int m_open = 0;
 };

@@ -6,6 +6,25 @@
 
 namespace quillmoor::JSON {
 
+JsonValue errorBody(const QByteArray& body)
+{
+    try {
+        JsonValue value = JsonValue::parse(body);
+        if (value.type() == JsonValue::Type::Object)
+            return value;
+    } catch (const JsonError&) {
+    }
+    return JsonValue(JsonValue::Object{});
+}
+
+std::optional<QString> textMember(const JsonValue& object, QStringView key)
+{
+    const JsonValue* value = object.member(key);
+    if (!value || value->type() != JsonValue::Type::String)
+        return std::nullopt;
+    return value->stringValue();
+}
+
 JsonReader reader(const QByteArray& body)
 {
     return JsonReader::fromBytes(body, JsonReader::Keys::FromSnakeCase);

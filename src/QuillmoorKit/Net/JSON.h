@@ -2,6 +2,7 @@
 
 #include "Core/Iso8601.h"
 #include "Core/JsonReader.h"
+#include "Core/JsonValue.h"
 #include "Core/JsonWriter.h"
 
 #include <QByteArray>
@@ -27,6 +28,12 @@ Record decode(const QByteArray& body)
 {
     return Record::fromJson(reader(body));
 }
+
+// The body of an error answer, read loosely: anything but a JSON object counts as an empty one.
+JsonValue errorBody(const QByteArray& body);
+
+// A member of an object that counts only when it is a string; any other value is as good as missing.
+std::optional<QString> textMember(const JsonValue& object, QStringView key);
 
 // Every object of the array `key`, read as `Record`, in order.
 template <typename Record>

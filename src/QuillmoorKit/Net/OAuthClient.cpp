@@ -1,7 +1,6 @@
 #include "Net/OAuthClient.h"
 
 #include "Core/JsonReader.h"
-#include "Core/JsonValue.h"
 #include "Core/JsonWriter.h"
 #include "Core/KitBundleToken.h"
 #include "Net/APIError.h"
@@ -62,19 +61,9 @@ QCoro::Task<HTTPResponse> postForm(std::shared_ptr<HTTPTransport> transport, QUr
     if (response.status == 429 || response.status >= 500)
         throw AuthError::network();
 
-    std::optional<JsonValue> body;
-    try {
-        body = JsonValue::parse(response.data);
-    } catch (const JsonError&) {
-    }
-    const auto text = [&](QStringView key) -> std::optional<QString> {
-        const JsonValue* value = body && body->type() == JsonValue::Type::Object ? body->member(key) : nullptr;
-        if (!value || value->type() != JsonValue::Type::String)
-            return std::nullopt;
-        return value->stringValue();
-    };
-    const QString code = text(u"error").value_or(QStringLiteral("server_error"));
-    const QString description = text(u"error_description").value_or(KitBundleToken::text("Quillmoor answered %lld.",
+    const JsonValue body = JSON::errorBody(response.data);
+    const QString code = JSON::textMember(body, u"error").value_or(QStringLiteral("server_error"));
+    const QString description = JSON::textMember(body, u"error_description").value_or(KitBundleToken::text("Quillmoor answered %lld.",
         "An error from the server with no message: its HTTP status (Quillmoor answered 503.).", response.status));
     throw OAuthServerError(code, description, response.status);
 }

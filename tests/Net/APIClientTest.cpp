@@ -1,0 +1,365 @@
+#include "Net/APIClient.h"
+#include "Net/APIError.h"
+#include "Net/EncodingError.h"
+#include "Net/InMemoryTokenStore.h"
+#include "Net/TransportError.h"
+#include "support/AwaitTask.h"
+#include "support/FakeTransport.h"
+#include "support/TestClock.h"
+
+#include <QUrlQuery>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace quillmoor {
+namespace {
+
+using namespace std::chrono_literals;
+using test::await;
+using test::FakeTransport;
+using Headers = QList<QPair<QByteArray, QByteArray>>;
+
+const char* const userJson = R"({"id":42,"first_name":"Ada","last_name":"Lovelace","email":"ada@example.com"})";
+
+TimeEntryDTO entry(qint64 id)
+{
+    TimeEntryDTO out;
+    out.id = id;
+    out.spentDate = QStringLiteral("2025-03-04");
+    out.client = {101, QStringLiteral("Acme")};
+    out.project = {401, QStringLiteral("Web")};
+    out.task = {301, QStringLiteral("Design")};
+    out.hours = 1.5;
+    return out;
+}
+
+HTTPResponse entriesPage(const QList<qint64>& ids, std::optional<qint64> nextPage)
+{
+    QByteArrayList items;
+    for (const qint64 id : ids)
+        items.append(entry(id).toJson());
+    return FakeTransport::json(200, R"({"time_entries":[)" + items.join(',') + R"(],"next_page":)"
+            + (nextPage ? QByteArray::number(*nextPage) : QByteArray("null")) + '}');
+}
+
+HTTPResponse tokenAnswer(const char* access)
+{
+    return FakeTransport::json(200, QByteArray(R"({"access_token":")") + access + R"(","refresh_token":"rt-2"})");
+}
+
+const APIError signInEnded(APIError::Kind::Auth, 401, QStringLiteral("Your Quillmoor sign-in ended. Sign in again."));
+
+bool isTokenRequest(const HTTPRequest& request)
+{
+    return request.url.path() == u"/oauth/token";
+}
+
+class APIClientTest : public ::testing::Test {
+protected:
+    test::TestClock clock;
+    std::shared_ptr<FakeTransport> transport = std::make_shared<FakeTransport>();
+    std::shared_ptr<InMemoryTokenStore> store = std::make_shared<InMemoryTokenStore>(Credentials{
+        QStringLiteral("tok-1"), QStringLiteral("rt-1"), clock.now().addSecs(3600), {QStringLiteral("quillmoor:read")}, QStringLiteral("c-1")});
+    std::unique_ptr<AuthSession> session;
+    std::unique_ptr<APIClient> api;
+
+    void SetUp() override { connect(QStringLiteral("https://q.test")); }
+
+    void connect(const QString& base)
+    {
+        OAuthConfig config = OAuthConfig::production();
+        config.issuer = QUrl(base);
+        session = std::make_unique<AuthSession>(store, OAuthClient{config, transport}, clock.clock());
+        api = std::make_unique<APIClient>(config.issuer, session.get(), transport);
+    }
+
+    QList<QUrl> urls() const
+    {
+        QList<QUrl> out;
+        for (const HTTPRequest& request : transport->requests())
+            out.append(request.url);
+        return out;
+    }
+
+    QByteArray bearer(qsizetype request) const
+    {
+        return transport->requests().value(request).header("Authorization").value_or(QByteArray());
+    }
+};
+
+TEST_F(APIClientTest, ReadsTheUserWithTheClientsHeadersAndNoQuery)
+{
+    transport->enqueue(FakeTransport::json(200, userJson));
+    const auto outcome = await(api->me());
+    ASSERT_TRUE(outcome.succeeded());
+    EXPECT_EQ(outcome.value->id, 42);
+    EXPECT_EQ(outcome.value->firstName, u"Ada");
+
+    const HTTPRequest request = transport->requests().value(0);
+    EXPECT_EQ(request.method, "GET");
+    EXPECT_EQ(request.url, QUrl(QStringLiteral("https://q.test/v2/users/me")));
+    EXPECT_EQ(request.headers,
+        (Headers{{"Authorization", "Bearer tok-1"}, {"Accept", "application/json"}, {"User-Agent", "Quillmoor for Mac/1.0"}}));
+    EXPECT_EQ(request.body, std::nullopt);
+    EXPECT_EQ(request.timeout, 60s);
+}
+
+TEST_F(APIClientTest, PathsAreAppendedToTheBaseURL)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"https://q.test", "https://q.test/v2/company"},
+        {"https://q.test/", "https://q.test/v2/company"},
+        {"https://q.test/api", "https://q.test/api/v2/company"},
+        {"https://q.test/api/", "https://q.test/api/v2/company"},
+        {"http://127.0.0.1:8765/base/api", "http://127.0.0.1:8765/base/api/v2/company"},
+    };
+    for (const auto& [base, url] : cases) {
+        connect(QString::fromLatin1(base));
+        transport->clearRequests();
+        transport->enqueue(FakeTransport::json(200, R"({"name":"Analytical Engines"})"));
+        EXPECT_TRUE(await(api->company()).succeeded());
+        EXPECT_EQ(urls(), QList<QUrl>{QUrl(QString::fromLatin1(url))}) << base;
+    }
+}
+
+TEST_F(APIClientTest, ListsSendSortedQueriesAndFollowTheServersNextPage)
+{
+    transport->enqueue(entriesPage({1, 2}, 2));
+    transport->enqueue(entriesPage({3}, 7));
+    transport->enqueue(entriesPage({}, std::nullopt));
+    const auto listed = await(api->timeEntries(42, QStringLiteral("2025-03-01"), QStringLiteral("2025-03-16")));
+    ASSERT_TRUE(listed.succeeded());
+    EXPECT_EQ(*listed.value, (QList<TimeEntryDTO>{entry(1), entry(2), entry(3)}));
+    const auto query = [](const char* page) {
+        return QUrl(QStringLiteral("https://q.test/v2/time_entries?from=2025-03-01&page=%1&per_page=2000&to=2025-03-16&user_id=42")
+                        .arg(QString::fromLatin1(page)));
+    };
+    EXPECT_EQ(urls(), (QList<QUrl>{query("1"), query("2"), query("7")}));
+
+    transport->clearRequests();
+    transport->enqueue(entriesPage({5}, std::nullopt));
+    EXPECT_EQ(await(api->runningEntries(42)).value, QList<TimeEntryDTO>{entry(5)});
+    transport->enqueue(FakeTransport::json(200, R"({"project_assignments":[],"next_page":null})"));
+    EXPECT_EQ(await(api->projectAssignments()).value, QList<ProjectAssignmentDTO>());
+    EXPECT_EQ(urls(), (QList<QUrl>{
+                          QUrl(QStringLiteral("https://q.test/v2/time_entries?is_running=true&page=1&per_page=2000&user_id=42")),
+                          QUrl(QStringLiteral("https://q.test/v2/users/me/project_assignments?page=1&per_page=2000")),
+                      }));
+}
+
+TEST_F(APIClientTest, AListThatNeverEndsFailsInsteadOfLooping)
+{
+    // Each page names the next one for ever, or names a page already read.
+    const std::pair<std::function<std::optional<qint64>(qint64)>, qsizetype> servers[] = {
+        {[](qint64 page) { return page + 1; }, APIClient::maxPages},
+        {[](qint64) { return qint64(3); }, 2},
+        {[](qint64) { return qint64(1); }, 1},
+    };
+    for (const auto& [next, requests] : servers) {
+        transport = std::make_shared<FakeTransport>();
+        connect(QStringLiteral("https://q.test"));
+        transport->setResponder([next = next](const HTTPRequest& request) -> FakeTransport::Outcome {
+            const qint64 page = QUrlQuery(request.url).queryItemValue(QStringLiteral("page")).toLongLong();
+            return entriesPage({page}, next(page));
+        });
+        const auto outcome = await(api->runningEntries(1));
+        ASSERT_TRUE(outcome.errorAs<APIError>());
+        EXPECT_EQ(outcome.errorAs<APIError>()->kind(), APIError::Kind::Server);
+        EXPECT_EQ(outcome.errorAs<APIError>()->message(), u"Quillmoor kept sending more pages. Try again later.");
+        EXPECT_EQ(transport->requests().size(), requests);
+    }
+}
+
+TEST_F(APIClientTest, ARefusedTokenIsReplacedAndTheRequestSentOnceMore)
+{
+    transport->enqueue(FakeTransport::json(401, R"({"error":"invalid_token"})"));
+    transport->enqueue(tokenAnswer("tok-2"));
+    transport->enqueue(FakeTransport::json(200, userJson));
+    EXPECT_EQ(await(api->me()).value.value_or(UserDTO()).id, 42);
+
+    ASSERT_EQ(transport->requests().size(), 3);
+    EXPECT_EQ(bearer(0), "Bearer tok-1");
+    EXPECT_TRUE(isTokenRequest(transport->requests()[1]));
+    EXPECT_EQ(bearer(2), "Bearer tok-2");
+    EXPECT_EQ(store->stored()->accessToken, u"tok-2");
+}
+
+TEST_F(APIClientTest, ASecondRefusalEndsTheSignIn)
+{
+    transport->enqueue(FakeTransport::json(401, "{}"));
+    transport->enqueue(tokenAnswer("tok-2"));
+    transport->enqueue(FakeTransport::json(401, "{}"));
+    EXPECT_EQ(await(api->stopTimeEntry(9)).errorAs<APIError>(), signInEnded);
+    EXPECT_EQ(transport->requests().size(), 3);
+    const auto current = await(session->current());
+    ASSERT_TRUE(current.succeeded());
+    EXPECT_EQ(*current.value, std::nullopt);
+    EXPECT_EQ(store->stored(), std::nullopt);
+    // The refresh token was not revoked: ending does not tell the server.
+    EXPECT_EQ(transport->requests().size(), 3);
+}
+
+TEST_F(APIClientTest, ARefusalOnALaterPageRepeatsThatPageOnly)
+{
+    transport->enqueue(entriesPage({1}, 2));
+    transport->enqueue(FakeTransport::json(401, "{}"));
+    transport->enqueue(tokenAnswer("tok-2"));
+    transport->enqueue(entriesPage({2}, std::nullopt));
+    EXPECT_EQ(await(api->runningEntries(1)).value, (QList<TimeEntryDTO>{entry(1), entry(2)}));
+    const QList<HTTPRequest> requests = transport->requests();
+    ASSERT_EQ(requests.size(), 4);
+    EXPECT_EQ(QUrlQuery(requests[1].url).queryItemValue(QStringLiteral("page")), u"2");
+    EXPECT_EQ(requests[3].url, requests[1].url);
+    EXPECT_EQ(bearer(3), "Bearer tok-2");
+
+    // A second refusal there fails the whole list.
+    transport->clearRequests();
+    transport->enqueue(entriesPage({1}, 2));
+    transport->enqueue(FakeTransport::json(401, "{}"));
+    transport->enqueue(tokenAnswer("tok-3"));
+    transport->enqueue(FakeTransport::json(401, "{}"));
+    EXPECT_EQ(await(api->runningEntries(1)).errorAs<APIError>(), signInEnded);
+}
+
+TEST_F(APIClientTest, OtherRefusalsAreNotResent)
+{
+    const std::tuple<qint64, QByteArray, APIError::Kind> cases[] = {
+        {403, R"({"error":"insufficient_scope"})", APIError::Kind::ReadOnly},
+        {403, R"({"message":"Locked."})", APIError::Kind::Forbidden},
+        {404, "", APIError::Kind::NotFound},
+        {422, R"({"message":"Bad hours."})", APIError::Kind::Invalid},
+        {429, "", APIError::Kind::RateLimited},
+        {503, "", APIError::Kind::Server},
+    };
+    for (const auto& [status, body, kind] : cases) {
+        transport->clearRequests();
+        transport->enqueue(FakeTransport::json(status, body));
+        const auto outcome = await(api->restartTimeEntry(9));
+        ASSERT_TRUE(outcome.errorAs<APIError>()) << status;
+        EXPECT_EQ(outcome.errorAs<APIError>()->kind(), kind) << status;
+        EXPECT_EQ(transport->requests().size(), 1) << status;
+    }
+}
+
+TEST_F(APIClientTest, WritesSendTheirMethodsPathsAndBodies)
+{
+    transport->setResponder([](const HTTPRequest& request) -> FakeTransport::Outcome {
+        if (request.url.path() == u"/v2/clients")
+            return FakeTransport::json(201, R"({"id":7,"name":"Initech"})");
+        return FakeTransport::json(request.method == "POST" ? 201 : 200, entry(9).toJson());
+    });
+    NewTimeEntryBody created;
+    created.projectId = 401;
+    created.taskId = 301;
+    created.spentDate = QStringLiteral("2025-03-04");
+    TimeEntryPatchBody patch;
+    patch.notes = QStringLiteral("logo");
+
+    EXPECT_EQ(await(api->timeEntry(9)).value, entry(9));
+    EXPECT_EQ(await(api->createTimeEntry(created)).value, entry(9));
+    EXPECT_EQ(await(api->updateTimeEntry(9, patch)).value, entry(9));
+    EXPECT_EQ(await(api->restartTimeEntry(9)).value, entry(9));
+    EXPECT_EQ(await(api->stopTimeEntry(9)).value, entry(9));
+    EXPECT_TRUE(await(api->deleteTimeEntry(9)).succeeded());
+    const auto client = await(api->createClient(QStringLiteral("Initech")));
+    EXPECT_EQ(client.value, (ClientDTO{7, QStringLiteral("Initech")}));
+
+    struct Sent {
+        QByteArray method;
+        const char* path;
+        std::optional<QByteArray> body;
+    };
+    const Sent expected[] = {
+        {"GET", "/v2/time_entries/9", std::nullopt},
+        {"POST", "/v2/time_entries", created.toJson()},
+        {"PATCH", "/v2/time_entries/9", QByteArray(R"({"notes":"logo"})")},
+        {"PATCH", "/v2/time_entries/9/restart", std::nullopt},
+        {"PATCH", "/v2/time_entries/9/stop", std::nullopt},
+        {"DELETE", "/v2/time_entries/9", std::nullopt},
+        {"POST", "/v2/clients", QByteArray(R"({"name":"Initech"})")},
+    };
+    const QList<HTTPRequest> requests = transport->requests();
+    ASSERT_EQ(requests.size(), std::size(expected));
+    for (qsizetype i = 0; i < requests.size(); ++i) {
+        const HTTPRequest& request = requests[i];
+        EXPECT_EQ(request.method, expected[i].method) << i;
+        EXPECT_EQ(request.url.path(), QString::fromLatin1(expected[i].path)) << i;
+        EXPECT_FALSE(request.url.hasQuery()) << i;
+        EXPECT_EQ(request.body, expected[i].body) << i;
+        EXPECT_EQ(request.header("Content-Type"), expected[i].body ? std::optional<QByteArray>("application/json") : std::nullopt) << i;
+    }
+}
+
+TEST_F(APIClientTest, AnswersThatCannotBeReadFailAsDecoding)
+{
+    transport->enqueue(FakeTransport::json(200, ""));
+    transport->enqueue(FakeTransport::json(200, R"({"id":9})"));
+    transport->enqueue(FakeTransport::json(201, "[]"));
+    for (int i = 0; i < 3; ++i) {
+        const auto outcome = await(api->restartTimeEntry(9));
+        ASSERT_TRUE(outcome.errorAs<APIError>());
+        EXPECT_EQ(outcome.errorAs<APIError>()->kind(), APIError::Kind::Decoding);
+        EXPECT_EQ(outcome.errorAs<APIError>()->status(), i == 2 ? 201 : 200);
+        EXPECT_EQ(outcome.errorAs<APIError>()->message(),
+            u"Quillmoor sent an answer this app doesn't understand. Update Quillmoor for Mac.");
+    }
+    // A deletion reads no body.
+    transport->enqueue(FakeTransport::json(204, ""));
+    transport->enqueue(FakeTransport::json(200, "<html>"));
+    EXPECT_TRUE(await(api->deleteTimeEntry(9)).succeeded());
+    EXPECT_TRUE(await(api->deleteTimeEntry(9)).succeeded());
+}
+
+TEST_F(APIClientTest, WithoutTheNetworkEveryCallIsOffline)
+{
+    transport->setResponder([](const HTTPRequest&) -> FakeTransport::Outcome {
+        return std::make_exception_ptr(TransportError(QNetworkReply::HostNotFoundError, QStringLiteral("no host")));
+    });
+    const auto outcome = await(api->me());
+    EXPECT_EQ(outcome.errorAs<APIError>(), APIError::offline());
+    EXPECT_EQ(outcome.errorAs<APIError>()->message(), u"You're offline. Quillmoor will catch up when the network is back.");
+
+    // The same when the token cannot be refreshed for want of the network; the sign-in stays.
+    clock.advance(2h);
+    EXPECT_EQ(await(api->company()).errorAs<APIError>(), APIError::offline());
+    EXPECT_TRUE(store->stored());
+    EXPECT_TRUE(isTokenRequest(transport->requests().last()));
+
+    // A transport that got something other than HTTP says so.
+    transport->setResponder([](const HTTPRequest&) -> FakeTransport::Outcome { return std::make_exception_ptr(APIError::noAnswer()); });
+    clock.advance(-2h);
+    EXPECT_EQ(await(api->me()).errorAs<APIError>(), APIError::noAnswer());
+}
+
+TEST_F(APIClientTest, WithoutASignInNothingIsSent)
+{
+    store = std::make_shared<InMemoryTokenStore>();
+    connect(QStringLiteral("https://q.test"));
+    EXPECT_EQ(await(api->me()).errorAs<APIError>(), signInEnded);
+    EXPECT_EQ(await(api->runningEntries(1)).errorAs<APIError>(), signInEnded);
+
+    // A refresh the server refuses ends up the same way.
+    store = std::make_shared<InMemoryTokenStore>(Credentials{QStringLiteral("tok-1"), QStringLiteral("rt-1"),
+        clock.now(), {}, QStringLiteral("c-1")});
+    connect(QStringLiteral("https://q.test"));
+    transport->enqueue(FakeTransport::json(400, R"({"error":"invalid_grant"})"));
+    EXPECT_EQ(await(api->me()).errorAs<APIError>(), signInEnded);
+    EXPECT_EQ(transport->requests().size(), 1);
+    EXPECT_TRUE(isTokenRequest(transport->requests()[0]));
+}
+
+TEST_F(APIClientTest, ABodyThatCannotBeWrittenFailsBeforeAnythingIsSent)
+{
+    NewTimeEntryBody body;
+    body.hours = std::nan("");
+    EXPECT_TRUE(await(api->createTimeEntry(body)).errorAs<EncodingError>());
+    TimeEntryPatchBody patch;
+    patch.hours = INFINITY;
+    EXPECT_TRUE(await(api->updateTimeEntry(1, patch)).errorAs<EncodingError>());
+    EXPECT_TRUE(transport->requests().isEmpty());
+}
+
+} // namespace
+} // namespace quillmoor
