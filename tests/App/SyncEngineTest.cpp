@@ -91,6 +91,18 @@ struct Rig {
         return host.ops.last().id;
     }
 
+    // A timer started here as entry -1, whose create is on its way and held there; later calls are
+    // answered at once. Returns the entry's key.
+    QString createInFlight()
+    {
+        const QString key = addEntry(-1, 0, clock.now()).key;
+        queue(-1, OpAction::create(key, true));
+        api.setHolding(true);
+        kick();
+        api.setHolding(false);
+        return key;
+    }
+
     QList<qint64> idsOf(Method method) const
     {
         QList<qint64> ids;
@@ -612,15 +624,11 @@ TEST(SyncEngine, ANetworkFailureOfAnOperationThatLeftTheQueueSchedulesNothing)
 TEST(SyncEngine, ACreateThatSucceedsForAnEntryDiscardedMeanwhileIsDeletedOnTheServer)
 {
     Rig rig;
-    const QString key = rig.addEntry(-1, 0, rig.clock.now()).key;
-    rig.queue(-1, OpAction::create(key, true));
-    rig.api.setHolding(true);
-    rig.kick();
+    rig.createInFlight();
     ASSERT_EQ(rig.api.heldCount(), 1);
     EXPECT_EQ(rig.engine->sendingEntryId(), -1);
 
     rig.host.discard(-1, rig.clock.now());
-    rig.api.setHolding(false);
     rig.api.releaseNext();
     rig.settle();
 
@@ -636,12 +644,8 @@ TEST(SyncEngine, ADiscardedEntrysCreateThatFailsLeavesNothingToSend)
     for (const bool refused : {true, false}) {
         SCOPED_TRACE(refused ? "refused" : "no network");
         Rig rig;
-        const QString key = rig.addEntry(-1, 0, rig.clock.now()).key;
-        rig.queue(-1, OpAction::create(key, true));
-        rig.api.setHolding(true);
-        rig.kick();
+        rig.createInFlight();
         rig.host.discard(-1, rig.clock.now());
-        rig.api.setHolding(false);
         rig.api.fail(
             Method::Create, refused ? APIError(Kind::Invalid, 422, QStringLiteral("No.")) : APIError::offline());
         rig.api.releaseNext();
@@ -657,10 +661,8 @@ TEST(SyncEngine, ADiscardedEntrysCreateThatFailsLeavesNothingToSend)
 TEST(SyncEngine, AnAnswerForAQueueEmptiedAtSignOutTouchesNothingNew)
 {
     Rig rig;
-    const QString oldKey = rig.addEntry(-1, 0, rig.clock.now()).key;
-    rig.queue(-1, OpAction::create(oldKey, true));
-    rig.api.setHolding(true);
-    rig.kick();
+    rig.createInFlight();
+    rig.api.setHolding(true); // the next create waits too
 
     // Signed out and in again; a host that ignored the engine's id in flight reuses -1.
     rig.host.signOut();
