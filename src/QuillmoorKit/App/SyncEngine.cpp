@@ -359,12 +359,15 @@ QCoro::Task<> SyncEngine::executeTimer(Op op, bool restart)
     if (!host)
         co_return;
 
-    const std::optional<LocalEntry> entry = host->entry(op.entryId);
-    if (entry) {
-        const bool correct = restart ? startsDiffer(entry->runningSince, record->runningSince())
-                                     : !entry->runningSince && !record->isRunning
-                && std::abs(double(entry->seconds) - record->hours * 3600.0) > stoppedSecondsTolerance;
-        if (correct)
+    // The server's idea of the timer may differ from the time measured here; the local one wins.
+    if (const std::optional<LocalEntry> entry = host->entry(op.entryId)) {
+        bool differs = false;
+        if (restart) {
+            differs = startsDiffer(entry->runningSince, record->runningSince());
+        } else if (!entry->runningSince && !record->isRunning) {
+            differs = std::abs(double(entry->seconds) - record->hours * 3600.0) > stoppedSecondsTolerance;
+        }
+        if (differs)
             follow(op.entryId, {EntryField::Hours});
     }
     host->entryFromServer(*record);
@@ -396,7 +399,7 @@ void SyncEngine::report(SyncStatus status)
 double SyncEngine::draw()
 {
     const double value = m_random ? m_random() : systemRandom();
-    // A draw outside [0, 1] (or not a number) would make a backoff end at once and the pass spin.
+    // A draw below 0 (or not a number) could shorten a backoff to nothing and make the pass spin.
     return value >= 0 ? std::min(value, 1.0) : 0.0;
 }
 
