@@ -91,6 +91,18 @@ struct Rig {
         return host.ops.last().id;
     }
 
+    // A timer started here as entry -1, whose create is on its way and held there; later calls are
+    // answered at once. Returns the entry's key.
+    QString createInFlight()
+    {
+        const QString key = addEntry(-1, 0, clock.now()).key;
+        queue(-1, OpAction::create(key, true));
+        api.setHolding(true);
+        kick();
+        api.setHolding(false);
+        return key;
+    }
+
     QList<qint64> idsOf(Method method) const
     {
         QList<qint64> ids;
@@ -439,10 +451,12 @@ TEST(SyncEngine, SendsTheEntrysValuesInTheCreateAndUpdateBodies)
     const auto calls = rig.api.calls();
     ASSERT_EQ(calls.size(), 4);
     EXPECT_EQ(calls[0].body, (NewTimeEntryBody{401, 301, QStringLiteral("2025-11-19"), std::nullopt, 1.5}));
-    EXPECT_EQ(calls[1].body, (NewTimeEntryBody{401, 301, QStringLiteral("2025-11-19"), QStringLiteral("Wireframes"), std::nullopt}));
+    EXPECT_EQ(calls[1].body,
+        (NewTimeEntryBody{401, 301, QStringLiteral("2025-11-19"), QStringLiteral("Wireframes"), std::nullopt}));
     // A task change sends the project with it; empty notes are sent as empty; hours count the run.
     EXPECT_EQ(calls[2].patch, (TimeEntryPatchBody{402, 304, std::nullopt, QString(), 0.25}));
-    EXPECT_EQ(calls[3].patch, (TimeEntryPatchBody{std::nullopt, std::nullopt, QStringLiteral("2025-11-19"), std::nullopt, std::nullopt}));
+    EXPECT_EQ(calls[3].patch,
+        (TimeEntryPatchBody{std::nullopt, std::nullopt, QStringLiteral("2025-11-19"), std::nullopt, std::nullopt}));
 }
 
 TEST(SyncEngine, CorrectsARunningCreateWhoseServerStartIsMoreThanAMinuteOff)
@@ -463,8 +477,9 @@ TEST(SyncEngine, CorrectsARunningCreateWhoseServerStartIsMoreThanAMinuteOff)
             EXPECT_EQ(rig.api.methods(), (QList<Method>{Method::Create, Method::Update}));
             const auto patch = rig.api.calls()[1].patch;
             EXPECT_EQ(rig.api.calls()[1].id, 5001);
-            EXPECT_EQ(patch, (TimeEntryPatchBody{std::nullopt, std::nullopt, std::nullopt, std::nullopt,
-                                 double(std::max<qint64>(row.localStartBeforeServer, 0)) / 3600}));
+            EXPECT_EQ(patch,
+                (TimeEntryPatchBody{std::nullopt, std::nullopt, std::nullopt, std::nullopt,
+                    double(std::max<qint64>(row.localStartBeforeServer, 0)) / 3600}));
         } else {
             EXPECT_EQ(rig.api.methods(), (QList<Method>{Method::Create}));
         }
@@ -481,10 +496,10 @@ TEST(SyncEngine, CorrectsAStopWhoseServerHoursAreMoreThan36SecondsOff)
         bool corrected;
     };
     const QList<Row> rows = {
-        {1840, false, false, true},
-        {1760, false, false, true},
-        {1830, false, false, false},
-        {1836, false, false, false},
+        {1840, false, false, true}, // 40 s more here
+        {1760, false, false, true}, // 40 s less
+        {1830, false, false, false}, // within the tolerance
+        {1836, false, false, false}, // at it
         {1840, true, false, false}, // restarted here meanwhile
         {1840, false, true, false}, // still running there
     };
@@ -499,7 +514,8 @@ TEST(SyncEngine, CorrectsAStopWhoseServerHoursAreMoreThan36SecondsOff)
         rig.api.script(Method::Stop, answer);
 
         rig.kick();
-        const QList<Method> expected = row.corrected ? QList<Method>{Method::Stop, Method::Update} : QList<Method>{Method::Stop};
+        const QList<Method> expected
+            = row.corrected ? QList<Method>{Method::Stop, Method::Update} : QList<Method>{Method::Stop};
         EXPECT_EQ(rig.api.methods(), expected);
         ASSERT_FALSE(rig.host.fromServer.isEmpty());
         EXPECT_EQ(rig.host.fromServer[0], answer);
@@ -560,9 +576,9 @@ TEST(SyncEngine, DropsWithoutARequestWhatTheServerCannotHave)
 {
     Rig rig;
     rig.addEntry(-3);
-    rig.queue(-3, OpAction::stop());             // its create was refused: the id stayed negative
+    rig.queue(-3, OpAction::stop()); // its create was refused: the id stayed negative
     rig.queue(-4, OpAction::create(QStringLiteral("GONE"), false)); // the entry is gone here
-    rig.queue(13, OpAction::update({EntryField::Notes}));          // likewise
+    rig.queue(13, OpAction::update({EntryField::Notes})); // likewise
     rig.queue(-3, OpAction::remove());
     rig.kick();
     EXPECT_TRUE(rig.api.calls().isEmpty());
@@ -608,15 +624,11 @@ TEST(SyncEngine, ANetworkFailureOfAnOperationThatLeftTheQueueSchedulesNothing)
 TEST(SyncEngine, ACreateThatSucceedsForAnEntryDiscardedMeanwhileIsDeletedOnTheServer)
 {
     Rig rig;
-    const QString key = rig.addEntry(-1, 0, rig.clock.now()).key;
-    rig.queue(-1, OpAction::create(key, true));
-    rig.api.setHolding(true);
-    rig.kick();
+    rig.createInFlight();
     ASSERT_EQ(rig.api.heldCount(), 1);
     EXPECT_EQ(rig.engine->sendingEntryId(), -1);
 
     rig.host.discard(-1, rig.clock.now());
-    rig.api.setHolding(false);
     rig.api.releaseNext();
     rig.settle();
 
@@ -632,13 +644,10 @@ TEST(SyncEngine, ADiscardedEntrysCreateThatFailsLeavesNothingToSend)
     for (const bool refused : {true, false}) {
         SCOPED_TRACE(refused ? "refused" : "no network");
         Rig rig;
-        const QString key = rig.addEntry(-1, 0, rig.clock.now()).key;
-        rig.queue(-1, OpAction::create(key, true));
-        rig.api.setHolding(true);
-        rig.kick();
+        rig.createInFlight();
         rig.host.discard(-1, rig.clock.now());
-        rig.api.setHolding(false);
-        rig.api.fail(Method::Create, refused ? APIError(Kind::Invalid, 422, QStringLiteral("No.")) : APIError::offline());
+        rig.api.fail(
+            Method::Create, refused ? APIError(Kind::Invalid, 422, QStringLiteral("No.")) : APIError::offline());
         rig.api.releaseNext();
         rig.settle();
         rig.advance(1s);
@@ -652,10 +661,8 @@ TEST(SyncEngine, ADiscardedEntrysCreateThatFailsLeavesNothingToSend)
 TEST(SyncEngine, AnAnswerForAQueueEmptiedAtSignOutTouchesNothingNew)
 {
     Rig rig;
-    const QString oldKey = rig.addEntry(-1, 0, rig.clock.now()).key;
-    rig.queue(-1, OpAction::create(oldKey, true));
-    rig.api.setHolding(true);
-    rig.kick();
+    rig.createInFlight();
+    rig.api.setHolding(true); // the next create waits too
 
     // Signed out and in again; a host that ignored the engine's id in flight reuses -1.
     rig.host.signOut();

@@ -22,8 +22,8 @@ inline void PrintTo(SyncStatus status, std::ostream* out)
 namespace quillmoor::test {
 
 // A sync host in memory that keeps its side of the contract the way the app model does and
-// records every report.
-class FakeSyncHost final : public QObject, public SyncHost {
+// records every report. Queue changes take the default way: read, apply the rule, set.
+class FakeSyncHost : public QObject, public SyncHost {
 public:
     QList<Op> ops;
     QList<LocalEntry> entries;

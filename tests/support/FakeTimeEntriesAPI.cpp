@@ -1,8 +1,8 @@
 #include "FakeTimeEntriesAPI.h"
 
+#include "HeldCalls.h"
+
 #include <QCoro/QCoroFuture>
-#include <QFuture>
-#include <QPromise>
 
 #include <deque>
 
@@ -52,7 +52,7 @@ struct FakeTimeEntriesAPI::State {
     qint64 lastId = 5000;
     QMap<Method, std::deque<Answer>> scripted;
     bool holding = false;
-    std::deque<std::shared_ptr<QPromise<void>>> held;
+    HeldCalls held;
     bool destroyed = false;
 
     std::optional<Answer> takeScripted(Method method)
@@ -149,10 +149,7 @@ struct FakeTimeEntriesAPI::State {
     {
         state->calls.append(call);
         if (state->holding) {
-            const auto promise = std::make_shared<QPromise<void>>();
-            promise->start();
-            const QFuture<void> released = promise->future();
-            state->held.push_back(promise);
+            const QFuture<void> released = state->held.hold();
             co_await released;
             if (state->destroyed)
                 throw APIError::offline();
@@ -175,8 +172,7 @@ FakeTimeEntriesAPI::FakeTimeEntriesAPI(Clock now)
 FakeTimeEntriesAPI::~FakeTimeEntriesAPI()
 {
     m_state->destroyed = true;
-    while (heldCount() > 0)
-        releaseNext();
+    m_state->held.releaseAll();
 }
 
 void FakeTimeEntriesAPI::script(Method method, Answer answer)
@@ -197,16 +193,12 @@ void FakeTimeEntriesAPI::setHolding(bool holding)
 
 qsizetype FakeTimeEntriesAPI::heldCount() const
 {
-    return qsizetype(m_state->held.size());
+    return m_state->held.count();
 }
 
 void FakeTimeEntriesAPI::releaseNext()
 {
-    if (m_state->held.empty())
-        return;
-    const auto promise = m_state->held.front();
-    m_state->held.pop_front();
-    promise->finish();
+    m_state->held.releaseNext();
 }
 
 QList<FakeTimeEntriesAPI::Call> FakeTimeEntriesAPI::calls() const

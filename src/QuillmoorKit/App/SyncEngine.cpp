@@ -32,10 +32,10 @@ NewTimeEntryBody body(const LocalEntry& entry, bool running)
     return out;
 }
 
-const Op* find(const QList<Op>& queue, const QString& id)
+std::optional<Op> find(const QList<Op>& queue, const QString& id)
 {
     const auto it = std::find_if(queue.cbegin(), queue.cend(), [&id](const Op& op) { return op.id == id; });
-    return it == queue.cend() ? nullptr : &*it;
+    return it == queue.cend() ? std::nullopt : std::optional(*it);
 }
 
 bool startsDiffer(const std::optional<QDateTime>& local, const std::optional<QDateTime>& server)
@@ -90,14 +90,16 @@ void SyncEngine::retryNow()
     SyncHost* host = this->host();
     if (!host)
         return;
-    host->setQueue(Outbox::releaseBackoff(host->queue(), m_now()));
+    const QDateTime now = m_now();
+    host->changeQueue([&](QList<Op> queue) { return Outbox::releaseBackoff(std::move(queue), now); });
     resume();
 }
 
 void SyncEngine::startRun()
 {
     // Posted rather than called: a coroutine runs at once, and the caller finishes its own change first.
-    QMetaObject::invokeMethod(this, [this] { run(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this] { run(); }, Qt::QueuedConnection);
 }
 
 QCoro::Task<> SyncEngine::run()
@@ -147,7 +149,7 @@ QCoro::Task<> SyncEngine::loop()
         const Op op = *ready.op;
         if (!m_offline)
             report(SyncStatus::Syncing);
-        host->setQueue(Outbox::setInflight(host->queue(), op.id, true));
+        host->changeQueue([&](QList<Op> queue) { return Outbox::setInflight(std::move(queue), op.id, true); });
 
         m_sendingEntryId = op.entryId;
         std::exception_ptr failure;
@@ -168,17 +170,21 @@ bool SyncEngine::settle(const Op& op, std::exception_ptr failure)
 {
     SyncHost* host = this->host();
     if (!failure) {
-        host->setQueue(Outbox::remove(host->queue(), op.id));
+        host->changeQueue([&](QList<Op> queue) { return Outbox::remove(std::move(queue), op.id); });
         m_offline = false;
         return true;
     }
 
     // An operation taken out of the queue while it was in flight (the queue was emptied at sign-out)
     // has nothing left to keep, back off, drop or report.
-    const bool queued = find(host->queue(), op.id) != nullptr;
+    const bool queued = find(host->queue(), op.id).has_value();
     const auto backOff = [&](double minDelay) {
-        if (queued)
-            host->setQueue(Outbox::retryLater(host->queue(), op.id, m_now(), draw(), minDelay));
+        if (!queued)
+            return;
+        const QDateTime now = m_now();
+        const double random = draw();
+        host->changeQueue(
+            [&](QList<Op> queue) { return Outbox::retryLater(std::move(queue), op.id, now, random, minDelay); });
     };
 
     try {
@@ -187,14 +193,14 @@ bool SyncEngine::settle(const Op& op, std::exception_ptr failure)
         switch (caught.kind()) {
         case APIError::Kind::Auth:
             if (queued)
-                host->setQueue(Outbox::setInflight(host->queue(), op.id, false));
+                host->changeQueue([&](QList<Op> queue) { return Outbox::setInflight(std::move(queue), op.id, false); });
             m_signedOut = true;
             report(SyncStatus::SignedOut);
             return false;
         case APIError::Kind::Network:
             m_offline = true;
             backOff(0);
-            if (const Op* backedOff = find(host->queue(), op.id))
+            if (const std::optional<Op> backedOff = find(host->queue(), op.id))
                 schedule(backedOff->notBefore);
             report(SyncStatus::Offline);
             return false;
@@ -203,7 +209,7 @@ bool SyncEngine::settle(const Op& op, std::exception_ptr failure)
         case APIError::Kind::NotFound:
         case APIError::Kind::Invalid:
             if (queued) {
-                host->setQueue(Outbox::remove(host->queue(), op.id));
+                host->changeQueue([&](QList<Op> queue) { return Outbox::remove(std::move(queue), op.id); });
                 host->rejected(op, caught.message());
             }
             return true;
@@ -262,7 +268,7 @@ QCoro::Task<> SyncEngine::executeCreate(Op op)
     if (!host)
         co_return;
 
-    host->setQueue(Outbox::remap(host->queue(), op.entryId, server.id));
+    host->changeQueue([&](QList<Op> queue) { return Outbox::remap(std::move(queue), op.entryId, server.id); });
     if (running) {
         // The server started the timer when the request arrived; the local start may be much earlier.
         const std::optional<LocalEntry> current = host->entry(op.entryId);
@@ -353,13 +359,15 @@ QCoro::Task<> SyncEngine::executeTimer(Op op, bool restart)
     if (!host)
         co_return;
 
-    const std::optional<LocalEntry> entry = host->entry(op.entryId);
-    if (entry) {
-        const bool correct = restart
-            ? startsDiffer(entry->runningSince, record->runningSince())
-            : !entry->runningSince && !record->isRunning
-                && std::abs(double(entry->seconds) - record->hours * 3600.0) > stoppedSecondsTolerance;
-        if (correct)
+    // The server's idea of the timer may differ from the time measured here; the local one wins.
+    if (const std::optional<LocalEntry> entry = host->entry(op.entryId)) {
+        bool differs = false;
+        if (restart) {
+            differs = startsDiffer(entry->runningSince, record->runningSince());
+        } else if (!entry->runningSince && !record->isRunning) {
+            differs = std::abs(double(entry->seconds) - record->hours * 3600.0) > stoppedSecondsTolerance;
+        }
+        if (differs)
             follow(op.entryId, {EntryField::Hours});
     }
     host->entryFromServer(*record);
@@ -378,7 +386,8 @@ void SyncEngine::follow(qint64 entryId, QList<EntryField> fields)
     SyncHost* host = this->host();
     if (!host)
         return;
-    host->setQueue(Outbox::enqueue(host->queue(), Op::make(entryId, OpAction::update(std::move(fields)), m_now())));
+    Op update = Op::make(entryId, OpAction::update(std::move(fields)), m_now());
+    host->changeQueue([&](QList<Op> queue) { return Outbox::enqueue(std::move(queue), std::move(update)); });
 }
 
 void SyncEngine::report(SyncStatus status)
@@ -390,7 +399,7 @@ void SyncEngine::report(SyncStatus status)
 double SyncEngine::draw()
 {
     const double value = m_random ? m_random() : systemRandom();
-    // A draw outside [0, 1] (or not a number) would make a backoff end at once and the pass spin.
+    // A draw below 0 (or not a number) could shorten a backoff to nothing and make the pass spin.
     return value >= 0 ? std::min(value, 1.0) : 0.0;
 }
 

@@ -50,11 +50,8 @@ public:
 
     // The host is held weakly: once the host object is destroyed the engine has none and does nothing.
     template <typename Host>
-        requires std::derived_from<Host, SyncHost> && std::derived_from<Host, QObject>
-    void setHost(Host* host)
-    {
-        attach(host, host);
-    }
+    requires std::derived_from<Host, SyncHost> && std::derived_from<Host, QObject>
+    void setHost(Host* host) { attach(host, host); }
     SyncHost* host() const;
 
     // Starts a drain on the main thread unless the server has refused the credentials.

@@ -8,6 +8,7 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 namespace quillmoor {
@@ -35,6 +36,12 @@ public:
 
     virtual QList<Op> queue() const = 0;
     virtual void setQueue(QList<Op> queue) = 0;
+
+    // One pure queue rule applied to the current queue, the result written back: every change the
+    // engine makes goes through here. The default reads, applies and sets; a host that owns its list
+    // may hand the list itself through the rule, sparing a copy of the whole queue per change.
+    using QueueRule = std::function<QList<Op>(QList<Op>)>;
+    virtual void changeQueue(const QueueRule& rule) { setQueue(rule(queue())); }
 
     virtual std::optional<LocalEntry> entry(qint64 id) const = 0;
     // The server created the entry known here by `tempId`; the queue already refers to server.id.
