@@ -78,6 +78,13 @@ TEST(Iso8601, ReadsTheInternetFormOnly)
         {"2025-03-04 09:15:00Z", Iso8601::Fraction::Allowed, std::nullopt},
         {"2025-03-04T09:15Z", Iso8601::Fraction::Allowed, std::nullopt},
         {"2025-02-30T09:15:00Z", Iso8601::Fraction::Allowed, std::nullopt},
+        {"2024-02-29T00:00:00Z", Iso8601::Fraction::Refused, QDateTime(QDate(2024, 2, 29), QTime(0, 0), Qt::UTC)},
+        {"2100-02-29T00:00:00Z", Iso8601::Fraction::Allowed, std::nullopt},
+        {"2025-04-31T00:00:00Z", Iso8601::Fraction::Allowed, std::nullopt},
+        {"2025-13-01T00:00:00Z", Iso8601::Fraction::Allowed, std::nullopt},
+        {"0000-01-01T00:00:00Z", Iso8601::Fraction::Allowed, std::nullopt},
+        {"0001-01-01T00:00:00Z", Iso8601::Fraction::Refused, QDateTime(QDate(1, 1, 1), QTime(0, 0), Qt::UTC)},
+        {"1969-12-31T23:59:59-00:30", Iso8601::Fraction::Refused, QDateTime(QDate(1970, 1, 1), QTime(0, 29, 59), Qt::UTC)},
         {"2025-03-04T24:00:00Z", Iso8601::Fraction::Allowed, std::nullopt},
         {"2025-03-04T09:15:60Z", Iso8601::Fraction::Allowed, std::nullopt},
         {"2025-03-04T09:15:00+0100", Iso8601::Fraction::Allowed, std::nullopt},
@@ -96,6 +103,9 @@ TEST(Iso8601, WritesWholeSecondsInUtc)
     EXPECT_EQ(Iso8601::formatWholeSeconds(instant.toOffsetFromUtc(3600)), u"2025-03-04T09:15:00Z");
     // Before 1970 the fraction is still dropped toward the past.
     EXPECT_EQ(Iso8601::formatWholeSeconds(QDateTime::fromMSecsSinceEpoch(-1500, Qt::UTC)), u"1969-12-31T23:59:58Z");
+    EXPECT_EQ(Iso8601::formatWholeSeconds(QDateTime(QDate(2024, 2, 29), QTime(23, 59, 59), Qt::UTC)), u"2024-02-29T23:59:59Z");
+    EXPECT_EQ(Iso8601::formatWholeSeconds(QDateTime(QDate(1, 1, 1), QTime(0, 0), Qt::UTC)), u"0001-01-01T00:00:00Z");
+    EXPECT_EQ(Iso8601::formatWholeSeconds(QDateTime(QDate(9999, 12, 31), QTime(23, 59, 59), Qt::UTC)), u"9999-12-31T23:59:59Z");
 }
 
 TEST(JsonValue, ReadsOnlyStrictJson)

@@ -2,8 +2,6 @@
 
 #include "Core/LocalDate.h"
 
-#include <QDate>
-
 namespace quillmoor::Iso8601 {
 
 namespace {
@@ -80,10 +78,10 @@ std::optional<QDateTime> parse(QStringView text, Fraction fraction)
     if (at != text.size())
         return std::nullopt;
 
-    const QDate date(year, month, day);
-    if (!date.isValid() || hour > 23 || minute > 59 || second > 59)
+    // Only dates that Qt can hold: its calendar has no year 0.
+    if (year < 1 || month < 1 || month > 12 || day < 1 || day > LocalDate::daysInMonth(year, month) || hour > 23 || minute > 59 || second > 59)
         return std::nullopt;
-    const qint64 days = date.toJulianDay() - QDate(1970, 1, 1).toJulianDay();
+    const qint64 days = LocalDate::dayNumber(year, month, day);
     const qint64 seconds = days * 86400 + hour * 3600 + minute * 60 + second - offsetSeconds;
     return QDateTime::fromMSecsSinceEpoch(seconds * 1000 + milliseconds, Qt::UTC);
 }
