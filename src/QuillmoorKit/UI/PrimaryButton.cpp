@@ -1,0 +1,40 @@
+#include "UI/PrimaryButton.h"
+
+#include "UI/Typo.h"
+
+#include <QFontMetrics>
+#include <QPainter>
+#include <QPainterPath>
+
+namespace quillmoor {
+
+PrimaryButton::PrimaryButton(const QString& title, QWidget* parent)
+    : PressableButton(parent)
+{
+    setText(title);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+}
+
+QSize PrimaryButton::sizeHint() const
+{
+    const QFontMetrics metrics(Typo::label());
+    return {metrics.horizontalAdvance(text()) + 32, std::max(leastHeight, metrics.height() + 8)};
+}
+
+QSize PrimaryButton::minimumSizeHint() const
+{
+    return {0, sizeHint().height()};
+}
+
+void PrimaryButton::paintLabel(QPainter& painter, const Palette& palette)
+{
+    painter.save();
+    painter.setOpacity(painter.opacity() * (isEnabled() ? 1.0 : 0.6));
+    QPainterPath shape;
+    shape.addRoundedRect(QRectF(rect()), 8, 8);
+    painter.fillPath(shape, palette.inkFill);
+    painter.restore();
+    paintTitle(painter, QRectF(rect()).adjusted(8, 0, -8, 0), Typo::label(), palette.onInk);
+}
+
+} // namespace quillmoor
