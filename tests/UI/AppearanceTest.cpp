@@ -1,6 +1,9 @@
 #include "FakePortal.h"
+#include "ThemeFixture.h"
 
 #include "UI/ColorScheme.h"
+#include "UI/Environment.h"
+#include "UI/KeyCap.h"
 #include "UI/PortalSettings.h"
 #include "UI/ReduceMotion.h"
 #include "support/WaitUntil.h"
@@ -177,4 +180,18 @@ TEST_F(AppearanceTest, AWatchEndsWithItsContext)
     portal.change(appearance, colorSchemeKey, 2u);
     test::pump(300ms);
     EXPECT_EQ(calls, 0);
+}
+
+TEST_F(AppearanceTest, TheApplicationsViewsFollowTheDesktop)
+{
+    // The test's session bus has no desktop portal: the application palette decides.
+    Environment::followDesktop();
+    KeyCap cap(QStringLiteral("K"));
+    cap.resize(cap.sizeHint());
+    const QPoint inside(cap.width() - 3, cap.height() / 2);
+    useDarkPalette();
+    EXPECT_TRUE(ColorScheme::shared().isDark());
+    EXPECT_EQ(test::hex(test::render(cap).pixelColor(inside)), test::hex(Palette::dark().chip));
+    QApplication::setPalette(QPalette());
+    EXPECT_FALSE(ColorScheme::shared().isDark());
 }

@@ -80,7 +80,7 @@ TEST_F(InputFieldTest, ReturnSubmitsAndTypingReportsTheText)
     Host host;
     host.showActive();
     QSignalSpy submits(host.field, &InputField::submitted);
-    QSignalSpy texts(host.field, &InputField::textChanged);
+    QSignalSpy texts(host.field, &InputField::textEdited);
     host.field->setFocused(true);
     QTest::keyClicks(host.field->lineEdit(), QStringLiteral("2h"));
     EXPECT_EQ(texts.count(), 2);
@@ -93,14 +93,17 @@ TEST_F(InputFieldTest, ReturnSubmitsAndTypingReportsTheText)
     EXPECT_EQ(submits.count(), 2);
 }
 
-TEST_F(InputFieldTest, SettingTheShownTextAgainKeepsTheCursor)
+TEST_F(InputFieldTest, TheCallersTextIsShownWithoutEchoAndWithoutMovingTheCursor)
 {
     InputField field {QString(), QString()};
     field.setText(QStringLiteral("acme logo"));
     field.lineEdit()->setCursorPosition(2);
-    QSignalSpy texts(&field, &InputField::textChanged);
+    QSignalSpy texts(&field, &InputField::textEdited);
     field.setText(QStringLiteral("acme logo"));
     EXPECT_EQ(field.lineEdit()->cursorPosition(), 2);
+    // The caller's own changes are not reported back to it.
+    field.setText(QStringLiteral("acme"));
+    EXPECT_EQ(field.text(), QStringLiteral("acme"));
     EXPECT_EQ(texts.count(), 0);
 }
 

@@ -1,8 +1,10 @@
 #include "UI/Environment.h"
 
+#include "UI/PortalSettings.h"
 #include "UI/ReduceMotion.h"
 
 #include <QApplication>
+#include <QPointer>
 #include <QVariant>
 #include <QWidget>
 
@@ -78,6 +80,13 @@ void setSnapshotMode(QWidget* widget, std::optional<bool> on)
     set(widget, snapshotModeProperty, on);
 }
 
+void followDesktop()
+{
+    static PortalSettings* const portal = new PortalSettings(QCoreApplication::instance());
+    ColorScheme::shared().followDesktop(*portal);
+    ReduceMotion::shared().followDesktop(*portal);
+}
+
 QEvent::Type changeEventType()
 {
     static const auto type = static_cast<QEvent::Type>(QEvent::registerEventType());
@@ -86,14 +95,19 @@ QEvent::Type changeEventType()
 
 void notifyChanged(QWidget* root)
 {
-    if (!root) {
-        for (QWidget* widget : QApplication::allWidgets())
-            notifyOne(widget);
-        return;
+    QList<QWidget*> widgets;
+    if (root) {
+        widgets = root->findChildren<QWidget*>();
+        widgets.prepend(root);
+    } else {
+        widgets = QApplication::allWidgets();
     }
-    notifyOne(root);
-    for (QWidget* widget : root->findChildren<QWidget*>())
-        notifyOne(widget);
+    // A widget may delete others while it handles the event: skip those that are gone.
+    QList<QPointer<QWidget>> guarded(widgets.begin(), widgets.end());
+    for (const QPointer<QWidget>& widget : guarded) {
+        if (widget)
+            notifyOne(widget);
+    }
 }
 
 } // namespace quillmoor::Environment

@@ -34,6 +34,10 @@ void setColorScheme(QWidget* widget, std::optional<ColorScheme::Scheme> scheme);
 void setReduceMotion(QWidget* widget, std::optional<bool> on);
 void setSnapshotMode(QWidget* widget, std::optional<bool> on);
 
+// Makes the application-wide colour scheme and Reduce Motion follow the desktop (its settings
+// portal, or the application palette) from now on; the application calls it once at launch.
+void followDesktop();
+
 QEvent::Type changeEventType();
 
 // Sends the change event to `root` and every widget inside it, and repaints them; without a root,

@@ -41,7 +41,7 @@ InputField::InputField(const QString& placeholder, const QString& accessibilityN
     m_edit->setAutoFillBackground(false);
     m_edit->installEventFilter(this);
     setFocusProxy(m_edit);
-    connect(m_edit, &QLineEdit::textChanged, this, &InputField::textChanged);
+    connect(m_edit, &QLineEdit::textEdited, this, &InputField::textEdited);
     connect(m_edit, &QLineEdit::returnPressed, this, [this] {
         if (!Environment::snapshotMode(this))
             Q_EMIT submitted();

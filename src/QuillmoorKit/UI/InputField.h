@@ -14,7 +14,7 @@ namespace quillmoor {
 //
 // Live, it is a plain line edit: the placeholder in `muted` while empty, typed text in `text`.
 // The text and the focus belong to the caller, who keeps them in step both ways: setText and
-// setFocused show the caller's state, textChanged and focusedChanged report the user's changes.
+// setFocused show the caller's state, textEdited and focusedChanged report the user's changes.
 // Return emits `submitted`. Escape runs the Escape action when there is one, which then keeps the
 // key (even from a shortcut of the window); without one the field leaves Escape to the views and
 // the window around it. Other keys it does not use (Up, Down) also go on to its parent.
@@ -51,7 +51,8 @@ public:
     QSize minimumSizeHint() const override;
 
 Q_SIGNALS:
-    void textChanged(const QString& text);
+    // The user changed the text (typing, pasting, undoing); setText reports nothing.
+    void textEdited(const QString& text);
     void focusedChanged(bool focused);
     void submitted();
 

@@ -13,7 +13,8 @@ class SpringAnimation;
 // the label in paintLabel with the palette of the widget's colour scheme.
 //
 // Like the buttons of a menu-bar popover, it does not take the keyboard focus when clicked, so a
-// click never pulls the focus out of a text field.
+// click never pulls the focus out of a text field. Rounded shapes of the views are Qt's rounded
+// rectangles with circular corners (Qt has no continuous-curvature corner).
 class PressableButton : public QAbstractButton {
     Q_OBJECT
 
