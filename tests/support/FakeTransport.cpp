@@ -1,9 +1,8 @@
 #include "FakeTransport.h"
 
+#include "HeldCalls.h"
 #include "Net/TransportError.h"
 
-#include <QFuture>
-#include <QPromise>
 #include <QCoro/QCoroFuture>
 
 #include <gtest/gtest.h>
@@ -19,7 +18,7 @@ struct FakeTransport::State {
     std::deque<Outcome> queued;
     Responder responder;
     bool holding = false;
-    std::deque<std::shared_ptr<QPromise<void>>> held;
+    HeldCalls held;
     bool destroyed = false;
 
     Outcome next(const HTTPRequest& request)
@@ -45,7 +44,7 @@ FakeTransport::FakeTransport()
 FakeTransport::~FakeTransport()
 {
     m_state->destroyed = true;
-    releaseAll();
+    m_state->held.releaseAll();
 }
 
 void FakeTransport::enqueue(HTTPResponse response)
@@ -70,24 +69,18 @@ void FakeTransport::setHolding(bool holding)
 
 qsizetype FakeTransport::heldCount() const
 {
-    return qsizetype(m_state->held.size());
+    return m_state->held.count();
 }
 
 void FakeTransport::releaseNext()
 {
-    if (m_state->held.empty()) {
+    if (!m_state->held.releaseNext())
         ADD_FAILURE() << "FakeTransport: no send is held";
-        return;
-    }
-    const auto promise = m_state->held.front();
-    m_state->held.pop_front();
-    promise->finish();
 }
 
 void FakeTransport::releaseAll()
 {
-    while (!m_state->held.empty())
-        releaseNext();
+    m_state->held.releaseAll();
 }
 
 QList<HTTPRequest> FakeTransport::requests() const
@@ -112,10 +105,7 @@ QCoro::Task<HTTPResponse> FakeTransport::send(HTTPRequest request)
     const std::shared_ptr<State> state = m_state;
     state->requests.append(request);
     if (state->holding) {
-        const auto promise = std::make_shared<QPromise<void>>();
-        promise->start();
-        const QFuture<void> released = promise->future();
-        state->held.push_back(promise);
+        const QFuture<void> released = state->held.hold();
         co_await released;
         if (state->destroyed)
             throw TransportError(QNetworkReply::OperationCanceledError, QStringLiteral("transport destroyed"));

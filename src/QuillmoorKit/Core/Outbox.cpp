@@ -54,6 +54,15 @@ bool absorbIntoCreate(QList<Op>& queue, qint64 entryId, bool runningBefore, bool
     return true;
 }
 
+// The position of the operation with this id, or -1. Ids are unique, so the search stops at the
+// first match: the sync engine addresses the operation at the front of a long queue many times over.
+// A const search, so that nothing is copied when nothing is found.
+qsizetype indexOf(const QList<Op>& queue, const QString& id)
+{
+    const auto it = std::find_if(queue.cbegin(), queue.cend(), [&id](const Op& op) { return op.id == id; });
+    return it == queue.cend() ? -1 : qsizetype(it - queue.cbegin());
+}
+
 // A wait far beyond any real retry-after (or not a number at all) must not overflow the clock.
 qint64 waitInMilliseconds(double wait, double fallback)
 {
@@ -180,16 +189,15 @@ QList<Op> remap(QList<Op> queue, qint64 tempId, qint64 realId)
 
 QList<Op> setInflight(QList<Op> queue, const QString& id, bool inflight)
 {
-    for (Op& op : queue) {
-        if (op.id == id)
-            op.inflight = inflight;
-    }
+    if (const qsizetype i = indexOf(queue, id); i >= 0)
+        queue[i].inflight = inflight;
     return queue;
 }
 
 QList<Op> remove(QList<Op> queue, const QString& id)
 {
-    queue.removeIf([&](const Op& op) { return op.id == id; });
+    if (const qsizetype i = indexOf(queue, id); i >= 0)
+        queue.remove(i);
     return queue;
 }
 

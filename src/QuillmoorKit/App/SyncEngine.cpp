@@ -1,0 +1,406 @@
+#include "App/SyncEngine.h"
+
+#include "Core/Outbox.h"
+#include "Core/TimerMath.h"
+#include "Net/APIError.h"
+#include "Net/NewTimeEntryBody.h"
+#include "Net/TimeEntryPatchBody.h"
+
+#include <QCoro/QCoroFuture>
+#include <QPromise>
+#include <QRandomGenerator>
+
+#include <algorithm>
+#include <cmath>
+#include <exception>
+
+namespace quillmoor {
+
+namespace {
+
+// The body that creates the entry: without hours when it is to run, so the server starts its timer.
+NewTimeEntryBody body(const LocalEntry& entry, bool running)
+{
+    NewTimeEntryBody out;
+    out.projectId = entry.projectId;
+    out.taskId = entry.taskId;
+    out.spentDate = entry.spentDate;
+    if (!entry.notes.isEmpty())
+        out.notes = entry.notes;
+    if (!running)
+        out.hours = double(entry.seconds) / 3600.0;
+    return out;
+}
+
+std::optional<Op> find(const QList<Op>& queue, const QString& id)
+{
+    const auto it = std::find_if(queue.cbegin(), queue.cend(), [&id](const Op& op) { return op.id == id; });
+    return it == queue.cend() ? std::nullopt : std::optional(*it);
+}
+
+bool startsDiffer(const std::optional<QDateTime>& local, const std::optional<QDateTime>& server)
+{
+    return local && server && std::abs(local->msecsTo(*server)) > SyncEngine::runningStartToleranceMs;
+}
+
+} // namespace
+
+double SyncEngine::systemRandom()
+{
+    constexpr quint64 top = quint64(1) << 53;
+    return std::ldexp(double(QRandomGenerator::system()->bounded(quint64(0), top + 1)), -53);
+}
+
+SyncEngine::SyncEngine(TimeEntriesAPI& api, Clock now, Scheduler& scheduler, Random random, QObject* parent)
+    : QObject(parent)
+    , m_api(api)
+    , m_now(std::move(now))
+    , m_scheduler(scheduler)
+    , m_random(std::move(random))
+{
+}
+
+SyncEngine::~SyncEngine() = default;
+
+void SyncEngine::attach(SyncHost* host, QObject* lifetime)
+{
+    m_host = host;
+    m_hostLifetime = lifetime;
+}
+
+SyncHost* SyncEngine::host() const
+{
+    return m_hostLifetime ? m_host : nullptr;
+}
+
+void SyncEngine::kick()
+{
+    if (!m_signedOut)
+        startRun();
+}
+
+void SyncEngine::resume()
+{
+    m_signedOut = false;
+    startRun();
+}
+
+void SyncEngine::retryNow()
+{
+    SyncHost* host = this->host();
+    if (!host)
+        return;
+    const QDateTime now = m_now();
+    host->changeQueue([&](QList<Op> queue) { return Outbox::releaseBackoff(std::move(queue), now); });
+    resume();
+}
+
+void SyncEngine::startRun()
+{
+    // Posted rather than called: a coroutine runs at once, and the caller finishes its own change first.
+    QMetaObject::invokeMethod(
+        this, [this] { run(); }, Qt::QueuedConnection);
+}
+
+QCoro::Task<> SyncEngine::run()
+{
+    if (m_current) {
+        m_again = true;
+        const QFuture<void> current = *m_current;
+        co_await current;
+        co_return;
+    }
+    QPointer<SyncEngine> self(this);
+    QPromise<void> done;
+    done.start();
+    m_current = done.future();
+    co_await drain();
+    if (self)
+        m_current.reset();
+    done.finish();
+}
+
+QCoro::Task<> SyncEngine::drain()
+{
+    QPointer<SyncEngine> self(this);
+    do {
+        m_again = false;
+        co_await loop();
+        if (!self)
+            co_return;
+    } while (m_again && !m_signedOut);
+}
+
+QCoro::Task<> SyncEngine::loop()
+{
+    QPointer<SyncEngine> self(this);
+    m_wake.reset();
+    for (;;) {
+        SyncHost* host = this->host();
+        if (!host)
+            co_return;
+        const Outbox::Ready ready = Outbox::nextReady(host->queue(), m_now());
+        if (!ready.op) {
+            if (ready.wakeAt)
+                schedule(*ready.wakeAt);
+            report(m_signedOut ? SyncStatus::SignedOut : m_offline ? SyncStatus::Offline : SyncStatus::Idle);
+            co_return;
+        }
+        const Op op = *ready.op;
+        if (!m_offline)
+            report(SyncStatus::Syncing);
+        host->changeQueue([&](QList<Op> queue) { return Outbox::setInflight(std::move(queue), op.id, true); });
+
+        m_sendingEntryId = op.entryId;
+        std::exception_ptr failure;
+        try {
+            co_await execute(op);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (!self)
+            co_return;
+        m_sendingEntryId.reset();
+        if (!this->host() || !settle(op, failure))
+            co_return;
+    }
+}
+
+bool SyncEngine::settle(const Op& op, std::exception_ptr failure)
+{
+    SyncHost* host = this->host();
+    if (!failure) {
+        host->changeQueue([&](QList<Op> queue) { return Outbox::remove(std::move(queue), op.id); });
+        m_offline = false;
+        return true;
+    }
+
+    // An operation taken out of the queue while it was in flight (the queue was emptied at sign-out)
+    // has nothing left to keep, back off, drop or report.
+    const bool queued = find(host->queue(), op.id).has_value();
+    const auto backOff = [&](double minDelay) {
+        if (!queued)
+            return;
+        const QDateTime now = m_now();
+        const double random = draw();
+        host->changeQueue(
+            [&](QList<Op> queue) { return Outbox::retryLater(std::move(queue), op.id, now, random, minDelay); });
+    };
+
+    try {
+        std::rethrow_exception(failure);
+    } catch (const APIError& caught) {
+        switch (caught.kind()) {
+        case APIError::Kind::Auth:
+            if (queued)
+                host->changeQueue([&](QList<Op> queue) { return Outbox::setInflight(std::move(queue), op.id, false); });
+            m_signedOut = true;
+            report(SyncStatus::SignedOut);
+            return false;
+        case APIError::Kind::Network:
+            m_offline = true;
+            backOff(0);
+            if (const std::optional<Op> backedOff = find(host->queue(), op.id))
+                schedule(backedOff->notBefore);
+            report(SyncStatus::Offline);
+            return false;
+        case APIError::Kind::ReadOnly:
+        case APIError::Kind::Forbidden:
+        case APIError::Kind::NotFound:
+        case APIError::Kind::Invalid:
+            if (queued) {
+                host->changeQueue([&](QList<Op> queue) { return Outbox::remove(std::move(queue), op.id); });
+                host->rejected(op, caught.message());
+            }
+            return true;
+        case APIError::Kind::RateLimited:
+        case APIError::Kind::Server:
+        case APIError::Kind::Decoding:
+            backOff(caught.retryAfter().value_or(0));
+            return true;
+        }
+    } catch (...) {
+    }
+    // Any other failure, and a kind this build does not know, is passing.
+    backOff(0);
+    return true;
+}
+
+QCoro::Task<> SyncEngine::execute(Op op)
+{
+    if (!host())
+        co_return;
+    if (op.action.is<OpAction::Create>()) {
+        co_await executeCreate(std::move(op));
+        co_return;
+    }
+    // The entry's create never succeeded, so the server has nothing to change.
+    if (op.entryId < 0)
+        co_return;
+    if (op.action.is<OpAction::Update>()) {
+        co_await executeUpdate(std::move(op));
+    } else if (op.action.is<OpAction::Delete>()) {
+        co_await executeDelete(std::move(op));
+    } else {
+        const bool restart = op.action.is<OpAction::Restart>();
+        co_await executeTimer(std::move(op), restart);
+    }
+}
+
+SyncHost* SyncEngine::hostStillWanting(const QString& opId) const
+{
+    SyncHost* host = this->host();
+    return host && find(host->queue(), opId) ? host : nullptr;
+}
+
+QCoro::Task<> SyncEngine::executeCreate(Op op)
+{
+    QPointer<SyncEngine> self(this);
+    const bool running = op.action.as<OpAction::Create>()->running;
+    const std::optional<LocalEntry> entry = host()->entry(op.entryId);
+    if (!entry)
+        co_return;
+    NewTimeEntryBody newBody = body(*entry, running);
+    const TimeEntryDTO server = co_await m_api.createTimeEntry(std::move(newBody));
+    if (!self)
+        co_return;
+    SyncHost* host = hostStillWanting(op.id);
+    if (!host)
+        co_return;
+
+    host->changeQueue([&](QList<Op> queue) { return Outbox::remap(std::move(queue), op.entryId, server.id); });
+    if (running) {
+        // The server started the timer when the request arrived; the local start may be much earlier.
+        const std::optional<LocalEntry> current = host->entry(op.entryId);
+        const LocalEntry& local = current ? *current : *entry;
+        if (startsDiffer(local.runningSince, server.runningSince()))
+            follow(server.id, {EntryField::Hours});
+    }
+    host->entryCreated(op.entryId, server);
+}
+
+QCoro::Task<> SyncEngine::executeUpdate(Op op)
+{
+    QPointer<SyncEngine> self(this);
+    const std::optional<LocalEntry> entry = host()->entry(op.entryId);
+    if (!entry)
+        co_return;
+    TimeEntryPatchBody patch;
+    for (const EntryField field : op.action.as<OpAction::Update>()->fields) {
+        switch (field) {
+        case EntryField::Project:
+        case EntryField::Task:
+            patch.projectId = entry->projectId;
+            patch.taskId = entry->taskId;
+            break;
+        case EntryField::Date:
+            patch.spentDate = entry->spentDate;
+            break;
+        case EntryField::Notes:
+            patch.notes = entry->notes;
+            break;
+        case EntryField::Hours:
+            patch.hours = double(TimerMath::elapsed(entry->seconds, entry->runningSince, m_now())) / 3600.0;
+            break;
+        }
+    }
+    const TimeEntryDTO record = co_await m_api.updateTimeEntry(op.entryId, std::move(patch));
+    if (!self)
+        co_return;
+    if (SyncHost* host = hostStillWanting(op.id))
+        host->entryFromServer(record);
+}
+
+QCoro::Task<> SyncEngine::executeDelete(Op op)
+{
+    QPointer<SyncEngine> self(this);
+    std::exception_ptr failure;
+    try {
+        co_await m_api.deleteTimeEntry(op.entryId);
+    } catch (const APIError& error) {
+        // The server no longer has it: that is what the delete wanted.
+        if (error.kind() != APIError::Kind::NotFound)
+            failure = std::current_exception();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self)
+        co_return;
+    if (failure)
+        std::rethrow_exception(failure);
+    if (SyncHost* host = hostStillWanting(op.id))
+        host->entryDeleted(op.entryId);
+}
+
+QCoro::Task<> SyncEngine::executeTimer(Op op, bool restart)
+{
+    QPointer<SyncEngine> self(this);
+    std::optional<TimeEntryDTO> record;
+    bool reread = false;
+    try {
+        QCoro::Task<TimeEntryDTO> call = restart ? m_api.restartTimeEntry(op.entryId) : m_api.stopTimeEntry(op.entryId);
+        record = co_await std::move(call);
+    } catch (const APIError& error) {
+        // Already running or already stopped on the server: take its current copy instead.
+        if (error.kind() != APIError::Kind::Invalid)
+            throw;
+        reread = true;
+    }
+    if (!self)
+        co_return;
+    if (reread) {
+        if (!hostStillWanting(op.id))
+            co_return;
+        record = co_await m_api.timeEntry(op.entryId);
+        if (!self)
+            co_return;
+    }
+    SyncHost* host = hostStillWanting(op.id);
+    if (!host)
+        co_return;
+
+    // The server's idea of the timer may differ from the time measured here; the local one wins.
+    if (const std::optional<LocalEntry> entry = host->entry(op.entryId)) {
+        bool differs = false;
+        if (restart) {
+            differs = startsDiffer(entry->runningSince, record->runningSince());
+        } else if (!entry->runningSince && !record->isRunning) {
+            differs = std::abs(double(entry->seconds) - record->hours * 3600.0) > stoppedSecondsTolerance;
+        }
+        if (differs)
+            follow(op.entryId, {EntryField::Hours});
+    }
+    host->entryFromServer(*record);
+}
+
+void SyncEngine::schedule(const QDateTime& date)
+{
+    m_wake.reset();
+    const qint64 delay = std::max<qint64>(0, m_now().msecsTo(date));
+    // The handle belongs to the engine, so the timer never fires after the engine is gone.
+    m_wake = m_scheduler.singleShot(std::chrono::milliseconds(delay), [this] { kick(); });
+}
+
+void SyncEngine::follow(qint64 entryId, QList<EntryField> fields)
+{
+    SyncHost* host = this->host();
+    if (!host)
+        return;
+    Op update = Op::make(entryId, OpAction::update(std::move(fields)), m_now());
+    host->changeQueue([&](QList<Op> queue) { return Outbox::enqueue(std::move(queue), std::move(update)); });
+}
+
+void SyncEngine::report(SyncStatus status)
+{
+    if (SyncHost* host = this->host())
+        host->syncStatusChanged(status);
+}
+
+double SyncEngine::draw()
+{
+    const double value = m_random ? m_random() : systemRandom();
+    // A draw below 0 (or not a number) could shorten a backoff to nothing and make the pass spin.
+    return value >= 0 ? std::min(value, 1.0) : 0.0;
+}
+
+} // namespace quillmoor

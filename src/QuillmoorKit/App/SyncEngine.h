@@ -1,0 +1,109 @@
+#pragma once
+
+#include "App/Scheduler.h"
+#include "App/SyncHost.h"
+#include "App/SyncStatus.h"
+#include "Core/Clock.h"
+#include "Core/Op.h"
+#include "Net/TimeEntriesAPI.h"
+
+#include <QCoro/QCoroTask>
+#include <QFuture>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+
+#include <concepts>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace quillmoor {
+
+// Sends the host's queued operations to the server one at a time, in each entry's order, and
+// reports every result back through the host. By the kind of each failure it drops the operation,
+// backs it off (only its own entry waits; the others go on), pauses while the network is gone, or
+// keeps it for after the next sign-in. It sleeps until the next backed-off operation is due.
+//
+// A main-thread object: its drain suspends at each request, and the host may change the queue
+// meanwhile, so every change reads the host's current queue, applies one queue rule and writes the
+// result back. At most one drain runs; wakes that arrive during it give exactly one more pass.
+class SyncEngine final : public QObject {
+    Q_OBJECT
+
+public:
+    // A uniform number from 0 to 1, both included, drawn for each backoff.
+    using Random = std::function<double()>;
+
+    // An integer from 0 to 2^53 inclusive of the system generator, times 2^-53.
+    static double systemRandom();
+
+    // The tolerances above which the server's idea of a timer is corrected by a follow-up update.
+    static constexpr qint64 runningStartToleranceMs = 60'000;
+    static constexpr double stoppedSecondsTolerance = 36;
+
+    // `api` and `scheduler` must outlive the engine; `now` is read afresh at every use.
+    SyncEngine(TimeEntriesAPI& api, Clock now, Scheduler& scheduler, Random random = &SyncEngine::systemRandom,
+        QObject* parent = nullptr);
+    ~SyncEngine() override;
+
+    // The host is held weakly: once the host object is destroyed the engine has none and does nothing.
+    template <typename Host>
+    requires std::derived_from<Host, SyncHost> && std::derived_from<Host, QObject>
+    void setHost(Host* host) { attach(host, host); }
+    SyncHost* host() const;
+
+    // Starts a drain on the main thread unless the server has refused the credentials.
+    void kick();
+    // Clears the refusal of the credentials and starts a drain.
+    void resume();
+    // Makes every backed-off operation due now, then resumes; nothing without a host.
+    void retryNow();
+    // One drain; while another runs, asks it for one more pass and finishes with it.
+    QCoro::Task<> run();
+
+    bool isDraining() const { return m_current.has_value(); }
+    bool isOffline() const { return m_offline; }
+    bool isSignedOut() const { return m_signedOut; }
+    // Whether a wake is armed for the next backed-off operation.
+    bool hasWake() const { return m_wake != nullptr; }
+    // The entry id of the operation whose request is on its way, if any. A temporary id in it is
+    // still taken: its create may yet come back.
+    std::optional<qint64> sendingEntryId() const { return m_sendingEntryId; }
+
+private:
+    void attach(SyncHost* host, QObject* lifetime);
+    void startRun();
+    QCoro::Task<> drain();
+    QCoro::Task<> loop();
+    // Handles the outcome of one send; false when the pass ends.
+    bool settle(const Op& op, std::exception_ptr failure);
+    QCoro::Task<> execute(Op op);
+    QCoro::Task<> executeCreate(Op op);
+    QCoro::Task<> executeUpdate(Op op);
+    QCoro::Task<> executeDelete(Op op);
+    QCoro::Task<> executeTimer(Op op, bool restart);
+    // The host while the engine and it exist and `opId` is still queued; null otherwise.
+    SyncHost* hostStillWanting(const QString& opId) const;
+    void schedule(const QDateTime& date);
+    void follow(qint64 entryId, QList<EntryField> fields);
+    void report(SyncStatus status);
+    double draw();
+
+    TimeEntriesAPI& m_api;
+    Clock m_now;
+    Scheduler& m_scheduler;
+    Random m_random;
+    SyncHost* m_host = nullptr;
+    QPointer<QObject> m_hostLifetime;
+    // Finishes when the current drain ends; waiting runs share it.
+    std::optional<QFuture<void>> m_current;
+    bool m_again = false;
+    std::unique_ptr<ScheduledTimer> m_wake;
+    bool m_offline = false;
+    bool m_signedOut = false;
+    std::optional<qint64> m_sendingEntryId;
+};
+
+} // namespace quillmoor

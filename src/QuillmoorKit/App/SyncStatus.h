@@ -1,0 +1,13 @@
+#pragma once
+
+namespace quillmoor {
+
+// What the sync engine last reported, shown in the popover's footer.
+enum class SyncStatus {
+    Idle, // nothing due, or only operations waiting for their retry time
+    Syncing, // sending
+    Offline, // the last send found no network, and none has succeeded since
+    SignedOut, // the server refused the credentials; nothing is sent until the engine resumes
+};
+
+} // namespace quillmoor
