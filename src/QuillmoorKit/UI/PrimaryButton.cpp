@@ -2,28 +2,14 @@
 
 #include "UI/Typo.h"
 
-#include <QFontMetrics>
 #include <QPainter>
 #include <QPainterPath>
 
 namespace quillmoor {
 
 PrimaryButton::PrimaryButton(const QString& title, QWidget* parent)
-    : PressableButton(parent)
+    : WideButton(title, 36, parent)
 {
-    setText(title);
-    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-}
-
-QSize PrimaryButton::sizeHint() const
-{
-    const QFontMetrics metrics(Typo::label());
-    return {metrics.horizontalAdvance(text()) + 32, std::max(leastHeight, metrics.height() + 8)};
-}
-
-QSize PrimaryButton::minimumSizeHint() const
-{
-    return {0, sizeHint().height()};
 }
 
 void PrimaryButton::paintLabel(QPainter& painter, const Palette& palette)
