@@ -95,5 +95,29 @@
         <comment>Inside a sentence (Saved 2 h on Logo, tomorrow.); the chip capitalizes it.</comment>
         <translation>morgen</translation>
     </message>
+    <message>
+        <source>Start a timer</source>
+        <translation>Timer starten</translation>
+    </message>
+    <message>
+        <source>Which project?</source>
+        <comment>Quick add chip: several projects match.</comment>
+        <translation>Welches Projekt?</translation>
+    </message>
+    <message>
+        <source>Open %@ in Quillmoor</source>
+        <comment>Quick add chip for « go to …»: a web app page or a project name (Open Invoices in Quillmoor).</comment>
+        <translation>%@ in Quillmoor öffnen</translation>
+    </message>
+    <message>
+        <source>“%@”</source>
+        <comment>Quick add chip: the notes typed, in quotation marks.</comment>
+        <translation>„%@“</translation>
+    </message>
+    <message>
+        <source>What will be saved: %@</source>
+        <comment>VoiceOver label of the quick add chips, read one after the other.</comment>
+        <translation>Das wird gespeichert: %@</translation>
+    </message>
 </context>
 </TS>

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QWidget>
+
+namespace quillmoor {
+
+// A key-cap label for a keyboard shortcut such as "⌃⌥Space": the text in the system font 11
+// medium and `mutedStrong`, 6 of padding left and right, 20 high, on a `chip` rounded rectangle
+// (radius 5). A screen reader reads "Control Option Space" for exactly "⌃⌥Space" and any other
+// text as it is (not translated).
+class KeyCap : public QWidget {
+    Q_OBJECT
+
+public:
+    static constexpr int capHeight = 20;
+    static constexpr int padding = 6;
+
+    explicit KeyCap(const QString& text, QWidget* parent = nullptr);
+
+    const QString& text() const { return m_text; }
+    void setText(const QString& text);
+
+    // What a screen reader says for a key cap showing `text`.
+    static QString spokenLabel(const QString& text);
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QString m_text;
+};
+
+} // namespace quillmoor

@@ -1,0 +1,42 @@
+#include "UI/Motion.h"
+
+#include <QPointF>
+
+#include <cmath>
+#include <numbers>
+
+namespace quillmoor::Motion {
+
+namespace {
+
+// (1 + u) e^-u falls to 0.001 at u = 9.2335.
+constexpr double settled = 9.2335;
+
+double angularFrequency(double response)
+{
+    return 2 * std::numbers::pi / response;
+}
+
+} // namespace
+
+double spring(double response, double seconds)
+{
+    if (seconds <= 0)
+        return 0;
+    const double u = angularFrequency(response) * seconds;
+    return 1 - (1 + u) * std::exp(-u);
+}
+
+double springDuration(double response)
+{
+    return settled / angularFrequency(response);
+}
+
+QEasingCurve easeOut()
+{
+    QEasingCurve curve(QEasingCurve::BezierSpline);
+    curve.addCubicBezierSegment(QPointF(0, 0), QPointF(0.58, 1), QPointF(1, 1));
+    return curve;
+}
+
+} // namespace quillmoor::Motion

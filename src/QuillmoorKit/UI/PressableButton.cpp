@@ -1,0 +1,65 @@
+#include "UI/PressableButton.h"
+
+#include "UI/Environment.h"
+#include "UI/PressableStyle.h"
+#include "UI/SpringAnimation.h"
+
+#include <QFontMetricsF>
+#include <QPainter>
+
+namespace quillmoor {
+
+PressableButton::PressableButton(QWidget* parent)
+    : QAbstractButton(parent)
+    , m_animation(new SpringAnimation(PressableStyle::response, this))
+{
+    setFocusPolicy(Qt::NoFocus);
+    connect(m_animation, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
+        m_amount = value.toDouble();
+        update();
+    });
+}
+
+void PressableButton::paintTitle(QPainter& painter, const QRectF& rect, const QFont& font, const QColor& color) const
+{
+    painter.setFont(font);
+    painter.setPen(color);
+    const QString shown = QFontMetricsF(font).elidedText(text(), Qt::ElideRight, rect.width());
+    painter.drawText(rect, Qt::AlignCenter | Qt::TextSingleLine, shown);
+}
+
+void PressableButton::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    PressableStyle::apply(painter, QRectF(rect()), m_amount, Environment::reduceMotion(this));
+    paintLabel(painter, Environment::palette(this));
+}
+
+bool PressableButton::event(QEvent* event)
+{
+    const bool handled = QAbstractButton::event(event);
+    // Presses, releases, the pointer leaving while pressed, a disabled button: each may change isDown().
+    followPressedState();
+    return handled;
+}
+
+void PressableButton::followPressedState()
+{
+    const bool pressed = isDown();
+    if (pressed == m_pressed)
+        return;
+    m_pressed = pressed;
+    const double target = pressed ? 1 : 0;
+    m_animation->stop();
+    if (Environment::reduceMotion(this)) {
+        m_amount = target;
+        update();
+        return;
+    }
+    m_animation->setStartValue(m_amount);
+    m_animation->setEndValue(target);
+    m_animation->start();
+}
+
+} // namespace quillmoor

@@ -1,0 +1,26 @@
+#include "UI/PrimaryButton.h"
+
+#include "UI/Typo.h"
+
+#include <QPainter>
+#include <QPainterPath>
+
+namespace quillmoor {
+
+PrimaryButton::PrimaryButton(const QString& title, QWidget* parent)
+    : WideButton(title, 36, parent)
+{
+}
+
+void PrimaryButton::paintLabel(QPainter& painter, const Palette& palette)
+{
+    painter.save();
+    painter.setOpacity(painter.opacity() * (isEnabled() ? 1.0 : 0.6));
+    QPainterPath shape;
+    shape.addRoundedRect(QRectF(rect()), 8, 8);
+    painter.fillPath(shape, palette.inkFill);
+    painter.restore();
+    paintTitle(painter, QRectF(rect()).adjusted(8, 0, -8, 0), Typo::label(), palette.onInk);
+}
+
+} // namespace quillmoor

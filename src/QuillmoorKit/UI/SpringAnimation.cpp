@@ -1,0 +1,23 @@
+#include "UI/SpringAnimation.h"
+
+#include "UI/Motion.h"
+
+#include <cmath>
+
+namespace quillmoor {
+
+SpringAnimation::SpringAnimation(double response, QObject* parent)
+    : QVariantAnimation(parent)
+    , m_response(response)
+{
+    setDuration(static_cast<int>(std::ceil(Motion::springDuration(response) * 1000)));
+}
+
+QVariant SpringAnimation::interpolated(const QVariant& from, const QVariant& to, qreal progress) const
+{
+    // The easing curve stays linear, so `progress` is the share of the duration that has passed.
+    const qreal position = progress >= 1 ? 1 : Motion::spring(m_response, progress * duration() / 1000.0);
+    return QVariantAnimation::interpolated(from, to, position);
+}
+
+} // namespace quillmoor

@@ -1,0 +1,79 @@
+#include "UI/Typo.h"
+
+#include <QGuiApplication>
+
+namespace quillmoor::Typo {
+
+QFont system(qreal points, QFont::Weight weight)
+{
+    QFont font = QGuiApplication::font();
+    font.setPointSizeF(points * 72.0 / 96.0);
+    font.setWeight(weight);
+    return font;
+}
+
+const QFont& title()
+{
+    static const QFont font = system(14, QFont::Bold);
+    return font;
+}
+
+const QFont& body()
+{
+    static const QFont font = system(13);
+    return font;
+}
+
+const QFont& bodyStrong()
+{
+    static const QFont font = system(13, QFont::DemiBold);
+    return font;
+}
+
+const QFont& label()
+{
+    static const QFont font = system(13, QFont::Bold);
+    return font;
+}
+
+const QFont& detail()
+{
+    static const QFont font = system(11.5);
+    return font;
+}
+
+const QFont& caption()
+{
+    static const QFont font = system(11);
+    return font;
+}
+
+const QFont& chip()
+{
+    static const QFont font = system(12, QFont::DemiBold);
+    return font;
+}
+
+const QFont& input()
+{
+    static const QFont font = system(14);
+    return font;
+}
+
+const QFont& figure()
+{
+    static const QFont font = system(13, QFont::Bold);
+    return font;
+}
+
+const QFont& clock()
+{
+    static const QFont font = [] {
+        QFont font = system(22, QFont::ExtraBold);
+        font.setStretch(QFont::Expanded);
+        return font;
+    }();
+    return font;
+}
+
+} // namespace quillmoor::Typo
