@@ -119,5 +119,39 @@
         <comment>VoiceOver label of the quick add chips, read one after the other.</comment>
         <translation>Das wird gespeichert: %@</translation>
     </message>
+    <message>
+        <source>Show the timer</source>
+        <comment>Menu of the menu-bar icon (secondary click): opens the Quillmoor popover.</comment>
+        <translation>Timer zeigen</translation>
+    </message>
+    <message>
+        <source>Stop the timer</source>
+        <comment>Menu of the menu-bar icon (secondary click): stops the running timer.</comment>
+        <translation>Timer stoppen</translation>
+    </message>
+    <message>
+        <source>Quick add…</source>
+        <comment>Menu of the menu-bar icon (secondary click): opens the quick add window (⌃⌥Space).</comment>
+        <translation>Schnell erfassen …</translation>
+    </message>
+    <message>
+        <source>Quit Quillmoor</source>
+        <translation>Quillmoor beenden</translation>
+    </message>
+    <message>
+        <source>Read-only</source>
+        <comment>Sync status: the connection can&apos;t make changes.</comment>
+        <translation>Nur lesen</translation>
+    </message>
+    <message>
+        <source>Offline · %lld waiting</source>
+        <comment>Sync status: changes made on this Mac that haven&apos;t reached the server yet.</comment>
+        <translation>Offline · %lld ausstehend</translation>
+    </message>
+    <message>
+        <source>%lld waiting</source>
+        <comment>Sync status: changes made on this Mac that haven&apos;t reached the server yet.</comment>
+        <translation>%lld ausstehend</translation>
+    </message>
 </context>
 </TS>

@@ -140,6 +140,11 @@ public:
     void startFromPicker(const PairOption& option);
     // Answers the open away-time question: drop the time away, or keep it.
     void resolveIdle(bool drop);
+    // Discards the entry the banner offers to undo and clears the banner.
+    void undo(const Banner& banner);
+    // A URL of the app's scheme that reached the app outside the web authenticator: the sign-in
+    // redirect when a sign-in is pending; anything else is ignored.
+    void handleOpenURL(const QUrl& url);
 
     // Derived values, computed afresh at every read. Today is the day of the clock's current time
     // in the dependencies' time zone.

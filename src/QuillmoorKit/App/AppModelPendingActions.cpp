@@ -7,5 +7,7 @@ void AppModel::restart(const LocalEntry&) {}
 void AppModel::discard(const LocalEntry&) {}
 void AppModel::startFromPicker(const PairOption&) {}
 void AppModel::resolveIdle(bool) {}
+void AppModel::undo(const Banner&) {}
+void AppModel::handleOpenURL(const QUrl&) {}
 
 } // namespace quillmoor

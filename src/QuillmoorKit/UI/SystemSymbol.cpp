@@ -7,6 +7,8 @@
 #include <QPainterPath>
 
 #include <cmath>
+#include <numbers>
+#include <utility>
 
 namespace quillmoor {
 
@@ -113,6 +115,38 @@ void SystemSymbol::paint(QPainter& painter, Kind kind, const QRectF& box, const 
         painter.drawPath(z);
         break;
     }
+    case Kind::Gearshape: {
+        // Eight teeth with flat tops around a ring, its hole left open.
+        constexpr int teeth = 8;
+        constexpr qreal outer = 0.48;
+        constexpr qreal root = 0.37;
+        const qreal step = 2 * std::numbers::pi / teeth;
+        QPainterPath wheel;
+        for (int i = 0; i < teeth; ++i) {
+            const qreal middle = i * step - std::numbers::pi / 2;
+            const std::pair<qreal, qreal> corners[] = {
+                {middle - step * 0.34, root}, {middle - step * 0.2, outer}, {middle + step * 0.2, outer}, {middle + step * 0.34, root}};
+            for (const auto& [angle, radius] : corners) {
+                const QPointF point(0.5 + radius * std::cos(angle), 0.5 + radius * std::sin(angle));
+                if (wheel.elementCount() == 0)
+                    wheel.moveTo(point);
+                else
+                    wheel.lineTo(point);
+            }
+        }
+        wheel.closeSubpath();
+        wheel.addEllipse(QPointF(0.5, 0.5), 0.17, 0.17);
+        wheel.setFillRule(Qt::OddEvenFill);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(color);
+        painter.drawPath(wheel);
+        break;
+    }
+    case Kind::CircleFill:
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(color);
+        painter.drawEllipse(QPointF(0.5, 0.5), 0.5, 0.5);
+        break;
     }
     painter.restore();
 }

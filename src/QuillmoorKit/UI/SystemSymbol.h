@@ -10,8 +10,8 @@ class QPainter;
 namespace quillmoor {
 
 // The few pictograms the views show beside texts, drawn as paths since the desktop has no common
-// symbol font: a filled play triangle, a magnifying glass, a note with lines of text and a moon
-// with a "z" (away). Each is drawn in a square as high as its point size, with strokes as heavy
+// symbol font: a filled play triangle, a magnifying glass, a note with lines of text, a moon
+// with a "z" (away), a gear wheel (settings) and a solid dot. Each is drawn in a square as high as its point size, with strokes as heavy
 // as its weight, in one colour of the palette.
 //
 // As a widget it is a fixed square that screen readers pass over: every symbol of the views is
@@ -20,7 +20,7 @@ class SystemSymbol : public QWidget {
     Q_OBJECT
 
 public:
-    enum class Kind { PlayFill, MagnifyingGlass, NoteText, MoonZzzFill };
+    enum class Kind { PlayFill, MagnifyingGlass, NoteText, MoonZzzFill, Gearshape, CircleFill };
 
     using Role = QColor Palette::*;
 

@@ -45,6 +45,14 @@ void ThemedText::setText(const QString& text)
     update();
 }
 
+void ThemedText::setColor(Role color)
+{
+    if (color == m_color)
+        return;
+    m_color = color;
+    update();
+}
+
 void ThemedText::setTabularDigits(bool on)
 {
     m_tabular = on;
@@ -131,7 +139,11 @@ void ThemedText::paintEvent(QPaintEvent*)
     // A single line is centred in its height; wrapped lines start at the top.
     qreal top = shown.size() == 1 ? (bounds.height() - metrics.height()) / 2 : 0;
     for (const QString& line : shown) {
-        const qreal left = (m_alignment & Qt::AlignRight) ? bounds.width() - metrics.horizontalAdvance(line) : 0;
+        qreal left = 0;
+        if (m_alignment & Qt::AlignRight)
+            left = bounds.width() - metrics.horizontalAdvance(line);
+        else if (m_alignment & Qt::AlignHCenter)
+            left = (bounds.width() - metrics.horizontalAdvance(line)) / 2;
         painter.drawText(QPointF(left, top + metrics.ascent()), line);
         top += metrics.lineSpacing();
     }

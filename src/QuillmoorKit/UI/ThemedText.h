@@ -29,11 +29,12 @@ public:
 
     const QFont& textFont() const { return m_font; }
     Role color() const { return m_color; }
+    void setColor(Role color);
     int maxLines() const { return m_maxLines; }
 
     // Digits take one advance each (durations, totals). Single lines only.
     void setTabularDigits(bool on);
-    // Leading by default; trailing lines up the text with the right edge.
+    // Leading by default; trailing lines up the text with the right edge, centred with the middle.
     void setAlignment(Qt::Alignment alignment);
     // What a screen reader says instead of the text; an empty text reads the text again.
     void setSpokenText(const QString& spoken);

@@ -1,0 +1,75 @@
+#include "UI/BannerView.h"
+
+#include "App/AppModel.h"
+#include "Core/KitBundleToken.h"
+#include "UI/Environment.h"
+#include "UI/TextButton.h"
+#include "UI/ThemedText.h"
+#include "UI/Typo.h"
+
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QPainterPath>
+
+namespace quillmoor {
+
+namespace {
+
+QFont withWeight(QFont font, QFont::Weight weight)
+{
+    font.setWeight(weight);
+    return font;
+}
+
+} // namespace
+
+BannerView::BannerView(AppModel* model, Banner banner, QWidget* parent)
+    : QWidget(parent)
+    , m_model(model)
+    , m_text(new ThemedText(QString(), withWeight(Typo::detail(), QFont::Medium), &Palette::text, 0, this))
+{
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(12, 8, 12, 8);
+    layout->setSpacing(8);
+    // Both in fonts of one size, so aligning their tops lines up their first baselines.
+    layout->addWidget(m_text, 1, Qt::AlignTop);
+    setBanner(banner);
+}
+
+void BannerView::setBanner(const Banner& banner)
+{
+    m_banner = banner;
+    m_text->setText(banner.text);
+    m_text->setColor(banner.isError ? &Palette::seal : &Palette::text);
+    setAccessibleName(banner.text);
+
+    const bool canUndo = banner.undoEntryKey.has_value();
+    if (canUndo && !m_undo) {
+        m_undo = new TextButton(KitBundleToken::text("Undo"), withWeight(Typo::detail(), QFont::Bold), &Palette::ink, this);
+        m_undo->setShortcut(QKeySequence::Undo);
+        connect(m_undo, &QAbstractButton::clicked, this, [this] {
+            if (m_model)
+                m_model->undo(m_banner);
+        });
+        static_cast<QHBoxLayout*>(layout())->addWidget(m_undo, 0, Qt::AlignTop);
+    } else if (!canUndo && m_undo) {
+        // Later: the banner may change from inside the button's own click.
+        m_undo->hide();
+        m_undo->setShortcut({});
+        m_undo->deleteLater();
+        m_undo = nullptr;
+    }
+    update();
+}
+
+void BannerView::paintEvent(QPaintEvent*)
+{
+    const Palette& palette = Environment::palette(this);
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPainterPath shape;
+    shape.addRoundedRect(QRectF(rect()), 8, 8);
+    painter.fillPath(shape, m_banner.isError ? palette.alertTint : palette.chip);
+}
+
+} // namespace quillmoor

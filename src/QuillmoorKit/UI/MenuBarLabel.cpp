@@ -1,0 +1,128 @@
+#include "UI/MenuBarLabel.h"
+
+#include "App/AppModel.h"
+#include "UI/TabularDigits.h"
+#include "UI/Typo.h"
+
+#include <QFontMetricsF>
+#include <QImage>
+#include <QPainter>
+#include <QPixmap>
+#include <QSystemTrayIcon>
+
+#include <algorithm>
+#include <cmath>
+
+namespace quillmoor {
+
+namespace {
+
+// The share of the icon's height the mark keeps while a text is shown.
+constexpr qreal markShare = 0.5;
+
+// The mark at `side` pixels: drawn at its own size in points with as many pixels per point as
+// it takes, so that its sharper copy serves the larger sizes.
+QImage markImage(int side, BrandImages::PanelTone tone)
+{
+    const QIcon& mark = BrandImages::menuBarTemplate().icon;
+    const QList<QSize> sizes = mark.availableSizes();
+    const QSize points = sizes.isEmpty() ? QSize(22, 22) : sizes.constFirst();
+    QImage image = BrandImages::render(mark, points, qreal(side) / points.height(), tone).toImage();
+    image.setDevicePixelRatio(1);
+    if (image.size() != QSize(side, side))
+        image = image.scaled(side, side, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    return image;
+}
+
+} // namespace
+
+const QList<int>& MenuBarLabel::iconSides()
+{
+    static const QList<int> sides{16, 22, 24, 32, 48, 64};
+    return sides;
+}
+
+MenuBarLabel::MenuBarLabel(AppModel* model, QObject* parent)
+    : QObject(parent)
+    , m_model(model)
+    , m_tray(new QSystemTrayIcon(this))
+{
+    connect(model, &AppModel::menuBarTextChanged, this, &MenuBarLabel::refresh);
+    connect(model, &AppModel::entriesChanged, this, &MenuBarLabel::refresh);
+    connect(model, &AppModel::phaseChanged, this, &MenuBarLabel::refresh);
+    connect(&ColorScheme::shared(), &ColorScheme::changed, this, &MenuBarLabel::refresh);
+    refresh();
+}
+
+MenuBarLabel::~MenuBarLabel() = default;
+
+void MenuBarLabel::refresh()
+{
+    if (!m_model)
+        return;
+    const std::optional<QString>& text = m_model->menuBarText();
+    const BrandImages::PanelTone tone
+        = panelTone(ColorScheme::shared().scheme(), qEnvironmentVariable("XDG_CURRENT_DESKTOP"));
+    m_tray->setIcon(icon(text, tone));
+    m_tray->setToolTip(toolTip(text, m_model->menuBarAccessibilityLabel()));
+}
+
+QImage MenuBarLabel::iconImage(const std::optional<QString>& text, BrandImages::PanelTone tone, int side)
+{
+    if (!text || text->isEmpty())
+        return markImage(side, tone).convertToFormat(QImage::Format_ARGB32_Premultiplied);
+
+    QImage image(side, side, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    const int markSide = static_cast<int>(std::lround(side * markShare));
+    painter.drawImage((side - markSide) / 2, 0, markImage(markSide, tone));
+
+    // The largest bold size at which the text fits the width and the lower half.
+    const qreal band = side - markSide;
+    QFont font = Typo::system(13, QFont::Bold);
+    qreal pixels = band * 1.15;
+    font.setPixelSize(std::max(1, static_cast<int>(pixels)));
+    while (pixels > 5 && (TabularDigits::width(font, *text) > side || QFontMetricsF(font).capHeight() > band * 0.8)) {
+        pixels -= 0.5;
+        font.setPixelSize(static_cast<int>(pixels));
+    }
+    painter.setFont(font);
+    painter.setPen(BrandImages::tint(tone));
+    TabularDigits::draw(painter, QRectF(0, markSide, side, band), Qt::AlignHCenter, *text);
+    painter.end();
+    return image;
+}
+
+QIcon MenuBarLabel::icon(const std::optional<QString>& text, BrandImages::PanelTone tone)
+{
+    QIcon result;
+    for (const int side : iconSides())
+        result.addPixmap(QPixmap::fromImage(iconImage(text, tone, side)));
+    return result;
+}
+
+QString MenuBarLabel::toolTip(const std::optional<QString>& text, const QString& accessibilityLabel)
+{
+    if (!text || text->isEmpty())
+        return accessibilityLabel;
+    return *text + QStringLiteral(" · ") + accessibilityLabel;
+}
+
+BrandImages::PanelTone MenuBarLabel::panelTone(ColorScheme::Scheme scheme, const QString& currentDesktop)
+{
+    if (scheme == ColorScheme::Scheme::Dark)
+        return BrandImages::PanelTone::Dark;
+    static const QStringList darkPanels{QStringLiteral("GNOME"), QStringLiteral("Unity"), QStringLiteral("X-Cinnamon"),
+        QStringLiteral("Pantheon"), QStringLiteral("Budgie")};
+    const QStringList desktops = currentDesktop.split(u':', Qt::SkipEmptyParts);
+    for (const QString& desktop : desktops) {
+        if (darkPanels.contains(desktop, Qt::CaseInsensitive))
+            return BrandImages::PanelTone::Dark;
+    }
+    return BrandImages::PanelTone::Light;
+}
+
+} // namespace quillmoor

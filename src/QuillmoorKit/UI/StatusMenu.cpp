@@ -1,0 +1,108 @@
+#include "UI/StatusMenu.h"
+
+#include "Core/KitBundleToken.h"
+#include "UI/ClosureMenuItem.h"
+
+#include <QMenu>
+
+namespace quillmoor::StatusMenu {
+
+namespace {
+
+std::function<void()> actionOf(Entry entry, const Actions& actions)
+{
+    switch (entry) {
+    case Entry::ShowTimer:
+    case Entry::SignIn:
+        return actions.showPopover;
+    case Entry::StopTimer:
+        return actions.stopTimer;
+    case Entry::QuickAdd:
+        return actions.quickAdd;
+    case Entry::OpenWebApp:
+        return actions.openWebApp;
+    case Entry::Quit:
+        return actions.quit;
+    case Entry::Separator:
+        break;
+    }
+    return {};
+}
+
+} // namespace
+
+QList<Entry> entries(bool signedIn, bool running, bool canWrite)
+{
+    if (!signedIn)
+        return {Entry::SignIn, Entry::Separator, Entry::Quit};
+    QList<Entry> list{Entry::ShowTimer};
+    if (running && canWrite)
+        list.append(Entry::StopTimer);
+    if (canWrite)
+        list.append(Entry::QuickAdd);
+    list.append({Entry::OpenWebApp, Entry::Separator, Entry::Quit});
+    return list;
+}
+
+QString title(Entry entry)
+{
+    switch (entry) {
+    case Entry::ShowTimer:
+        return KitBundleToken::text("Show the timer",
+            "Menu of the menu-bar icon (secondary click): opens the Quillmoor popover.");
+    case Entry::SignIn:
+        return KitBundleToken::text("Sign in to Quillmoor");
+    case Entry::StopTimer:
+        return KitBundleToken::text("Stop the timer", "Menu of the menu-bar icon (secondary click): stops the running timer.");
+    case Entry::QuickAdd:
+        return KitBundleToken::text("Quick add…",
+            "Menu of the menu-bar icon (secondary click): opens the quick add window (⌃⌥Space).");
+    case Entry::OpenWebApp:
+        return KitBundleToken::text("Open Quillmoor");
+    case Entry::Quit:
+        return KitBundleToken::text("Quit Quillmoor");
+    case Entry::Separator:
+        break;
+    }
+    return {};
+}
+
+QKeySequence keyEquivalent(Entry entry)
+{
+    switch (entry) {
+    case Entry::QuickAdd:
+        return QKeySequence(Qt::ControlModifier | Qt::AltModifier | Qt::Key_Space);
+    case Entry::Quit:
+        return QKeySequence(Qt::ControlModifier | Qt::Key_Q);
+    default:
+        return {};
+    }
+}
+
+QMenu* make(bool signedIn, bool running, bool canWrite, const Actions& actions, QWidget* parent)
+{
+    auto* menu = new QMenu(parent);
+    fill(*menu, signedIn, running, canWrite, actions);
+    return menu;
+}
+
+void fill(QMenu& menu, bool signedIn, bool running, bool canWrite, const Actions& actions)
+{
+    // Later, not at once: the menu may be refilled from inside the action of one of its items.
+    for (QAction* action : menu.actions()) {
+        menu.removeAction(action);
+        if (action->parent() == &menu)
+            action->deleteLater();
+    }
+    for (const Entry entry : entries(signedIn, running, canWrite)) {
+        if (entry == Entry::Separator) {
+            menu.addSeparator();
+            continue;
+        }
+        auto* item = new ClosureMenuItem(title(entry), actionOf(entry, actions), &menu);
+        item->setShortcut(keyEquivalent(entry));
+        menu.addAction(item);
+    }
+}
+
+} // namespace quillmoor::StatusMenu
