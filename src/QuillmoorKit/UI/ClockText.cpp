@@ -27,7 +27,6 @@ ClockText::ClockText(QWidget* parent)
         m_progress = value.toDouble();
         update();
     });
-    setSeconds(0);
 }
 
 void ClockText::setSeconds(qint64 seconds)
