@@ -26,7 +26,9 @@ class ThemedText;
 //
 // Embedding: the ready screen makes a new picker with the model each time model->showPicker()
 // becomes true and removes it when it turns false. Both closing and starting turn it off while a
-// key or click of the picker is being handled: remove the picker with deleteLater().
+// key or click of the picker is being handled: remove the picker with deleteLater(). Escape is a
+// shortcut of the whole window while the picker is in it (the Cancel button's), so the window
+// should hold no other Escape shortcut meanwhile; fields with an Escape action of their own keep it.
 class StartPicker : public QWidget {
     Q_OBJECT
 
