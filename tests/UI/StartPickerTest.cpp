@@ -27,7 +27,7 @@ CatalogTask task(qint64 id, const QString& name)
 }
 
 // Four pairs, listed by client name while none has been used.
-Catalog catalog()
+Catalog pickerCatalog()
 {
     return Catalog{{
         project(10, QStringLiteral("Logo"), QStringLiteral("Acme"), {task(100, QStringLiteral("Design"))}),
@@ -91,7 +91,7 @@ TEST(PickerSelection, ArrowsMoveWithinTheRows)
 
 TEST_F(Picker, OpeningPutsTheKeyboardInTheSearchField)
 {
-    AppModel& model = modelWith({}, catalog());
+    AppModel& model = modelWith({}, pickerCatalog());
     StartPicker& picker = open(model);
     EXPECT_TRUE(waitUntil([&] { return picker.searchField()->isFocused(); }));
     EXPECT_TRUE(picker.searchField()->lineEdit()->hasFocus());
@@ -103,7 +103,7 @@ TEST_F(Picker, OpeningPutsTheKeyboardInTheSearchField)
 
 TEST_F(Picker, TheRowsAreTheModelsOptionsInOrder)
 {
-    AppModel& model = modelWith({}, catalog());
+    AppModel& model = modelWith({}, pickerCatalog());
     StartPicker& picker = open(model);
     EXPECT_EQ(ids(picker.options()), (QStringList{"10:100", "20:200", "20:201", "30:300"}));
     ASSERT_EQ(picker.rows().size(), 4);
@@ -114,7 +114,7 @@ TEST_F(Picker, TheRowsAreTheModelsOptionsInOrder)
 
 TEST_F(Picker, TheArrowsMoveTheSelectionAndStopAtTheEnds)
 {
-    AppModel& model = modelWith({}, catalog());
+    AppModel& model = modelWith({}, pickerCatalog());
     StartPicker& picker = open(model);
     ASSERT_TRUE(waitUntil([&] { return picker.searchField()->isFocused(); }));
     press(picker, Qt::Key_Up);
@@ -131,7 +131,7 @@ TEST_F(Picker, TheArrowsMoveTheSelectionAndStopAtTheEnds)
 
 TEST_F(Picker, TypingSearchesAndSelectsTheBestMatchAgain)
 {
-    AppModel& model = modelWith({}, catalog());
+    AppModel& model = modelWith({}, pickerCatalog());
     StartPicker& picker = open(model);
     ASSERT_TRUE(waitUntil([&] { return picker.searchField()->isFocused(); }));
     press(picker, Qt::Key_Down, 3);
@@ -156,7 +156,7 @@ TEST_F(Picker, WithoutOptionsItSaysWhy)
     EXPECT_TRUE(picker.emptyLine()->isVisible());
     EXPECT_EQ(picker.emptyLine()->text(), u"You're not on any project yet. An administrator adds you in Quillmoor.");
 
-    AppModel& model = modelWith({}, catalog());
+    AppModel& model = modelWith({}, pickerCatalog());
     StartPicker& other = open(model);
     model.setPickerQuery(QStringLiteral("zzzz"));
     EXPECT_TRUE(other.rows().isEmpty());
@@ -166,7 +166,7 @@ TEST_F(Picker, WithoutOptionsItSaysWhy)
 
 TEST_F(Picker, TheNotesAreTheModels)
 {
-    AppModel& model = modelWith({}, catalog());
+    AppModel& model = modelWith({}, pickerCatalog());
     StartPicker& picker = open(model);
     picker.notesField()->setFocused(true);
     QTest::keyClicks(picker.notesField()->lineEdit(), QStringLiteral("call"));
@@ -177,7 +177,7 @@ TEST_F(Picker, TheNotesAreTheModels)
 
 TEST_F(Picker, EscapeInEitherFieldAndCancelCloseThePickerAndForgetTheTexts)
 {
-    AppModel& model = modelWith({}, catalog());
+    AppModel& model = modelWith({}, pickerCatalog());
     for (int way = 0; way < 3; ++way) {
         StartPicker& picker = open(model);
         model.setPickerQuery(QStringLiteral("web"));
@@ -199,7 +199,7 @@ TEST_F(Picker, EscapeInEitherFieldAndCancelCloseThePickerAndForgetTheTexts)
 
 TEST_F(Picker, EscapeElsewhereInTheWindowClosesItToo)
 {
-    AppModel& model = modelWith({}, catalog());
+    AppModel& model = modelWith({}, pickerCatalog());
     QWidget window;
     auto* layout = new QVBoxLayout(&window);
     auto* other = new QLineEdit;
