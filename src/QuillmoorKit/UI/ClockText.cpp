@@ -27,7 +27,6 @@ ClockText::ClockText(QWidget* parent)
         m_progress = value.toDouble();
         update();
     });
-    setSeconds(0);
 }
 
 void ClockText::setSeconds(qint64 seconds)
@@ -93,12 +92,14 @@ void ClockText::paintEvent(QPaintEvent*)
             continue;
         }
         // Clip to the clock's band so the characters slide in and out of view.
+        const QString before = old >= 0 ? QString(m_previous[old]) : QString();
+        const qreal column = std::max(metrics.horizontalAdvance(now), metrics.horizontalAdvance(before));
         painter.save();
-        painter.setClipRect(QRectF(at.x() - 1, 0, metrics.horizontalAdvance(now) + 2, height()));
+        painter.setClipRect(QRectF(at.x() - 1, 0, column + 2, height()));
         const double progress = m_progress;
-        if (old >= 0) {
+        if (!before.isEmpty()) {
             painter.setOpacity(std::clamp(1 - progress, 0.0, 1.0));
-            painter.drawText(at - QPointF(0, travel * progress), QString(m_previous[old]));
+            painter.drawText(at - QPointF(0, travel * progress), before);
         }
         painter.setOpacity(std::clamp(progress, 0.0, 1.0));
         painter.drawText(at + QPointF(0, travel * (1 - progress)), now);

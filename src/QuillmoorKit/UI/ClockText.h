@@ -13,7 +13,8 @@ class SpringAnimation;
 // new one rises in from below, on a spring of response 0.3 s and damping fraction 0.85. With
 // Reduce Motion the new text simply replaces the old.
 //
-// A screen reader hears "Running for" and the time in words.
+// The first time it is given shows at once. A screen reader hears "Running for" and the time in
+// words.
 class ClockText : public QWidget {
     Q_OBJECT
 
@@ -37,7 +38,7 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    qint64 m_seconds = -1;
+    qint64 m_seconds = -1; // none given yet
     QString m_text;
     QString m_previous;
     double m_progress = 1; // 0 when a swap starts, 1 (after some overshoot) when it has settled
