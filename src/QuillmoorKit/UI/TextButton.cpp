@@ -1,0 +1,29 @@
+#include "UI/TextButton.h"
+
+#include <QFontMetricsF>
+
+#include <cmath>
+
+namespace quillmoor {
+
+TextButton::TextButton(const QString& title, const QFont& font, Role role, QWidget* parent)
+    : PressableButton(parent)
+    , m_font(font)
+    , m_role(role)
+{
+    setText(title);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+}
+
+QSize TextButton::sizeHint() const
+{
+    const QFontMetricsF metrics(m_font);
+    return {static_cast<int>(std::ceil(metrics.horizontalAdvance(text()))), static_cast<int>(std::ceil(metrics.height()))};
+}
+
+void TextButton::paintLabel(QPainter& painter, const Palette& palette)
+{
+    paintTitle(painter, QRectF(rect()), m_font, palette.*m_role);
+}
+
+} // namespace quillmoor
