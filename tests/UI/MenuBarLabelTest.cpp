@@ -1,4 +1,4 @@
-#include "ModelViewFixture.h"
+#include "ViewFixture.h"
 
 #include "UI/MenuBarLabel.h"
 
@@ -23,7 +23,7 @@ int inked(const QImage& image, int top, int bottom)
     return count;
 }
 
-using MenuBarLabelTest = ModelViewTest;
+using MenuBarLabelTest = ViewTest;
 
 } // namespace
 

@@ -1,4 +1,4 @@
-#include "ModelViewFixture.h"
+#include "ViewFixture.h"
 
 #include "Core/AppLanguage.h"
 #include "UI/BannerView.h"
@@ -18,7 +18,16 @@ using namespace quillmoor::test;
 
 namespace {
 
-using PopoverPieces = ModelViewTest;
+class PopoverPieces : public ViewTest {
+protected:
+    // A left click in the middle of the button, sized as it asks.
+    static void click(QAbstractButton* button)
+    {
+        if (button->size().isEmpty())
+            button->resize(button->sizeHint());
+        QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
+    }
+};
 
 } // namespace
 

@@ -11,6 +11,7 @@
 #include "App/SyncStatus.h"
 #include "Core/AccountInfo.h"
 #include "Core/AwayPeriod.h"
+#include "Core/Candidate.h"
 #include "Core/Catalog.h"
 #include "Core/IdlePrompt.h"
 #include "Core/LocalEntry.h"
@@ -145,6 +146,18 @@ public:
     // A URL of the app's scheme that reached the app outside the web authenticator: the sign-in
     // redirect when a sign-in is pending; anything else is ignored.
     void handleOpenURL(const QUrl& url);
+
+    // Acts on the quick-add sentence (quickAddText); true when it was acted on.
+    bool submitQuickAdd();
+    // Saves the quick-add sentence, read again, with `candidate` as its project and task.
+    void submitQuickAdd(const Candidate& candidate);
+
+    // Starts a sign-in in the browser; ignored while one runs.
+    void signIn();
+    // Abandons the sign-in in progress.
+    void cancelSignIn();
+    // Signs out and forgets the account's data on this computer; returns at once.
+    void signOut();
 
     // Derived values, computed afresh at every read. Today is the day of the clock's current time
     // in the dependencies' time zone.

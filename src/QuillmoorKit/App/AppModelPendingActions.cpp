@@ -9,5 +9,10 @@ void AppModel::startFromPicker(const PairOption&) {}
 void AppModel::resolveIdle(bool) {}
 void AppModel::undo(const Banner&) {}
 void AppModel::handleOpenURL(const QUrl&) {}
+bool AppModel::submitQuickAdd() { return false; }
+void AppModel::submitQuickAdd(const Candidate&) {}
+void AppModel::signIn() {}
+void AppModel::cancelSignIn() {}
+void AppModel::signOut() {}
 
 } // namespace quillmoor

@@ -10,6 +10,21 @@ namespace {
 
 // A clock face with two hands, drawn black on transparent at the common tray sizes: the mark used
 // when the image resource is missing.
+// The image at `resource` and, when there is one beside it, its double-resolution copy
+// ("name@2x.png") for sharp screens; empty when there is no image.
+QIcon iconFromResource(const QString& resource)
+{
+    QIcon icon;
+    if (!QFileInfo::exists(resource))
+        return icon;
+    icon.addFile(resource);
+    const QFileInfo file(resource);
+    const QString sharp = file.path() + u'/' + file.completeBaseName() + QStringLiteral("@2x.") + file.suffix();
+    if (QFileInfo::exists(sharp))
+        icon.addFile(sharp);
+    return icon;
+}
+
 QIcon clockGlyph()
 {
     QIcon icon;
@@ -37,17 +52,15 @@ const TemplateImage& menuBarTemplate()
     return image;
 }
 
+const QIcon& brandMark()
+{
+    static const QIcon icon = iconFromResource(QString::fromLatin1(brandMarkResource));
+    return icon;
+}
+
 TemplateImage makeMenuBarTemplate(const QString& resource)
 {
-    QIcon icon;
-    if (QFileInfo::exists(resource)) {
-        icon.addFile(resource);
-        // The double-resolution copy beside it ("name@2x.png") serves sharp screens.
-        const QFileInfo file(resource);
-        const QString sharp = file.path() + u'/' + file.completeBaseName() + QStringLiteral("@2x.") + file.suffix();
-        if (QFileInfo::exists(sharp))
-            icon.addFile(sharp);
-    }
+    QIcon icon = iconFromResource(resource);
     if (icon.isNull())
         icon = clockGlyph();
     icon.setIsMask(true);

@@ -22,6 +22,13 @@ inline constexpr const char* menuBarResource = ":/quillmoor/ui/MenubarTemplate.p
 // The menu-bar (tray) mark, made once on first use from the library's "MenubarTemplate" image.
 const TemplateImage& menuBarTemplate();
 
+// The image resource of the product's full-colour mark (the sign-in screen's).
+inline constexpr const char* brandMarkResource = ":/quillmoor/ui/BrandMark.png";
+
+// The full-colour product mark, made once on first use from the library's "BrandMark" image and
+// its double-resolution copy; an empty icon when the library has none.
+const QIcon& brandMark();
+
 // Makes the mark from the image at `resource`; when there is none, from a drawn clock face. Either
 // way it is a mask described as "Quillmoor" (the product name, not translated).
 TemplateImage makeMenuBarTemplate(const QString& resource);

@@ -1,0 +1,291 @@
+#include "UI/QuickAddView.h"
+
+#include "Core/KitBundleToken.h"
+#include "Core/Naming.h"
+#include "Core/QuickAddParser.h"
+#include "UI/ChipsRow.h"
+#include "UI/Environment.h"
+#include "UI/InputField.h"
+#include "UI/KeyCap.h"
+#include "UI/Presence.h"
+#include "UI/PressableButton.h"
+#include "UI/Typo.h"
+
+#include <QFontMetricsF>
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPointer>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace quillmoor {
+
+namespace {
+
+// The rounded field behind the input row, its border and the plus sign at its start. The sign is
+// painted here rather than being a widget of its own, so that screen readers skip it.
+class FieldRow : public QWidget {
+public:
+    FieldRow(QWidget* parent)
+        : QWidget(parent)
+    {
+        setFixedHeight(QuickAddView::rowHeight);
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    }
+
+    std::function<QuickAddView::Border()> border;
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        const Palette& palette = Environment::palette(this);
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const QRectF bounds(rect());
+        QPainterPath shape;
+        shape.addRoundedRect(bounds, 10, 10);
+        painter.fillPath(shape, palette.field);
+        const QuickAddView::Border border = this->border ? this->border() : QuickAddView::border(false, false);
+        const qreal half = border.width / 2;
+        QPainterPath edge;
+        edge.addRoundedRect(bounds.adjusted(half, half, -half, -half), 10 - half, 10 - half);
+        painter.strokePath(edge, QPen(palette.*border.role, border.width));
+
+        // A filled circle with a plus cut out of it.
+        const qreal side = QuickAddView::symbolSide;
+        const QRectF circle(QuickAddView::rowPadding, (bounds.height() - side) / 2, side, side);
+        QPainterPath sign;
+        sign.addEllipse(circle);
+        const qreal arm = side * 0.28;
+        const qreal thickness = side * 0.14;
+        const QPointF centre = circle.center();
+        QPainterPath plus;
+        plus.addRect(QRectF(centre.x() - arm, centre.y() - thickness / 2, 2 * arm, thickness));
+        plus.addRect(QRectF(centre.x() - thickness / 2, centre.y() - arm, thickness, 2 * arm));
+        painter.fillPath(sign.subtracted(plus.simplified()), palette.ink);
+    }
+};
+
+// One candidate: the project name, then client and task, on a `chip` rounded rectangle.
+class CandidateButton : public PressableButton {
+public:
+    static constexpr int height = 28;
+    static constexpr int padding = 8;
+
+    CandidateButton(const Candidate& candidate, QWidget* parent)
+        : PressableButton(parent)
+        , m_candidate(candidate)
+        , m_detail(Naming::detail(candidate.clientName, candidate.taskName))
+    {
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        setText(candidate.projectName);
+        setAccessibleName(KitBundleToken::text("Save on %@, %@", nullptr, candidate.projectName, candidate.taskName));
+    }
+
+    const Candidate& candidate() const { return m_candidate; }
+
+    QSize sizeHint() const override
+    {
+        const qreal width = QFontMetricsF(Typo::bodyStrong()).horizontalAdvance(m_candidate.projectName) + padding
+            + QFontMetricsF(Typo::detail()).horizontalAdvance(m_detail) + 2 * padding;
+        return {static_cast<int>(std::ceil(width)), height};
+    }
+    QSize minimumSizeHint() const override { return {0, height}; }
+
+protected:
+    void paintLabel(QPainter& painter, const Palette& palette) override
+    {
+        const QRectF bounds(rect());
+        QPainterPath shape;
+        shape.addRoundedRect(bounds, 6, 6);
+        painter.fillPath(shape, palette.chip);
+
+        // One line: the name first, the detail in what is left.
+        const QRectF area = bounds.adjusted(padding, 0, -padding, 0);
+        const QFontMetricsF nameMetrics(Typo::bodyStrong());
+        const QString name = nameMetrics.elidedText(m_candidate.projectName, Qt::ElideRight, area.width());
+        const qreal nameWidth = nameMetrics.horizontalAdvance(name);
+        painter.setFont(Typo::bodyStrong());
+        painter.setPen(palette.text);
+        painter.drawText(QRectF(area.left(), area.top(), nameWidth, area.height()), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, name);
+        const qreal left = area.left() + nameWidth + padding;
+        if (left >= area.right())
+            return;
+        const QString detail = QFontMetricsF(Typo::detail()).elidedText(m_detail, Qt::ElideRight, area.right() - left);
+        painter.setFont(Typo::detail());
+        painter.setPen(palette.muted);
+        painter.drawText(QRectF(left, area.top(), area.right() - left, area.height()), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, detail);
+    }
+
+private:
+    Candidate m_candidate;
+    QString m_detail;
+};
+
+} // namespace
+
+QuickAddView::QuickAddView(AppModel* model, bool showsShortcut, std::function<void()> onEscape, QWidget* parent)
+    : QWidget(parent)
+    , m_model(model)
+    , m_showsShortcut(showsShortcut)
+    , m_onEscape(std::move(onEscape))
+{
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    // The slots below keep the stack's spacing as their own gap, so that an absent one takes no room.
+    auto* stack = new QVBoxLayout(this);
+    stack->setContentsMargins(0, 0, 0, 0);
+    stack->setSpacing(0);
+
+    auto* row = new FieldRow(this);
+    m_row = row;
+    auto* rowLayout = new QHBoxLayout(row);
+    rowLayout->setContentsMargins(rowPadding + symbolSide + spacing, 0, rowPadding, 0);
+    rowLayout->setSpacing(spacing);
+    // The example sentence is shown as it is, in every language.
+    m_field = new InputField(QStringLiteral("2h acme logo yesterday"),
+        KitBundleToken::text("Type it like you say it", "VoiceOver name of the quick add field."), row);
+    rowLayout->addWidget(m_field, 1);
+    m_keyCap = new KeyCap(QStringLiteral("⌃⌥Space"), row);
+    rowLayout->addWidget(m_keyCap);
+    row->border = [this] { return border(m_field->isFocused(), m_model && !m_model->quickAddText().isEmpty()); };
+    stack->addWidget(row);
+
+    m_chips = new ChipsRow;
+    m_chipsSlot = new Presence(m_chips, Presence::Transition::MoveFromTop, spacing, this);
+    stack->addWidget(m_chipsSlot);
+    // A row that went away and comes back starts over: its chips appear one after another again.
+    connect(m_chipsSlot, &Presence::closed, this, [this] { m_chips->setChips({}); });
+
+    m_candidates = new QWidget;
+    auto* candidates = new QVBoxLayout(m_candidates);
+    candidates->setContentsMargins(0, 0, 0, 0);
+    candidates->setSpacing(4);
+    m_candidatesSlot = new Presence(m_candidates, Presence::Transition::Fade, spacing, this);
+    stack->addWidget(m_candidatesSlot);
+
+    connect(m_field, &InputField::textEdited, this, [this](const QString& text) {
+        if (m_model)
+            m_model->setQuickAddText(text);
+    });
+    connect(m_field, &InputField::submitted, this, [this] {
+        if (m_model)
+            m_model->submitQuickAdd();
+    });
+    connect(m_field, &InputField::focusedChanged, row, qOverload<>(&QWidget::update));
+
+    if (m_model) {
+        for (auto changed : {&AppModel::quickAddTextChanged, &AppModel::catalogChanged, &AppModel::entriesChanged,
+                 &AppModel::accountChanged}) {
+            connect(m_model, changed, this, &QuickAddView::refresh);
+        }
+        connect(m_model, &AppModel::focusRequestChanged, this, &QuickAddView::focusSoon);
+    }
+    refresh();
+}
+
+QuickAddView::Content QuickAddView::content(const QString& text, const ParseContext& context, bool timerRunning, bool showsShortcut)
+{
+    const QuickAdd result = QuickAddParser::parse(text, context);
+    return {Chip::of(result, timerRunning), candidatesOf(result), showsShortcut && text.isEmpty()};
+}
+
+QList<Candidate> QuickAddView::candidatesOf(const QuickAdd& result)
+{
+    const QuickAdd::Entry* entry = result.as<QuickAdd::Entry>();
+    if (!entry || entry->draft.match)
+        return {};
+    return entry->draft.candidates;
+}
+
+bool QuickAddView::isFocused() const
+{
+    return m_field->isFocused();
+}
+
+QuickAddView::Border QuickAddView::border(bool focused, bool hasText)
+{
+    if (focused || hasText)
+        return {&Palette::ink, 2};
+    return {&Palette::lineControl, 1};
+}
+
+QList<PressableButton*> QuickAddView::candidateButtons() const
+{
+    return m_candidates->findChildren<PressableButton*>(Qt::FindDirectChildrenOnly);
+}
+
+void QuickAddView::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    focusSoon();
+}
+
+void QuickAddView::refresh()
+{
+    if (!m_model)
+        return;
+    const QString& text = m_model->quickAddText();
+    m_field->setText(text);
+    const Content shown = content(text, m_model->parseContext(), m_model->running().has_value(), m_showsShortcut);
+
+    m_keyCap->setVisible(shown.showsKeyCap);
+    if (shown.chips.isEmpty()) {
+        // The last chips stay in the row while it goes.
+        m_chipsSlot->setPresent(false);
+    } else {
+        m_chips->setChips(shown.chips);
+        m_chipsSlot->setPresent(true);
+        m_chipsSlot->refit();
+    }
+    if (shown.candidates.isEmpty()) {
+        m_candidatesSlot->setPresent(false);
+    } else {
+        showCandidates(shown.candidates);
+        m_candidatesSlot->setPresent(true);
+        m_candidatesSlot->refit();
+    }
+    m_row->update();
+    updateEscape();
+}
+
+void QuickAddView::showCandidates(const QList<Candidate>& candidates)
+{
+    if (candidates == m_shownCandidates && !candidateButtons().isEmpty())
+        return;
+    m_shownCandidates = candidates;
+    for (PressableButton* button : candidateButtons())
+        delete button;
+    auto* layout = static_cast<QVBoxLayout*>(m_candidates->layout());
+    for (const Candidate& candidate : candidates) {
+        auto* button = new CandidateButton(candidate, m_candidates);
+        button->setObjectName(candidate.pair().id());
+        connect(button, &QAbstractButton::clicked, this, [this, candidate] {
+            if (m_model)
+                m_model->submitQuickAdd(candidate);
+        });
+        layout->addWidget(button);
+    }
+}
+
+void QuickAddView::updateEscape()
+{
+    if (m_model && !m_model->quickAddText().isEmpty()) {
+        m_field->setOnEscape([model = m_model] {
+            if (model)
+                model->setQuickAddText(QString());
+        });
+        return;
+    }
+    // Without an action of the view's own the field leaves Escape to the window.
+    m_field->setOnEscape(m_onEscape);
+}
+
+void QuickAddView::focusSoon()
+{
+    QTimer::singleShot(0, this, [this] { m_field->setFocused(true); });
+}
+
+} // namespace quillmoor

@@ -1,0 +1,179 @@
+#include "UI/SettingsPanel.h"
+
+#include "Core/KitBundleToken.h"
+#include "UI/Environment.h"
+#include "UI/KeyCap.h"
+#include "UI/PaletteLabel.h"
+#include "UI/SecondaryButton.h"
+#include "UI/Typo.h"
+
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QPainterPath>
+#include <QStringList>
+#include <QVBoxLayout>
+
+namespace quillmoor {
+
+SettingsPanel::SettingsPanel(AppModel* model, QWidget* parent)
+    : QWidget(parent)
+    , m_model(model)
+    , m_quitAction([] { QCoreApplication::quit(); })
+{
+    auto* stack = new QVBoxLayout(this);
+    stack->setContentsMargins(inset, inset, inset, inset);
+    stack->setSpacing(8);
+
+    auto* who = new QVBoxLayout;
+    who->setSpacing(2);
+    m_name = new PaletteLabel(QString(), Typo::bodyStrong(), &Palette::text, PaletteLabel::Lines::Wrap, this);
+    m_identity = new PaletteLabel(QString(), Typo::detail(), &Palette::muted, PaletteLabel::Lines::One, this);
+    who->addWidget(m_name);
+    who->addWidget(m_identity);
+    stack->addLayout(who);
+
+    m_writePermission = new PaletteLabel(QString(), Typo::detail(), &Palette::mutedStrong, PaletteLabel::Lines::Wrap, this);
+    stack->addWidget(m_writePermission);
+
+    auto* shortcut = new QHBoxLayout;
+    shortcut->addWidget(new PaletteLabel(
+        KitBundleToken::text("Quick add from anywhere"), Typo::detail(), &Palette::mutedStrong, PaletteLabel::Lines::One, this));
+    shortcut->addStretch(1);
+    m_keyCap = new KeyCap(QStringLiteral("⌃⌥Space"), this);
+    shortcut->addWidget(m_keyCap);
+    stack->addLayout(shortcut);
+
+    m_hotKeyNotice = new PaletteLabel(QString(), Typo::caption(), &Palette::seal, PaletteLabel::Lines::Wrap, this);
+    stack->addWidget(m_hotKeyNotice);
+
+    m_warning = new PaletteLabel(QString(), Typo::caption(), &Palette::seal, PaletteLabel::Lines::Wrap, this);
+    stack->addWidget(m_warning);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->setSpacing(8);
+    m_signOut = new SecondaryButton(KitBundleToken::text("Sign out"), this);
+    m_quit = new SecondaryButton(KitBundleToken::text("Quit"), this);
+    m_quit->setAccessibleName(KitBundleToken::text("Quit Quillmoor"));
+    buttons->addWidget(m_signOut);
+    buttons->addWidget(m_quit);
+    stack->addLayout(buttons);
+
+    connect(m_signOut, &QAbstractButton::clicked, this, &SettingsPanel::signOutClicked);
+    connect(m_quit, &QAbstractButton::clicked, this, [this] {
+        // The action may end everything, this panel included: run a copy.
+        const auto quit = m_quitAction;
+        if (quit)
+            quit();
+    });
+    if (m_model) {
+        for (auto changed : {&AppModel::profileChanged, &AppModel::accountChanged, &AppModel::canWriteChanged,
+                 &AppModel::hotKeyAvailableChanged, &AppModel::outboxChanged}) {
+            connect(m_model, changed, this, &SettingsPanel::refresh);
+        }
+    }
+    refresh();
+}
+
+void SettingsPanel::setQuitAction(std::function<void()> quit)
+{
+    m_quitAction = std::move(quit);
+}
+
+SettingsPanel::Content SettingsPanel::content(const Facts& facts)
+{
+    Content content;
+    if (facts.profile) {
+        const Profile& profile = *facts.profile;
+        const QString name = profile.name();
+        content.name = name.isEmpty() ? profile.email : name;
+        // An empty account name or address would leave a separator hanging: only what is there is joined.
+        QStringList parts;
+        if (facts.account && !facts.account->name.isEmpty())
+            parts.append(facts.account->name);
+        if (!profile.email.isEmpty())
+            parts.append(profile.email);
+        content.identity = parts.join(QStringLiteral(" · "));
+    }
+    content.writePermission = facts.canWrite ? KitBundleToken::text("This Mac can log time and run timers.")
+                                             : KitBundleToken::text("Read-only: « Allow changes » was unticked.");
+    content.hotKeyNotice = facts.hotKeyNotice;
+    const bool armed = facts.confirmSignOut && facts.waiting > 0;
+    if (armed) {
+        content.signOutWarning = KitBundleToken::text(
+            "%lld changes haven't reached Quillmoor yet. Signing out now discards them.", nullptr, static_cast<qint64>(facts.waiting));
+    }
+    content.signOutTitle = armed ? KitBundleToken::text("Sign out anyway") : KitBundleToken::text("Sign out");
+    return content;
+}
+
+std::optional<QString> SettingsPanel::hotKeyNotice(bool hotKeyAvailable, const QString& platformName)
+{
+    if (hotKeyAvailable)
+        return std::nullopt;
+    if (platformName == u"xcb")
+        return KitBundleToken::text("Another app already uses ⌃⌥Space. Quick add stays in this window.");
+    return KitBundleToken::text("This desktop session doesn't give apps global shortcuts like ⌃⌥Space. Quick add stays in this window.",
+        "Settings: the quick add shortcut can't work because the desktop session (Wayland) offers no global shortcuts to apps.");
+}
+
+bool SettingsPanel::clickArms(qsizetype waiting, bool confirmSignOut)
+{
+    return waiting > 0 && !confirmSignOut;
+}
+
+void SettingsPanel::paintEvent(QPaintEvent*)
+{
+    const Palette& palette = Environment::palette(this);
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF bounds(rect());
+    QPainterPath shape;
+    shape.addRoundedRect(bounds, cornerRadius, cornerRadius);
+    painter.fillPath(shape, palette.surface);
+    // A 0.5-wide line inside the edge: stroke the shape inset by half the width.
+    QPainterPath border;
+    border.addRoundedRect(bounds.adjusted(0.25, 0.25, -0.25, -0.25), cornerRadius - 0.25, cornerRadius - 0.25);
+    painter.strokePath(border, QPen(palette.line, 0.5));
+}
+
+void SettingsPanel::signOutClicked()
+{
+    if (!m_model)
+        return;
+    if (clickArms(m_model->outbox().size(), m_confirmSignOut)) {
+        m_confirmSignOut = true;
+        refresh();
+        return;
+    }
+    m_model->signOut();
+}
+
+void SettingsPanel::refresh()
+{
+    if (!m_model)
+        return;
+    Facts facts;
+    facts.profile = m_model->profile();
+    facts.account = m_model->account();
+    facts.canWrite = m_model->canWrite();
+    facts.hotKeyNotice = hotKeyNotice(m_model->hotKeyAvailable(), QGuiApplication::platformName());
+    facts.waiting = m_model->outbox().size();
+    facts.confirmSignOut = m_confirmSignOut;
+    const Content shown = content(facts);
+
+    m_name->setText(shown.name.value_or(QString()));
+    m_name->setVisible(shown.name.has_value());
+    m_identity->setText(shown.identity);
+    m_identity->setVisible(shown.name.has_value());
+    m_writePermission->setText(shown.writePermission);
+    m_hotKeyNotice->setText(shown.hotKeyNotice.value_or(QString()));
+    m_hotKeyNotice->setVisible(shown.hotKeyNotice.has_value());
+    m_warning->setText(shown.signOutWarning.value_or(QString()));
+    m_warning->setVisible(shown.signOutWarning.has_value());
+    m_signOut->setText(shown.signOutTitle);
+    m_signOut->updateGeometry();
+}
+
+} // namespace quillmoor

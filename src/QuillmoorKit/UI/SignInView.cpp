@@ -1,0 +1,133 @@
+#include "UI/SignInView.h"
+
+#include "Core/KitBundleToken.h"
+#include "UI/BrandImages.h"
+#include "UI/PaletteLabel.h"
+#include "UI/PrimaryButton.h"
+#include "UI/TextButton.h"
+#include "UI/Typo.h"
+
+#include <QPainter>
+#include <QSpacerItem>
+#include <QVBoxLayout>
+
+namespace quillmoor {
+
+namespace {
+
+QFont medium(QFont font)
+{
+    font.setWeight(QFont::Medium);
+    return font;
+}
+
+PaletteLabel* centredText(const QString& text, const QFont& font, PaletteLabel::Role role, QWidget* parent)
+{
+    auto* label = new PaletteLabel(text, font, role, PaletteLabel::Lines::Wrap, parent);
+    label->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    return label;
+}
+
+} // namespace
+
+SignInView::SignInView(AppModel* model, QWidget* parent)
+    : QWidget(parent)
+    , m_model(model)
+    , m_mark(new QSpacerItem(markSide, markSide, QSizePolicy::Expanding, QSizePolicy::Fixed))
+{
+    auto* stack = new QVBoxLayout(this);
+    stack->setContentsMargins(0, 8, 0, 8);
+    stack->setSpacing(16);
+
+    // Given more height than it needs, the content stays together in the middle.
+    stack->addStretch(1);
+    // The mark is painted by this view into the room the spacer keeps, so that it is no element
+    // of the accessibility tree.
+    stack->addSpacerItem(m_mark);
+
+    auto* heading = new QVBoxLayout;
+    heading->setSpacing(4);
+    heading->addWidget(centredText(KitBundleToken::text("Quillmoor for Mac"), Typo::system(17, QFont::Bold), &Palette::text, this));
+    heading->addWidget(centredText(
+        KitBundleToken::text("Your timer in the menu bar, and quick add from anywhere with ⌃⌥Space."), Typo::body(),
+        &Palette::mutedStrong, this));
+    stack->addLayout(heading);
+
+    m_primary = new PrimaryButton(QString(), this);
+    stack->addWidget(m_primary);
+
+    m_cancel = new TextButton(KitBundleToken::text("Cancel"), Typo::bodyStrong(), &Palette::ink, this);
+    stack->addWidget(m_cancel, 0, Qt::AlignHCenter);
+
+    m_error = centredText(QString(), medium(Typo::detail()), &Palette::seal, this);
+    stack->addWidget(m_error);
+
+    stack->addWidget(centredText(
+        KitBundleToken::text("You sign in on Quillmoor's page, choose your account, then allow « Quillmoor for Mac »."),
+        Typo::caption(), &Palette::muted, this));
+    stack->addStretch(1);
+
+    connect(m_primary, &QAbstractButton::clicked, this, [this] {
+        if (m_model)
+            m_model->signIn();
+    });
+    connect(m_cancel, &QAbstractButton::clicked, this, [this] {
+        if (m_model)
+            m_model->cancelSignIn();
+    });
+    if (m_model) {
+        connect(m_model, &AppModel::phaseChanged, this, &SignInView::refresh);
+        connect(m_model, &AppModel::signInErrorChanged, this, &SignInView::refresh);
+    }
+    refresh();
+}
+
+SignInView::Content SignInView::content(AppModel::Phase phase, const std::optional<QString>& signInError)
+{
+    Content content;
+    const bool signingIn = phase == AppModel::Phase::SigningIn;
+    content.primaryTitle = signingIn ? KitBundleToken::text("Finish in your browser…") : KitBundleToken::text("Sign in to Quillmoor");
+    content.primaryEnabled = !signingIn;
+    content.showsCancel = signingIn;
+    content.error = signInError;
+    return content;
+}
+
+QRect SignInView::markRect() const
+{
+    const QRect room = m_mark->geometry();
+    return {room.left() + (room.width() - markSide) / 2, room.top(), markSide, markSide};
+}
+
+void SignInView::paintEvent(QPaintEvent*)
+{
+    const QIcon& mark = BrandImages::brandMark();
+    if (mark.isNull())
+        return;
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRect target = markRect();
+    // The largest copy, scaled smoothly into the frame, stays sharp at any pixel density.
+    const QPixmap pixmap = mark.pixmap(target.size(), devicePixelRatioF());
+    painter.drawPixmap(QRectF(target), pixmap, QRectF(pixmap.rect()));
+}
+
+void SignInView::apply(const Content& content)
+{
+    m_primary->setText(content.primaryTitle);
+    m_primary->setEnabled(content.primaryEnabled);
+    m_primary->updateGeometry();
+    m_cancel->setVisible(content.showsCancel);
+    m_error->setText(content.error.value_or(QString()));
+    m_error->setVisible(content.error.has_value());
+}
+
+void SignInView::refresh()
+{
+    if (!m_model)
+        return;
+    apply(content(m_model->phase(), m_model->signInError()));
+}
+
+} // namespace quillmoor

@@ -1,0 +1,153 @@
+#include "ModelViewFixture.h"
+
+#include "UI/Environment.h"
+#include "UI/PaletteLabel.h"
+#include "UI/PrimaryButton.h"
+#include "UI/SignInView.h"
+#include "UI/TextButton.h"
+#include "support/FakeTransport.h"
+
+#include <QAccessible>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace quillmoor;
+using namespace quillmoor::test;
+using Phase = AppModel::Phase;
+
+namespace {
+
+class SignInViewTest : public ModelViewTest {
+protected:
+    // The view as the popover shows it, signed out.
+    SignInView& showView()
+    {
+        AppModel& model = launch();
+        EXPECT_EQ(model.phase(), Phase::SignedOut);
+        m_view = std::make_unique<SignInView>(&model);
+        m_view->resize(288, 100);
+        m_view->show();
+        // As high as it asks to be at the popover's inner width.
+        m_view->resize(288, m_view->heightForWidth(288));
+        return *m_view;
+    }
+
+    // The texts of the view's labels that are shown, top to bottom.
+    QStringList shownTexts() const
+    {
+        QList<PaletteLabel*> labels = m_view->findChildren<PaletteLabel*>();
+        labels.removeIf([](PaletteLabel* label) { return label->isHidden(); });
+        std::sort(labels.begin(), labels.end(), [](PaletteLabel* a, PaletteLabel* b) { return a->y() < b->y(); });
+        QStringList texts;
+        for (PaletteLabel* label : labels)
+            texts.append(label->text());
+        return texts;
+    }
+
+    std::unique_ptr<SignInView> m_view;
+};
+
+const QString signIn = QStringLiteral("Sign in to Quillmoor");
+const QString finish = QStringLiteral("Finish in your browser…");
+const QString title = QStringLiteral("Quillmoor for Mac");
+const QString promise = QStringLiteral("Your timer in the menu bar, and quick add from anywhere with ⌃⌥Space.");
+const QString footnote = QStringLiteral("You sign in on Quillmoor's page, choose your account, then allow « Quillmoor for Mac ».");
+
+} // namespace
+
+TEST_F(SignInViewTest, WhatShowsFollowsThePhaseAndTheLastError)
+{
+    const QString failed = QStringLiteral("Sign-in didn't finish. Try again.");
+    struct Case {
+        Phase phase;
+        std::optional<QString> error;
+        SignInView::Content expected;
+    };
+    const Case cases[] = {
+        {Phase::SignedOut, std::nullopt, {signIn, true, false, std::nullopt}},
+        {Phase::SigningIn, std::nullopt, {finish, false, true, std::nullopt}},
+        {Phase::SignedOut, failed, {signIn, true, false, failed}},
+        // A sign-in that starts again clears the error in the model; the view shows what it is given.
+        {Phase::SigningIn, failed, {finish, false, true, failed}},
+    };
+    for (const Case& c : cases) {
+        const SignInView::Content content = SignInView::content(c.phase, c.error);
+        EXPECT_EQ(content.primaryTitle, c.expected.primaryTitle);
+        EXPECT_EQ(content.primaryEnabled, c.expected.primaryEnabled);
+        EXPECT_EQ(content.showsCancel, c.expected.showsCancel);
+        EXPECT_EQ(content.error, c.expected.error);
+    }
+}
+
+TEST_F(SignInViewTest, SignedOutShowsTheMarkThePromiseTheButtonAndTheFootnote)
+{
+    SignInView& view = showView();
+    EXPECT_EQ(view.primaryButton()->text(), signIn);
+    EXPECT_TRUE(view.primaryButton()->isEnabled());
+    EXPECT_TRUE(view.cancelButton()->isHidden());
+    EXPECT_TRUE(view.errorLabel()->isHidden());
+    EXPECT_EQ(shownTexts(), (QStringList{title, promise, footnote}));
+
+    // The mark stands above the title, centred, 44 square, and is drawn.
+    const QRect mark = view.markRect();
+    EXPECT_EQ(mark.size(), QSize(44, 44));
+    EXPECT_EQ(mark.top(), 8);
+    EXPECT_NEAR(mark.center().x(), view.width() / 2, 1);
+    const QImage image = render(view);
+    EXPECT_EQ(image.pixelColor(mark.center()).alpha(), 255);
+    EXPECT_EQ(image.pixelColor(mark.left() + 10, mark.bottom() + 8).alpha(), 0);
+
+    // Screen readers do not meet the mark: no element of the view is an image.
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(&view);
+    ASSERT_TRUE(accessible);
+    for (int i = 0; i < accessible->childCount(); ++i)
+        EXPECT_NE(accessible->child(i)->role(), QAccessible::Graphic);
+}
+
+TEST_F(SignInViewTest, StartingTheSignInDisablesTheButtonAndOffersCancel)
+{
+    SignInView& view = showView();
+    QTest::mouseClick(view.primaryButton(), Qt::LeftButton);
+    EXPECT_EQ(m_model->phase(), Phase::SigningIn);
+    EXPECT_EQ(view.primaryButton()->text(), finish);
+    EXPECT_FALSE(view.primaryButton()->isEnabled());
+    EXPECT_FALSE(view.cancelButton()->isHidden());
+    EXPECT_EQ(view.cancelButton()->text(), QStringLiteral("Cancel"));
+
+    // The disabled button takes no click: nothing starts again.
+    const qsizetype requests = m_services.transport->requests().size() + m_services.transport->heldCount();
+    QTest::mouseClick(view.primaryButton(), Qt::LeftButton);
+    EXPECT_EQ(m_services.transport->requests().size() + m_services.transport->heldCount(), requests);
+
+    QTest::mouseClick(view.cancelButton(), Qt::LeftButton);
+    EXPECT_EQ(m_model->phase(), Phase::SignedOut);
+    EXPECT_EQ(view.primaryButton()->text(), signIn);
+    EXPECT_TRUE(view.primaryButton()->isEnabled());
+    EXPECT_TRUE(view.cancelButton()->isHidden());
+}
+
+TEST_F(SignInViewTest, AFailedSignInShowsItsMessageInSealBetweenTheButtonAndTheFootnote)
+{
+    SignInView& view = showView();
+    // Registering the app with the server fails.
+    m_services.transport->setResponder([](const HTTPRequest&) { return FakeTransport::json(503, "{}"); });
+    QTest::mouseClick(view.primaryButton(), Qt::LeftButton);
+    m_services.transport->releaseAll();
+    ASSERT_TRUE(waitUntil([&] { return m_model->phase() == Phase::SignedOut; }));
+
+    const QString message = QStringLiteral("Couldn't reach Quillmoor. Check your connection, then try again.");
+    ASSERT_EQ(m_model->signInError(), message);
+    EXPECT_FALSE(view.errorLabel()->isHidden());
+    EXPECT_EQ(shownTexts(), (QStringList{title, promise, message, footnote}));
+    EXPECT_GT(view.errorLabel()->y(), view.primaryButton()->geometry().bottom());
+    EXPECT_EQ(view.errorLabel()->color(), Palette::light().seal);
+    EXPECT_EQ(view.errorLabel()->alignment() & Qt::AlignHCenter, Qt::AlignHCenter);
+    Environment::setColorScheme(&view, ColorScheme::Scheme::Dark);
+    EXPECT_EQ(view.errorLabel()->palette().color(QPalette::WindowText), Palette::dark().seal);
+
+    // The next sign-in clears it.
+    m_services.transport->setHolding(true);
+    QTest::mouseClick(view.primaryButton(), Qt::LeftButton);
+    EXPECT_TRUE(view.errorLabel()->isHidden());
+}
