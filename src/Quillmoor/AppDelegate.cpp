@@ -1,0 +1,230 @@
+#include "AppDelegate.h"
+
+#include "App/AppModel.h"
+#include "App/ForgottenTimerNotifier.h"
+#include "App/X11GlobalHotKey.h"
+#include "UI/IdlePanelView.h"
+#include "UI/MenuBarLabel.h"
+#include "UI/PanelController.h"
+#include "UI/PopoverWindow.h"
+#include "UI/QuickAddPanelView.h"
+#include "UI/StatusMenu.h"
+#include "UI/WebAppLink.h"
+
+#include <QCoreApplication>
+#include <QCursor>
+#include <QGuiApplication>
+#include <QMenu>
+#include <QSystemTrayIcon>
+
+namespace quillmoor {
+
+AppDelegate::Services AppDelegate::Services::live()
+{
+    Services services;
+    services.dependencies = [] { return AppDependencies::live(); };
+    services.notifier = [](const AppDependencies& dependencies) -> std::shared_ptr<ForgottenTimerNotifying> {
+        return std::make_shared<ForgottenTimerNotifier>(dependencies.clock, *dependencies.scheduler, dependencies.sleepEvents);
+    };
+    services.hotKey = [](std::function<void()> onPress) -> std::unique_ptr<GlobalHotKey> {
+        return std::make_unique<X11GlobalHotKey>(std::move(onPress));
+    };
+    return services;
+}
+
+const QUrl& AppDelegate::showURL()
+{
+    static const QUrl url(QStringLiteral("quillmoor://show"));
+    return url;
+}
+
+AppDelegate::AppDelegate(Services services, QObject* parent)
+    : QObject(parent)
+    , m_services(std::move(services))
+{
+}
+
+AppDelegate::~AppDelegate()
+{
+    // What shows the model goes before it.
+    delete m_statusMenu;
+    delete m_popover;
+    delete m_menuBarLabel;
+    m_quickAddPanel.reset();
+    m_idlePanel.reset();
+    m_hotKey.reset();
+    m_model.reset();
+}
+
+ForgottenTimerNotifying& AppDelegate::notifier()
+{
+    if (!m_notifier) {
+        m_dependencies = m_services.dependencies();
+        m_notifier = m_services.notifier(m_dependencies);
+    }
+    return *m_notifier;
+}
+
+AppModel& AppDelegate::model()
+{
+    if (!m_model) {
+        notifier();
+        m_model = std::make_unique<AppModel>(m_dependencies, m_notifier);
+    }
+    return *m_model;
+}
+
+PanelController& AppDelegate::quickAddPanel()
+{
+    if (!m_quickAddPanel)
+        m_quickAddPanel = std::make_unique<PanelController>(PanelController::Placement::Spotlight, true, true);
+    return *m_quickAddPanel;
+}
+
+PanelController& AppDelegate::idlePanel()
+{
+    if (!m_idlePanel)
+        m_idlePanel = std::make_unique<PanelController>(PanelController::Placement::TopTrailing, false, false);
+    return *m_idlePanel;
+}
+
+void AppDelegate::applicationDidFinishLaunching()
+{
+    AppModel& model = this->model();
+    const QPointer<AppDelegate> self(this);
+    model.onShowQuickAdd = [self] {
+        if (self)
+            self->showQuickAdd();
+    };
+    model.onQuickAddDone = [self] {
+        if (self)
+            self->quickAddPanel().hide();
+    };
+    model.onIdlePrompt = [self](bool show) {
+        if (self)
+            self->showIdlePanel(show);
+    };
+
+    m_hotKey = m_services.hotKey([self] {
+        if (self)
+            self->showQuickAdd();
+    });
+    model.setHotKeyAvailable(m_hotKey->registerKey(GlobalHotKey::quickAdd));
+
+    // The tray icon, its popover and its menu. A left click toggles the popover; Control and a
+    // left click, like a right click, opens the menu instead.
+    m_popover = new PopoverWindow(&model, this);
+    m_menuBarLabel = new MenuBarLabel(&model, this);
+    m_statusMenu = new QMenu;
+    QSystemTrayIcon* tray = m_menuBarLabel->tray();
+    tray->setContextMenu(m_statusMenu);
+    connect(m_statusMenu, &QMenu::aboutToShow, this, &AppDelegate::refreshStatusMenu);
+    connect(&model, &AppModel::phaseChanged, this, &AppDelegate::refreshStatusMenu);
+    connect(&model, &AppModel::entriesChanged, this, &AppDelegate::refreshStatusMenu);
+    connect(&model, &AppModel::canWriteChanged, this, &AppDelegate::refreshStatusMenu);
+    refreshStatusMenu();
+    connect(tray, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
+        if (reason != QSystemTrayIcon::Trigger)
+            return;
+        if (QGuiApplication::queryKeyboardModifiers().testFlag(Qt::ControlModifier))
+            showStatusMenu(QCursor::pos());
+        else
+            m_popover->toggle(trayGeometry());
+    });
+    tray->show();
+
+    model.start();
+}
+
+void AppDelegate::applicationWillTerminate()
+{
+    if (m_hotKey)
+        m_hotKey->unregister();
+}
+
+void AppDelegate::showQuickAdd()
+{
+    AppModel& model = this->model();
+    if (model.phase() != AppModel::Phase::Ready)
+        return;
+    PanelController& panel = quickAddPanel();
+    if (panel.isVisible()) {
+        panel.hide();
+        return;
+    }
+    const QPointer<AppDelegate> self(this);
+    panel.show(new QuickAddPanelView(&model, [self] {
+        if (self)
+            self->quickAddPanel().hide();
+    }),
+        quickAddSize);
+    model.appeared();
+}
+
+void AppDelegate::showIdlePanel(bool show)
+{
+    if (show)
+        idlePanel().show(new IdlePanelView(&model()), idleSize);
+    else
+        idlePanel().hide();
+}
+
+void AppDelegate::showStatusMenu(const QPoint& fallback)
+{
+    if (!m_statusMenu)
+        return;
+    refreshStatusMenu();
+    const QRect icon = trayGeometry();
+    m_statusMenu->popup(icon.isEmpty() ? fallback : QPoint(icon.left(), icon.bottom() + 1 + menuGap));
+}
+
+void AppDelegate::openPopover()
+{
+    if (m_popover)
+        m_popover->open(trayGeometry());
+}
+
+void AppDelegate::handleURL(const QUrl& url)
+{
+    if (url == showURL()) {
+        openPopover();
+        return;
+    }
+    AppModel& model = this->model();
+    if (!model.webAuth().deliver(url))
+        model.handleOpenURL(url);
+}
+
+void AppDelegate::refreshStatusMenu()
+{
+    if (!m_statusMenu || !m_model)
+        return;
+    const QPointer<AppDelegate> self(this);
+    StatusMenu::Actions actions;
+    actions.showPopover = [self] {
+        if (self)
+            self->openPopover();
+    };
+    actions.stopTimer = [self] {
+        if (self)
+            self->model().stopTimer();
+    };
+    actions.quickAdd = [self] {
+        if (self)
+            self->showQuickAdd();
+    };
+    actions.openWebApp = [self] {
+        if (self)
+            WebAppLink::open(self->model().dependencies());
+    };
+    actions.quit = [] { QCoreApplication::quit(); };
+    StatusMenu::fill(*m_statusMenu, m_model->phase() == AppModel::Phase::Ready, m_model->running().has_value(),
+        m_model->canWrite(), actions);
+}
+
+QRect AppDelegate::trayGeometry() const
+{
+    return m_menuBarLabel ? m_menuBarLabel->tray()->geometry() : QRect();
+}
+
+} // namespace quillmoor

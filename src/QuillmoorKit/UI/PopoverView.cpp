@@ -1,0 +1,99 @@
+#include "UI/PopoverView.h"
+
+#include "Core/KitBundleToken.h"
+#include "UI/Environment.h"
+#include "UI/ReadyView.h"
+#include "UI/SignInView.h"
+#include "UI/ThemedText.h"
+#include "UI/Typo.h"
+
+#include <QPainter>
+#include <QShowEvent>
+#include <QVBoxLayout>
+
+namespace quillmoor {
+
+namespace {
+
+// The phases that share one screen show the same kind of screen.
+int screenKind(AppModel::Phase phase)
+{
+    switch (phase) {
+    case AppModel::Phase::Loading:
+        return 0;
+    case AppModel::Phase::SignedOut:
+    case AppModel::Phase::SigningIn:
+        return 1;
+    case AppModel::Phase::Ready:
+        return 2;
+    }
+    return 0;
+}
+
+} // namespace
+
+PopoverView::PopoverView(AppModel* model, QWidget* parent)
+    : QWidget(parent)
+    , m_model(model)
+{
+    setFixedWidth(width);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(inset, inset, inset, inset);
+    layout->setSpacing(8);
+    connect(model, &AppModel::phaseChanged, this, &PopoverView::showPhase);
+    showPhase();
+}
+
+void PopoverView::showPhase()
+{
+    if (!m_model)
+        return;
+    const AppModel::Phase phase = m_model->phase();
+    if (m_screen && screenKind(phase) == screenKind(m_screenPhase)) {
+        m_screenPhase = phase;
+        return;
+    }
+    if (m_screen) {
+        // Later: the phase may change from inside a click on the old screen.
+        m_screen->hide();
+        m_screen->deleteLater();
+    }
+    switch (phase) {
+    case AppModel::Phase::Loading: {
+        auto* line = new ThemedText(KitBundleToken::text("Opening Quillmoor…"), Typo::body(), &Palette::muted, 1, this);
+        line->setAlignment(Qt::AlignHCenter);
+        line->setMinimumHeight(loadingHeight);
+        m_screen = line;
+        break;
+    }
+    case AppModel::Phase::SignedOut:
+    case AppModel::Phase::SigningIn:
+        m_screen = new SignInView(m_model, this);
+        break;
+    case AppModel::Phase::Ready:
+        m_screen = new ReadyView(m_model, this);
+        break;
+    }
+    m_screenPhase = phase;
+    layout()->addWidget(m_screen);
+}
+
+void PopoverView::paintEvent(QPaintEvent*)
+{
+    const Palette& palette = Environment::palette(this);
+    QPainter painter(this);
+    painter.fillRect(rect(), palette.popover);
+    // The desktop draws no frame around the window: a hairline keeps it apart from what is behind.
+    painter.setPen(QPen(palette.line, 1));
+    painter.drawRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5));
+}
+
+void PopoverView::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    // A spontaneous show is the window system's report of a mapping, not a new opening.
+    if (!event->spontaneous() && m_model)
+        m_model->appeared();
+}
+
+} // namespace quillmoor

@@ -1,0 +1,42 @@
+#pragma once
+
+#include "App/AppModel.h"
+
+#include <QPointer>
+#include <QWidget>
+
+namespace quillmoor {
+
+// The content of the window that opens from the tray icon: one screen chosen by the model's
+// phase (a waiting line while loading, the sign-in screen while signed out or signing in, the
+// ready screen when signed in), inset by 16 on every side in a width of exactly 320 on the
+// `popover` colour. Each time it is shown it tells the model (appeared()), which puts the keyboard
+// focus back into the quick-add field and refreshes.
+class PopoverView : public QWidget {
+    Q_OBJECT
+
+public:
+    static constexpr int width = 320;
+    static constexpr int inset = 16;
+    // The least height of the loading screen's line.
+    static constexpr int loadingHeight = 120;
+
+    explicit PopoverView(AppModel* model, QWidget* parent = nullptr);
+
+    // The screen shown now, and the phase it was made for.
+    QWidget* screen() const { return m_screen; }
+    AppModel::Phase screenPhase() const { return m_screenPhase; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void showPhase();
+
+    QPointer<AppModel> m_model;
+    QWidget* m_screen = nullptr;
+    AppModel::Phase m_screenPhase = AppModel::Phase::Loading;
+};
+
+} // namespace quillmoor

@@ -1,0 +1,67 @@
+#pragma once
+
+#include <QElapsedTimer>
+#include <QObject>
+#include <QPointer>
+#include <QRect>
+
+namespace quillmoor {
+
+class AppModel;
+class FloatingPanel;
+class PopoverView;
+
+// The window that opens from the tray icon, holding the PopoverView: frameless, on top of every
+// other, out of the taskbar, placed next to the icon. It takes the keyboard when it opens and
+// closes when it stops being the active window or on Escape, like a menu. It grows and shrinks
+// with its content, keeping the edge next to the icon in place. The view lives as long as the
+// window, so what the user typed stays between openings.
+class PopoverWindow : public QObject {
+    Q_OBJECT
+
+public:
+    // Between the icon (or the screen's edge) and the window.
+    static constexpr int gap = 4;
+    // A click on the tray icon that closed the popover by taking the focus from it must not open
+    // it again: within this long after closing that way, toggle() leaves it closed.
+    static constexpr qint64 reopenGuardMs = 300;
+
+    explicit PopoverWindow(AppModel* model, QObject* parent = nullptr);
+    ~PopoverWindow() override;
+
+    // Opens the popover next to `anchor` (the tray icon's geometry; empty when the tray does not
+    // tell it, as with StatusNotifierItem hosts, and then next to the mouse), or closes it.
+    void toggle(const QRect& anchor);
+    // Opens it, or brings it to the front when it is open.
+    void open(const QRect& anchor);
+    void hide();
+    bool isVisible() const;
+
+    FloatingPanel* window() const { return m_window; }
+    PopoverView* view() const { return m_view; }
+
+    struct Placement {
+        QPoint topLeft;
+        bool opensDownwards = true; // the top edge stays put when the height changes
+    };
+    // Where a window of `size` goes in `available` (the screen without its panels): under the
+    // anchor, or over it when the anchor is in the lower half, centred on it and kept inside.
+    // Without an anchor the mouse position stands in for it, and the window goes against the
+    // nearer horizontal edge of `available`.
+    static Placement place(const QRect& anchor, const QPoint& cursor, const QSize& size, const QRect& available);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    int contentHeight() const;
+    void fitToContent();
+
+    FloatingPanel* m_window;
+    PopoverView* m_view;
+    Placement m_placement;
+    int m_anchoredEdge = 0; // the y of the top edge (opening downwards) or the bottom edge
+    QElapsedTimer m_closedByFocus;
+};
+
+} // namespace quillmoor

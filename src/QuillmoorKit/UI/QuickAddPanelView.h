@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+
+namespace quillmoor {
+
+class AppModel;
+class PanelCard;
+class QuickAddView;
+class SectionSlot;
+class ThemedText;
+
+// The content of the floating quick-add panel: a card 520 wide in a clear margin of 24 (568 × 260
+// in all, the card at the top) holding the quick-add field without its shortcut hint (Escape on an
+// empty field closes the panel through `onClose`), the banner while one shows, and a hint row: a
+// dot and "Running: <project>" while a timer runs, then "Enter to save · Esc to close".
+class QuickAddPanelView : public QWidget {
+    Q_OBJECT
+
+public:
+    static constexpr int margin = 24;
+    static constexpr int cardWidth = 520;
+    static constexpr int inset = 16;
+
+    QuickAddPanelView(AppModel* model, std::function<void()> onClose, QWidget* parent = nullptr);
+
+    // "Running: <project>" for the running entry's project.
+    static QString runningText(const QString& projectName);
+
+    PanelCard* card() const { return m_card; }
+    QuickAddView* quickAdd() const { return m_quickAdd; }
+    SectionSlot* bannerSlot() const { return m_banner; }
+    // The running dot and text (hidden while no timer runs) and the keyboard hint.
+    QWidget* runningDot() const { return m_dot; }
+    ThemedText* runningLabel() const { return m_running; }
+    ThemedText* hint() const { return m_hint; }
+
+private:
+    void follow();
+
+    QPointer<AppModel> m_model;
+    PanelCard* m_card;
+    QuickAddView* m_quickAdd;
+    SectionSlot* m_banner;
+    QWidget* m_dot;
+    ThemedText* m_running;
+    ThemedText* m_hint;
+};
+
+} // namespace quillmoor

@@ -1,0 +1,72 @@
+#pragma once
+
+#include "App/Banner.h"
+#include "Core/IdlePrompt.h"
+#include "UI/SectionSlot.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <optional>
+
+namespace quillmoor {
+
+class AppModel;
+class BannerView;
+class FooterView;
+class QuickAddView;
+class TimerCard;
+
+// The popover's screen for a signed-in user, a stack of sections in a fixed order: the away-time
+// card (while a prompt is open), the quick-add field, then either the start picker or the running
+// timer's card, today's entries and the start button, the banner (while one shows), the footer and
+// the settings panel (while open). A section that does not apply is absent, not empty.
+//
+// Starting or stopping a timer, opening or closing the picker or the settings and raising or
+// resolving an away-time question move the sections with the section timing; the banner comes and
+// goes with a plain fade over 0.2 s. Before the screen is on screen, and in snapshot mode,
+// everything changes at once.
+class ReadyView : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit ReadyView(AppModel* model, QWidget* parent = nullptr);
+
+    // A spring of response 0.4 s without overshoot; with Reduce Motion an ease-out over 0.15 s.
+    static SectionSlot::Timing sectionTiming(bool reduceMotion);
+    // An ease-out over 0.2 s, with or without Reduce Motion.
+    static SectionSlot::Timing bannerTiming();
+
+    QuickAddView* quickAdd() const { return m_quickAdd; }
+    FooterView* footer() const { return m_footer; }
+    SectionSlot* idleSlot() const { return m_idle; }
+    SectionSlot* pickerSlot() const { return m_picker; }
+    SectionSlot* timerSlot() const { return m_timer; }
+    SectionSlot* todaySlot() const { return m_today; }
+    SectionSlot* startSlot() const { return m_start; }
+    SectionSlot* bannerSlot() const { return m_banner; }
+    SectionSlot* settingsSlot() const { return m_settings; }
+
+private:
+    enum class Change { Silent, Section, Banner };
+
+    // Brings every section in line with the model; what changes moves with the change's timing.
+    void follow(Change change);
+
+    QPointer<AppModel> m_model;
+    SectionSlot* m_idle;
+    QuickAddView* m_quickAdd;
+    SectionSlot* m_picker;
+    SectionSlot* m_timer;
+    SectionSlot* m_today;
+    SectionSlot* m_start;
+    SectionSlot* m_banner;
+    FooterView* m_footer;
+    SectionSlot* m_settings;
+
+    // What the sections show now.
+    std::optional<IdlePrompt> m_shownPrompt;
+    std::optional<QString> m_shownRunningKey;
+};
+
+} // namespace quillmoor
