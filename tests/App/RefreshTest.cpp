@@ -1,4 +1,3 @@
-#include "ModelFixtures.h"
 #include "Net/CatalogBuilders.h"
 #include "Net/TransportError.h"
 #include "ScriptedServer.h"
@@ -34,24 +33,9 @@ QStringList keys(const QList<LocalEntry>& entries)
 }
 
 // A refresh against a scripted server that answers at once, signed in with the stored credentials.
-class Refresh : public ModelTest {
+class Refresh : public ServedModelTest {
 protected:
-    Refresh()
-    {
-        m_services.transport->setHolding(false);
-        server.install(*m_services.transport);
-        storeCredentials(m_services.credentials());
-    }
-
-    // Launches with `state` and waits for the launch's forced refresh to have asked for everything.
-    AppModel& launchReady(PersistedState state = {})
-    {
-        saveState(std::move(state));
-        AppModel& model = makeModel(true);
-        launch();
-        EXPECT_TRUE(waitUntil([&] { return server.answered.value(QStringLiteral("assignments")) == 1; }));
-        return model;
-    }
+    Refresh() { storeCredentials(m_services.credentials()); }
 
     // Asks for an unforced refresh (as opening the popover does) and waits for its outcome: true
     // when it asked the server for the user, false when it was skipped.
@@ -69,8 +53,6 @@ protected:
     {
         return PersistedState{m_model->profile(), m_model->account(), m_model->catalog(), m_model->entries(), m_model->outbox(), now()};
     }
-
-    ScriptedServer server;
 };
 
 } // namespace

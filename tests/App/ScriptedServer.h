@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ModelFixtures.h"
 #include "Net/TimeEntryDTO.h"
 #include "support/FakeTransport.h"
 
@@ -127,6 +128,29 @@ struct ScriptedServer {
     {
         transport.setResponder([this](const HTTPRequest& request) { return answer(request); });
     }
+};
+
+// A model whose requests the scripted server answers at once.
+class ServedModelTest : public ModelTest {
+protected:
+    ServedModelTest()
+    {
+        m_services.transport->setHolding(false);
+        server.install(*m_services.transport);
+    }
+
+    // Launches with `state` (signed in when credentials are stored) and waits until the launch's
+    // forced refresh has asked for everything.
+    AppModel& launchReady(PersistedState state = {})
+    {
+        saveState(std::move(state));
+        AppModel& model = makeModel(true);
+        launch();
+        EXPECT_TRUE(waitUntil([&] { return server.answered.value(QStringLiteral("assignments")) == 1; }));
+        return model;
+    }
+
+    ScriptedServer server;
 };
 
 } // namespace quillmoor::test

@@ -1,4 +1,3 @@
-#include "ModelFixtures.h"
 #include "Net/PKCE.h"
 #include "ScriptedServer.h"
 #include "support/AwaitTask.h"
@@ -35,14 +34,9 @@ public:
 };
 
 // Signing in against a scripted OAuth server and REST API that answer at once.
-class SignIn : public ModelTest {
+class SignIn : public ServedModelTest {
 protected:
-    SignIn()
-    {
-        m_services.transport->setHolding(false);
-        server.install(*m_services.transport);
-        m_services.clientIds->save(QStringLiteral("client-1"));
-    }
+    SignIn() { m_services.clientIds->save(QStringLiteral("client-1")); }
 
     // Launches signed out and starts a sign-in; returns the page the browser was asked to open.
     QUrl startSignIn()
@@ -74,8 +68,6 @@ protected:
         return waitUntil([&] { return m_model->phase() == Phase::Ready || m_model->phase() == Phase::SignedOut; })
             && waitUntil([&] { return m_model->phase() != Phase::Ready || server.answered.value(QStringLiteral("assignments")) > 0; });
     }
-
-    ScriptedServer server;
 };
 
 } // namespace
@@ -207,7 +199,7 @@ TEST_F(SignIn, EveryRefusalHasItsSentence)
         {"state off by one", QStringLiteral("error=server_error&code=c&state=%1x"), std::nullopt, outOfDate, true},
         {"no state", QStringLiteral("code=c&iss=") + issuer, std::nullopt, outOfDate, true},
         {"issuer with a slash", QStringLiteral("code=c&state=%1&iss=") + issuer + QStringLiteral("%2F"), std::nullopt, notQuillmoor, true},
-        {"other issuer", QStringLiteral("code=c&state=%1&iss=https%3A%2F%2Fevil.example"), std::nullopt, notQuillmoor, true},
+        {"other issuer", QStringLiteral("error=server_error&state=%1&iss=https%3A%2F%2Fevil.example"), std::nullopt, notQuillmoor, true},
         {"user refused", QStringLiteral("error=access_denied&state=%1"), std::nullopt, std::nullopt, true},
         {"server error", QStringLiteral("error=server_error&state=%1"), std::nullopt,
             QStringLiteral("Quillmoor couldn't connect this Mac (server_error)."), true},

@@ -1,4 +1,3 @@
-#include "ModelFixtures.h"
 #include "ScriptedServer.h"
 
 #include <QUrlQuery>
@@ -11,39 +10,31 @@ using Phase = AppModel::Phase;
 namespace {
 
 // Signed in with one entry on the server and a change of it still waiting (backing off).
-class SignOut : public ModelTest {
+class SignOut : public ServedModelTest {
 protected:
     SignOut()
     {
-        m_services.transport->setHolding(false);
-        server.install(*m_services.transport);
         storeCredentials(m_services.credentials());
         m_services.clientIds->save(QStringLiteral("client-1"));
         server.listed = {serverEntry(5, QStringLiteral("2025-11-18"), 10, 100, now())};
     }
 
-    AppModel& launchReady()
+    AppModel& launchSignedIn()
     {
         PersistedState state;
         state.entries = {entry(QStringLiteral("e5"), 5, QStringLiteral("2025-11-18"), 10, 100, now())};
         state.queue = {Op{QStringLiteral("op-1"), 5, OpAction::update({EntryField::Notes}), 1, now().addSecs(60), now(), false}};
-        saveState(state);
-        AppModel& model = makeModel(true);
-        launch();
-        EXPECT_TRUE(waitUntil([&] { return server.answered.value(QStringLiteral("assignments")) == 1; }));
-        return model;
+        return launchReady(state);
     }
 
     static bool isRevocation(const HTTPRequest& request) { return ScriptedServer::route(request) == u"revoke"; }
-
-    ScriptedServer server;
 };
 
 } // namespace
 
 TEST_F(SignOut, RevokesFirstThenForgetsEveryLocalTraceOfTheAccount)
 {
-    AppModel& model = launchReady();
+    AppModel& model = launchSignedIn();
     model.setQuickAddText(QStringLiteral("2h acme"));
     model.setShowSettings(true);
     QList<bool> prompts;
@@ -95,7 +86,7 @@ TEST_F(SignOut, RevokesFirstThenForgetsEveryLocalTraceOfTheAccount)
 
 TEST_F(SignOut, ARefusalWhileTheRevocationWaitsIsNotTheServerEndingTheSignIn)
 {
-    AppModel& model = launchReady();
+    AppModel& model = launchSignedIn();
     // The waiting change goes out when the network returns, and the server refuses it.
     server.others = [](const HTTPRequest& request) -> FakeTransport::Outcome {
         EXPECT_EQ(request.method, "PATCH");
