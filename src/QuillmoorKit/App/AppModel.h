@@ -288,9 +288,9 @@ private:
     WebAuthenticator::Completion signInCompletion();
     static QCoro::Task<> complete(QPointer<AppModel> self, QUrl url, PendingSignIn pending);
     void refuseSignIn(const std::optional<QString>& message);
+    static QCoro::Task<> runSignOut(QPointer<AppModel> self);
     // The index of the first entry with `id`, or -1.
     qsizetype indexOfEntry(qint64 id) const;
-    static QCoro::Task<> runSignOut(QPointer<AppModel> self);
     // Stops the running timer (the reminder's stop action).
     void stopTimer();
     // An absence reported by the idle monitor.
