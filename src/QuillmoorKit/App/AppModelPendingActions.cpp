@@ -8,11 +8,7 @@ void AppModel::discard(const LocalEntry&) {}
 void AppModel::startFromPicker(const PairOption&) {}
 void AppModel::resolveIdle(bool) {}
 void AppModel::undo(const Banner&) {}
-void AppModel::handleOpenURL(const QUrl&) {}
 bool AppModel::submitQuickAdd() { return false; }
 void AppModel::submitQuickAdd(const Candidate&) {}
-void AppModel::signIn() {}
-void AppModel::cancelSignIn() {}
-void AppModel::signOut() {}
 
 } // namespace quillmoor
