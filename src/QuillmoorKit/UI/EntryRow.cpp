@@ -7,6 +7,7 @@
 #include "UI/Divider8.h"
 #include "UI/Environment.h"
 #include "UI/PressableButton.h"
+#include "UI/RoundedShape.h"
 #include "UI/SystemSymbol.h"
 #include "UI/TextButton.h"
 #include "UI/ThemedText.h"
@@ -14,7 +15,6 @@
 
 #include <QHBoxLayout>
 #include <QPainter>
-#include <QPainterPath>
 #include <QVBoxLayout>
 
 namespace quillmoor {
@@ -36,29 +36,15 @@ protected:
     void paintLabel(QPainter& painter, const Palette& palette) override
     {
         const QRectF bounds(rect());
-        QPainterPath square;
-        square.addRoundedRect(bounds, 7, 7);
-        painter.fillPath(square, palette.surface);
+        RoundedShape::fill(painter, bounds, 7, palette.surface);
         QColor border = palette.lineControl;
         border.setAlphaF(0.6);
-        QPainterPath edge;
-        edge.addRoundedRect(bounds.adjusted(0.25, 0.25, -0.25, -0.25), 6.75, 6.75);
-        painter.strokePath(edge, QPen(border, 0.5));
+        RoundedShape::strokeInside(painter, bounds, 7, border, 0.5);
         const qreal symbol = 10;
         SystemSymbol::paint(painter, SystemSymbol::Kind::PlayFill,
             QRectF(bounds.center().x() - symbol / 2, bounds.center().y() - symbol / 2, symbol, symbol), palette.ink, QFont::Bold);
     }
 };
-
-const QFont& captionStrong()
-{
-    static const QFont font = [] {
-        QFont font = Typo::caption();
-        font.setWeight(QFont::DemiBold);
-        return font;
-    }();
-    return font;
-}
 
 } // namespace
 
@@ -72,7 +58,7 @@ EntryRow::EntryRow(AppModel* model, const LocalEntry& entry, bool showsDate, QWi
     , m_error(new ThemedText(QString(), Typo::caption(), &Palette::seal, 2))
     , m_duration(new ThemedText(QString(), Typo::figure(), &Palette::text))
     , m_restart(new RestartButton)
-    , m_remove(new TextButton(KitBundleToken::text("Remove"), captionStrong(), &Palette::seal))
+    , m_remove(new TextButton(KitBundleToken::text("Remove"), Typo::weighted(Typo::caption(), QFont::DemiBold), &Palette::seal))
 {
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     m_duration->setTabularDigits(true);

@@ -6,6 +6,7 @@
 #include "Core/KitBundleToken.h"
 #include "UI/Accessibility.h"
 #include "UI/Environment.h"
+#include "UI/RoundedShape.h"
 #include "UI/SecondaryButton.h"
 #include "UI/SystemSymbol.h"
 #include "UI/ThemedText.h"
@@ -14,7 +15,6 @@
 
 #include <QHBoxLayout>
 #include <QPainter>
-#include <QPainterPath>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -36,9 +36,7 @@ protected:
     void paintLabel(QPainter& painter, const Palette& palette) override
     {
         const QRectF bounds(rect());
-        QPainterPath shape;
-        shape.addRoundedRect(bounds, 8, 8);
-        painter.fillPath(shape, palette.sealFill);
+        RoundedShape::fill(painter, bounds, 8, palette.sealFill);
         paintTitle(painter, bounds.adjusted(8, 0, -8, 0), Typo::label(), palette.onSeal);
     }
 };
@@ -144,14 +142,10 @@ void IdlePromptCard::paintEvent(QPaintEvent*)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF bounds(rect());
-    QPainterPath card;
-    card.addRoundedRect(bounds, radius, radius);
-    painter.fillPath(card, palette.alertTint);
+    RoundedShape::fill(painter, bounds, radius, palette.alertTint);
     QColor border = palette.seal;
     border.setAlphaF(0.55);
-    QPainterPath edge;
-    edge.addRoundedRect(bounds.adjusted(0.5, 0.5, -0.5, -0.5), radius - 0.5, radius - 0.5);
-    painter.strokePath(edge, QPen(border, 1));
+    RoundedShape::strokeInside(painter, bounds, radius, border, 1);
 }
 
 } // namespace quillmoor

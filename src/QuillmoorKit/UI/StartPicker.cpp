@@ -6,6 +6,7 @@
 #include "UI/Environment.h"
 #include "UI/InputField.h"
 #include "UI/PressableButton.h"
+#include "UI/RoundedShape.h"
 #include "UI/SystemSymbol.h"
 #include "UI/TextButton.h"
 #include "UI/ThemedText.h"
@@ -16,7 +17,6 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPainter>
-#include <QPainterPath>
 #include <QShortcut>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -54,17 +54,12 @@ protected:
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         const QRectF bounds(rect());
-        QPainterPath shape;
-        shape.addRoundedRect(bounds, 8, 8);
-        painter.fillPath(shape, palette.field);
+        RoundedShape::fill(painter, bounds, 8, palette.field);
         const bool focused = m_input->isFocused();
-        const qreal line = focused ? 2 : 1;
         QColor color = focused ? palette.ink : palette.lineControl;
         if (!focused)
             color.setAlphaF(m_restingOpacity);
-        QPainterPath border;
-        border.addRoundedRect(bounds.adjusted(line / 2, line / 2, -line / 2, -line / 2), 8 - line / 2, 8 - line / 2);
-        painter.strokePath(border, QPen(color, line));
+        RoundedShape::strokeInside(painter, bounds, 8, color, focused ? 2 : 1);
     }
 
 private:
@@ -110,11 +105,8 @@ protected:
     void paintLabel(QPainter& painter, const Palette& palette) override
     {
         const QRectF bounds(rect());
-        if (m_selected) {
-            QPainterPath shape;
-            shape.addRoundedRect(bounds, 6, 6);
-            painter.fillPath(shape, palette.chip);
-        }
+        if (m_selected)
+            RoundedShape::fill(painter, bounds, 6, palette.chip);
         const QRectF inner = bounds.adjusted(horizontalPadding, verticalPadding, -horizontalPadding, -verticalPadding);
         const QRectF symbol(inner.right() - symbolSide, inner.center().y() - symbolSide / 2, symbolSide, symbolSide);
         painter.save();

@@ -7,13 +7,13 @@
 #include "UI/ClockText.h"
 #include "UI/Environment.h"
 #include "UI/PressableButton.h"
+#include "UI/RoundedShape.h"
 #include "UI/ThemedText.h"
 #include "UI/Ticking.h"
 #include "UI/Typo.h"
 
 #include <QHBoxLayout>
 #include <QPainter>
-#include <QPainterPath>
 #include <QVBoxLayout>
 
 namespace quillmoor {
@@ -35,12 +35,9 @@ public:
 protected:
     void paintLabel(QPainter& painter, const Palette& palette) override
     {
-        QPainterPath square;
-        square.addRoundedRect(QRectF(rect()), 8, 8);
-        painter.fillPath(square, palette.timerButton);
-        QPainterPath mark;
-        mark.addRoundedRect(QRectF(rect()).center().x() - 5, QRectF(rect()).center().y() - 5, 10, 10, 2.5, 2.5);
-        painter.fillPath(mark, palette.timerButtonStop);
+        const QRectF bounds(rect());
+        RoundedShape::fill(painter, bounds, 8, palette.timerButton);
+        RoundedShape::fill(painter, QRectF(bounds.center() - QPointF(5, 5), QSizeF(10, 10)), 2.5, palette.timerButtonStop);
     }
 };
 
@@ -122,9 +119,7 @@ void TimerCard::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    QPainterPath card;
-    card.addRoundedRect(QRectF(rect()), radius, radius);
-    painter.fillPath(card, Environment::palette(this).inkFill);
+    RoundedShape::fill(painter, QRectF(rect()), radius, Environment::palette(this).inkFill);
 }
 
 } // namespace quillmoor

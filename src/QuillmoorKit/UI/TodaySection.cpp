@@ -38,16 +38,6 @@ protected:
     }
 };
 
-const QFont& captionStrong()
-{
-    static const QFont font = [] {
-        QFont font = Typo::caption();
-        font.setWeight(QFont::DemiBold);
-        return font;
-    }();
-    return font;
-}
-
 QVBoxLayout* stack(QVBoxLayout* parent)
 {
     auto* layout = new QVBoxLayout;
@@ -98,7 +88,7 @@ TodaySection::TodaySection(AppModel* model, QWidget* parent)
 
     auto* heading = new QVBoxLayout(m_earlierHeading);
     heading->setContentsMargins(4, 8, 4, 4);
-    heading->addWidget(new ThemedText(KitBundleToken::text("Earlier"), captionStrong(), &Palette::muted));
+    heading->addWidget(new ThemedText(KitBundleToken::text("Earlier"), Typo::weighted(Typo::caption(), QFont::DemiBold), &Palette::muted));
     column->addWidget(m_earlierHeading);
     m_earlierRows = stack(column);
 
