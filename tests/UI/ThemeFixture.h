@@ -14,17 +14,18 @@
 
 namespace quillmoor::test {
 
-// A fixture for view tests: the shared appearance is light with motion, before and after each test.
+// The shared appearance every view test starts and ends with: light, with motion.
+inline void resetAppearance()
+{
+    ColorScheme::shared().setScheme(ColorScheme::Scheme::Light);
+    ReduceMotion::shared().setOn(false);
+}
+
+// A fixture for view tests: the shared appearance is reset before and after each test.
 class ThemeTest : public ::testing::Test {
 protected:
-    void SetUp() override { reset(); }
-    void TearDown() override { reset(); }
-
-    static void reset()
-    {
-        ColorScheme::shared().setScheme(ColorScheme::Scheme::Light);
-        ReduceMotion::shared().setOn(false);
-    }
+    void SetUp() override { resetAppearance(); }
+    void TearDown() override { resetAppearance(); }
 };
 
 // The widget and its children drawn on a transparent image with `ratio` device pixels per point.

@@ -134,6 +134,14 @@ public:
     // error) with system integration, and stays until replaced otherwise.
     void showBanner(const QString& text, bool isError, std::optional<QString> undoKey = std::nullopt);
 
+    // The entry actions the views call.
+    void stopTimer();
+    void restart(const LocalEntry& entry);
+    void discard(const LocalEntry& entry);
+    void startFromPicker(const PairOption& option);
+    // Answers the open away-time question: drop the time away, or keep it.
+    void resolveIdle(bool drop);
+
     // Acts on the quick-add sentence (quickAddText); true when it was acted on.
     bool submitQuickAdd();
     // Saves the quick-add sentence, read again, with `candidate` as its project and task.
@@ -250,8 +258,6 @@ private:
 
     // Brings the model up to date with the server.
     QCoro::Task<> refresh(bool force);
-    // Stops the running timer (the reminder's stop action).
-    void stopTimer();
     // An absence reported by the idle monitor.
     void handleAway(const AwayPeriod& away);
 

@@ -32,6 +32,27 @@ double springDuration(double response)
     return settled / angularFrequency(response);
 }
 
+double spring(double response, double dampingFraction, double seconds)
+{
+    if (dampingFraction >= 1)
+        return spring(response, seconds);
+    if (seconds <= 0)
+        return 0;
+    const double omega = angularFrequency(response);
+    const double decay = dampingFraction * omega;
+    const double damped = omega * std::sqrt(1 - dampingFraction * dampingFraction);
+    return 1 - std::exp(-decay * seconds) * (std::cos(damped * seconds) + decay / damped * std::sin(damped * seconds));
+}
+
+double springDuration(double response, double dampingFraction)
+{
+    if (dampingFraction >= 1)
+        return springDuration(response);
+    // The swing stays under its envelope e^(-ζωt) / √(1 - ζ²).
+    const double envelope = 1 / std::sqrt(1 - dampingFraction * dampingFraction);
+    return std::log(1000 * envelope) / (dampingFraction * angularFrequency(response));
+}
+
 QEasingCurve easeOut()
 {
     QEasingCurve curve(QEasingCurve::BezierSpline);

@@ -2,9 +2,9 @@
 
 #include "Core/KitBundleToken.h"
 #include "UI/BrandImages.h"
-#include "UI/PaletteLabel.h"
 #include "UI/PrimaryButton.h"
 #include "UI/TextButton.h"
+#include "UI/ThemedText.h"
 #include "UI/Typo.h"
 
 #include <QPainter>
@@ -21,10 +21,11 @@ QFont medium(QFont font)
     return font;
 }
 
-PaletteLabel* centredText(const QString& text, const QFont& font, PaletteLabel::Role role, QWidget* parent)
+// A text on as many lines as it needs, each centred.
+ThemedText* centredText(const QString& text, const QFont& font, ThemedText::Role role, QWidget* parent)
 {
-    auto* label = new PaletteLabel(text, font, role, PaletteLabel::Lines::Wrap, parent);
-    label->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    auto* label = new ThemedText(text, font, role, 0, parent);
+    label->setAlignment(Qt::AlignHCenter);
     return label;
 }
 

@@ -51,6 +51,26 @@ qreal width(const QFont& font, const QString& text)
     return total;
 }
 
+QList<qreal> offsets(const QFont& font, const QString& text)
+{
+    const QFontMetricsF metrics(font);
+    const qreal cell = digitAdvance(font);
+    QList<qreal> result;
+    result.reserve(text.size());
+    qreal x = 0;
+    for (QChar character : text) {
+        const qreal own = metrics.horizontalAdvance(character);
+        if (isDigit(character)) {
+            result.append(x + (cell - own) / 2);
+            x += cell;
+        } else {
+            result.append(x);
+            x += own;
+        }
+    }
+    return result;
+}
+
 void draw(QPainter& painter, const QPointF& origin, const QString& text)
 {
     const QFontMetricsF metrics(painter.font());

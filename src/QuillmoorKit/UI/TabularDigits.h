@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QFont>
+#include <QList>
 #include <QPointF>
 #include <QRectF>
 #include <QString>
@@ -18,6 +19,10 @@ qreal digitAdvance(const QFont& font);
 
 // The width of `text` laid out this way.
 qreal width(const QFont& font, const QString& text);
+
+// Where each character of `text` is drawn from, measured from the start of the text: a digit at
+// the centre of its cell, any other character where its advance begins.
+QList<qreal> offsets(const QFont& font, const QString& text);
 
 // Draws `text` in the painter's font and pen with its baseline starting at `origin`.
 void draw(QPainter& painter, const QPointF& origin, const QString& text);

@@ -1,15 +1,16 @@
 #include "UI/TextButton.h"
 
 #include <QFontMetricsF>
+#include <QPainter>
 
 #include <cmath>
 
 namespace quillmoor {
 
-TextButton::TextButton(const QString& title, const QFont& font, Role role, QWidget* parent)
+TextButton::TextButton(const QString& title, const QFont& font, Role color, QWidget* parent)
     : PressableButton(parent)
     , m_font(font)
-    , m_role(role)
+    , m_color(color)
 {
     setText(title);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
@@ -23,7 +24,7 @@ QSize TextButton::sizeHint() const
 
 void TextButton::paintLabel(QPainter& painter, const Palette& palette)
 {
-    paintTitle(painter, QRectF(rect()), m_font, palette.*m_role);
+    paintTitle(painter, QRectF(rect()), m_font, palette.*m_color);
 }
 
 } // namespace quillmoor

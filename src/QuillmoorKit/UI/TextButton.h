@@ -6,18 +6,19 @@
 
 namespace quillmoor {
 
-// A plain button that is only its title: the text in `font` and one colour of the palette, with
-// the press feedback of PressableStyle and no background ("Cancel" under the sign-in button).
-// It asks for the title's size and no more. `clicked` is its action.
+// A button that is only its title: the text in one font and one colour of the palette, at its own
+// size, with the press feedback of every button ("Cancel", "Remove"). The title is shown as given
+// (callers localize it). `clicked` is its action.
 class TextButton : public PressableButton {
     Q_OBJECT
 
 public:
     using Role = QColor Palette::*;
 
-    TextButton(const QString& title, const QFont& font, Role role, QWidget* parent = nullptr);
+    TextButton(const QString& title, const QFont& font, Role color, QWidget* parent = nullptr);
 
-    Role role() const { return m_role; }
+    const QFont& titleFont() const { return m_font; }
+    Role color() const { return m_color; }
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
@@ -27,7 +28,7 @@ protected:
 
 private:
     QFont m_font;
-    Role m_role;
+    Role m_color;
 };
 
 } // namespace quillmoor

@@ -12,6 +12,13 @@ QFont system(qreal points, QFont::Weight weight)
     return font;
 }
 
+QFont weighted(const QFont& font, QFont::Weight weight)
+{
+    QFont copy = font;
+    copy.setWeight(weight);
+    return copy;
+}
+
 const QFont& title()
 {
     static const QFont font = system(14, QFont::Bold);

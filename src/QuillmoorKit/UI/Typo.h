@@ -29,4 +29,7 @@ const QFont& clock();      // 22 heavy, expanded width, monospaced digits
 // symbols).
 QFont system(qreal points, QFont::Weight weight = QFont::Normal);
 
+// A copy of `font` at another weight (the caption made semibold).
+QFont weighted(const QFont& font, QFont::Weight weight);
+
 } // namespace quillmoor::Typo

@@ -1,0 +1,62 @@
+#pragma once
+
+#include "Core/LocalEntry.h"
+
+#include <QPointer>
+#include <QWidget>
+
+class QAbstractButton;
+
+namespace quillmoor {
+
+class AppModel;
+class ThemedText;
+
+// One stopped entry in today's list: the project name, the detail line (with the entry's short
+// date after " · " when `showsDate`) and, when the server refused a change, the error in `seal`;
+// then the logged hours and minutes and one button. An entry with an error offers "Remove", which
+// discards it from this computer (model->discard); any other offers the play button, which starts
+// it again (model->restart). A hairline lies along the row's top edge.
+//
+// Made by TodaySection; setEntry() shows a newer copy of the same entry. The buttons call the model
+// with a copy of the entry, and the list is rebuilt while the click is handled: remove rows with
+// deleteLater().
+class EntryRow : public QWidget {
+    Q_OBJECT
+
+public:
+    EntryRow(AppModel* model, const LocalEntry& entry, bool showsDate, QWidget* parent = nullptr);
+
+    const LocalEntry& entry() const { return m_entry; }
+    bool showsDate() const { return m_showsDate; }
+    void setEntry(const LocalEntry& entry);
+
+    // The second line: the client and task, then " · " and the short date when `showsDate`.
+    static QString detailText(const LocalEntry& entry, bool showsDate);
+
+    ThemedText* project() const { return m_project; }
+    ThemedText* detail() const { return m_detail; }
+    ThemedText* error() const { return m_error; }
+    ThemedText* duration() const { return m_duration; }
+    QAbstractButton* restartButton() const { return m_restart; }
+    QAbstractButton* removeButton() const { return m_remove; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    void restart();
+    void remove();
+
+    QPointer<AppModel> m_model;
+    LocalEntry m_entry;
+    bool m_showsDate;
+    ThemedText* m_project;
+    ThemedText* m_detail;
+    ThemedText* m_error;
+    ThemedText* m_duration;
+    QAbstractButton* m_restart;
+    QAbstractButton* m_remove;
+};
+
+} // namespace quillmoor

@@ -1,0 +1,27 @@
+#include "UI/RoundedShape.h"
+
+#include <QPainter>
+#include <QPainterPath>
+
+#include <algorithm>
+
+namespace quillmoor::RoundedShape {
+
+void fill(QPainter& painter, const QRectF& rect, qreal radius, const QColor& color)
+{
+    QPainterPath shape;
+    shape.addRoundedRect(rect, radius, radius);
+    painter.fillPath(shape, color);
+}
+
+void strokeInside(QPainter& painter, const QRectF& rect, qreal radius, const QColor& color, qreal width)
+{
+    // The pen straddles its path: run the path half a width inside the edge.
+    const qreal half = width / 2;
+    const qreal inner = std::max<qreal>(0, radius - half);
+    QPainterPath border;
+    border.addRoundedRect(rect.adjusted(half, half, -half, -half), inner, inner);
+    painter.strokePath(border, QPen(color, width));
+}
+
+} // namespace quillmoor::RoundedShape

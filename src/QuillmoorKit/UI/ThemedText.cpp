@@ -1,0 +1,141 @@
+#include "UI/ThemedText.h"
+
+#include "UI/Accessibility.h"
+#include "UI/Environment.h"
+#include "UI/TabularDigits.h"
+
+#include <QFontMetricsF>
+#include <QPainter>
+#include <QTextLayout>
+
+#include <cmath>
+
+namespace quillmoor {
+
+namespace {
+
+int ceilToInt(qreal value)
+{
+    return static_cast<int>(std::ceil(value));
+}
+
+} // namespace
+
+ThemedText::ThemedText(const QString& text, const QFont& font, Role color, int maxLines, QWidget* parent)
+    : QWidget(parent)
+    , m_text(text)
+    , m_font(font)
+    , m_color(color)
+    , m_maxLines(maxLines)
+{
+    Accessibility::setRole(this, QAccessible::StaticText);
+    QSizePolicy policy(QSizePolicy::Preferred, maxLines == 1 ? QSizePolicy::Fixed : QSizePolicy::Preferred);
+    policy.setHeightForWidth(maxLines != 1);
+    setSizePolicy(policy);
+    updateAccessibleName();
+}
+
+void ThemedText::setText(const QString& text)
+{
+    if (text == m_text)
+        return;
+    m_text = text;
+    updateAccessibleName();
+    updateGeometry();
+    update();
+}
+
+void ThemedText::setTabularDigits(bool on)
+{
+    m_tabular = on;
+    updateGeometry();
+    update();
+}
+
+void ThemedText::setAlignment(Qt::Alignment alignment)
+{
+    m_alignment = alignment;
+    update();
+}
+
+void ThemedText::setSpokenText(const QString& spoken)
+{
+    m_spoken = spoken;
+    updateAccessibleName();
+}
+
+void ThemedText::updateAccessibleName()
+{
+    setAccessibleName(m_spoken.isEmpty() ? m_text : m_spoken);
+}
+
+QStringList ThemedText::lines(qreal width) const
+{
+    const QFontMetricsF metrics(m_font);
+    if (m_maxLines == 1)
+        return {m_tabular ? m_text : metrics.elidedText(m_text, Qt::ElideRight, width)};
+
+    QTextLayout layout(m_text, m_font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    QStringList result;
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(width);
+        if (m_maxLines > 0 && result.size() == m_maxLines - 1) {
+            // The last line allowed holds the rest of the text, cut to fit.
+            const QString rest = m_text.mid(line.textStart()).simplified();
+            result.append(metrics.elidedText(rest, Qt::ElideRight, width));
+            break;
+        }
+        result.append(m_text.mid(line.textStart(), line.textLength()).trimmed());
+    }
+    layout.endLayout();
+    return result;
+}
+
+QSize ThemedText::sizeHint() const
+{
+    const QFontMetricsF metrics(m_font);
+    const qreal width = m_tabular ? TabularDigits::width(m_font, m_text) : metrics.horizontalAdvance(m_text);
+    return {ceilToInt(width), ceilToInt(metrics.height())};
+}
+
+QSize ThemedText::minimumSizeHint() const
+{
+    // A tabular figure is never cut: it keeps its whole width.
+    return {m_tabular ? sizeHint().width() : 0, ceilToInt(QFontMetricsF(m_font).height())};
+}
+
+int ThemedText::heightForWidth(int width) const
+{
+    const QFontMetricsF metrics(m_font);
+    const auto count = std::max<qsizetype>(1, lines(width).size());
+    return ceilToInt(count * metrics.lineSpacing() - metrics.leading());
+}
+
+void ThemedText::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    painter.setFont(m_font);
+    painter.setPen(Environment::palette(this).*m_color);
+    const QFontMetricsF metrics(m_font);
+    const QRectF bounds(rect());
+    if (m_tabular) {
+        TabularDigits::draw(painter, bounds, m_alignment, m_text);
+        return;
+    }
+    const QStringList shown = lines(bounds.width());
+    // A single line is centred in its height; wrapped lines start at the top.
+    qreal top = shown.size() == 1 ? (bounds.height() - metrics.height()) / 2 : 0;
+    for (const QString& line : shown) {
+        const qreal free = bounds.width() - metrics.horizontalAdvance(line);
+        const qreal left = (m_alignment & Qt::AlignRight) ? free : (m_alignment & Qt::AlignHCenter) ? free / 2 : 0;
+        painter.drawText(QPointF(left, top + metrics.ascent()), line);
+        top += metrics.lineSpacing();
+    }
+}
+
+} // namespace quillmoor

@@ -1,0 +1,64 @@
+#pragma once
+
+#include "UI/Palette.h"
+
+#include <QFont>
+#include <QString>
+#include <QWidget>
+
+namespace quillmoor {
+
+// A text of the views: one font, one colour of the palette (looked up at every paint, so it
+// follows the colour scheme), drawn on at most `maxLines` lines, the last one cut with an ellipsis
+// when the text needs more; 0 lines means as many as the text needs at the width it is given (its
+// height then follows its width). It asks for its whole text on one line and takes any width it is
+// given, so in a row it shrinks and cuts before its neighbours do.
+//
+// A screen reader reads it as a static text: its accessible name is the text itself unless the
+// caller gives another (a duration read out in words).
+class ThemedText : public QWidget {
+    Q_OBJECT
+
+public:
+    using Role = QColor Palette::*;
+
+    ThemedText(const QString& text, const QFont& font, Role color, int maxLines = 1, QWidget* parent = nullptr);
+
+    const QString& text() const { return m_text; }
+    void setText(const QString& text);
+
+    const QFont& textFont() const { return m_font; }
+    Role color() const { return m_color; }
+    int maxLines() const { return m_maxLines; }
+
+    // Digits take one advance each (durations, totals). Single lines only.
+    void setTabularDigits(bool on);
+    // Leading by default; trailing lines up the text with the right edge; centred centres each line.
+    void setAlignment(Qt::Alignment alignment);
+    // What a screen reader says instead of the text; an empty text reads the text again.
+    void setSpokenText(const QString& spoken);
+
+    // The lines the text takes at `width`, each as drawn (the last one cut when lines run out).
+    QStringList lines(qreal width) const;
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+    bool hasHeightForWidth() const override { return m_maxLines != 1; }
+    int heightForWidth(int width) const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    void updateAccessibleName();
+
+    QString m_text;
+    QFont m_font;
+    Role m_color;
+    int m_maxLines;
+    bool m_tabular = false;
+    Qt::Alignment m_alignment = Qt::AlignLeft;
+    QString m_spoken;
+};
+
+} // namespace quillmoor

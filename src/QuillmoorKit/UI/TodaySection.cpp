@@ -1,0 +1,155 @@
+#include "UI/TodaySection.h"
+
+#include "App/AppModel.h"
+#include "Core/DurationText.h"
+#include "Core/KitBundleToken.h"
+#include "UI/Divider8.h"
+#include "UI/Environment.h"
+#include "UI/EntryRow.h"
+#include "UI/ThemedText.h"
+#include "UI/Ticking.h"
+#include "UI/Typo.h"
+
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace quillmoor {
+
+namespace {
+
+// The empty-day text with a hairline along its top edge.
+class EmptyDay : public QWidget {
+public:
+    EmptyDay()
+    {
+        auto* layout = new QVBoxLayout(this);
+        layout->setContentsMargins(4, 8, 4, 8);
+        layout->addWidget(new ThemedText(KitBundleToken::text("Nothing tracked yet today."), Typo::detail(), &Palette::muted));
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        Divider8::paint(painter, 0, 0, width(), Environment::palette(this));
+    }
+};
+
+QVBoxLayout* stack(QVBoxLayout* parent)
+{
+    auto* layout = new QVBoxLayout;
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    parent->addLayout(layout);
+    return layout;
+}
+
+} // namespace
+
+TodaySection::Listing TodaySection::listing(const QList<LocalEntry>& todayEntries, const QList<LocalEntry>& recentEntries, bool timerRunning)
+{
+    Listing result;
+    result.today = todayEntries.first(std::min(todayLimit, todayEntries.size()));
+    if (result.today.size() < shortDay) {
+        const qsizetype room = shortDay - result.today.size();
+        result.earlier = recentEntries.first(std::min(room, recentEntries.size()));
+    }
+    result.showsEmptyText = result.today.isEmpty() && !timerRunning;
+    return result;
+}
+
+TodaySection::TodaySection(AppModel* model, QWidget* parent)
+    : QWidget(parent)
+    , m_model(model)
+    , m_total(new ThemedText(QString(), Typo::figure(), &Palette::mutedStrong))
+    , m_empty(new EmptyDay)
+    , m_earlierHeading(new QWidget)
+    , m_ticking(nullptr)
+{
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    auto* header = new QHBoxLayout;
+    header->setContentsMargins(4, 0, 4, 4);
+    header->addWidget(new ThemedText(KitBundleToken::text("Today"), Typo::label(), &Palette::text));
+    header->addStretch(1);
+    m_total->setTabularDigits(true);
+    m_total->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    header->addWidget(m_total);
+    column->addLayout(header);
+
+    column->addWidget(m_empty);
+    m_todayRows = stack(column);
+
+    auto* heading = new QVBoxLayout(m_earlierHeading);
+    heading->setContentsMargins(4, 8, 4, 4);
+    heading->addWidget(new ThemedText(KitBundleToken::text("Earlier"), Typo::weighted(Typo::caption(), QFont::DemiBold), &Palette::muted));
+    column->addWidget(m_earlierHeading);
+    m_earlierRows = stack(column);
+
+    m_ticking = new Ticking(model->dependencies(), std::chrono::seconds(30), m_total, [this](const QDateTime& at) {
+        if (!m_model)
+            return;
+        const qint64 total = m_model->todayTotal(at);
+        m_total->setText(DurationText::human(total));
+        m_total->setSpokenText(KitBundleToken::text("Today's total: %@", "VoiceOver label of the day's total (Today's total: 7 hours 20 minutes).",
+            DurationText::spoken(total)));
+    });
+    connect(model, &AppModel::entriesChanged, this, &TodaySection::rebuild);
+    rebuild();
+}
+
+TodaySection::~TodaySection() = default;
+
+void TodaySection::rebuild()
+{
+    if (!m_model)
+        return;
+    m_listing = listing(m_model->todayEntries(), m_model->recentEntries(), m_model->running().has_value());
+    m_empty->setVisible(m_listing.showsEmptyText);
+    showRows(m_todayRows, m_today, m_listing.today, false);
+    m_earlierHeading->setVisible(!m_listing.earlier.isEmpty());
+    showRows(m_earlierRows, m_earlier, m_listing.earlier, true);
+    m_ticking->refresh();
+}
+
+void TodaySection::showRows(QVBoxLayout* layout, QList<EntryRow*>& rows, const QList<LocalEntry>& entries, bool showsDate)
+{
+    // A row stays with its entry while the entry is listed; rows of entries that left go later,
+    // since the click that removed them may still be running in one of them.
+    QList<EntryRow*> old = rows;
+    rows.clear();
+    for (const LocalEntry& entry : entries) {
+        const auto same = std::find_if(old.begin(), old.end(), [&](EntryRow* row) { return row->entry().key == entry.key; });
+        EntryRow* row = nullptr;
+        if (same != old.end()) {
+            row = *same;
+            old.erase(same);
+            row->setEntry(entry);
+        } else {
+            row = new EntryRow(m_model, entry, showsDate, this);
+        }
+        rows.append(row);
+        layout->removeWidget(row);
+        layout->addWidget(row);
+        // A row made after the section was shown needs showing itself.
+        row->setVisible(true);
+    }
+    for (EntryRow* row : old) {
+        layout->removeWidget(row);
+        row->hide();
+        row->deleteLater();
+    }
+}
+
+QList<EntryRow*> TodaySection::rows() const
+{
+    return m_today + m_earlier;
+}
+
+} // namespace quillmoor

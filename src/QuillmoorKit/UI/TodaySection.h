@@ -1,0 +1,69 @@
+#pragma once
+
+#include "Core/LocalEntry.h"
+
+#include <QList>
+#include <QPointer>
+#include <QWidget>
+
+class QVBoxLayout;
+
+namespace quillmoor {
+
+class AppModel;
+class EntryRow;
+class ThemedText;
+class Ticking;
+
+// Today's entries under the timer card: a header with "Today" and the day's total (refreshed every
+// 30 s while on screen, or shown once at AppDependencies::fixedNow), the five newest stopped
+// entries of today and, while today holds fewer than three, as many entries of earlier days under
+// "Earlier" as make up three. With nothing today and no timer running it says "Nothing tracked yet
+// today.". The running entry is never listed: the timer card above shows it.
+//
+// Embedding: the ready screen makes one with the model; it follows the model's entries by itself
+// (rows are rebuilt as the entries change, their buttons call the model).
+class TodaySection : public QWidget {
+    Q_OBJECT
+
+public:
+    static constexpr qsizetype todayLimit = 5;
+    static constexpr qsizetype shortDay = 3;
+
+    // What the section lists for the model's values.
+    struct Listing {
+        QList<LocalEntry> today;
+        QList<LocalEntry> earlier;
+        bool showsEmptyText = false;
+
+        bool operator==(const Listing&) const = default;
+    };
+    static Listing listing(const QList<LocalEntry>& todayEntries, const QList<LocalEntry>& recentEntries, bool timerRunning);
+
+    explicit TodaySection(AppModel* model, QWidget* parent = nullptr);
+    ~TodaySection() override;
+
+    const Listing& shown() const { return m_listing; }
+    ThemedText* total() const { return m_total; }
+    QWidget* emptyText() const { return m_empty; }
+    QWidget* earlierHeading() const { return m_earlierHeading; }
+    // The rows in the order shown: today's, then the earlier ones.
+    QList<EntryRow*> rows() const;
+
+private:
+    void rebuild();
+    void showRows(QVBoxLayout* layout, QList<EntryRow*>& rows, const QList<LocalEntry>& entries, bool showsDate);
+
+    QPointer<AppModel> m_model;
+    Listing m_listing;
+    ThemedText* m_total;
+    QWidget* m_empty;
+    QWidget* m_earlierHeading;
+    QVBoxLayout* m_todayRows;
+    QVBoxLayout* m_earlierRows;
+    QList<EntryRow*> m_today;
+    QList<EntryRow*> m_earlier;
+    Ticking* m_ticking;
+};
+
+} // namespace quillmoor

@@ -1,0 +1,81 @@
+#include "ThemeFixture.h"
+
+#include "UI/Motion.h"
+#include "UI/ThemedText.h"
+#include "UI/Typo.h"
+
+#include <QAccessible>
+#include <QFontMetricsF>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using namespace quillmoor;
+
+namespace {
+
+using ThemedTextTest = test::ThemeTest;
+
+const QString longNotes = QStringLiteral("Went through the whole list of logo drafts with the client, picked two to refine and "
+                                         "wrote down every change they asked for, colour by colour");
+
+} // namespace
+
+TEST_F(ThemedTextTest, TextLongerThanItsLinesIsCutOnTheLastOne)
+{
+    ThemedText notes(longNotes, Typo::system(12), &Palette::onInkMuted, 2);
+    const QStringList lines = notes.lines(200);
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_TRUE(longNotes.startsWith(lines[0]));
+    EXPECT_TRUE(lines[1].endsWith(u'\u2026')) << lines[1].toStdString();
+    const QFontMetricsF metrics(Typo::system(12));
+    for (const QString& line : lines)
+        EXPECT_LE(metrics.horizontalAdvance(line), 200);
+    // Two lines high however long the text, and one line when it fits.
+    EXPECT_EQ(notes.heightForWidth(200), notes.heightForWidth(100));
+    notes.setText(QStringLiteral("Short"));
+    EXPECT_EQ(notes.lines(200), QStringList{"Short"});
+    EXPECT_LT(notes.heightForWidth(200), notes.heightForWidth(1));
+}
+
+TEST_F(ThemedTextTest, UnlimitedTextWrapsOntoAsManyLinesAsItNeeds)
+{
+    ThemedText text(longNotes, Typo::detail(), &Palette::mutedStrong, 0);
+    const QStringList lines = text.lines(150);
+    EXPECT_GT(lines.size(), 3);
+    EXPECT_EQ(lines.join(u' '), longNotes);
+    EXPECT_GT(text.heightForWidth(150), text.heightForWidth(400));
+}
+
+TEST_F(ThemedTextTest, AScreenReaderReadsTheTextOrWhatItIsGiven)
+{
+    ThemedText duration(QStringLiteral("1:30"), Typo::figure(), &Palette::text);
+    duration.setTabularDigits(true);
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(&duration);
+    ASSERT_NE(accessible, nullptr);
+    EXPECT_EQ(accessible->role(), QAccessible::StaticText);
+    EXPECT_EQ(accessible->text(QAccessible::Name), u"1:30");
+    duration.setSpokenText(QStringLiteral("1 hour 30 minutes"));
+    EXPECT_EQ(accessible->text(QAccessible::Name), u"1 hour 30 minutes");
+    // A figure never gives up width to its neighbours.
+    EXPECT_EQ(duration.minimumSizeHint().width(), duration.sizeHint().width());
+}
+
+TEST(Springs, AnUnderdampedSpringOvershootsOnceAndSettlesWithinItsDuration)
+{
+    const double response = 0.3;
+    const double damping = 0.85;
+    const double duration = Motion::springDuration(response, damping);
+    EXPECT_EQ(Motion::spring(response, damping, 0), 0);
+    double highest = 0;
+    for (double t = 0; t <= duration; t += 0.001)
+        highest = std::max(highest, Motion::spring(response, damping, t));
+    // The first swing past 1 is e^(-πζ/√(1-ζ²)) of the way: about 0.6 %.
+    EXPECT_NEAR(highest, 1 + std::exp(-M_PI * damping / std::sqrt(1 - damping * damping)), 1e-4);
+    for (double t = duration; t < duration + 1; t += 0.01)
+        EXPECT_NEAR(Motion::spring(response, damping, t), 1, 1e-3) << t;
+    // Damping fraction 1 is the critically damped spring.
+    EXPECT_EQ(Motion::spring(0.25, 1, 0.1), Motion::spring(0.25, 0.1));
+    EXPECT_EQ(Motion::springDuration(0.25, 1), Motion::springDuration(0.25));
+}

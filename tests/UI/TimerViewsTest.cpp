@@ -1,0 +1,306 @@
+#include "ViewFixture.h"
+
+#include "Core/DurationText.h"
+#include "Core/KitBundleToken.h"
+#include "Core/LocalDate.h"
+#include "UI/ClockText.h"
+#include "UI/Environment.h"
+#include "UI/EntryRow.h"
+#include "UI/ThemedText.h"
+#include "UI/TimerCard.h"
+#include "UI/TodaySection.h"
+
+#include <QAbstractButton>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace quillmoor;
+using namespace quillmoor::test;
+using namespace std::chrono_literals;
+
+namespace {
+
+using TimerViews = ViewTest;
+
+// Entries by the position they take in the list.
+QStringList keys(const QList<LocalEntry>& entries)
+{
+    QStringList result;
+    for (const LocalEntry& e : entries)
+        result.append(e.key);
+    return result;
+}
+
+QStringList keys(const QList<EntryRow*>& rows)
+{
+    QStringList result;
+    for (const EntryRow* row : rows)
+        result.append(row->entry().key);
+    return result;
+}
+
+} // namespace
+
+TEST_F(TimerViews, WithAFixedTimeTheClockShowsTheElapsedTimeThenAndNeverMoves)
+{
+    const QDateTime fixed = now().addSecs(-600);
+    AppModel& model = modelWith({}, {}, fixed);
+    const LocalEntry running = entry("run", 1, today, 10, 100, ago(4000), 0, fixed.addSecs(-3723));
+    TimerCard card(&model, running);
+    card.show();
+    EXPECT_EQ(card.clock()->text(), u"1:02:03");
+    advance(10s);
+    EXPECT_EQ(card.clock()->text(), u"1:02:03");
+    EXPECT_EQ(card.clock()->accessibleName(),
+        KitBundleToken::text("Running for %@", "VoiceOver label of the running timer's clock (Running for 7 hours 20 minutes).",
+            DurationText::spoken(3723)));
+}
+
+TEST_F(TimerViews, OnScreenTheClockTicksEverySecond)
+{
+    AppModel& model = modelWith({});
+    TimerCard card(&model, entry("run", 1, today, 10, 100, ago(4000), 0, ago(3723)));
+    card.show();
+    EXPECT_EQ(card.clock()->text(), u"1:02:03");
+    advance(1s);
+    EXPECT_EQ(card.clock()->text(), u"1:02:04");
+    advance(1h);
+    EXPECT_EQ(card.clock()->text(), u"2:02:04");
+    // A newer copy of the running entry (restarted with more time logged) shows at once.
+    LocalEntry later = card.entry();
+    later.runningSince = now().addSecs(-59);
+    card.setEntry(later);
+    EXPECT_EQ(card.clock()->text(), u"0:00:59");
+}
+
+TEST_F(TimerViews, TheCardNamesItsTimerAndShowsNotesOnlyWhenThereAreSome)
+{
+    AppModel& model = modelWith({});
+    LocalEntry running = entry("run", 1, today, 10, 100, ago(60), 0, ago(60));
+    TimerCard card(&model, running);
+    card.show();
+    EXPECT_EQ(card.accessibleName(), u"Timer running on Project 10, Client 1, task 100");
+    EXPECT_EQ(card.stopButton()->accessibleName(), u"Stop the timer");
+    EXPECT_EQ(card.stopButton()->toolTip(), u"Stop the timer");
+    EXPECT_FALSE(card.notes()->isVisible());
+
+    running.notes = QStringLiteral("Logo drafts");
+    card.setEntry(running);
+    EXPECT_TRUE(card.notes()->isVisible());
+    EXPECT_EQ(card.notes()->text(), u"Logo drafts");
+    EXPECT_EQ(card.notes()->maxLines(), 2);
+}
+
+TEST_F(TimerViews, TheCardTakesTheTimerColoursOfItsScheme)
+{
+    AppModel& model = modelWith({});
+    TimerCard card(&model, entry("run", 1, today, 10, 100, ago(60), 0, ago(60)));
+    card.resize(300, card.sizeHint().height());
+    // Inside the rounded corner, above the texts.
+    EXPECT_TRUE(near(render(card).pixelColor(150, 3), Palette::light().inkFill)) << hex(render(card).pixelColor(150, 3)).toStdString();
+    Environment::setColorScheme(&card, ColorScheme::Scheme::Dark);
+    EXPECT_TRUE(near(render(card).pixelColor(150, 3), QColor(0x21, 0x6F, 0x52))) << hex(render(card).pixelColor(150, 3)).toStdString();
+}
+
+TEST_F(TimerViews, TheClockSwapsItsDigitsWithASpringUnlessMotionIsReduced)
+{
+    ClockText clock;
+    clock.setSeconds(59);
+    EXPECT_FALSE(clock.isAnimating());
+    clock.setSeconds(60);
+    EXPECT_EQ(clock.text(), u"0:01:00");
+    EXPECT_TRUE(clock.isAnimating());
+    EXPECT_TRUE(waitUntil([&] { return !clock.isAnimating(); }));
+
+    ReduceMotion::shared().setOn(true);
+    clock.setSeconds(61);
+    EXPECT_EQ(clock.text(), u"0:01:01");
+    EXPECT_FALSE(clock.isAnimating());
+}
+
+TEST_F(TimerViews, TheClockGrowsWhenItsTextDoes)
+{
+    ClockText clock;
+    clock.setSeconds(9 * 3600 + 59 * 60 + 59);
+    const int narrow = clock.sizeHint().width();
+    clock.setSeconds(10 * 3600);
+    EXPECT_EQ(clock.text(), u"10:00:00");
+    EXPECT_GT(clock.sizeHint().width(), narrow);
+}
+
+TEST(TodayListing, ListsFiveOfTodayAndTopsAShortDayUpToThreeWithEarlierOnes)
+{
+    const auto some = [](int count, const QString& prefix) {
+        QList<LocalEntry> entries;
+        for (int i = 0; i < count; ++i) {
+            LocalEntry e;
+            e.key = prefix + QString::number(i);
+            entries.append(e);
+        }
+        return entries;
+    };
+    struct Case {
+        int today;
+        int recent;
+        bool running;
+        QStringList rows;
+        QStringList earlier;
+        bool empty;
+    };
+    const Case cases[] = {
+        {6, 4, false, {"t0", "t1", "t2", "t3", "t4"}, {}, false},
+        {3, 4, false, {"t0", "t1", "t2"}, {}, false},
+        {2, 4, false, {"t0", "t1"}, {"r0"}, false},
+        {1, 3, false, {"t0"}, {"r0", "r1"}, false},
+        {0, 4, false, {}, {"r0", "r1", "r2"}, true},
+        {0, 1, false, {}, {"r0"}, true},
+        {0, 0, false, {}, {}, true},
+        {0, 2, true, {}, {"r0", "r1"}, false},
+        {1, 0, true, {"t0"}, {}, false},
+    };
+    for (const Case& c : cases) {
+        const TodaySection::Listing listing = TodaySection::listing(some(c.today, "t"), some(c.recent, "r"), c.running);
+        EXPECT_EQ(keys(listing.today), c.rows) << c.today << " " << c.recent << " " << c.running;
+        EXPECT_EQ(keys(listing.earlier), c.earlier) << c.today << " " << c.recent << " " << c.running;
+        EXPECT_EQ(listing.showsEmptyText, c.empty) << c.today << " " << c.recent << " " << c.running;
+    }
+}
+
+TEST_F(TimerViews, SixEntriesTodayShowTheFiveNewestAndNothingEarlier)
+{
+    QList<LocalEntry> entries;
+    for (int i = 0; i < 6; ++i)
+        entries.append(entry(QStringLiteral("t%1").arg(i), i + 1, today, 10 + i, 100, ago(600 - i * 60)));
+    entries.append(entry("old", 20, yesterday, 30, 300, ago(86400)));
+    AppModel& model = modelWith(entries);
+    TodaySection section(&model);
+    section.show();
+    EXPECT_EQ(keys(section.rows()), (QStringList{"t5", "t4", "t3", "t2", "t1"}));
+    EXPECT_FALSE(section.earlierHeading()->isVisible());
+    EXPECT_FALSE(section.emptyText()->isVisible());
+    for (const EntryRow* row : section.rows())
+        EXPECT_FALSE(row->showsDate());
+}
+
+TEST_F(TimerViews, OneEntryTodayIsFollowedByTwoEarlierOnesWithTheirDays)
+{
+    AppModel& model = modelWith({
+        entry("t", 1, today, 10, 100, ago(600)),
+        entry("y1", 2, yesterday, 20, 200, ago(86400)),
+        entry("y2", 3, yesterday, 30, 300, ago(86400 + 60)),
+        entry("y3", 4, yesterday, 40, 400, ago(86400 + 120)),
+    });
+    TodaySection section(&model);
+    section.show();
+    EXPECT_EQ(keys(section.rows()), (QStringList{"t", "y1", "y2"}));
+    EXPECT_TRUE(section.earlierHeading()->isVisible());
+    EXPECT_EQ(section.rows()[0]->detail()->text(), u"Client 1, task 100");
+    EXPECT_EQ(section.rows()[1]->detail()->text(), u"Client 2, task 200 \u00B7 Tue 18 Nov");
+}
+
+TEST_F(TimerViews, AnEmptyDaySaysSoUnlessATimerRuns)
+{
+    AppModel& idle = modelWith({entry("y1", 2, yesterday, 20, 200, ago(86400))});
+    {
+        TodaySection section(&idle);
+        section.show();
+        EXPECT_TRUE(section.emptyText()->isVisible());
+        EXPECT_EQ(keys(section.rows()), QStringList{"y1"});
+        EXPECT_TRUE(section.earlierHeading()->isVisible());
+    }
+    AppModel& running = modelWith({
+        entry("run", 1, today, 10, 100, ago(60), 0, ago(60)),
+        entry("y1", 2, yesterday, 20, 200, ago(86400)),
+    });
+    TodaySection section(&running);
+    section.show();
+    EXPECT_FALSE(section.emptyText()->isVisible());
+    EXPECT_EQ(keys(section.rows()), QStringList{"y1"});
+}
+
+TEST_F(TimerViews, TheTotalIsTodaysTimeAtTheFixedInstant)
+{
+    const QDateTime fixed = now();
+    AppModel& model = modelWith({
+        entry("t", 1, today, 10, 100, ago(3000), 1800),
+        entry("run", 2, today, 20, 200, ago(600), 0, fixed.addSecs(-600)),
+        entry("y", 3, yesterday, 30, 300, ago(86400), 7200),
+    }, {}, fixed);
+    TodaySection section(&model);
+    section.show();
+    EXPECT_EQ(section.total()->text(), u"40 min");
+    EXPECT_EQ(section.total()->accessibleName(), u"Today's total: 40 minutes");
+    advance(5min);
+    EXPECT_EQ(section.total()->text(), u"40 min");
+}
+
+TEST_F(TimerViews, TheTotalMovesOnEveryThirtySeconds)
+{
+    AppModel& model = modelWith({entry("run", 2, today, 20, 200, ago(600), 0, ago(600))});
+    TodaySection section(&model);
+    section.show();
+    EXPECT_EQ(section.total()->text(), u"10 min");
+    advance(29s);
+    EXPECT_EQ(section.total()->text(), u"10 min");
+    advance(31s);
+    EXPECT_EQ(section.total()->text(), u"11 min");
+}
+
+TEST_F(TimerViews, TheSectionFollowsTheModelsEntries)
+{
+    AppModel& model = modelWith({entry("t", 1, today, 10, 100, ago(600), 2700)}, {}, std::nullopt, false);
+    TodaySection section(&model);
+    section.show();
+    EXPECT_TRUE(section.emptyText()->isVisible());
+    EXPECT_TRUE(section.rows().isEmpty());
+    EXPECT_EQ(section.total()->text(), u"0 min");
+
+    model.start();
+    EXPECT_FALSE(section.emptyText()->isVisible());
+    EXPECT_EQ(keys(section.rows()), QStringList{"t"});
+    EXPECT_TRUE(section.rows()[0]->isVisible());
+    EXPECT_EQ(section.total()->text(), u"45 min");
+}
+
+TEST_F(TimerViews, AnEntryRowShowsItsTimeAndItsPlayButton)
+{
+    AppModel& model = modelWith({});
+    EntryRow row(&model, entry("t", 1, today, 10, 100, ago(600), 5430), false);
+    row.show();
+    EXPECT_EQ(row.duration()->text(), u"1:31");
+    EXPECT_EQ(row.duration()->accessibleName(), DurationText::spoken(5430));
+    EXPECT_TRUE(row.restartButton()->isVisible());
+    EXPECT_FALSE(row.removeButton()->isVisible());
+    EXPECT_FALSE(row.error()->isVisible());
+    EXPECT_EQ(row.restartButton()->accessibleName(), u"Start a timer for Project 10");
+    EXPECT_EQ(row.restartButton()->toolTip(), u"Start a timer for Project 10");
+}
+
+TEST_F(TimerViews, AnEntryWithAnErrorShowsItAndOffersRemoveInsteadOfPlay)
+{
+    AppModel& model = modelWith({});
+    LocalEntry refused = entry("t", -1, today, 10, 100, ago(600));
+    refused.error = QStringLiteral("Project is archived");
+    EntryRow row(&model, refused, false);
+    row.show();
+    EXPECT_TRUE(row.error()->isVisible());
+    EXPECT_EQ(row.error()->text(), u"Project is archived");
+    EXPECT_EQ(row.error()->maxLines(), 2);
+    EXPECT_FALSE(row.restartButton()->isVisible());
+    EXPECT_TRUE(row.removeButton()->isVisible());
+    EXPECT_EQ(row.removeButton()->text(), u"Remove");
+    EXPECT_EQ(row.removeButton()->accessibleName(), u"Remove Project 10 from this Mac");
+}
+
+TEST(EntryRowText, TheDetailLineAddsTheShortDateOnlyWhenAsked)
+{
+    LocalEntry e;
+    e.clientName = QStringLiteral("Acme");
+    e.taskName = QStringLiteral("Design review");
+    e.spentDate = QStringLiteral("2025-11-20");
+    EXPECT_EQ(EntryRow::detailText(e, false), u"Acme, design review");
+    EXPECT_EQ(EntryRow::detailText(e, true), u"Acme, design review \u00B7 Thu 20 Nov");
+    e.clientName.clear();
+    EXPECT_EQ(EntryRow::detailText(e, true), u"Design review \u00B7 Thu 20 Nov");
+}

@@ -1,0 +1,56 @@
+#pragma once
+
+#include "App/ModelFixtures.h"
+#include "ThemeFixture.h"
+
+#include <QTest>
+#include <QWidget>
+
+#include <optional>
+
+namespace quillmoor::test {
+
+// A fixture for the views of the app model: a model on stand-in services whose saved state holds
+// the test's entries and catalog, in the default appearance. The test clock stands at
+// 2025-11-19 10:00 in Berlin.
+class ViewTest : public ModelTest {
+protected:
+    void SetUp() override { resetAppearance(); }
+    void TearDown() override { resetAppearance(); }
+
+    // A model whose saved state holds `entries` and `catalog`; started (the state installed) unless
+    // `started` is false, in which case start() brings the state in as a change of the model.
+    AppModel& modelWith(QList<LocalEntry> entries, Catalog catalog = {}, std::optional<QDateTime> fixedNow = std::nullopt,
+        bool started = true)
+    {
+        PersistedState state;
+        state.entries = std::move(entries);
+        state.catalog = std::move(catalog);
+        saveState(state);
+        AppDependencies dependencies = m_services.dependencies(false);
+        dependencies.fixedNow = fixedNow;
+        m_model = std::make_unique<AppModel>(dependencies, m_notifier);
+        if (started)
+            m_model->start();
+        return *m_model;
+    }
+
+    // Moves the test clock on, running the timers that fall due on the way.
+    void advance(std::chrono::milliseconds by) { m_services.scheduler->advance(by); }
+
+    QDateTime ago(qint64 seconds) const { return now().addSecs(-seconds); }
+
+    static inline const QString today = QStringLiteral("2025-11-19");
+    static inline const QString yesterday = QStringLiteral("2025-11-18");
+};
+
+// A top-level window holding `view`, `width` wide, shown and active (the keyboard goes to it).
+inline void showActive(QWidget& view, int width = 320)
+{
+    view.resize(width, view.heightForWidth(width) > 0 ? view.heightForWidth(width) : view.sizeHint().height());
+    view.show();
+    view.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&view));
+}
+
+} // namespace quillmoor::test
