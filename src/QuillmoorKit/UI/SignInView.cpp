@@ -15,12 +15,6 @@ namespace quillmoor {
 
 namespace {
 
-QFont medium(QFont font)
-{
-    font.setWeight(QFont::Medium);
-    return font;
-}
-
 // A text on as many lines as it needs, each centred.
 ThemedText* centredText(const QString& text, const QFont& font, ThemedText::Role role, QWidget* parent)
 {
@@ -60,7 +54,7 @@ SignInView::SignInView(AppModel* model, QWidget* parent)
     m_cancel = new TextButton(KitBundleToken::text("Cancel"), Typo::bodyStrong(), &Palette::ink, this);
     stack->addWidget(m_cancel, 0, Qt::AlignHCenter);
 
-    m_error = centredText(QString(), medium(Typo::detail()), &Palette::seal, this);
+    m_error = centredText(QString(), Typo::weighted(Typo::detail(), QFont::Medium), &Palette::seal, this);
     stack->addWidget(m_error);
 
     stack->addWidget(centredText(
