@@ -1,4 +1,4 @@
-#include "ModelViewFixture.h"
+#include "AccountFixture.h"
 
 #include "UI/ChipsRow.h"
 #include "UI/Environment.h"
@@ -23,8 +23,8 @@ namespace {
 const CatalogTask design{1, QStringLiteral("Design"), true};
 const CatalogTask review{2, QStringLiteral("Review"), true};
 const CatalogTask build{3, QStringLiteral("Build"), true};
-const CatalogProject logo = project(10, QStringLiteral("Logo"), 1, QStringLiteral("Acme"), {design, review});
-const CatalogProject website = project(20, QStringLiteral("Website"), 2, QStringLiteral("Globex"), {design, build});
+const CatalogProject logo{10, QStringLiteral("Logo"), std::nullopt, 1, QStringLiteral("Acme"), {design, review}};
+const CatalogProject website{20, QStringLiteral("Website"), std::nullopt, 2, QStringLiteral("Globex"), {design, build}};
 
 Catalog catalog()
 {
@@ -82,7 +82,7 @@ protected:
     void keyPressEvent(QKeyEvent* event) override { keysSeen.append(event->key()); }
 };
 
-class QuickAddViewTest : public ModelViewTest {
+class QuickAddViewTest : public AccountViewTest {
 protected:
     AppModel& launchWithCatalog()
     {

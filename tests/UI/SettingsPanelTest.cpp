@@ -1,11 +1,11 @@
-#include "ModelViewFixture.h"
+#include "AccountFixture.h"
 
 #include "App/SyncHost.h"
 #include "UI/Environment.h"
 #include "UI/KeyCap.h"
-#include "UI/PaletteLabel.h"
 #include "UI/SecondaryButton.h"
 #include "UI/SettingsPanel.h"
+#include "UI/ThemedText.h"
 
 #include <QTest>
 
@@ -33,7 +33,7 @@ AccountInfo acme()
     return AccountInfo{QStringLiteral("Acme"), QStringLiteral("Monday"), false};
 }
 
-class SettingsPanelTest : public ModelViewTest {
+class SettingsPanelTest : public AccountViewTest {
 protected:
     // Signed in as Jane of Acme with `waiting` operations queued. The credentials hold no refresh
     // token, so signing out needs no answer from the server.
@@ -45,12 +45,7 @@ protected:
         // Deletes of entries the server has, which wait for an answer that the test never gives.
         for (int i = 0; i < waiting; ++i)
             state.queue.append(Op::make(100 + i, OpAction::remove(), now()));
-        saveState(state);
-        Credentials credentials = m_services.credentials(std::move(scope));
-        credentials.refreshToken.reset();
-        storeCredentials(credentials);
-        AppModel& model = launch();
-        EXPECT_EQ(model.phase(), Phase::Ready);
+        AppModel& model = launchReady(state, std::move(scope), false);
         model.setShowSettings(true);
         m_panel = std::make_unique<SettingsPanel>(&model);
         m_panel->setQuitAction([this] { ++m_quits; });
@@ -145,8 +140,8 @@ TEST_F(SettingsPanelTest, ShowsWhoIsSignedInThePermissionAndTheShortcut)
     SettingsPanel& panel = showPanel(0);
     EXPECT_EQ(panel.nameLabel()->text(), QStringLiteral("Jane Doe"));
     EXPECT_EQ(panel.identityLabel()->text(), QStringLiteral("Acme · jane@example.com"));
-    EXPECT_EQ(panel.identityLabel()->lines(), PaletteLabel::Lines::One);
-    EXPECT_EQ(panel.identityLabel()->color(), Palette::light().muted);
+    EXPECT_EQ(panel.identityLabel()->maxLines(), 1);
+    EXPECT_EQ(colorOf(*panel.identityLabel()), Palette::light().muted);
     EXPECT_EQ(panel.writePermissionLabel()->text(), canWriteText);
     EXPECT_EQ(panel.keyCap()->text(), QStringLiteral("⌃⌥Space"));
     EXPECT_TRUE(panel.hotKeyNoticeLabel()->isHidden());
@@ -163,7 +158,7 @@ TEST_F(SettingsPanelTest, ShowsWhoIsSignedInThePermissionAndTheShortcut)
     EXPECT_TRUE(near(image.pixelColor(panel.width() / 2, 4), Palette::light().surface));
     Environment::setColorScheme(&panel, ColorScheme::Scheme::Dark);
     EXPECT_TRUE(near(render(panel).pixelColor(panel.width() / 2, 4), Palette::dark().surface));
-    EXPECT_EQ(panel.identityLabel()->color(), Palette::dark().muted);
+    EXPECT_EQ(colorOf(*panel.identityLabel()), Palette::dark().muted);
 }
 
 TEST_F(SettingsPanelTest, AReadOnlyConnectionSaysSo)
@@ -179,7 +174,7 @@ TEST_F(SettingsPanelTest, AShortcutThatCouldNotBeHadShowsItsNoticeInSealBelowThe
     ASSERT_FALSE(panel.hotKeyNoticeLabel()->isHidden());
     // The tests run on the offscreen platform, which has no global shortcuts.
     EXPECT_EQ(panel.hotKeyNoticeLabel()->text(), noShortcutsText);
-    EXPECT_EQ(panel.hotKeyNoticeLabel()->color(), Palette::light().seal);
+    EXPECT_EQ(colorOf(*panel.hotKeyNoticeLabel()), Palette::light().seal);
     QTest::qWait(0);
     EXPECT_GT(panel.hotKeyNoticeLabel()->y(), panel.keyCap()->geometry().bottom());
     EXPECT_LT(panel.hotKeyNoticeLabel()->geometry().bottom(), panel.signOutButton()->y());
@@ -197,7 +192,7 @@ TEST_F(SettingsPanelTest, WithChangesWaitingTheFirstClickOnlyWarnsAndTheSecondSi
     ASSERT_FALSE(panel.warningLabel()->isHidden());
     EXPECT_EQ(panel.warningLabel()->text(),
         QStringLiteral("3 changes haven't reached Quillmoor yet. Signing out now discards them."));
-    EXPECT_EQ(panel.warningLabel()->color(), Palette::light().seal);
+    EXPECT_EQ(colorOf(*panel.warningLabel()), Palette::light().seal);
     EXPECT_EQ(panel.signOutButton()->text(), QStringLiteral("Sign out anyway"));
 
     QTest::mouseClick(panel.signOutButton(), Qt::LeftButton);

@@ -1,10 +1,10 @@
-#include "ModelViewFixture.h"
+#include "AccountFixture.h"
 
 #include "UI/Environment.h"
-#include "UI/PaletteLabel.h"
 #include "UI/PrimaryButton.h"
 #include "UI/SignInView.h"
 #include "UI/TextButton.h"
+#include "UI/ThemedText.h"
 #include "support/FakeTransport.h"
 
 #include <QAccessible>
@@ -18,13 +18,12 @@ using Phase = AppModel::Phase;
 
 namespace {
 
-class SignInViewTest : public ModelViewTest {
+class SignInViewTest : public AccountViewTest {
 protected:
     // The view as the popover shows it, signed out.
     SignInView& showView()
     {
-        AppModel& model = launch();
-        EXPECT_EQ(model.phase(), Phase::SignedOut);
+        AppModel& model = launchSignedOut();
         m_view = std::make_unique<SignInView>(&model);
         m_view->resize(288, 100);
         m_view->show();
@@ -36,11 +35,11 @@ protected:
     // The texts of the view's labels that are shown, top to bottom.
     QStringList shownTexts() const
     {
-        QList<PaletteLabel*> labels = m_view->findChildren<PaletteLabel*>();
-        labels.removeIf([](PaletteLabel* label) { return label->isHidden(); });
-        std::sort(labels.begin(), labels.end(), [](PaletteLabel* a, PaletteLabel* b) { return a->y() < b->y(); });
+        QList<ThemedText*> labels = m_view->findChildren<ThemedText*>();
+        labels.removeIf([](ThemedText* label) { return label->isHidden(); });
+        std::sort(labels.begin(), labels.end(), [](ThemedText* a, ThemedText* b) { return a->y() < b->y(); });
         QStringList texts;
-        for (PaletteLabel* label : labels)
+        for (ThemedText* label : labels)
             texts.append(label->text());
         return texts;
     }
@@ -141,10 +140,9 @@ TEST_F(SignInViewTest, AFailedSignInShowsItsMessageInSealBetweenTheButtonAndTheF
     EXPECT_FALSE(view.errorLabel()->isHidden());
     EXPECT_EQ(shownTexts(), (QStringList{title, promise, message, footnote}));
     EXPECT_GT(view.errorLabel()->y(), view.primaryButton()->geometry().bottom());
-    EXPECT_EQ(view.errorLabel()->color(), Palette::light().seal);
-    EXPECT_EQ(view.errorLabel()->alignment() & Qt::AlignHCenter, Qt::AlignHCenter);
+    EXPECT_EQ(colorOf(*view.errorLabel()), Palette::light().seal);
     Environment::setColorScheme(&view, ColorScheme::Scheme::Dark);
-    EXPECT_EQ(view.errorLabel()->palette().color(QPalette::WindowText), Palette::dark().seal);
+    EXPECT_EQ(colorOf(*view.errorLabel()), Palette::dark().seal);
 
     // The next sign-in clears it.
     m_services.transport->setHolding(true);

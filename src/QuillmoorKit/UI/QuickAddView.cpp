@@ -9,6 +9,7 @@
 #include "UI/KeyCap.h"
 #include "UI/Presence.h"
 #include "UI/PressableButton.h"
+#include "UI/RoundedShape.h"
 #include "UI/Typo.h"
 
 #include <QFontMetricsF>
@@ -45,14 +46,9 @@ protected:
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         const QRectF bounds(rect());
-        QPainterPath shape;
-        shape.addRoundedRect(bounds, 10, 10);
-        painter.fillPath(shape, palette.field);
+        RoundedShape::fill(painter, bounds, 10, palette.field);
         const QuickAddView::Border border = this->border ? this->border() : QuickAddView::border(false, false);
-        const qreal half = border.width / 2;
-        QPainterPath edge;
-        edge.addRoundedRect(bounds.adjusted(half, half, -half, -half), 10 - half, 10 - half);
-        painter.strokePath(edge, QPen(palette.*border.role, border.width));
+        RoundedShape::strokeInside(painter, bounds, 10, palette.*border.role, border.width);
 
         // A filled circle with a plus cut out of it.
         const qreal side = QuickAddView::symbolSide;
@@ -99,9 +95,7 @@ protected:
     void paintLabel(QPainter& painter, const Palette& palette) override
     {
         const QRectF bounds(rect());
-        QPainterPath shape;
-        shape.addRoundedRect(bounds, 6, 6);
-        painter.fillPath(shape, palette.chip);
+        RoundedShape::fill(painter, bounds, 6, palette.chip);
 
         // One line: the name first, the detail in what is left.
         const QRectF area = bounds.adjusted(padding, 0, -padding, 0);

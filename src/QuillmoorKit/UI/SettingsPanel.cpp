@@ -3,15 +3,15 @@
 #include "Core/KitBundleToken.h"
 #include "UI/Environment.h"
 #include "UI/KeyCap.h"
-#include "UI/PaletteLabel.h"
+#include "UI/RoundedShape.h"
 #include "UI/SecondaryButton.h"
+#include "UI/ThemedText.h"
 #include "UI/Typo.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QPainter>
-#include <QPainterPath>
 #include <QStringList>
 #include <QVBoxLayout>
 
@@ -28,27 +28,27 @@ SettingsPanel::SettingsPanel(AppModel* model, QWidget* parent)
 
     auto* who = new QVBoxLayout;
     who->setSpacing(2);
-    m_name = new PaletteLabel(QString(), Typo::bodyStrong(), &Palette::text, PaletteLabel::Lines::Wrap, this);
-    m_identity = new PaletteLabel(QString(), Typo::detail(), &Palette::muted, PaletteLabel::Lines::One, this);
+    m_name = new ThemedText(QString(), Typo::bodyStrong(), &Palette::text, 0, this);
+    m_identity = new ThemedText(QString(), Typo::detail(), &Palette::muted, 1, this);
     who->addWidget(m_name);
     who->addWidget(m_identity);
     stack->addLayout(who);
 
-    m_writePermission = new PaletteLabel(QString(), Typo::detail(), &Palette::mutedStrong, PaletteLabel::Lines::Wrap, this);
+    m_writePermission = new ThemedText(QString(), Typo::detail(), &Palette::mutedStrong, 0, this);
     stack->addWidget(m_writePermission);
 
     auto* shortcut = new QHBoxLayout;
-    shortcut->addWidget(new PaletteLabel(
-        KitBundleToken::text("Quick add from anywhere"), Typo::detail(), &Palette::mutedStrong, PaletteLabel::Lines::One, this));
+    shortcut->addWidget(new ThemedText(
+        KitBundleToken::text("Quick add from anywhere"), Typo::detail(), &Palette::mutedStrong, 1, this));
     shortcut->addStretch(1);
     m_keyCap = new KeyCap(QStringLiteral("⌃⌥Space"), this);
     shortcut->addWidget(m_keyCap);
     stack->addLayout(shortcut);
 
-    m_hotKeyNotice = new PaletteLabel(QString(), Typo::caption(), &Palette::seal, PaletteLabel::Lines::Wrap, this);
+    m_hotKeyNotice = new ThemedText(QString(), Typo::caption(), &Palette::seal, 0, this);
     stack->addWidget(m_hotKeyNotice);
 
-    m_warning = new PaletteLabel(QString(), Typo::caption(), &Palette::seal, PaletteLabel::Lines::Wrap, this);
+    m_warning = new ThemedText(QString(), Typo::caption(), &Palette::seal, 0, this);
     stack->addWidget(m_warning);
 
     auto* buttons = new QHBoxLayout;
@@ -129,13 +129,8 @@ void SettingsPanel::paintEvent(QPaintEvent*)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF bounds(rect());
-    QPainterPath shape;
-    shape.addRoundedRect(bounds, cornerRadius, cornerRadius);
-    painter.fillPath(shape, palette.surface);
-    // A 0.5-wide line inside the edge: stroke the shape inset by half the width.
-    QPainterPath border;
-    border.addRoundedRect(bounds.adjusted(0.25, 0.25, -0.25, -0.25), cornerRadius - 0.25, cornerRadius - 0.25);
-    painter.strokePath(border, QPen(palette.line, 0.5));
+    RoundedShape::fill(painter, bounds, cornerRadius, palette.surface);
+    RoundedShape::strokeInside(painter, bounds, cornerRadius, palette.line, 0.5);
 }
 
 void SettingsPanel::signOutClicked()

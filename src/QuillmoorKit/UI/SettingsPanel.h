@@ -14,8 +14,8 @@
 namespace quillmoor {
 
 class KeyCap;
-class PaletteLabel;
 class SecondaryButton;
+class ThemedText;
 
 // The small panel at the bottom of the ready screen that the footer's gear button opens: who is
 // signed in and to which account, whether this computer may change data, the global quick-add
@@ -77,11 +77,11 @@ public:
 
     SecondaryButton* signOutButton() const { return m_signOut; }
     SecondaryButton* quitButton() const { return m_quit; }
-    PaletteLabel* nameLabel() const { return m_name; }
-    PaletteLabel* identityLabel() const { return m_identity; }
-    PaletteLabel* writePermissionLabel() const { return m_writePermission; }
-    PaletteLabel* hotKeyNoticeLabel() const { return m_hotKeyNotice; }
-    PaletteLabel* warningLabel() const { return m_warning; }
+    ThemedText* nameLabel() const { return m_name; }
+    ThemedText* identityLabel() const { return m_identity; }
+    ThemedText* writePermissionLabel() const { return m_writePermission; }
+    ThemedText* hotKeyNoticeLabel() const { return m_hotKeyNotice; }
+    ThemedText* warningLabel() const { return m_warning; }
     KeyCap* keyCap() const { return m_keyCap; }
 
 protected:
@@ -94,12 +94,12 @@ private:
     QPointer<AppModel> m_model;
     bool m_confirmSignOut = false;
     std::function<void()> m_quitAction;
-    PaletteLabel* m_name;
-    PaletteLabel* m_identity;
-    PaletteLabel* m_writePermission;
+    ThemedText* m_name;
+    ThemedText* m_identity;
+    ThemedText* m_writePermission;
     KeyCap* m_keyCap;
-    PaletteLabel* m_hotKeyNotice;
-    PaletteLabel* m_warning;
+    ThemedText* m_hotKeyNotice;
+    ThemedText* m_warning;
     SecondaryButton* m_signOut;
     SecondaryButton* m_quit;
 };

@@ -2,9 +2,9 @@
 
 #include "Core/KitBundleToken.h"
 #include "UI/BrandImages.h"
-#include "UI/PaletteLabel.h"
 #include "UI/PrimaryButton.h"
 #include "UI/TextButton.h"
+#include "UI/ThemedText.h"
 #include "UI/Typo.h"
 
 #include <QPainter>
@@ -15,16 +15,11 @@ namespace quillmoor {
 
 namespace {
 
-QFont medium(QFont font)
+// A text on as many lines as it needs, each centred.
+ThemedText* centredText(const QString& text, const QFont& font, ThemedText::Role role, QWidget* parent)
 {
-    font.setWeight(QFont::Medium);
-    return font;
-}
-
-PaletteLabel* centredText(const QString& text, const QFont& font, PaletteLabel::Role role, QWidget* parent)
-{
-    auto* label = new PaletteLabel(text, font, role, PaletteLabel::Lines::Wrap, parent);
-    label->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    auto* label = new ThemedText(text, font, role, 0, parent);
+    label->setAlignment(Qt::AlignHCenter);
     return label;
 }
 
@@ -59,7 +54,7 @@ SignInView::SignInView(AppModel* model, QWidget* parent)
     m_cancel = new TextButton(KitBundleToken::text("Cancel"), Typo::bodyStrong(), &Palette::ink, this);
     stack->addWidget(m_cancel, 0, Qt::AlignHCenter);
 
-    m_error = centredText(QString(), medium(Typo::detail()), &Palette::seal, this);
+    m_error = centredText(QString(), Typo::weighted(Typo::detail(), QFont::Medium), &Palette::seal, this);
     stack->addWidget(m_error);
 
     stack->addWidget(centredText(

@@ -12,9 +12,9 @@ class QSpacerItem;
 
 namespace quillmoor {
 
-class PaletteLabel;
 class PrimaryButton;
 class TextButton;
+class ThemedText;
 
 // The popover's screen while nobody is signed in and while a sign-in runs in the browser: the
 // product mark, the title and a one-line promise, the button that starts the sign-in (disabled
@@ -46,7 +46,7 @@ public:
 
     PrimaryButton* primaryButton() const { return m_primary; }
     TextButton* cancelButton() const { return m_cancel; }
-    PaletteLabel* errorLabel() const { return m_error; }
+    ThemedText* errorLabel() const { return m_error; }
     // Where the product mark is drawn.
     QRect markRect() const;
 
@@ -61,7 +61,7 @@ private:
     QSpacerItem* m_mark;
     PrimaryButton* m_primary;
     TextButton* m_cancel;
-    PaletteLabel* m_error;
+    ThemedText* m_error;
 };
 
 } // namespace quillmoor

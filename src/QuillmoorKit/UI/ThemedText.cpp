@@ -139,11 +139,8 @@ void ThemedText::paintEvent(QPaintEvent*)
     // A single line is centred in its height; wrapped lines start at the top.
     qreal top = shown.size() == 1 ? (bounds.height() - metrics.height()) / 2 : 0;
     for (const QString& line : shown) {
-        qreal left = 0;
-        if (m_alignment & Qt::AlignRight)
-            left = bounds.width() - metrics.horizontalAdvance(line);
-        else if (m_alignment & Qt::AlignHCenter)
-            left = (bounds.width() - metrics.horizontalAdvance(line)) / 2;
+        const qreal free = bounds.width() - metrics.horizontalAdvance(line);
+        const qreal left = (m_alignment & Qt::AlignRight) ? free : (m_alignment & Qt::AlignHCenter) ? free / 2 : 0;
         painter.drawText(QPointF(left, top + metrics.ascent()), line);
         top += metrics.lineSpacing();
     }

@@ -34,7 +34,7 @@ public:
 
     // Digits take one advance each (durations, totals). Single lines only.
     void setTabularDigits(bool on);
-    // Leading by default; trailing lines up the text with the right edge, centred with the middle.
+    // Leading by default; trailing lines up the text with the right edge; centred centres each line.
     void setAlignment(Qt::Alignment alignment);
     // What a screen reader says instead of the text; an empty text reads the text again.
     void setSpokenText(const QString& spoken);
