@@ -3,30 +3,20 @@
 #include "App/AppModel.h"
 #include "Core/KitBundleToken.h"
 #include "UI/Environment.h"
+#include "UI/RoundedShape.h"
 #include "UI/TextButton.h"
 #include "UI/ThemedText.h"
 #include "UI/Typo.h"
 
 #include <QHBoxLayout>
 #include <QPainter>
-#include <QPainterPath>
 
 namespace quillmoor {
-
-namespace {
-
-QFont withWeight(QFont font, QFont::Weight weight)
-{
-    font.setWeight(weight);
-    return font;
-}
-
-} // namespace
 
 BannerView::BannerView(AppModel* model, Banner banner, QWidget* parent)
     : QWidget(parent)
     , m_model(model)
-    , m_text(new ThemedText(QString(), withWeight(Typo::detail(), QFont::Medium), &Palette::text, 0, this))
+    , m_text(new ThemedText(QString(), Typo::weighted(Typo::detail(), QFont::Medium), &Palette::text, 0, this))
 {
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(12, 8, 12, 8);
@@ -45,7 +35,7 @@ void BannerView::setBanner(const Banner& banner)
 
     const bool canUndo = banner.undoEntryKey.has_value();
     if (canUndo && !m_undo) {
-        m_undo = new TextButton(KitBundleToken::text("Undo"), withWeight(Typo::detail(), QFont::Bold), &Palette::ink, this);
+        m_undo = new TextButton(KitBundleToken::text("Undo"), Typo::weighted(Typo::detail(), QFont::Bold), &Palette::ink, this);
         m_undo->setShortcut(QKeySequence::Undo);
         connect(m_undo, &QAbstractButton::clicked, this, [this] {
             if (m_model)
@@ -66,10 +56,7 @@ void BannerView::paintEvent(QPaintEvent*)
 {
     const Palette& palette = Environment::palette(this);
     QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    QPainterPath shape;
-    shape.addRoundedRect(QRectF(rect()), 8, 8);
-    painter.fillPath(shape, m_banner.isError ? palette.alertTint : palette.chip);
+    RoundedShape::fill(painter, QRectF(rect()), 8, m_banner.isError ? palette.alertTint : palette.chip);
 }
 
 } // namespace quillmoor

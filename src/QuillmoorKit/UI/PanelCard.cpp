@@ -2,10 +2,10 @@
 
 #include "UI/Divider8.h"
 #include "UI/Environment.h"
+#include "UI/RoundedShape.h"
 
 #include <QGraphicsDropShadowEffect>
 #include <QPainter>
-#include <QPainterPath>
 
 namespace quillmoor {
 
@@ -25,17 +25,9 @@ void PanelCard::paintEvent(QPaintEvent*)
 {
     const Palette& palette = Environment::palette(this);
     QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    QPainterPath shape;
-    shape.addRoundedRect(QRectF(rect()), m_look.radius, m_look.radius);
-    painter.fillPath(shape, palette.popover);
-    if (m_look.outlined) {
-        // Stroked inside the edge: half the line's width in.
-        const qreal half = Divider8::thickness / 2;
-        QPainterPath inner;
-        inner.addRoundedRect(QRectF(rect()).adjusted(half, half, -half, -half), m_look.radius - half, m_look.radius - half);
-        painter.strokePath(inner, QPen(palette.line, Divider8::thickness));
-    }
+    RoundedShape::fill(painter, QRectF(rect()), m_look.radius, palette.popover);
+    if (m_look.outlined)
+        RoundedShape::strokeInside(painter, QRectF(rect()), m_look.radius, palette.line, Divider8::thickness);
 }
 
 } // namespace quillmoor
