@@ -1,0 +1,113 @@
+#include "ViewFixture.h"
+
+#include "UI/BannerView.h"
+#include "UI/IdlePanelView.h"
+#include "UI/InputField.h"
+#include "UI/PanelCard.h"
+#include "UI/QuickAddPanelView.h"
+#include "UI/QuickAddView.h"
+#include "UI/SectionSlot.h"
+#include "UI/ThemedText.h"
+
+#include <QLineEdit>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace quillmoor;
+using namespace quillmoor::test;
+
+namespace {
+
+class PanelViewsTest : public ViewTest {
+protected:
+    AppModel& ready(QList<LocalEntry> entries = {})
+    {
+        PersistedState state;
+        state.entries = std::move(entries);
+        saveState(state);
+        storeCredentials(m_services.credentials());
+        AppModel& model = makeModel(false);
+        launch();
+        return model;
+    }
+
+    static void layOut(QWidget& view)
+    {
+        view.show();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    }
+};
+
+} // namespace
+
+TEST_F(PanelViewsTest, TheQuickAddCardIs520WideAtTheTopOfItsMargin)
+{
+    AppModel& model = ready();
+    QuickAddPanelView view(&model, [] {});
+    layOut(view);
+    EXPECT_EQ(view.size(), QSize(568, 260));
+    EXPECT_EQ(view.card()->geometry().topLeft(), QPoint(24, 24));
+    EXPECT_EQ(view.card()->width(), 520);
+    EXPECT_LT(view.card()->geometry().bottom(), 260 - 24);
+}
+
+TEST_F(PanelViewsTest, WithoutATimerTheHintRowHoldsOnlyTheKeysOnTheRight)
+{
+    AppModel& model = ready();
+    QuickAddPanelView view(&model, [] {});
+    layOut(view);
+    EXPECT_FALSE(view.runningDot()->isVisibleTo(&view));
+    EXPECT_FALSE(view.runningLabel()->isVisibleTo(&view));
+    EXPECT_EQ(view.hint()->text(), QStringLiteral("Enter to save · Esc to close"));
+    EXPECT_EQ(view.hint()->color(), &Palette::muted);
+    // Flush with the card's inner right edge.
+    const QRect hint(view.hint()->mapTo(view.card(), QPoint(0, 0)), view.hint()->size());
+    EXPECT_EQ(hint.right(), view.card()->width() - QuickAddPanelView::inset - 1);
+}
+
+TEST_F(PanelViewsTest, WhileATimerRunsTheRowNamesItsProject)
+{
+    AppModel& model = ready({entry(QStringLiteral("run"), 3, today, 10, 100, ago(600), 0, ago(600))});
+    QuickAddPanelView view(&model, [] {});
+    layOut(view);
+    EXPECT_TRUE(view.runningDot()->isVisibleTo(&view));
+    EXPECT_EQ(view.runningLabel()->text(), QStringLiteral("Running: Project 10"));
+    EXPECT_EQ(view.runningLabel()->maxLines(), 1);
+    EXPECT_EQ(QuickAddPanelView::runningText(QStringLiteral("Logo")), QStringLiteral("Running: Logo"));
+}
+
+TEST_F(PanelViewsTest, ABannerShowsBetweenTheFieldAndTheHints)
+{
+    AppModel& model = ready();
+    QuickAddPanelView view(&model, [] {});
+    layOut(view);
+    EXPECT_EQ(view.bannerSlot()->view(), nullptr);
+    model.showBanner(QStringLiteral("Saved 2 h on Logo."), false, QStringLiteral("key-1"));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    auto* banner = qobject_cast<BannerView*>(view.bannerSlot()->view());
+    ASSERT_NE(banner, nullptr);
+    EXPECT_NE(banner->undoButton(), nullptr);
+    EXPECT_GT(view.bannerSlot()->y(), view.quickAdd()->y());
+    EXPECT_LT(view.bannerSlot()->y(), view.hint()->mapTo(view.card(), QPoint(0, 0)).y());
+}
+
+TEST_F(PanelViewsTest, EscapeOnAnEmptyFieldClosesThePanel)
+{
+    AppModel& model = ready();
+    int closes = 0;
+    QuickAddPanelView view(&model, [&] { ++closes; });
+    layOut(view);
+    QTest::keyClick(view.quickAdd()->field()->lineEdit(), Qt::Key_Escape);
+    EXPECT_EQ(closes, 1);
+}
+
+TEST_F(PanelViewsTest, TheAwayPanelIsEmptyWithoutAQuestion)
+{
+    AppModel& model = ready();
+    IdlePanelView view(&model);
+    layOut(view);
+    EXPECT_EQ(view.size(), QSize(360, 200));
+    EXPECT_EQ(view.card(), nullptr);
+    EXPECT_EQ(view.promptCard(), nullptr);
+}
