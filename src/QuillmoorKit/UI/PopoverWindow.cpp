@@ -84,7 +84,10 @@ void PopoverWindow::open(const QRect& anchor)
 
 void PopoverWindow::hide()
 {
+    // Hiding the active window deactivates it: that is no click elsewhere.
+    m_hiding = true;
     m_window->hide();
+    m_hiding = false;
 }
 
 bool PopoverWindow::isVisible() const
@@ -110,7 +113,7 @@ PopoverWindow::Placement PopoverWindow::place(const QRect& anchor, const QPoint&
 
 bool PopoverWindow::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == m_window && event->type() == QEvent::WindowDeactivate && m_window->isVisible()) {
+    if (watched == m_window && event->type() == QEvent::WindowDeactivate && m_window->isVisible() && !m_hiding) {
         m_closedByFocus.start();
         hide();
     } else if (event->type() == QEvent::LayoutRequest) {

@@ -62,6 +62,7 @@ private:
     Placement m_placement;
     int m_anchoredEdge = 0; // the y of the top edge (opening downwards) or the bottom edge
     QElapsedTimer m_closedByFocus;
+    bool m_hiding = false;
 };
 
 } // namespace quillmoor

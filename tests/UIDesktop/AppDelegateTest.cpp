@@ -1,0 +1,260 @@
+#include "App/ModelFixtures.h"
+
+#include "AppDelegate.h"
+#include "App/AppModel.h"
+#include "UI/FloatingPanel.h"
+#include "UI/IdlePanelView.h"
+#include "UI/MenuBarLabel.h"
+#include "UI/PanelController.h"
+#include "UI/PopoverView.h"
+#include "UI/PopoverWindow.h"
+#include "UI/QuickAddPanelView.h"
+#include "UI/ReadyView.h"
+#include "UI/SignInView.h"
+
+#include <QMenu>
+#include <QSystemTrayIcon>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace quillmoor;
+using namespace quillmoor::test;
+using namespace std::chrono_literals;
+using Phase = AppModel::Phase;
+
+namespace {
+
+// A global shortcut that registers as the test says and is pressed by the test.
+class FakeHotKey final : public GlobalHotKey {
+public:
+    struct Record {
+        bool grant = true;
+        QList<QKeyCombination> registered;
+        int unregistrations = 0;
+        std::function<void()> press;
+    };
+
+    FakeHotKey(std::shared_ptr<Record> record, std::function<void()> onPress)
+        : m_record(std::move(record))
+    {
+        m_record->press = std::move(onPress);
+    }
+
+    bool registerKey(QKeyCombination keys) override
+    {
+        m_record->registered.append(keys);
+        m_registered = m_record->grant;
+        return m_registered;
+    }
+    void unregister() override
+    {
+        if (m_registered)
+            ++m_record->unregistrations;
+        m_registered = false;
+    }
+    bool isRegistered() const override { return m_registered; }
+
+private:
+    std::shared_ptr<Record> m_record;
+    bool m_registered = false;
+};
+
+class AppDelegateTest : public ModelTest {
+protected:
+    std::unique_ptr<AppDelegate> makeDelegate()
+    {
+        AppDelegate::Services services;
+        services.dependencies = [this] { return m_services.dependencies(false); };
+        services.notifier = [this](const AppDependencies&) -> std::shared_ptr<ForgottenTimerNotifying> {
+            ++m_notifiersMade;
+            return m_notifier;
+        };
+        services.hotKey = [this](std::function<void()> onPress) -> std::unique_ptr<GlobalHotKey> {
+            return std::make_unique<FakeHotKey>(m_hotKey, std::move(onPress));
+        };
+        return std::make_unique<AppDelegate>(std::move(services));
+    }
+
+    // A delegate launched signed in (or signed out), with the phase decided.
+    std::unique_ptr<AppDelegate> launched(bool signedIn, QList<LocalEntry> entries = {})
+    {
+        PersistedState state;
+        state.entries = std::move(entries);
+        saveState(state);
+        if (signedIn)
+            storeCredentials(m_services.credentials());
+        auto delegate = makeDelegate();
+        delegate->applicationDidFinishLaunching();
+        EXPECT_TRUE(waitUntil([&] { return delegate->model().phase() != Phase::Loading; }));
+        return delegate;
+    }
+
+    static QStringList menuTitles(const QMenu& menu)
+    {
+        QStringList titles;
+        for (const QAction* action : menu.actions())
+            titles.append(action->isSeparator() ? QStringLiteral("---") : action->text());
+        return titles;
+    }
+
+    static QAction* menuItem(const QMenu& menu, const QString& title)
+    {
+        for (QAction* action : menu.actions()) {
+            if (action->text() == title)
+                return action;
+        }
+        return nullptr;
+    }
+
+    static void settle()
+    {
+        pump(50ms);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    std::shared_ptr<FakeHotKey::Record> m_hotKey = std::make_shared<FakeHotKey::Record>();
+    int m_notifiersMade = 0;
+};
+
+} // namespace
+
+TEST_F(AppDelegateTest, TheNotifierAndTheModelAreMadeOnceOnFirstUse)
+{
+    auto delegate = makeDelegate();
+    EXPECT_EQ(m_notifiersMade, 0);
+    AppModel& model = delegate->model();
+    EXPECT_EQ(m_notifiersMade, 1);
+    EXPECT_EQ(&delegate->model(), &model);
+    EXPECT_EQ(&delegate->notifier(), m_notifier.get());
+    EXPECT_EQ(m_notifiersMade, 1);
+    EXPECT_EQ(&delegate->quickAddPanel(), &delegate->quickAddPanel());
+    EXPECT_EQ(delegate->quickAddPanel().placement(), PanelController::Placement::Spotlight);
+    EXPECT_TRUE(delegate->quickAddPanel().takesKey());
+    EXPECT_TRUE(delegate->quickAddPanel().hidesWhenInactive());
+    EXPECT_EQ(delegate->idlePanel().placement(), PanelController::Placement::TopTrailing);
+    EXPECT_FALSE(delegate->idlePanel().takesKey());
+    EXPECT_FALSE(delegate->idlePanel().hidesWhenInactive());
+}
+
+TEST_F(AppDelegateTest, LaunchingRegistersTheShortcutAndStoresWhetherItWorked)
+{
+    for (const bool grant : {true, false}) {
+        m_hotKey = std::make_shared<FakeHotKey::Record>();
+        m_hotKey->grant = grant;
+        auto delegate = launched(false);
+        EXPECT_EQ(m_hotKey->registered, QList<QKeyCombination>{GlobalHotKey::quickAdd});
+        EXPECT_EQ(delegate->model().hotKeyAvailable(), grant);
+        EXPECT_TRUE(delegate->model().onShowQuickAdd);
+        EXPECT_TRUE(delegate->model().onQuickAddDone);
+        EXPECT_TRUE(delegate->model().onIdlePrompt);
+        ASSERT_NE(delegate->menuBarLabel(), nullptr);
+        EXPECT_EQ(delegate->menuBarLabel()->tray()->contextMenu(), delegate->statusMenu());
+
+        // At the end only a shortcut that was registered is released, once.
+        delegate->applicationWillTerminate();
+        delegate->applicationWillTerminate();
+        EXPECT_EQ(m_hotKey->unregistrations, grant ? 1 : 0);
+    }
+}
+
+TEST_F(AppDelegateTest, TheShortcutTogglesQuickAddOnlyWhenSignedIn)
+{
+    auto signedOut = launched(false);
+    m_hotKey->press();
+    settle();
+    EXPECT_FALSE(signedOut->quickAddPanel().isVisible());
+    signedOut.reset();
+
+    m_hotKey = std::make_shared<FakeHotKey::Record>();
+    auto delegate = launched(true);
+    AppModel& model = delegate->model();
+    const qint64 focus = model.focusRequest();
+    m_hotKey->press();
+    PanelController& panel = delegate->quickAddPanel();
+    ASSERT_TRUE(panel.isVisible());
+    EXPECT_NE(qobject_cast<QuickAddPanelView*>(panel.content()), nullptr);
+    EXPECT_EQ(panel.panel()->size(), AppDelegate::quickAddSize);
+    EXPECT_EQ(model.focusRequest(), focus + 1);
+    EXPECT_TRUE(waitUntil([&] { return panel.panel()->isActiveWindow(); }));
+
+    m_hotKey->press();
+    EXPECT_FALSE(panel.isVisible());
+    EXPECT_EQ(model.focusRequest(), focus + 1); // hiding does not count as an appearance
+
+    // Shown again, then a successful quick add closes it.
+    delegate->showQuickAdd();
+    ASSERT_TRUE(panel.isVisible());
+    model.onQuickAddDone();
+    EXPECT_FALSE(panel.isVisible());
+}
+
+TEST_F(AppDelegateTest, EscapeInTheEmptyQuickAddFieldClosesThePanel)
+{
+    auto delegate = launched(true);
+    delegate->showQuickAdd();
+    PanelController& panel = delegate->quickAddPanel();
+    ASSERT_TRUE(waitUntil([&] { return panel.panel()->isActiveWindow(); }));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    EXPECT_TRUE(waitUntil([&] { return !panel.isVisible(); }));
+}
+
+TEST_F(AppDelegateTest, TheAwayPanelShowsAndHidesAtTheModelsWordWithoutTakingTheKeyboard)
+{
+    auto delegate = launched(true);
+    delegate->model().onIdlePrompt(false); // never shown: nothing happens
+    delegate->model().onIdlePrompt(true);
+    PanelController& panel = delegate->idlePanel();
+    ASSERT_TRUE(panel.isVisible());
+    EXPECT_NE(qobject_cast<IdlePanelView*>(panel.content()), nullptr);
+    EXPECT_EQ(panel.panel()->size(), AppDelegate::idleSize);
+    pump(100ms);
+    EXPECT_FALSE(panel.panel()->isActiveWindow());
+    delegate->model().onIdlePrompt(false);
+    EXPECT_FALSE(panel.isVisible());
+}
+
+TEST_F(AppDelegateTest, TheStatusMenuFollowsThePhaseTheTimerAndTheWritePermission)
+{
+    auto signedOut = launched(false);
+    EXPECT_EQ(menuTitles(*signedOut->statusMenu()),
+        (QStringList{QStringLiteral("Sign in to Quillmoor"), QStringLiteral("---"), QStringLiteral("Quit Quillmoor")}));
+    signedOut.reset();
+
+    auto delegate = launched(true, {entry(QStringLiteral("run"), 3, QStringLiteral("2025-11-19"), 10, 100, now(), 0, now().addSecs(-60))});
+    EXPECT_EQ(menuTitles(*delegate->statusMenu()),
+        (QStringList{QStringLiteral("Show the timer"), QStringLiteral("Stop the timer"), QStringLiteral("Quick add…"),
+            QStringLiteral("Open Quillmoor"), QStringLiteral("---"), QStringLiteral("Quit Quillmoor")}));
+
+    // Each entry does what it says.
+    menuItem(*delegate->statusMenu(), QStringLiteral("Open Quillmoor"))->trigger();
+    EXPECT_EQ(m_services.opened->constLast(), QUrl(QStringLiteral("https://app.quillmoor.app/")));
+    menuItem(*delegate->statusMenu(), QStringLiteral("Quick add…"))->trigger();
+    EXPECT_TRUE(delegate->quickAddPanel().isVisible());
+    delegate->quickAddPanel().hide();
+    menuItem(*delegate->statusMenu(), QStringLiteral("Show the timer"))->trigger();
+    ASSERT_TRUE(delegate->popover()->isVisible());
+    EXPECT_NE(qobject_cast<ReadyView*>(delegate->popover()->view()->screen()), nullptr);
+}
+
+TEST_F(AppDelegateTest, ASecondStartsWishOpensThePopoverAndOtherURLsGoToTheModel)
+{
+    auto delegate = launched(false);
+    EXPECT_FALSE(delegate->popover()->isVisible());
+    delegate->handleURL(AppDelegate::showURL());
+    ASSERT_TRUE(delegate->popover()->isVisible());
+    EXPECT_NE(qobject_cast<SignInView*>(delegate->popover()->view()->screen()), nullptr);
+
+    // No sign-in waits: the model is handed the redirect and ignores it.
+    delegate->handleURL(QUrl(QStringLiteral("quillmoor://oauth/callback?code=c&state=s")));
+    settle();
+    EXPECT_EQ(delegate->model().phase(), Phase::SignedOut);
+
+    // A sign-in that waits in the browser takes the redirect.
+    m_services.clientIds->save(QStringLiteral("client-1")); // registered before: the page opens at once
+    delegate->model().signIn();
+    ASSERT_TRUE(waitUntil([&] { return delegate->model().webAuth().hasSession(); }));
+    EXPECT_EQ(delegate->model().phase(), Phase::SigningIn);
+    delegate->handleURL(QUrl(QStringLiteral("quillmoor://oauth/callback?code=c&state=wrong")));
+    EXPECT_FALSE(delegate->model().webAuth().hasSession());
+}
