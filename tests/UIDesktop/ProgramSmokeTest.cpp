@@ -29,8 +29,9 @@ protected:
         QFile::setPermissions(path("runtime"), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
         QFile settings(path("config/Quillmoor/Quillmoor.conf"));
         ASSERT_TRUE(settings.open(QIODevice::WriteOnly));
-        const QByteArray root = m_service.baseUrl().toString(QUrl::StripTrailingSlash).toUtf8();
-        settings.write("[General]\napiURL=" + root + "\nwebAppURL=" + root + "/web\n");
+        // The service's address exactly as it names itself: the sign-in checks its issuer by it.
+        const QByteArray root = m_service.baseUrl().toString().toUtf8();
+        settings.write("[General]\napiURL=" + root + "\nwebAppURL=" + root + "web\n");
         settings.close();
 
         m_environment = QProcessEnvironment::systemEnvironment();

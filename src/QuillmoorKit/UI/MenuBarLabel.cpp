@@ -20,14 +20,16 @@ namespace {
 // The share of the icon's height the mark keeps while a text is shown.
 constexpr qreal markShare = 0.5;
 
-// The mark at `side` pixels: drawn at its own size in points with as many pixels per point as
-// it takes, so that its sharper copy serves the larger sizes.
+// The mark at `side` pixels: drawn at its own size in points with as many pixels per point as a
+// larger side takes (so that its sharper copy serves the larger sizes), then scaled smoothly to
+// the side; an icon enlarges or shrinks none of its pixmaps by itself.
 QImage markImage(int side, BrandImages::PanelTone tone)
 {
     const QIcon& mark = BrandImages::menuBarTemplate().icon;
     const QList<QSize> sizes = mark.availableSizes();
     const QSize points = sizes.isEmpty() ? QSize(22, 22) : sizes.constFirst();
-    QImage image = BrandImages::render(mark, points, qreal(side) / points.height(), tone).toImage();
+    const qreal ratio = std::max<qreal>(1, qreal(side) / points.height());
+    QImage image = BrandImages::render(mark, points, ratio, tone).toImage();
     image.setDevicePixelRatio(1);
     if (image.size() != QSize(side, side))
         image = image.scaled(side, side, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);

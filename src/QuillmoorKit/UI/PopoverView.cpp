@@ -75,7 +75,8 @@ void PopoverView::showPhase()
         break;
     }
     m_screenPhase = phase;
-    layout()->addWidget(m_screen);
+    // Any height beyond what the screen asks for stays below it.
+    static_cast<QVBoxLayout*>(layout())->addWidget(m_screen, 0, Qt::AlignTop);
 }
 
 void PopoverView::paintEvent(QPaintEvent*)
