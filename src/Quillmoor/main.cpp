@@ -36,6 +36,13 @@ std::optional<QUrl> urlArgument(int argc, char** argv)
 int main(int argc, char** argv)
 {
     const std::optional<QUrl> url = urlArgument(argc, argv);
+    const QString scheme = QString::fromLatin1(callbackScheme);
+
+    // One instance per user. A later start hands its URL (or the wish to see the window) to the
+    // running one and ends, before it needs a display: the browser may start it for a redirect.
+    const QUrl handed = url.value_or(AppDelegate::showURL());
+    if (CallbackRelay::handOver(handed, scheme))
+        return 0;
 
     QApplication app(argc, argv);
     QCoreApplication::setOrganizationName(QStringLiteral("Quillmoor"));
@@ -45,16 +52,13 @@ int main(int argc, char** argv)
     // The app lives in the tray: closing its windows does not end it.
     QApplication::setQuitOnLastWindowClosed(false);
 
-    // One instance per user. A later start hands its URL (or the wish to see the popover) to the
-    // running one and ends.
-    CallbackRelay relay(QString::fromLatin1(callbackScheme));
+    CallbackRelay relay(scheme);
     if (!relay.listen()) {
-        const QUrl handed = url.value_or(AppDelegate::showURL());
-        if (CallbackRelay::handOver(handed, QString::fromLatin1(callbackScheme)))
+        // Another instance took the socket since we asked (it may have been starting): ask again.
+        if (CallbackRelay::handOver(handed, scheme))
             return 0;
-        std::fprintf(stderr, "Quillmoor: another instance holds the relay but did not answer (%s).\n",
+        std::fprintf(stderr, "Quillmoor: cannot listen for sign-in redirects (%s); sign-in cannot return to the app.\n",
             qPrintable(relay.errorString()));
-        return 1;
     }
 
     AppLanguage::choose(QLocale::system().uiLanguages());

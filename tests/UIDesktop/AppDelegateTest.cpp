@@ -237,6 +237,17 @@ TEST_F(AppDelegateTest, TheStatusMenuFollowsThePhaseTheTimerAndTheWritePermissio
     EXPECT_NE(qobject_cast<ReadyView*>(delegate->popover()->view()->screen()), nullptr);
 }
 
+TEST_F(AppDelegateTest, ControlAndALeftClickPopsTheMenuUpAtTheMouseWhenTheTrayKeepsItsPlaceToItself)
+{
+    auto delegate = launched(true);
+    QMenu* menu = delegate->statusMenu();
+    delegate->showStatusMenu(QPoint(300, 200));
+    ASSERT_TRUE(waitUntil([&] { return menu->isVisible(); }));
+    EXPECT_EQ(menu->geometry().topLeft(), QPoint(300, 200));
+    EXPECT_EQ(menuTitles(*menu).constFirst(), QStringLiteral("Show the timer"));
+    menu->hide();
+}
+
 TEST_F(AppDelegateTest, ASecondStartsWishOpensThePopoverAndOtherURLsGoToTheModel)
 {
     auto delegate = launched(false);

@@ -59,10 +59,13 @@ protected:
     QString path(const char* relative) const { return m_home.filePath(QString::fromLatin1(relative)); }
 
     // A second start of the program with `arguments`; its exit code (-1 when it did not end in time).
-    int runAgain(const QStringList& arguments)
+    int runAgain(const QStringList& arguments, bool withDisplay = true)
     {
         QProcess second;
-        second.setProcessEnvironment(m_environment);
+        QProcessEnvironment environment = m_environment;
+        if (!withDisplay)
+            environment.remove(QStringLiteral("DISPLAY"));
+        second.setProcessEnvironment(environment);
         second.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         second.start(QStringLiteral(QUILLMOOR_PROGRAM), arguments);
         if (!second.waitForFinished(15000)) {
@@ -102,8 +105,9 @@ TEST_F(ProgramSmokeTest, StaysUpTakesARelayedRedirectAndOpensItsWindowForASecond
     ASSERT_EQ(m_app.state(), QProcess::Running);
     EXPECT_TRUE(visiblePopovers().isEmpty());
 
-    // A redirect from the browser reaches the running app, which answers; the second process ends.
-    EXPECT_EQ(runAgain({QStringLiteral("quillmoor://oauth/callback?code=c-1&state=s-1")}), 0);
+    // A redirect from the browser reaches the running app, which answers; the second process ends,
+    // needing no display for that.
+    EXPECT_EQ(runAgain({QStringLiteral("quillmoor://oauth/callback?code=c-1&state=s-1")}, false), 0);
     // A start without a redirect asks the running app to show itself.
     EXPECT_EQ(runAgain({}), 0);
     EXPECT_TRUE(test::waitUntil([] { return !visiblePopovers().isEmpty(); }, 5s));
