@@ -335,14 +335,9 @@ TEST_F(EntryActions, DiscardingWhileTheCreateIsOnItsWayDeletesWhatTheServerMade)
     EXPECT_EQ(model.entries()[0].id, -2);
     model.discard(model.entries()[0]);
 
-    m_services.transport->enqueue(created(started, 501));
-    m_services.transport->enqueue(FakeTransport::json(200, "{}"));
-    m_services.transport->releaseNext();
-    ASSERT_TRUE(waitUntil([&] { return m_services.transport->heldCount() == 1; }));
+    createThenDelete(started, 501);
     EXPECT_EQ(describedWrites(),
         (QStringList{QStringLiteral("POST /v2/time_entries"), QStringLiteral("DELETE /v2/time_entries/501")}));
-    m_services.transport->releaseNext();
-    ASSERT_TRUE(waitUntil([&] { return model.outbox().isEmpty(); }));
     EXPECT_TRUE(model.entries().isEmpty());
     EXPECT_TRUE(savedAsShown());
 }

@@ -97,15 +97,31 @@ TEST_F(QuickAddSubmission, UndoWhileTheCreateIsOnItsWayDeletesTheServersEntry)
     model.undo(*model.banner());
     EXPECT_TRUE(model.entries().isEmpty());
 
-    m_services.transport->enqueue(created(saved, 610));
-    m_services.transport->enqueue(FakeTransport::json(200, "{}"));
-    m_services.transport->releaseNext();
-    ASSERT_TRUE(waitUntil([&] { return m_services.transport->heldCount() == 1; }));
-    m_services.transport->releaseNext();
-    ASSERT_TRUE(waitUntil([&] { return model.outbox().isEmpty(); }));
+    createThenDelete(saved, 610);
     EXPECT_EQ(describedWrites(),
         (QStringList{QStringLiteral("POST /v2/time_entries"), QStringLiteral("DELETE /v2/time_entries/610")}));
     EXPECT_TRUE(model.entries().isEmpty());
+}
+
+TEST_F(QuickAddSubmission, UndoAfterTheServerCreatedTheEntryDeletesItThere)
+{
+    AppModel& model = readyForQuickAdd();
+    submit(QStringLiteral("2h acme logo yesterday"));
+    const Banner saved = *model.banner();
+    letSyncRun();
+    answerWrite(created(model.entries()[0], 620));
+    ASSERT_TRUE(waitUntil([&] { return model.outbox().isEmpty(); }));
+    ASSERT_EQ(model.entries()[0].id, 620);
+    EXPECT_EQ(model.entries()[0].key, saved.undoEntryKey);
+
+    model.undo(saved);
+
+    EXPECT_TRUE(model.entries().isEmpty());
+    EXPECT_EQ(entryIds(model.outbox()), QList<qint64>{620});
+    EXPECT_EQ(actions(model.outbox()), QList<OpAction>{OpAction::remove()});
+    letSyncRun();
+    EXPECT_EQ(describedWrites(),
+        (QStringList{QStringLiteral("POST /v2/time_entries"), QStringLiteral("DELETE /v2/time_entries/620")}));
 }
 
 TEST_F(QuickAddSubmission, AStartSentenceStartsATimerAndNamesTheTaskSoftly)
@@ -283,8 +299,7 @@ TEST_F(QuickAddSubmission, ANewClientIsCreatedOnTheServerWithTheServersName)
     EXPECT_EQ(described(sent[0]), u"POST /v2/clients");
     EXPECT_EQ(QJsonDocument::fromJson(sent[0].body.value_or(QByteArray())).object().value(u"name").toString(), u"Foo & Sons");
 
-    m_services.transport->enqueue(FakeTransport::json(201, R"({"id":77,"name":"Foo & Sons Ltd"})"));
-    m_services.transport->releaseNext();
+    answerWrite(FakeTransport::json(201, R"({"id":77,"name":"Foo & Sons Ltd"})"));
     ASSERT_TRUE(waitUntil([&] { return m_done == 1; }));
     expectBanner(QStringLiteral("Client “Foo & Sons Ltd” added."), false);
     // The catalog is not changed and nothing is queued: the request is not sent again.
@@ -311,11 +326,7 @@ TEST_F(QuickAddSubmission, AFailedNewClientSaysWhyAndKeepsThePanelOpen)
         submit(QStringLiteral("add client Foo"));
         letSyncRun();
         ASSERT_EQ(writes().size(), 1) << c.name;
-        if (const auto* failure = std::get_if<std::exception_ptr>(&c.outcome))
-            m_services.transport->enqueueFailure(*failure);
-        else
-            m_services.transport->enqueue(std::get<HTTPResponse>(c.outcome));
-        m_services.transport->releaseNext();
+        answerWrite(c.outcome);
         ASSERT_TRUE(waitUntil([&] { return model.banner().has_value(); })) << c.name;
         expectBanner(c.banner, true, c.name);
         EXPECT_EQ(m_done, 0) << c.name;

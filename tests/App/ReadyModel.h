@@ -8,8 +8,9 @@
 namespace quillmoor::test {
 
 // A signed-in model on stand-in services, holding a small catalog and the entries a test gives it,
-// without the desktop services (banners stay, no idle monitor, no timed refresh). The sync engine's
-// requests wait in the fake transport until the test answers them.
+// without the desktop services (banners stay, no idle monitor, no timed refresh). Every request
+// waits in the fake transport: the launch's refresh is never answered, so the entries stay as the
+// test made them, and the sync engine's writes wait until the test answers them.
 class ReadyModelTest : public ModelTest {
 protected:
     static const inline QString today = QStringLiteral("2025-11-19"); // of the test clock in Berlin
@@ -58,10 +59,40 @@ protected:
     {
         QList<HTTPRequest> result;
         for (const HTTPRequest& request : m_services.transport->requests()) {
-            if (request.method != "GET" && request.url.path().startsWith(u"/v2/"))
+            if (isWrite(request))
                 result.append(request);
         }
         return result;
+    }
+
+    static bool isWrite(const HTTPRequest& request)
+    {
+        return request.method != "GET" && request.url.path().startsWith(u"/v2/");
+    }
+
+    qsizetype heldWrites() const
+    {
+        const QList<HTTPRequest> held = m_services.transport->heldRequests();
+        return std::count_if(held.cbegin(), held.cend(), &ReadyModelTest::isWrite);
+    }
+
+    // Lets the oldest write on its way have `outcome`; the refresh's reads stay where they are.
+    void answerWrite(FakeTransport::Outcome outcome)
+    {
+        if (const auto* failure = std::get_if<std::exception_ptr>(&outcome))
+            m_services.transport->enqueueFailure(*failure);
+        else
+            m_services.transport->enqueue(std::get<HTTPResponse>(std::move(outcome)));
+        m_services.transport->releaseFirst(&ReadyModelTest::isWrite);
+    }
+
+    // The server creates `entry` (on its way) as `serverId`, then answers the delete that follows.
+    void createThenDelete(const LocalEntry& entry, qint64 serverId)
+    {
+        answerWrite(created(entry, serverId));
+        ASSERT_TRUE(waitUntil([&] { return heldWrites() == 1; }));
+        answerWrite(FakeTransport::json(200, "{}"));
+        ASSERT_TRUE(waitUntil([&] { return m_model->outbox().isEmpty(); }));
     }
 
     static QString described(const HTTPRequest& request)
