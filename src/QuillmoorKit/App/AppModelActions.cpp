@@ -12,7 +12,8 @@ namespace {
 
 qsizetype indexOfKey(const QList<LocalEntry>& entries, const QString& key)
 {
-    const auto found = std::find_if(entries.cbegin(), entries.cend(), [&key](const LocalEntry& e) { return e.key == key; });
+    const auto found
+        = std::find_if(entries.cbegin(), entries.cend(), [&key](const LocalEntry& e) { return e.key == key; });
     return found == entries.cend() ? -1 : qsizetype(found - entries.cbegin());
 }
 
@@ -42,7 +43,8 @@ bool AppModel::requireWrite()
 {
     if (m_canWrite)
         return true;
-    showBanner(KitBundleToken::text("This connection can only read. Sign out, then sign in again with « Allow changes » ticked.",
+    showBanner(KitBundleToken::text(
+                   "This connection can only read. Sign out, then sign in again with « Allow changes » ticked.",
                    "« Allow changes » is the checkbox on the web consent page, which is in English: keep it as is."),
         true);
     return false;
@@ -119,7 +121,8 @@ void AppModel::startTimer(const PairOption& option, const QString& notes)
 
 void AppModel::stopTimer()
 {
-    const auto found = std::find_if(m_entries.cbegin(), m_entries.cend(), [](const LocalEntry& e) { return e.isRunning(); });
+    const auto found
+        = std::find_if(m_entries.cbegin(), m_entries.cend(), [](const LocalEntry& e) { return e.isRunning(); });
     if (found == m_entries.cend())
         return;
     if (!requireWrite())
@@ -138,10 +141,11 @@ void AppModel::restart(const LocalEntry& entry)
     if (!requireWrite())
         return;
 
-    const bool inPlace = index >= 0 && m_entries[index].spentDate == today() && !m_entries[index].isLocked
-        && !m_entries[index].error;
+    const bool inPlace
+        = index >= 0 && m_entries[index].spentDate == today() && !m_entries[index].isLocked && !m_entries[index].error;
     if (!inPlace) {
-        startTimer(PairOption{entry.projectId, entry.taskId, entry.projectName, entry.clientName, entry.taskName}, entry.notes);
+        startTimer(PairOption { entry.projectId, entry.taskId, entry.projectName, entry.clientName, entry.taskName },
+            entry.notes);
         return;
     }
 

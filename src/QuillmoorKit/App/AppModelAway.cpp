@@ -25,7 +25,7 @@ void AppModel::handleAway(const AwayPeriod& away)
     const std::optional<IdleSplit> split = IdleMath::split(*current, away, m_dependencies.timeZone);
     if (!split || split->droppedSeconds < leastDroppedSeconds)
         return;
-    setPendingIdle(IdlePrompt{current->key, away});
+    setPendingIdle(IdlePrompt { current->key, away });
     if (onIdlePrompt)
         onIdlePrompt(true);
 }
@@ -41,8 +41,8 @@ void AppModel::resolveIdle(bool drop)
     if (!drop)
         return;
 
-    const auto found = std::find_if(m_entries.cbegin(), m_entries.cend(),
-        [&](const LocalEntry& entry) { return entry.key == prompt.entryKey; });
+    const auto found = std::find_if(
+        m_entries.cbegin(), m_entries.cend(), [&](const LocalEntry& entry) { return entry.key == prompt.entryKey; });
     const std::optional<IdleSplit> split = found == m_entries.cend() || !found->isRunning()
         ? std::nullopt
         : IdleMath::split(*found, prompt.away, m_dependencies.timeZone);
@@ -62,7 +62,8 @@ void AppModel::resolveIdle(bool drop)
     enqueue(OpAction::stop(), stopped.id);
 
     // Its successor carries the same work on from the moment the user came back.
-    LocalEntry next = newEntry(PairOption{stopped.projectId, stopped.taskId, stopped.projectName, stopped.clientName, stopped.taskName},
+    LocalEntry next = newEntry(
+        PairOption { stopped.projectId, stopped.taskId, stopped.projectName, stopped.clientName, stopped.taskName },
         stopped.notes, split->resumeDate);
     next.clientId = stopped.clientId;
     next.runningSince = split->resumeAt;
@@ -72,7 +73,8 @@ void AppModel::resolveIdle(bool drop)
     afterChangeAndWake();
 
     showBanner(KitBundleToken::text("Dropped %@ away. The timer goes on from when you came back.",
-                   "After dropping the time away from the Mac (Dropped 23 min away.).", DurationText::human(split->droppedSeconds)),
+                   "After dropping the time away from the Mac (Dropped 23 min away.).",
+                   DurationText::human(split->droppedSeconds)),
         false);
 }
 

@@ -32,12 +32,13 @@ bool AppModel::submitQuickAdd()
         if (m_dependencies.openURL)
             m_dependencies.openURL(pageURL(m_dependencies.webAppURL, page->to));
         finishQuickAdd(KitBundleToken::text("Opened %@ in Quillmoor.",
-            "After « go to …» in quick add: a web app page or a project name (Opened Invoices in Quillmoor.).", page->label));
+            "After « go to …» in quick add: a web app page or a project name (Opened Invoices in Quillmoor.).",
+            page->label));
         return true;
     }
     if (const auto* unknown = result.as<QuickAdd::UnknownPlace>()) {
-        showBanner(KitBundleToken::text("Quillmoor has no page called “%@”.", "After « go to …» in quick add, with the words typed.",
-                       unknown->place),
+        showBanner(KitBundleToken::text("Quillmoor has no page called “%@”.",
+                       "After « go to …» in quick add, with the words typed.", unknown->place),
             true);
         return false;
     }
@@ -132,9 +133,8 @@ QCoro::Task<> AppModel::addClient(QPointer<AppModel> self, QString name)
         QCoro::Task<ClientDTO> creating = self->m_api->createClient(name);
         client = co_await std::move(creating);
     } catch (const APIError& error) {
-        failure = error.kind() == APIError::Kind::Network
-            ? KitBundleToken::text("Adding a client needs the network.")
-            : error.message();
+        failure = error.kind() == APIError::Kind::Network ? KitBundleToken::text("Adding a client needs the network.")
+                                                          : error.message();
     } catch (...) {
         failure = KitBundleToken::text("Couldn't add the client.");
     }
@@ -144,7 +144,8 @@ QCoro::Task<> AppModel::addClient(QPointer<AppModel> self, QString name)
         self->showBanner(failure, true);
         co_return;
     }
-    self->showBanner(KitBundleToken::text("Client “%@” added.", "The new client's name, as typed.", client->name), false);
+    self->showBanner(
+        KitBundleToken::text("Client “%@” added.", "The new client's name, as typed.", client->name), false);
     if (self->onQuickAddDone)
         self->onQuickAddDone();
 }
