@@ -1,10 +1,7 @@
-#include "ModelFixtures.h"
+#include "ModelOverHttp.h"
 
 #include "App/FileStateStore.h"
 #include "Core/TimerMath.h"
-#include "Net/NetworkTransport.h"
-#include "fakeservice/FakeService.h"
-#include "support/AwaitTask.h"
 
 #include <QTemporaryDir>
 
@@ -45,59 +42,36 @@ QList<Row> sorted(QList<Row> rows)
 // A user's day with the app, from the sign-in to working offline and back, against the fake service
 // over loopback with the production transport and a real state file. The test plays the browser
 // and the network monitor; the model's clock and the service's move together.
-class UsersDay : public ModelTest {
+class UsersDay : public ModelOverHttpTest {
 protected:
     UsersDay()
     {
         FakeState state;
-        const FakeRef acme { 101, QStringLiteral("Acme") };
-        const FakeRef globex { 102, QStringLiteral("Globex") };
-        const FakeRef design { 301, QStringLiteral("Design") };
-        const FakeRef development { 302, QStringLiteral("Development") };
-        const FakeRef meetings { 303, QStringLiteral("Meetings") };
-        state.clients = { acme, globex };
+        const FakeRef acme{101, QStringLiteral("Acme")};
+        const FakeRef globex{102, QStringLiteral("Globex")};
+        const FakeRef design{301, QStringLiteral("Design")};
+        const FakeRef development{302, QStringLiteral("Development")};
+        const FakeRef meetings{303, QStringLiteral("Meetings")};
+        state.clients = {acme, globex};
         state.assignments = {
-            { 201, { 401, QStringLiteral("Logo") }, std::nullopt, acme, true,
-                { { 501, design, true, true }, { 502, meetings, false, true } } },
-            { 202, { 402, QStringLiteral("Website") }, std::nullopt, acme, true, { { 503, development, true, true } } },
-            { 203, { 403, QStringLiteral("Warehouse") }, std::nullopt, globex, true,
-                { { 504, development, true, true } } },
+            {201, {401, QStringLiteral("Logo")}, std::nullopt, acme, true,
+                {{501, design, true, true}, {502, meetings, false, true}}},
+            {202, {402, QStringLiteral("Website")}, std::nullopt, acme, true, {{503, development, true, true}}},
+            {203, {403, QStringLiteral("Warehouse")}, std::nullopt, globex, true, {{504, development, true, true}}},
         };
         const QDateTime t0 = now();
         state.entries = {
-            { 1001, 1, QStringLiteral("2025-11-18"), acme, { 402, QStringLiteral("Website") }, development, 1.5,
-                QStringLiteral("API"), false, std::nullopt, t0.addDays(-1), t0.addDays(-1) },
-            { 1002, 1, QStringLiteral("2025-11-19"), globex, { 403, QStringLiteral("Warehouse") }, development, 0.5,
-                std::nullopt, false, std::nullopt, t0.addSecs(-3600), t0.addSecs(-3600) },
+            {1001, 1, QStringLiteral("2025-11-18"), acme, {402, QStringLiteral("Website")}, development, 1.5,
+                QStringLiteral("API"), false, std::nullopt, t0.addDays(-1), t0.addDays(-1)},
+            {1002, 1, QStringLiteral("2025-11-19"), globex, {403, QStringLiteral("Warehouse")}, development, 0.5,
+                std::nullopt, false, std::nullopt, t0.addSecs(-3600), t0.addSecs(-3600)},
         };
         state.lastId = 2000;
-        state.fixedNow = t0;
-        service = std::make_unique<FakeService>(std::move(state));
-        service->start();
+        serve(std::move(state));
 
         EXPECT_TRUE(folder.isValid());
         stateFile
             = std::make_shared<FileStateStore>(folder.filePath(QStringLiteral("state.json")), m_services.clock.clock());
-    }
-
-    AppModel& makeModelOverHttp()
-    {
-        AppDependencies d = m_services.dependencies(true);
-        d.config.issuer = service->baseUrl();
-        d.transport = transport;
-        d.stateStore = stateFile;
-        m_model = std::make_unique<AppModel>(d, m_notifier);
-        return *m_model;
-    }
-
-    // The browser on the authorization page: the service approves at once and redirects to the app.
-    QUrl browse(const QUrl& page)
-    {
-        HTTPRequest request;
-        request.url = page;
-        const auto answer = await(transport->send(request));
-        EXPECT_TRUE(answer.succeeded());
-        return QUrl(answer.value ? answer.value->header(QStringLiteral("location")).value_or(QString()) : QString());
     }
 
     // Time passes for the user and, while it runs, for the service.
@@ -121,8 +95,8 @@ protected:
         return sorted(service->withState([&](FakeState& state) {
             QList<Row> rows;
             for (const FakeEntry& e : state.entries) {
-                rows.append({ e.id, e.spentDate, e.project.id, e.task.id, e.notes.value_or(QString()),
-                    qint64(std::llround(e.hoursAt(state.now()) * 3600.0)), e.isRunning() });
+                rows.append({e.id, e.spentDate, e.project.id, e.task.id, e.notes.value_or(QString()),
+                    qint64(std::llround(e.hoursAt(state.now()) * 3600.0)), e.isRunning()});
             }
             return rows;
         }));
@@ -132,8 +106,8 @@ protected:
     {
         QList<Row> rows;
         for (const LocalEntry& e : entries) {
-            rows.append({ e.id, e.spentDate, e.projectId, e.taskId, e.notes,
-                TimerMath::elapsed(e.seconds, e.runningSince, now()), e.isRunning() });
+            rows.append({e.id, e.spentDate, e.projectId, e.taskId, e.notes,
+                TimerMath::elapsed(e.seconds, e.runningSince, now()), e.isRunning()});
         }
         return sorted(rows);
     }
@@ -158,15 +132,13 @@ protected:
 
     QTemporaryDir folder;
     std::shared_ptr<FileStateStore> stateFile;
-    std::shared_ptr<NetworkTransport> transport = std::make_shared<NetworkTransport>();
-    std::unique_ptr<FakeService> service;
 };
 
 } // namespace
 
 TEST_F(UsersDay, EverythingTheUserDidReachesTheServiceOnceThroughAnOutage)
 {
-    AppModel& model = makeModelOverHttp();
+    AppModel& model = makeModelOverHttp(stateFile);
     launch();
     ASSERT_EQ(model.phase(), Phase::SignedOut);
 
@@ -181,9 +153,9 @@ TEST_F(UsersDay, EverythingTheUserDidReachesTheServiceOnceThroughAnOutage)
 
     // An entry made on the web app meanwhile arrives with the next refresh.
     service->withState([&](FakeState& state) {
-        state.entries.append({ 1003, 1, QStringLiteral("2025-11-19"), { 101, QStringLiteral("Acme") },
-            { 401, QStringLiteral("Logo") }, { 303, QStringLiteral("Meetings") }, 0.25, QStringLiteral("Stand-up"),
-            false, std::nullopt, now(), now() });
+        state.entries.append({1003, 1, QStringLiteral("2025-11-19"), {101, QStringLiteral("Acme")},
+            {401, QStringLiteral("Logo")}, {303, QStringLiteral("Meetings")}, 0.25, QStringLiteral("Stand-up"), false,
+            std::nullopt, now(), now()});
     });
     advance(20s);
     model.appeared();
