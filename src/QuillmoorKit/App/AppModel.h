@@ -137,14 +137,6 @@ public:
     // error) with system integration, and stays until replaced otherwise.
     void showBanner(const QString& text, bool isError, std::optional<QString> undoKey = std::nullopt);
 
-    // The entry actions the views call.
-    void stopTimer();
-    void restart(const LocalEntry& entry);
-    void discard(const LocalEntry& entry);
-    void startFromPicker(const PairOption& option);
-    // Answers the open away-time question: drop the time away, or keep it.
-    void resolveIdle(bool drop);
-
     // Derived values, computed afresh at every read. Today is the day of the clock's current time
     // in the dependencies' time zone.
 
