@@ -1,6 +1,6 @@
 #pragma once
 
-#include "App/ModelFixtures.h"
+#include "App/ReadyModel.h"
 #include "ThemeFixture.h"
 
 #include <QTest>
@@ -10,10 +10,10 @@
 
 namespace quillmoor::test {
 
-// A fixture for the views of the app model: a model on stand-in services whose saved state holds
-// the test's entries and catalog, in the default appearance. The test clock stands at
-// 2025-11-19 10:00 in Berlin.
-class ViewTest : public ModelTest {
+// A fixture for the views of the app model, in the default appearance: a signed-out model on
+// stand-in services whose saved state holds the test's entries and catalog (modelWith), or a
+// signed-in one (ready). The test clock stands at 2025-11-19 10:00 in Berlin.
+class ViewTest : public ReadyModelTest {
 protected:
     void SetUp() override { resetAppearance(); }
     void TearDown() override { resetAppearance(); }
@@ -39,9 +39,6 @@ protected:
     void advance(std::chrono::milliseconds by) { m_services.scheduler->advance(by); }
 
     QDateTime ago(qint64 seconds) const { return now().addSecs(-seconds); }
-
-    static inline const QString today = QStringLiteral("2025-11-19");
-    static inline const QString yesterday = QStringLiteral("2025-11-18");
 };
 
 // A top-level window holding `view`, `width` wide, shown and active (the keyboard goes to it).
