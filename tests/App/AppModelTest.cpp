@@ -236,7 +236,9 @@ TEST_F(AppModelStart, NetworkReportsActOnlyInTheReadyPhase)
         EXPECT_EQ(model.outbox().first().inflight, signedIn) << signedIn;
         if (signedIn) {
             EXPECT_EQ(m_services.state->stored()->queue.first().notBefore, now());
-            EXPECT_EQ(m_services.transport->heldCount(), 1);
+            // The delete, beside the launch's refresh that still waits for the user and company.
+            const QList<HTTPRequest> held = m_services.transport->heldRequests();
+            EXPECT_EQ(std::count_if(held.cbegin(), held.cend(), [](const HTTPRequest& r) { return r.method == "DELETE"; }), 1);
         }
 
         // Gone: offline at once, even with the delete on its way.

@@ -11,6 +11,19 @@
 
 #include <memory>
 
+#include <QMetaEnum>
+
+#include <ostream>
+
+namespace quillmoor {
+
+inline void PrintTo(AppModel::Phase phase, std::ostream* out)
+{
+    *out << QMetaEnum::fromType<AppModel::Phase>().valueToKey(int(phase));
+}
+
+} // namespace quillmoor
+
 namespace quillmoor::test {
 
 // An entry of `day` for the project and task pair, created at `createdAt`; running when

@@ -19,6 +19,7 @@ struct FakeTransport::State {
     Responder responder;
     bool holding = false;
     HeldCalls held;
+    QList<HTTPRequest> heldRequests; // in the order of `held`
     bool destroyed = false;
 
     Outcome next(const HTTPRequest& request)
@@ -44,6 +45,7 @@ FakeTransport::FakeTransport()
 FakeTransport::~FakeTransport()
 {
     m_state->destroyed = true;
+    m_state->heldRequests.clear();
     m_state->held.releaseAll();
 }
 
@@ -74,13 +76,33 @@ qsizetype FakeTransport::heldCount() const
 
 void FakeTransport::releaseNext()
 {
+    if (m_state->held.count() > 0)
+        m_state->heldRequests.removeFirst();
     if (!m_state->held.releaseNext())
         ADD_FAILURE() << "FakeTransport: no send is held";
 }
 
 void FakeTransport::releaseAll()
 {
+    m_state->heldRequests.clear();
     m_state->held.releaseAll();
+}
+
+bool FakeTransport::releaseFirst(const std::function<bool(const HTTPRequest&)>& matches)
+{
+    for (qsizetype i = 0; i < m_state->heldRequests.size(); ++i) {
+        if (matches(m_state->heldRequests[i])) {
+            m_state->heldRequests.removeAt(i);
+            return m_state->held.releaseAt(i);
+        }
+    }
+    ADD_FAILURE() << "FakeTransport: no held send matches";
+    return false;
+}
+
+QList<HTTPRequest> FakeTransport::heldRequests() const
+{
+    return m_state->heldRequests;
 }
 
 QList<HTTPRequest> FakeTransport::requests() const
@@ -105,6 +127,7 @@ QCoro::Task<HTTPResponse> FakeTransport::send(HTTPRequest request)
     const std::shared_ptr<State> state = m_state;
     state->requests.append(request);
     if (state->holding) {
+        state->heldRequests.append(request);
         const QFuture<void> released = state->held.hold();
         co_await released;
         if (state->destroyed)

@@ -35,6 +35,10 @@ public:
     // Lets the oldest held send go on; it takes its outcome at that moment.
     void releaseNext();
     void releaseAll();
+    // Lets the oldest held send whose request matches go on; false (and a test failure) when none does.
+    bool releaseFirst(const std::function<bool(const HTTPRequest&)>& matches);
+    // The requests of the held sends, oldest first.
+    QList<HTTPRequest> heldRequests() const;
 
     QList<HTTPRequest> requests() const;
     void clearRequests();

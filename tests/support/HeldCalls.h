@@ -33,6 +33,17 @@ public:
         return true;
     }
 
+    // Lets the held call at `index` (0 is the oldest) go on; false when there is none.
+    bool releaseAt(qsizetype index)
+    {
+        if (index < 0 || index >= count())
+            return false;
+        const auto promise = m_held[size_t(index)];
+        m_held.erase(m_held.begin() + index);
+        promise->finish();
+        return true;
+    }
+
     void releaseAll()
     {
         while (releaseNext()) {

@@ -20,6 +20,7 @@
 #include "Core/ParseContext.h"
 #include "Core/Profile.h"
 #include "Net/APIClient.h"
+#include "Net/APIError.h"
 #include "Net/AuthSession.h"
 #include "Net/OAuthClient.h"
 #include "Net/WebAuthenticator.h"
@@ -30,6 +31,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QUrl>
 
 #include <functional>
 #include <memory>
@@ -147,13 +149,6 @@ public:
     // Saves the quick-add sentence, read again, with `candidate` as its project and task.
     void submitQuickAdd(const Candidate& candidate);
 
-    // Starts a sign-in in the browser; ignored while one runs.
-    void signIn();
-    // Abandons the sign-in in progress.
-    void cancelSignIn();
-    // Signs out and forgets the account's data on this computer; returns at once.
-    void signOut();
-
     // Derived values, computed afresh at every read. Today is the day of the clock's current time
     // in the dependencies' time zone.
 
@@ -174,6 +169,23 @@ public:
     // then by client, project and task name; with a query, the pairs every typed word matches,
     // best first.
     QList<PairOption> pickerOptions() const;
+
+    // Signing in and out, and the server's answers (sign-in view, settings panel, delegate).
+    // A sign-in: registers the app when no client id is stored, then opens the authorization page
+    // in the browser. Ignored while a sign-in is in progress.
+    void signIn();
+    // Abandons the sign-in in progress.
+    void cancelSignIn();
+    // The redirect the web authenticator reported; handled once.
+    QCoro::Task<> finishSignIn(QUrl url);
+    // A redirect that reached the app by another road (the relay, when the web authenticator no
+    // longer waits): taken only for the callback scheme, a pending sign-in younger than 1800 s, once.
+    void handleOpenURL(const QUrl& url);
+    // Forgets the sign-in (revoking it on the server) and then every local trace of the account.
+    // Returns at once; the work runs in a task.
+    void signOut();
+    // Whether a sign-out is under way (its revocation not yet answered).
+    bool isSigningOut() const { return m_signingOut; }
 
     // The services, for the delegate and the views.
     AuthSession& auth() const { return *m_auth; }
@@ -217,7 +229,13 @@ private:
         Q_EMIT(this->*changed)();
     }
 
-    void setPhase(Phase phase) { assign(m_phase, phase, &AppModel::phaseChanged); }
+    void setPhase(Phase phase)
+    {
+        // A refresh still waiting for answers belongs to the sign-in that just ended.
+        if (m_phase == Phase::Ready && phase != Phase::Ready)
+            abandonRefresh();
+        assign(m_phase, phase, &AppModel::phaseChanged);
+    }
     void setProfile(const std::optional<Profile>& profile) { assign(m_profile, profile, &AppModel::profileChanged); }
     void setAccount(const std::optional<AccountInfo>& account) { assign(m_account, account, &AppModel::accountChanged); }
     void setCatalog(const Catalog& catalog) { assign(m_catalog, catalog, &AppModel::catalogChanged); }
@@ -258,6 +276,35 @@ private:
 
     // Brings the model up to date with the server.
     QCoro::Task<> refresh(bool force);
+    // Refresh, sign-in and sync results.
+    struct PendingSignIn {
+        QString state;     // sent in the authorization request; the redirect must bring it back
+        QString verifier;  // the PKCE code verifier
+        QString clientId;  // the client id the request was made for
+        QDateTime startedAt;
+
+        bool operator==(const PendingSignIn&) const = default;
+    };
+    // The server's user, company, entries of the window and catalog; the model's own fields in between.
+    static QCoro::Task<> fetchAndMerge(QPointer<AppModel> self, quint64 generation);
+    // Whether a refresh of `generation` may still write into the model.
+    bool refreshStillWanted(quint64 generation) const { return m_refreshGeneration == generation; }
+    // Lets a refresh that waits for answers go: they will be dropped, and a new one may start.
+    void abandonRefresh();
+    void mergeServer(const QList<TimeEntryDTO>& server, const QString& from, const QString& to);
+    // A failed REST call of a refresh.
+    void handle(const APIError& error);
+    // After an authorization failure: when the token session holds no credentials any more, the
+    // server has ended the sign-in.
+    void checkSignInEnded();
+    void signedOutRemotely();
+    static QCoro::Task<> startSignIn(QPointer<AppModel> self, quint64 attempt);
+    WebAuthenticator::Completion signInCompletion();
+    static QCoro::Task<> complete(QPointer<AppModel> self, QUrl url, PendingSignIn pending);
+    void refuseSignIn(const std::optional<QString>& message);
+    static QCoro::Task<> runSignOut(QPointer<AppModel> self);
+    // The index of the first entry with `id`, or -1.
+    qsizetype indexOfEntry(qint64 id) const;
     // An absence reported by the idle monitor.
     void handleAway(const AwayPeriod& away);
 
@@ -296,6 +343,12 @@ private:
     std::unique_ptr<ScheduledTimer> m_refreshTimer;
     std::optional<QDateTime> m_lastRefresh;
     bool m_isRefreshing = false;
+    // Refresh, sign-in and sign-out state.
+    quint64 m_refreshGeneration = 0;
+    std::optional<PendingSignIn> m_pendingSignIn;
+    // Changes at every signIn() and cancelSignIn(): a sign-in task of an older value stops.
+    quint64 m_signInAttempt = 0;
+    bool m_signingOut = false;
     std::unique_ptr<ScheduledTimer> m_bannerTask;
 };
 

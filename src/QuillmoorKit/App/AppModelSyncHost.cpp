@@ -1,5 +1,8 @@
 #include "App/AppModel.h"
 
+#include "App/ServerMerge.h"
+#include "Core/KitBundleToken.h"
+
 #include <algorithm>
 
 namespace quillmoor {
@@ -18,42 +21,85 @@ void AppModel::setQueue(QList<Op> queue)
 
 std::optional<LocalEntry> AppModel::entry(qint64 id) const
 {
-    const auto found = std::find_if(m_entries.cbegin(), m_entries.cend(), [id](const LocalEntry& e) { return e.id == id; });
-    if (found == m_entries.cend())
+    const qsizetype index = indexOfEntry(id);
+    if (index < 0)
         return std::nullopt;
-    return *found;
+    return m_entries[index];
 }
 
 void AppModel::entryCreated(qint64 tempId, const TimeEntryDTO& server)
 {
-    // Not written yet: the server's answers are not taken into the entries.
-    Q_UNUSED(tempId);
-    Q_UNUSED(server);
+    QList<LocalEntry> entries = m_entries;
+    const auto created = std::find_if(entries.begin(), entries.end(), [tempId](const LocalEntry& e) { return e.id == tempId; });
+    const bool discarded = created == entries.end();
+    // A refresh that ran while the create was on its way may have brought the server's copy in
+    // already: it is the same entry, so the copy goes rather than showing (and counting) twice. So
+    // does the copy of an entry the user discarded meanwhile, whose delete now waits for this id.
+    if (discarded) {
+        const bool deleteQueued = std::any_of(m_outbox.cbegin(), m_outbox.cend(),
+            [&server](const Op& op) { return op.entryId == server.id && op.action.is<OpAction::Delete>(); });
+        if (!deleteQueued || !entry(server.id))
+            return;
+    } else {
+        created->id = server.id;
+        created->isLocked = server.isLocked;
+    }
+    const QString keep = discarded ? QString() : created->key;
+    entries.removeIf([&](const LocalEntry& e) { return e.id == server.id && (discarded || e.key != keep); });
+    setEntries(entries);
+    afterStateChange();
 }
 
 void AppModel::entryFromServer(const TimeEntryDTO& record)
 {
-    // Not written yet: the server's answers are not taken into the entries.
-    Q_UNUSED(record);
+    const qsizetype index = indexOfEntry(record.id);
+    if (index < 0)
+        return;
+    QList<LocalEntry> entries = m_entries;
+    LocalEntry& local = entries[index];
+    const bool stillQueued =
+        std::any_of(m_outbox.cbegin(), m_outbox.cend(), [&record](const Op& op) { return op.entryId == record.id; });
+    // While a change of the entry waits (the one just sent included), the local values are newer
+    // than the server's; a later refresh brings the rest.
+    if (stillQueued)
+        local.isLocked = record.isLocked;
+    else
+        local = ServerMerge::localEntry(record, local);
+    setEntries(entries);
+    afterStateChange();
 }
 
 void AppModel::entryDeleted(qint64 id)
 {
-    // Not written yet: the server's answers are not taken into the entries.
-    Q_UNUSED(id);
+    QList<LocalEntry> entries = m_entries;
+    entries.removeIf([id](const LocalEntry& e) { return e.id == id; });
+    setEntries(entries);
+    afterStateChange();
 }
 
 void AppModel::rejected(const Op& op, const QString& message)
 {
-    // Not written yet: refusals are not shown.
-    Q_UNUSED(op);
-    Q_UNUSED(message);
+    const qsizetype index = indexOfEntry(op.entryId);
+    if (index >= 0) {
+        QList<LocalEntry> entries = m_entries;
+        entries[index].error = message;
+        setEntries(entries);
+    }
+    showBanner(KitBundleToken::text("Quillmoor refused a change: %@", "The server's reason follows, in its own words.", message), true);
+    afterStateChange();
 }
 
 void AppModel::syncStatusChanged(SyncStatus status)
 {
     setSyncStatus(status);
-    // Not written yet: a refusal of the credentials does not sign the model out.
+    if (status == SyncStatus::SignedOut)
+        checkSignInEnded();
+}
+
+qsizetype AppModel::indexOfEntry(qint64 id) const
+{
+    const auto found = std::find_if(m_entries.cbegin(), m_entries.cend(), [id](const LocalEntry& e) { return e.id == id; });
+    return found == m_entries.cend() ? -1 : found - m_entries.cbegin();
 }
 
 } // namespace quillmoor

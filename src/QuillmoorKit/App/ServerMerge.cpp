@@ -1,0 +1,113 @@
+#include "App/ServerMerge.h"
+
+#include "Core/TimerMath.h"
+
+#include <QHash>
+#include <QSet>
+
+#include <algorithm>
+#include <cmath>
+
+namespace quillmoor::ServerMerge {
+
+namespace {
+
+// Hours as whole seconds, halves away from zero. Far beyond any real entry the value is held at a
+// bound, so an absurd answer cannot overflow.
+qint64 wholeSeconds(double hours)
+{
+    constexpr double bound = 1e15;
+    const double seconds = hours * 3600.0;
+    if (std::isnan(seconds))
+        return 0;
+    return std::llround(std::clamp(seconds, -bound, bound));
+}
+
+} // namespace
+
+LocalEntry localEntry(const TimeEntryDTO& server, const std::optional<LocalEntry>& previous)
+{
+    LocalEntry entry;
+    entry.key = previous ? previous->key : LocalEntry::serverKey(server.id);
+    entry.id = server.id;
+    entry.spentDate = server.spentDate;
+    entry.projectId = server.project.id;
+    entry.projectName = server.project.name;
+    entry.clientId = server.client.id;
+    entry.clientName = server.client.name;
+    entry.taskId = server.task.id;
+    entry.taskName = server.task.name;
+    entry.notes = server.notes.value_or(QString());
+    entry.runningSince = TimerMath::reconcile(previous ? previous->runningSince : std::nullopt, server.runningSince());
+    if (entry.runningSince) {
+        entry.seconds = wholeSeconds(server.hoursWithoutTimer.value_or(0));
+        entry.segmentStart = previous && previous->segmentStart ? previous->segmentStart : server.timerStartedAt;
+    } else {
+        entry.seconds = wholeSeconds(server.hours);
+    }
+    entry.isLocked = server.isLocked;
+    if (server.createdAt)
+        entry.createdAt = *server.createdAt;
+    else if (previous)
+        entry.createdAt = previous->createdAt;
+    else
+        entry.createdAt = QDateTime::fromSecsSinceEpoch(0, Qt::UTC);
+    return entry;
+}
+
+QList<TimeEntryDTO> withRunning(QList<TimeEntryDTO> listed, const QList<TimeEntryDTO>& running)
+{
+    QSet<qint64> ids;
+    for (const TimeEntryDTO& entry : listed)
+        ids.insert(entry.id);
+    for (const TimeEntryDTO& entry : running) {
+        if (!ids.contains(entry.id))
+            listed.append(entry);
+    }
+    return listed;
+}
+
+QList<LocalEntry> mergeServer(const QList<LocalEntry>& local, const QList<TimeEntryDTO>& server,
+    const QList<Op>& outbox, const QString& from, const QString& to)
+{
+    // When several local entries share an id, the first one is the previous entry.
+    QHash<qint64, qsizetype> previousById;
+    for (qsizetype i = 0; i < local.size(); ++i) {
+        if (!previousById.contains(local[i].id))
+            previousById.insert(local[i].id, i);
+    }
+    QSet<qint64> targeted;
+    QSet<qint64> deleteQueued;
+    for (const Op& op : outbox) {
+        targeted.insert(op.entryId);
+        if (op.action.is<OpAction::Delete>())
+            deleteQueued.insert(op.entryId);
+    }
+    QSet<qint64> serverIds;
+    for (const TimeEntryDTO& entry : server)
+        serverIds.insert(entry.id);
+
+    QList<LocalEntry> merged;
+    merged.reserve(local.size() + server.size());
+    for (const LocalEntry& entry : local) {
+        if (serverIds.contains(entry.id))
+            continue;
+        if (entry.id < 0 || targeted.contains(entry.id) || entry.spentDate < from || entry.spentDate > to)
+            merged.append(entry);
+    }
+    for (const TimeEntryDTO& entry : server) {
+        const auto found = previousById.constFind(entry.id);
+        if (found == previousById.cend()) {
+            if (!deleteQueued.contains(entry.id))
+                merged.append(localEntry(entry, std::nullopt));
+            continue;
+        }
+        const LocalEntry& previous = local[*found];
+        merged.append(targeted.contains(entry.id) ? previous : localEntry(entry, previous));
+    }
+    std::stable_sort(merged.begin(), merged.end(),
+        [](const LocalEntry& a, const LocalEntry& b) { return a.createdAt > b.createdAt; });
+    return merged;
+}
+
+} // namespace quillmoor::ServerMerge

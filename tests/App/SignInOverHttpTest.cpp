@@ -1,0 +1,114 @@
+#include "ModelFixtures.h"
+#include "Net/NetworkTransport.h"
+#include "fakeservice/FakeService.h"
+#include "support/AwaitTask.h"
+
+#include <QUrlQuery>
+
+using namespace quillmoor;
+using namespace quillmoor::test;
+using namespace std::chrono_literals;
+using Phase = AppModel::Phase;
+
+namespace {
+
+// The app model with the production transport, signing in to the fake service over loopback and
+// refreshing from it. The test plays the browser: it opens the authorization page the model asked
+// for and hands the redirect's Location to the web authenticator, as the relay would. The model's
+// clock and the service's move together.
+class SignInOverHttp : public ModelTest {
+protected:
+    SignInOverHttp()
+    {
+        FakeState state = FakeState::demo();
+        const FakeRef acme{101, QStringLiteral("Acme")};
+        const FakeRef design{301, QStringLiteral("Design")};
+        const FakeRef website{401, QStringLiteral("Website relaunch")};
+        const QDateTime t0 = now();
+        state.entries = {
+            {1001, 1, QStringLiteral("2025-11-18"), acme, website, design, 2.5, QStringLiteral("Wireframes"), false, std::nullopt,
+                t0.addDays(-1), t0.addDays(-1)},
+            {1002, 1, QStringLiteral("2025-11-19"), acme, website, design, 0.5, std::nullopt, false, t0.addSecs(-600),
+                t0.addSecs(-3600), t0.addSecs(-600)},
+            // Outside the window: not asked for.
+            {1003, 1, QStringLiteral("2025-10-01"), acme, website, design, 1, std::nullopt, false, std::nullopt, t0.addDays(-49),
+                t0.addDays(-49)},
+        };
+        state.fixedNow = t0;
+        service = std::make_unique<FakeService>(std::move(state));
+        service->start();
+    }
+
+    AppModel& makeModelOverHttp()
+    {
+        AppDependencies d = m_services.dependencies(true);
+        d.config.issuer = service->baseUrl();
+        d.transport = transport;
+        m_model = std::make_unique<AppModel>(d, m_notifier);
+        return *m_model;
+    }
+
+    // What a browser does with the authorization page: the service approves at once and answers
+    // with the redirect to the app.
+    QUrl browse(const QUrl& page)
+    {
+        HTTPRequest request;
+        request.url = page;
+        const auto answer = await(transport->send(request));
+        EXPECT_TRUE(answer.succeeded());
+        EXPECT_EQ(answer.value ? answer.value->status : 0, 302);
+        return QUrl(answer.value ? answer.value->header(QStringLiteral("location")).value_or(QString()) : QString());
+    }
+
+    std::shared_ptr<NetworkTransport> transport = std::make_shared<NetworkTransport>();
+    std::unique_ptr<FakeService> service;
+};
+
+} // namespace
+
+TEST_F(SignInOverHttp, RegistersSignsInRefreshesAndSignsOut)
+{
+    AppModel& model = makeModelOverHttp();
+    launch();
+    ASSERT_EQ(model.phase(), Phase::SignedOut);
+
+    model.signIn();
+    ASSERT_TRUE(waitUntil([&] { return !m_services.opened->isEmpty(); }));
+    const QString clientId = m_services.clientIds->load().value_or(QString());
+    EXPECT_TRUE(service->withState([&](FakeState& state) { return state.oauth.clients.contains(clientId); }));
+
+    const QUrl location = browse(m_services.opened->first());
+    ASSERT_EQ(location.scheme(), u"quillmoor");
+    ASSERT_TRUE(model.webAuth().deliver(location));
+    ASSERT_TRUE(waitUntil([&] { return model.phase() == Phase::Ready && model.catalog() != Catalog::empty; }));
+
+    EXPECT_FALSE(model.signInError());
+    EXPECT_TRUE(model.canWrite());
+    EXPECT_EQ(model.profile()->firstName, u"Ada");
+    EXPECT_EQ(model.account()->name, u"Analytical Engines");
+    EXPECT_EQ(model.catalog().projects.size(), 4);
+    ASSERT_EQ(model.entries().size(), 2);
+    const LocalEntry& running = model.entries()[0];
+    EXPECT_EQ(running.key, u"e1002");
+    EXPECT_EQ(running.runningSince, now().addSecs(-600 - 1800));
+    EXPECT_EQ(running.segmentStart, now().addSecs(-600));
+    EXPECT_EQ(running.seconds, 1800);
+    const LocalEntry& stopped = model.entries()[1];
+    EXPECT_EQ(stopped.key, u"e1001");
+    EXPECT_EQ(stopped.seconds, 9000);
+    EXPECT_EQ(stopped.notes, u"Wireframes");
+    EXPECT_EQ(stopped.clientName, u"Acme");
+    EXPECT_EQ(m_services.state->stored()->entries, model.entries());
+    EXPECT_EQ(model.menuBarText(), QStringLiteral("0:40"));
+    const std::optional<Credentials> credentials = m_services.tokens->stored();
+    ASSERT_TRUE(credentials && credentials->refreshToken);
+
+    model.signOut();
+    ASSERT_TRUE(waitUntil([&] { return model.phase() == Phase::SignedOut; }));
+    EXPECT_TRUE(model.entries().isEmpty());
+    EXPECT_FALSE(m_services.tokens->stored());
+    // The service no longer takes the refresh token.
+    EXPECT_FALSE(service->withState(
+        [&](FakeState& state) { return state.oauth.refreshTokens.contains(*credentials->refreshToken); }));
+    EXPECT_EQ(m_services.clientIds->load(), clientId);
+}

@@ -1,0 +1,207 @@
+#include "ModelFixtures.h"
+#include "ScriptedServer.h"
+#include "support/AwaitTask.h"
+#include "support/FakeSyncHost.h"
+
+#include <QSignalSpy>
+
+using namespace quillmoor;
+using namespace quillmoor::test;
+using namespace std::chrono_literals;
+using Phase = AppModel::Phase;
+
+namespace {
+
+// The model as the sync engine sees it, signed in, with `entries` and `queue`. The refresh's
+// requests stay unanswered, so nothing but the reports changes the entries.
+class ModelAsSyncHost : public ModelTest {
+protected:
+    SyncHost& launchWith(QList<LocalEntry> entries, QList<Op> queue = {})
+    {
+        PersistedState state;
+        state.entries = std::move(entries);
+        state.queue = std::move(queue);
+        saveState(state);
+        storeCredentials(m_services.credentials());
+        AppModel& model = makeModel(false);
+        launch();
+        return model;
+    }
+
+    AppModel& model() { return *m_model; }
+    qsizetype saves() const { return m_services.state->saves().size(); }
+    bool savedAsShown() const { return m_services.state->stored()->entries == m_model->entries(); }
+
+    QDateTime t0 = now();
+};
+
+Op waiting(qint64 entryId, OpAction action = OpAction::update({EntryField::Notes}))
+{
+    return Op{QStringLiteral("op-%1").arg(entryId), entryId, std::move(action), 0, QDateTime(QDate(2025, 11, 19), QTime(9, 0), Qt::UTC),
+        QDateTime(QDate(2025, 11, 19), QTime(9, 0), Qt::UTC), true};
+}
+
+} // namespace
+
+TEST_F(ModelAsSyncHost, ACreatedEntryTakesTheServersIdAndLockOnly)
+{
+    LocalEntry running = entry(QStringLiteral("LOCAL"), -1, QStringLiteral("2025-11-19"), 10, 100, t0, 0, t0.addSecs(-30));
+    running.notes = QStringLiteral("Mine");
+    SyncHost& host = launchWith({running, entry(QStringLiteral("e5"), 5, QStringLiteral("2025-11-18"), 10, 100, t0)});
+    TimeEntryDTO server = serverEntry(42, QStringLiteral("2025-11-20"), 30, 300, t0.addSecs(5), 3);
+    server.isLocked = true;
+    server.notes = QStringLiteral("Theirs");
+
+    const qsizetype before = saves();
+    host.entryCreated(-1, server);
+    LocalEntry expected = running;
+    expected.id = 42;
+    expected.isLocked = true;
+    EXPECT_EQ(model().entries().first(), expected);
+    EXPECT_EQ(saves(), before + 1);
+    EXPECT_TRUE(savedAsShown());
+
+    // The entry was removed while its create was on its way: nothing changes.
+    QSignalSpy changes(&model(), &AppModel::entriesChanged);
+    host.entryCreated(-7, server);
+    EXPECT_EQ(changes.count(), 0);
+    EXPECT_EQ(saves(), before + 1);
+}
+
+TEST_F(ModelAsSyncHost, ACreatedEntryReplacesTheCopyARefreshBroughtWhileItWasOnItsWay)
+{
+    const LocalEntry mine = entry(QStringLiteral("LOCAL"), -1, QStringLiteral("2025-11-19"), 10, 100, t0, 0, t0);
+    const LocalEntry copy = entry(QStringLiteral("e42"), 42, QStringLiteral("2025-11-19"), 10, 100, t0, 0, t0);
+    const TimeEntryDTO server = serverEntry(42, QStringLiteral("2025-11-19"), 10, 100, t0);
+
+    SyncHost& host = launchWith({copy, mine});
+    host.entryCreated(-1, server);
+    ASSERT_EQ(model().entries().size(), 1);
+    EXPECT_EQ(model().entries()[0].key, u"LOCAL");
+    EXPECT_EQ(model().entries()[0].id, 42);
+    EXPECT_TRUE(savedAsShown());
+
+    // Discarded meanwhile: its delete now waits for the server's id, and the copy goes too.
+    m_model.reset();
+    SyncHost& discarded = launchWith({copy}, {waiting(42, OpAction::remove())});
+    discarded.entryCreated(-1, server);
+    EXPECT_TRUE(model().entries().isEmpty());
+    EXPECT_TRUE(savedAsShown());
+
+    // Without the delete, an entry of that id is left alone.
+    m_model.reset();
+    SyncHost& unrelated = launchWith({copy});
+    unrelated.entryCreated(-1, server);
+    EXPECT_EQ(model().entries(), QList<LocalEntry>{copy});
+}
+
+TEST_F(ModelAsSyncHost, AServerCopyReplacesTheEntryOnlyWhenNothingOfItWaits)
+{
+    LocalEntry local = entry(QStringLiteral("LOCAL"), 5, QStringLiteral("2025-11-18"), 10, 100, t0);
+    local.notes = QStringLiteral("Mine");
+    TimeEntryDTO server = serverEntry(5, QStringLiteral("2025-11-17"), 10, 100, t0, 2);
+    server.notes = QStringLiteral("Theirs");
+    server.isLocked = true;
+
+    // The operation just sent is still queued: only the lock is taken.
+    SyncHost& host = launchWith({local}, {waiting(5)});
+    host.entryFromServer(server);
+    LocalEntry locked = local;
+    locked.isLocked = true;
+    EXPECT_EQ(model().entries(), QList<LocalEntry>{locked});
+    EXPECT_TRUE(savedAsShown());
+
+    m_model.reset();
+    SyncHost& idle = launchWith({local}, {waiting(6)});
+    idle.entryFromServer(server);
+    const LocalEntry& rebuilt = model().entries().first();
+    EXPECT_EQ(rebuilt.key, u"LOCAL");
+    EXPECT_EQ(rebuilt.notes, u"Theirs");
+    EXPECT_EQ(rebuilt.spentDate, u"2025-11-17");
+    EXPECT_EQ(rebuilt.seconds, 7200);
+    EXPECT_TRUE(rebuilt.isLocked);
+
+    QSignalSpy changes(&model(), &AppModel::entriesChanged);
+    const qsizetype before = saves();
+    server.id = 99;
+    idle.entryFromServer(server);
+    EXPECT_EQ(changes.count(), 0);
+    EXPECT_EQ(saves(), before);
+}
+
+TEST_F(ModelAsSyncHost, ADeletedEntryGoesWithEveryCopyAndTheStateIsSavedEvenWhenNoneWasThere)
+{
+    SyncHost& host = launchWith({entry(QStringLiteral("a"), 5, QStringLiteral("2025-11-18"), 10, 100, t0),
+        entry(QStringLiteral("b"), 6, QStringLiteral("2025-11-18"), 10, 100, t0),
+        entry(QStringLiteral("c"), 5, QStringLiteral("2025-11-18"), 10, 100, t0)});
+    host.entryDeleted(5);
+    ASSERT_EQ(model().entries().size(), 1);
+    EXPECT_EQ(model().entries()[0].key, u"b");
+
+    const qsizetype before = saves();
+    host.entryDeleted(77);
+    EXPECT_EQ(saves(), before + 1);
+}
+
+TEST_F(ModelAsSyncHost, ARefusalMarksTheEntryAndAlwaysShowsTheServersReason)
+{
+    SyncHost& host = launchWith({entry(QStringLiteral("a"), 5, QStringLiteral("2025-11-18"), 10, 100, t0),
+        entry(QStringLiteral("b"), 5, QStringLiteral("2025-11-18"), 10, 100, t0)});
+    host.rejected(waiting(5), QStringLiteral("The entry is locked."));
+    EXPECT_EQ(model().entries()[0].error, QStringLiteral("The entry is locked."));
+    EXPECT_FALSE(model().entries()[1].error);
+    ASSERT_TRUE(model().banner());
+    EXPECT_EQ(model().banner()->text, u"Quillmoor refused a change: The entry is locked.");
+    EXPECT_TRUE(model().banner()->isError);
+    EXPECT_FALSE(model().banner()->undoEntryKey);
+    EXPECT_TRUE(savedAsShown());
+
+    // An entry that no longer exists: the reason is still shown and the state saved.
+    const qsizetype before = saves();
+    host.rejected(waiting(77), QStringLiteral("No such project."));
+    EXPECT_EQ(model().banner()->text, u"Quillmoor refused a change: No such project.");
+    EXPECT_EQ(saves(), before + 1);
+}
+
+TEST_F(ModelAsSyncHost, StatusReportsAndTheSignInTheServerEnded)
+{
+    const QList<LocalEntry> entries{entry(QStringLiteral("a"), 5, QStringLiteral("2025-11-18"), 10, 100, t0)};
+    const QList<Op> queue{waiting(5)};
+    SyncHost& host = launchWith(entries, queue);
+    QSignalSpy statuses(&model(), &AppModel::syncStatusDidChange);
+    // The engine is sending the waiting change: it has reported syncing already.
+    ASSERT_EQ(model().syncStatus(), SyncStatus::Syncing);
+    host.syncStatusChanged(SyncStatus::Syncing);
+    EXPECT_EQ(statuses.count(), 0);
+    host.syncStatusChanged(SyncStatus::Offline);
+    host.syncStatusChanged(SyncStatus::Offline);
+    EXPECT_EQ(statuses.count(), 1);
+
+    // Refused while the token session still holds credentials: only the status changes.
+    host.syncStatusChanged(SyncStatus::SignedOut);
+    pump(20ms);
+    EXPECT_EQ(model().syncStatus(), SyncStatus::SignedOut);
+    EXPECT_EQ(model().phase(), Phase::Ready);
+    EXPECT_FALSE(model().signInError());
+
+    // Once the session has dropped them, the server has ended the sign-in: local data stays.
+    ASSERT_TRUE(await(model().auth().end()).succeeded());
+    host.syncStatusChanged(SyncStatus::SignedOut);
+    ASSERT_TRUE(waitUntil([&] { return model().phase() == Phase::SignedOut; }));
+    EXPECT_EQ(model().signInError(), QStringLiteral("Your Quillmoor sign-in ended. Sign in again: changes made on this Mac are kept."));
+    EXPECT_EQ(model().entries(), entries);
+    EXPECT_EQ(model().outbox().size(), 1);
+    EXPECT_EQ(m_services.state->stored()->queue.size(), 1);
+}
+
+TEST_F(ModelAsSyncHost, OutsideTheReadyPhaseARefusalEndsNothing)
+{
+    saveState({});
+    AppModel& signedOut = makeModel(false);
+    launch();
+    ASSERT_EQ(signedOut.phase(), Phase::SignedOut);
+    static_cast<SyncHost&>(signedOut).syncStatusChanged(SyncStatus::SignedOut);
+    pump(20ms);
+    EXPECT_EQ(signedOut.phase(), Phase::SignedOut);
+    EXPECT_FALSE(signedOut.signInError());
+}
