@@ -38,7 +38,7 @@ void Presence::setPresent(bool present)
 
 void Presence::refit()
 {
-    if (!m_present)
+    if (!m_present || targetHeight() == m_toHeight)
         return;
     // A view that grows or shrinks in place stays at the top while the slot follows it.
     m_sliding = false;
