@@ -1,5 +1,6 @@
 #include "AccountFixture.h"
 
+#include "UI/ChipView.h"
 #include "UI/ChipsRow.h"
 #include "UI/Environment.h"
 #include "UI/InputField.h"
@@ -10,6 +11,7 @@
 
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QPointer>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -205,6 +207,26 @@ TEST_F(QuickAddViewTest, TypingShowsTheChipsHidesTheKeyCapAndWritesTheModel)
     ASSERT_TRUE(waitUntil([&] { return !view.chipsSlot()->isAnimating(); }));
     EXPECT_TRUE(view.chipsRow()->isHidden());
     EXPECT_EQ(view.height(), QuickAddView::rowHeight);
+}
+
+TEST_F(QuickAddViewTest, TheChipsComeDownFromTheFieldAndStayWhileTheTextChanges)
+{
+    launchWithCatalog();
+    Host& host = showView(true);
+    QuickAddView& view = *host.view;
+    m_model->setQuickAddText(QStringLiteral("2"));
+    ASSERT_TRUE(view.chipsSlot()->isAnimating());
+    EXPECT_LT(view.chipsSlot()->contentTop(), 8);
+    // More text of the same height lets the row go on coming down.
+    m_model->setQuickAddText(QStringLiteral("2h"));
+    EXPECT_LT(view.chipsSlot()->contentTop(), 8);
+    ASSERT_TRUE(waitUntil([&] { return !view.chipsSlot()->isAnimating(); }));
+    EXPECT_EQ(view.chipsSlot()->contentTop(), 8);
+    const QPointer<ChipView> duration = view.chipsRow()->views().value(0);
+    m_model->setQuickAddText(QStringLiteral("2h acme"));
+    // The chip of a kind already shown stays (it does not appear again).
+    EXPECT_EQ(view.chipsRow()->views().value(0), duration.data());
+    EXPECT_FALSE(view.chipsSlot()->isAnimating());
 }
 
 TEST_F(QuickAddViewTest, WithReduceMotionTheChipsOnlyFade)

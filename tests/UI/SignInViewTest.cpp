@@ -8,6 +8,7 @@
 #include "support/FakeTransport.h"
 
 #include <QAccessible>
+#include <QSignalSpy>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -114,10 +115,10 @@ TEST_F(SignInViewTest, StartingTheSignInDisablesTheButtonAndOffersCancel)
     EXPECT_FALSE(view.cancelButton()->isHidden());
     EXPECT_EQ(view.cancelButton()->text(), QStringLiteral("Cancel"));
 
-    // The disabled button takes no click: nothing starts again.
-    const qsizetype requests = m_services.transport->requests().size() + m_services.transport->heldCount();
+    // The disabled button takes no click.
+    QSignalSpy clicks(view.primaryButton(), &QAbstractButton::clicked);
     QTest::mouseClick(view.primaryButton(), Qt::LeftButton);
-    EXPECT_EQ(m_services.transport->requests().size() + m_services.transport->heldCount(), requests);
+    EXPECT_EQ(clicks.count(), 0);
 
     QTest::mouseClick(view.cancelButton(), Qt::LeftButton);
     EXPECT_EQ(m_model->phase(), Phase::SignedOut);
@@ -132,6 +133,7 @@ TEST_F(SignInViewTest, AFailedSignInShowsItsMessageInSealBetweenTheButtonAndTheF
     // Registering the app with the server fails.
     m_services.transport->setResponder([](const HTTPRequest&) { return FakeTransport::json(503, "{}"); });
     QTest::mouseClick(view.primaryButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return m_services.transport->heldCount() > 0; }));
     m_services.transport->releaseAll();
     ASSERT_TRUE(waitUntil([&] { return m_model->phase() == Phase::SignedOut; }));
 

@@ -2,13 +2,13 @@
 
 #include "UI/Environment.h"
 #include "UI/Motion.h"
-#include "UI/SpringAnimation.h"
 #include "UI/Typo.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QPainterPath>
 #include <QTimer>
+#include <QVariantAnimation>
 
 #include <cmath>
 
@@ -74,15 +74,7 @@ void ChipView::appear()
 {
     m_shown = true;
     const bool reduceMotion = Environment::reduceMotion(this);
-    if (reduceMotion) {
-        m_animation = new QVariantAnimation(this);
-        m_animation->setDuration(fadeMilliseconds);
-        m_animation->setEasingCurve(Motion::easeOut());
-    } else {
-        m_animation = new SpringAnimation(springResponse, this);
-    }
-    m_animation->setStartValue(0.0);
-    m_animation->setEndValue(1.0);
+    m_animation = Motion::progress(reduceMotion, springResponse, fadeMilliseconds, this);
     connect(m_animation, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
         m_progress = value.toDouble();
         update();

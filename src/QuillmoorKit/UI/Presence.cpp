@@ -2,10 +2,10 @@
 
 #include "UI/Environment.h"
 #include "UI/Motion.h"
-#include "UI/SpringAnimation.h"
 
 #include <QGraphicsOpacityEffect>
 #include <QResizeEvent>
+#include <QVariantAnimation>
 
 #include <cmath>
 
@@ -38,7 +38,7 @@ void Presence::setPresent(bool present)
 
 void Presence::refit()
 {
-    if (!m_present)
+    if (!m_present || targetHeight() == m_toHeight)
         return;
     // A view that grows or shrinks in place stays at the top while the slot follows it.
     m_sliding = false;
@@ -116,15 +116,7 @@ void Presence::moveTo(qreal height, qreal opacity)
         return;
     }
     delete m_animation;
-    if (Environment::reduceMotion(this)) {
-        m_animation = new QVariantAnimation(this);
-        m_animation->setDuration(fadeMilliseconds);
-        m_animation->setEasingCurve(Motion::easeOut());
-    } else {
-        m_animation = new SpringAnimation(springResponse, this);
-    }
-    m_animation->setStartValue(0.0);
-    m_animation->setEndValue(1.0);
+    m_animation = Motion::progress(Environment::reduceMotion(this), springResponse, fadeMilliseconds, this);
     connect(m_animation, &QVariantAnimation::valueChanged, this, [step](const QVariant& value) { step(value.toDouble()); });
     connect(m_animation, &QAbstractAnimation::finished, this, finish);
     m_animation->start();

@@ -231,18 +231,25 @@ void QuickAddView::refresh()
         m_chipsSlot->setPresent(false);
     } else {
         m_chips->setChips(shown.chips);
-        m_chipsSlot->setPresent(true);
-        m_chipsSlot->refit();
+        present(m_chipsSlot);
     }
     if (shown.candidates.isEmpty()) {
         m_candidatesSlot->setPresent(false);
     } else {
         showCandidates(shown.candidates);
-        m_candidatesSlot->setPresent(true);
-        m_candidatesSlot->refit();
+        present(m_candidatesSlot);
     }
     m_row->update();
     updateEscape();
+}
+
+void QuickAddView::present(Presence* slot)
+{
+    // A slot that is opening already follows its view's new height; one that was open moves to it.
+    if (slot->isPresent())
+        slot->refit();
+    else
+        slot->setPresent(true);
 }
 
 void QuickAddView::showCandidates(const QList<Candidate>& candidates)

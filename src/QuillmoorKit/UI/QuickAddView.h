@@ -85,6 +85,8 @@ protected:
 private:
     void refresh();
     void showCandidates(const QList<Candidate>& candidates);
+    // Opens `slot`, or fits it to its view's new height.
+    void present(Presence* slot);
     void updateEscape();
     // Gives the field the focus once the window has placed it, from the event loop.
     void focusSoon();
