@@ -2,6 +2,7 @@
 
 #include "UI/BannerView.h"
 #include "UI/IdlePanelView.h"
+#include "UI/IdlePromptCard.h"
 #include "UI/InputField.h"
 #include "UI/PanelCard.h"
 #include "UI/QuickAddPanelView.h"
@@ -21,17 +22,6 @@ namespace {
 
 class PanelViewsTest : public ViewTest {
 protected:
-    AppModel& ready(QList<LocalEntry> entries = {})
-    {
-        PersistedState state;
-        state.entries = std::move(entries);
-        saveState(state);
-        storeCredentials(m_services.credentials());
-        AppModel& model = makeModel(false);
-        launch();
-        return model;
-    }
-
     static void layOut(QWidget& view)
     {
         view.show();
@@ -110,4 +100,24 @@ TEST_F(PanelViewsTest, TheAwayPanelIsEmptyWithoutAQuestion)
     EXPECT_EQ(view.size(), QSize(360, 200));
     EXPECT_EQ(view.card(), nullptr);
     EXPECT_EQ(view.promptCard(), nullptr);
+}
+
+TEST_F(PanelViewsTest, TheAwayPanelShowsTheQuestionAndEmptiesWhenItIsAnsweredElsewhere)
+{
+    AppModel& model = ready({entry(QStringLiteral("run"), 3, today, 10, 100, ago(1800), 0, ago(1800))});
+    model.idleMonitor().onAway(AwayPeriod{ago(1200), now()});
+    ASSERT_TRUE(model.pendingIdle());
+    IdlePanelView view(&model);
+    layOut(view);
+    ASSERT_NE(view.card(), nullptr);
+    ASSERT_NE(view.promptCard(), nullptr);
+    EXPECT_EQ(view.promptCard()->prompt(), *model.pendingIdle());
+    EXPECT_EQ(view.card()->geometry().topLeft(), QPoint(IdlePanelView::margin, IdlePanelView::margin));
+    EXPECT_EQ(view.card()->width(), 360 - 2 * IdlePanelView::margin);
+
+    QPointer<PanelCard> card = view.card();
+    model.resolveIdle(false); // answered in the popover
+    EXPECT_EQ(view.card(), nullptr);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(card.isNull());
 }

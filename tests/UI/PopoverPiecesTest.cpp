@@ -189,3 +189,17 @@ TEST_F(PopoverPieces, ALongBannerWrapsOntoMoreLines)
         std::nullopt});
     EXPECT_GT(many.heightForWidth(288), one.heightForWidth(288) + 10);
 }
+
+TEST_F(PopoverPieces, UndoDiscardsTheSavedEntryAndClearsTheBanner)
+{
+    const LocalEntry saved = entry(QStringLiteral("saved"), 4, today, 20, 200, ago(60));
+    AppModel& model = ready({saved});
+    model.showBanner(QStringLiteral("Saved 30 min on Project 20."), false, saved.key);
+    BannerView banner(&model, *model.banner());
+    banner.resize(288, banner.heightForWidth(288));
+    banner.show();
+    ASSERT_NE(banner.undoButton(), nullptr);
+    click(banner.undoButton());
+    EXPECT_FALSE(model.banner());
+    EXPECT_TRUE(model.entries().isEmpty());
+}

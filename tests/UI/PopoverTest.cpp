@@ -3,6 +3,7 @@
 #include "UI/BannerView.h"
 #include "UI/Environment.h"
 #include "UI/FooterView.h"
+#include "UI/IdlePromptCard.h"
 #include "UI/PopoverView.h"
 #include "UI/QuickAddView.h"
 #include "UI/ReadyView.h"
@@ -28,19 +29,6 @@ namespace {
 
 class PopoverTest : public ViewTest {
 protected:
-    // Signed in, with `entries` saved.
-    AppModel& ready(QList<LocalEntry> entries = {})
-    {
-        PersistedState state;
-        state.entries = std::move(entries);
-        saveState(state);
-        storeCredentials(m_services.credentials());
-        AppModel& model = makeModel(false);
-        launch();
-        EXPECT_EQ(model.phase(), Phase::Ready);
-        return model;
-    }
-
     LocalEntry runningEntry() const { return entry(QStringLiteral("run"), 3, today, 10, 100, ago(600), 0, ago(600)); }
     LocalEntry stoppedEntry() const { return entry(QStringLiteral("done"), 4, today, 20, 200, ago(7200)); }
 
@@ -234,4 +222,48 @@ TEST_F(PopoverTest, WithReduceMotionSectionsOnlyFadeAndSettleQuickly)
     EXPECT_LT(fadeMs, springMs);
     EXPECT_LT(fadeMs, 400);
     EXPECT_GE(springMs, 400);
+}
+
+TEST_F(PopoverTest, AnAwayQuestionHeadsTheScreenUntilItIsAnswered)
+{
+    AppModel& model = ready({entry(QStringLiteral("run"), 3, today, 10, 100, ago(1800), 0, ago(1800))});
+    ReadyView view(&model);
+    Environment::setSnapshotMode(&view, true);
+    model.idleMonitor().onAway(AwayPeriod{ago(1200), now()});
+    ASSERT_TRUE(model.pendingIdle());
+    auto* card = qobject_cast<IdlePromptCard*>(view.idleSlot()->view());
+    ASSERT_NE(card, nullptr);
+    EXPECT_EQ(card->prompt(), *model.pendingIdle());
+    EXPECT_EQ(shownSections(view).mid(0, 3),
+        (QStringList{QStringLiteral("idle"), QStringLiteral("quickAdd"), QStringLiteral("timer")}));
+
+    model.resolveIdle(false);
+    EXPECT_EQ(view.idleSlot()->view(), nullptr);
+    EXPECT_EQ(shownSections(view).constFirst(), QStringLiteral("quickAdd"));
+}
+
+TEST_F(PopoverTest, StartingFromThePickerBringsTheTimerCardInAndOtherChangesMoveNothing)
+{
+    AppModel& model = ready({stoppedEntry()});
+    ReadyView view(&model);
+    view.resize(288, view.heightForWidth(288));
+    view.show();
+    model.setShowPicker(true);
+    ASSERT_TRUE(waitUntil([&] { return !view.pickerSlot()->isAnimating(); }, 3s));
+
+    model.startFromPicker(acmeLogo());
+    EXPECT_FALSE(model.showPicker());
+    ASSERT_TRUE(model.running());
+    EXPECT_TRUE(view.timerSlot()->isAnimating());
+    EXPECT_TRUE(view.pickerSlot()->isAnimating()); // leaving
+    EXPECT_NE(qobject_cast<TimerCard*>(view.timerSlot()->view()), nullptr);
+    ASSERT_TRUE(waitUntil([&] { return !view.timerSlot()->isAnimating() && !view.pickerSlot()->isAnimating(); }, 3s));
+    EXPECT_FALSE(view.pickerSlot()->isVisibleTo(&view));
+
+    // Discarding an entry of the day changes the list in place: no section moves.
+    TimerCard* card = qobject_cast<TimerCard*>(view.timerSlot()->view());
+    model.discard(stoppedEntry());
+    EXPECT_FALSE(view.timerSlot()->isAnimating());
+    EXPECT_FALSE(view.todaySlot()->isAnimating());
+    EXPECT_EQ(view.timerSlot()->view(), card);
 }

@@ -28,7 +28,7 @@ const CatalogTask build{3, QStringLiteral("Build"), true};
 const CatalogProject logo{10, QStringLiteral("Logo"), std::nullopt, 1, QStringLiteral("Acme"), {design, review}};
 const CatalogProject website{20, QStringLiteral("Website"), std::nullopt, 2, QStringLiteral("Globex"), {design, build}};
 
-Catalog catalog()
+Catalog quickAddCatalog()
 {
     return Catalog{{logo, website}};
 }
@@ -37,7 +37,7 @@ ParseContext context()
 {
     ParseContext c;
     c.today = QStringLiteral("2025-11-19");
-    c.catalog = catalog();
+    c.catalog = quickAddCatalog();
     return c;
 }
 
@@ -89,7 +89,7 @@ protected:
     AppModel& launchWithCatalog()
     {
         PersistedState state;
-        state.catalog = catalog();
+        state.catalog = quickAddCatalog();
         return launchReady(state);
     }
 

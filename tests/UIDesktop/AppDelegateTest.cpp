@@ -4,6 +4,7 @@
 #include "App/AppModel.h"
 #include "UI/FloatingPanel.h"
 #include "UI/IdlePanelView.h"
+#include "UI/IdlePromptCard.h"
 #include "UI/MenuBarLabel.h"
 #include "UI/PanelController.h"
 #include "UI/PopoverView.h"
@@ -12,6 +13,7 @@
 #include "UI/ReadyView.h"
 #include "UI/SignInView.h"
 
+#include <QAbstractButton>
 #include <QMenu>
 #include <QSystemTrayIcon>
 #include <QTest>
@@ -214,6 +216,22 @@ TEST_F(AppDelegateTest, TheAwayPanelShowsAndHidesAtTheModelsWordWithoutTakingThe
     EXPECT_FALSE(panel.isVisible());
 }
 
+TEST_F(AppDelegateTest, AnAwayQuestionOpensItsPanelAndAnsweringItClosesIt)
+{
+    auto delegate = launched(true,
+        {entry(QStringLiteral("run"), 3, QStringLiteral("2025-11-19"), 10, 100, now().addSecs(-1800), 0, now().addSecs(-1800))});
+    AppModel& model = delegate->model();
+    model.idleMonitor().onAway(AwayPeriod{now().addSecs(-1200), now()});
+    PanelController& panel = delegate->idlePanel();
+    ASSERT_TRUE(panel.isVisible());
+    auto* view = qobject_cast<IdlePanelView*>(panel.content());
+    ASSERT_NE(view, nullptr);
+    ASSERT_NE(view->promptCard(), nullptr);
+    view->promptCard()->keepButton()->click();
+    EXPECT_FALSE(model.pendingIdle());
+    EXPECT_FALSE(panel.isVisible());
+}
+
 TEST_F(AppDelegateTest, TheStatusMenuFollowsThePhaseTheTimerAndTheWritePermission)
 {
     auto signedOut = launched(false);
@@ -227,6 +245,9 @@ TEST_F(AppDelegateTest, TheStatusMenuFollowsThePhaseTheTimerAndTheWritePermissio
             QStringLiteral("Open Quillmoor"), QStringLiteral("---"), QStringLiteral("Quit Quillmoor")}));
 
     // Each entry does what it says.
+    menuItem(*delegate->statusMenu(), QStringLiteral("Stop the timer"))->trigger();
+    EXPECT_FALSE(delegate->model().running());
+    EXPECT_FALSE(menuTitles(*delegate->statusMenu()).contains(QStringLiteral("Stop the timer")));
     menuItem(*delegate->statusMenu(), QStringLiteral("Open Quillmoor"))->trigger();
     EXPECT_EQ(m_services.opened->constLast(), QUrl(QStringLiteral("https://app.quillmoor.app/")));
     menuItem(*delegate->statusMenu(), QStringLiteral("Quick add…"))->trigger();

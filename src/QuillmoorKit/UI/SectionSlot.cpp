@@ -2,7 +2,6 @@
 
 #include "UI/FadeScaleEffect.h"
 #include "UI/Motion.h"
-#include "UI/SpringAnimation.h"
 
 #include <QEvent>
 #include <QVariantAnimation>
@@ -62,14 +61,9 @@ void SectionSlot::setView(QWidget* view, Transition transition, std::optional<Ti
         m_effect = new FadeScaleEffect;
         moving->setGraphicsEffect(m_effect); // takes it over
     }
-    QVariantAnimation* animation = nullptr;
-    if (timing->curve == Timing::Curve::Spring) {
-        animation = new SpringAnimation(timing->seconds, this);
-    } else {
-        animation = new QVariantAnimation(this);
-        animation->setDuration(static_cast<int>(std::lround(timing->seconds * 1000)));
-        animation->setEasingCurve(Motion::easeOut());
-    }
+    const bool easesOut = timing->curve == Timing::Curve::EaseOut;
+    QVariantAnimation* animation
+        = Motion::progress(easesOut, timing->seconds, static_cast<int>(std::lround(timing->seconds * 1000)), this);
     m_animation = animation;
     animation->setStartValue(from);
     animation->setEndValue(target);
