@@ -91,24 +91,15 @@ PanelController& AppDelegate::idlePanel()
 void AppDelegate::applicationDidFinishLaunching()
 {
     AppModel& model = this->model();
+    model.onShowQuickAdd = weakly([](AppDelegate& delegate) { delegate.showQuickAdd(); });
+    model.onQuickAddDone = weakly([](AppDelegate& delegate) { delegate.quickAddPanel().hide(); });
     const QPointer<AppDelegate> self(this);
-    model.onShowQuickAdd = [self] {
-        if (self)
-            self->showQuickAdd();
-    };
-    model.onQuickAddDone = [self] {
-        if (self)
-            self->quickAddPanel().hide();
-    };
     model.onIdlePrompt = [self](bool show) {
         if (self)
             self->showIdlePanel(show);
     };
 
-    m_hotKey = m_services.hotKey([self] {
-        if (self)
-            self->showQuickAdd();
-    });
+    m_hotKey = m_services.hotKey(weakly([](AppDelegate& delegate) { delegate.showQuickAdd(); }));
     model.setHotKeyAvailable(m_hotKey->registerKey(GlobalHotKey::quickAdd));
 
     // The tray icon, its popover and its menu. A left click toggles the popover; Control and a
@@ -152,11 +143,7 @@ void AppDelegate::showQuickAdd()
         panel.hide();
         return;
     }
-    const QPointer<AppDelegate> self(this);
-    panel.show(new QuickAddPanelView(&model, [self] {
-        if (self)
-            self->quickAddPanel().hide();
-    }),
+    panel.show(new QuickAddPanelView(&model, weakly([](AppDelegate& delegate) { delegate.quickAddPanel().hide(); })),
         quickAddSize);
     model.appeared();
 }
@@ -199,27 +186,22 @@ void AppDelegate::refreshStatusMenu()
 {
     if (!m_statusMenu || !m_model)
         return;
-    const QPointer<AppDelegate> self(this);
     StatusMenu::Actions actions;
-    actions.showPopover = [self] {
-        if (self)
-            self->openPopover();
-    };
-    actions.stopTimer = [self] {
-        if (self)
-            self->model().stopTimer();
-    };
-    actions.quickAdd = [self] {
-        if (self)
-            self->showQuickAdd();
-    };
-    actions.openWebApp = [self] {
-        if (self)
-            WebAppLink::open(self->model().dependencies());
-    };
+    actions.showPopover = weakly([](AppDelegate& delegate) { delegate.openPopover(); });
+    actions.stopTimer = weakly([](AppDelegate& delegate) { delegate.model().stopTimer(); });
+    actions.quickAdd = weakly([](AppDelegate& delegate) { delegate.showQuickAdd(); });
+    actions.openWebApp = weakly([](AppDelegate& delegate) { WebAppLink::open(delegate.model().dependencies()); });
     actions.quit = [] { QCoreApplication::quit(); };
     StatusMenu::fill(*m_statusMenu, m_model->phase() == AppModel::Phase::Ready, m_model->running().has_value(),
         m_model->canWrite(), actions);
+}
+
+std::function<void()> AppDelegate::weakly(std::function<void(AppDelegate&)> action)
+{
+    return [self = QPointer<AppDelegate>(this), action = std::move(action)] {
+        if (self)
+            action(*self);
+    };
 }
 
 QRect AppDelegate::trayGeometry() const

@@ -92,6 +92,8 @@ private:
     // The tray's menu, refilled from the model's state.
     void refreshStatusMenu();
     QRect trayGeometry() const;
+    // A closure that runs `action` on this delegate, and nothing once the delegate is gone.
+    std::function<void()> weakly(std::function<void(AppDelegate&)> action);
 
     Services m_services;
     std::shared_ptr<ForgottenTimerNotifying> m_notifier;
