@@ -106,10 +106,8 @@ TEST_F(ViewActions, RemoveDropsARefusedEntryTheServerNeverSaw)
 TEST_F(ViewActions, ReturnAtOnceStartsTheFirstOptionAndClosesThePicker)
 {
     AppModel& model = ready();
-    model.setShowPicker(true);
-    auto picker = std::make_unique<StartPicker>(&model);
-    showActive(*picker);
-    ASSERT_TRUE(waitUntil([&] { return picker->searchField()->isFocused(); }));
+    StartPicker* picker = &openPicker(model);
+    ASSERT_TRUE(picker->searchField()->isFocused());
     const PairOption first = model.pickerOptions().value(0);
     QTest::keyClick(picker->searchField()->lineEdit(), Qt::Key_Return);
     ASSERT_TRUE(model.running());
@@ -121,10 +119,8 @@ TEST_F(ViewActions, ReturnAtOnceStartsTheFirstOptionAndClosesThePicker)
 TEST_F(ViewActions, ReturnInTheNotesStartsTheSelectedRowWithTheNotes)
 {
     AppModel& model = ready();
-    model.setShowPicker(true);
-    auto picker = std::make_unique<StartPicker>(&model);
-    showActive(*picker);
-    ASSERT_TRUE(waitUntil([&] { return picker->searchField()->isFocused(); }));
+    StartPicker* picker = &openPicker(model);
+    ASSERT_TRUE(picker->searchField()->isFocused());
     QTest::keyClick(picker->searchField()->lineEdit(), Qt::Key_Down);
     const PairOption second = picker->options().value(1);
     picker->notesField()->setFocused(true);
