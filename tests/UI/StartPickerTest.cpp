@@ -18,22 +18,23 @@ namespace {
 
 CatalogProject project(qint64 id, const QString& name, const QString& client, QList<CatalogTask> tasks)
 {
-    return CatalogProject{id, name, std::nullopt, id / 10, client, std::move(tasks)};
+    return CatalogProject { id, name, std::nullopt, id / 10, client, std::move(tasks) };
 }
 
 CatalogTask task(qint64 id, const QString& name)
 {
-    return CatalogTask{id, name, true};
+    return CatalogTask { id, name, true };
 }
 
 // Four pairs, listed by client name while none has been used.
 Catalog pickerCatalog()
 {
-    return Catalog{{
-        project(10, QStringLiteral("Logo"), QStringLiteral("Acme"), {task(100, QStringLiteral("Design"))}),
-        project(20, QStringLiteral("Website"), QStringLiteral("Birch"), {task(200, QStringLiteral("Build")), task(201, QStringLiteral("Copy"))}),
-        project(30, QStringLiteral("Audit"), QStringLiteral("Cedar"), {task(300, QStringLiteral("Review"))}),
-    }};
+    return Catalog { {
+        project(10, QStringLiteral("Logo"), QStringLiteral("Acme"), { task(100, QStringLiteral("Design")) }),
+        project(20, QStringLiteral("Website"), QStringLiteral("Birch"),
+            { task(200, QStringLiteral("Build")), task(201, QStringLiteral("Copy")) }),
+        project(30, QStringLiteral("Audit"), QStringLiteral("Cedar"), { task(300, QStringLiteral("Review")) }),
+    } };
 }
 
 class Picker : public ViewTest {
@@ -64,13 +65,13 @@ TEST(PickerSelection, ArrowsMoveWithinTheRows)
         int up;
     };
     const Case cases[] = {
-        {0, 4, 1, 0},
-        {2, 4, 3, 1},
-        {3, 4, 3, 2},
-        {0, 0, 0, 0},
-        {0, 1, 0, 0},
+        { 0, 4, 1, 0 },
+        { 2, 4, 3, 1 },
+        { 3, 4, 3, 2 },
+        { 0, 0, 0, 0 },
+        { 0, 1, 0, 0 },
         // Past the end after the options shrank: Down comes back to the last row, Up one step.
-        {6, 3, 2, 5},
+        { 6, 3, 2, 5 },
     };
     for (const Case& c : cases) {
         EXPECT_EQ(StartPicker::moveDown(c.selection, c.count), c.down) << c.selection << " of " << c.count;
@@ -94,7 +95,7 @@ TEST_F(Picker, TheRowsAreTheModelsOptionsInOrder)
 {
     AppModel& model = modelWith({}, pickerCatalog());
     StartPicker& picker = openPicker(model);
-    EXPECT_EQ(ids(picker.options()), (QStringList{"10:100", "20:200", "20:201", "30:300"}));
+    EXPECT_EQ(ids(picker.options()), (QStringList { "10:100", "20:200", "20:201", "30:300" }));
     ASSERT_EQ(picker.rows().size(), 4);
     EXPECT_EQ(picker.rows()[1]->accessibleName(), u"Start a timer for Website, Build, Birch");
     EXPECT_FALSE(picker.emptyLine()->isVisible());
@@ -128,13 +129,13 @@ TEST_F(Picker, TypingSearchesAndSelectsTheBestMatchAgain)
     EXPECT_EQ(model.pickerQuery(), u"web");
     EXPECT_EQ(picker.selection(), 0);
     EXPECT_EQ(ids(picker.options()), ids(model.pickerOptions()));
-    EXPECT_EQ(ids(picker.options()), (QStringList{"20:200", "20:201"}));
+    EXPECT_EQ(ids(picker.options()), (QStringList { "20:200", "20:201" }));
     EXPECT_EQ(picker.rows().size(), 2);
 
     // The model's query shows in the field.
     model.setPickerQuery(QStringLiteral("audit"));
     EXPECT_EQ(picker.searchField()->text(), u"audit");
-    EXPECT_EQ(ids(picker.options()), QStringList{"30:300"});
+    EXPECT_EQ(ids(picker.options()), QStringList { "30:300" });
 }
 
 TEST_F(Picker, WithoutOptionsItSaysWhy)

@@ -32,8 +32,8 @@ protected:
 
     // A model whose saved state holds `entries` and `catalog`; started (the state installed) unless
     // `started` is false, in which case start() brings the state in as a change of the model.
-    AppModel& modelWith(QList<LocalEntry> entries, Catalog catalog = {}, std::optional<QDateTime> fixedNow = std::nullopt,
-        bool started = true)
+    AppModel& modelWith(QList<LocalEntry> entries, Catalog catalog = {},
+        std::optional<QDateTime> fixedNow = std::nullopt, bool started = true)
     {
         PersistedState state;
         state.entries = std::move(entries);
