@@ -24,8 +24,7 @@ namespace {
 using ViewActions = ViewTest;
 
 // Whether the object is gone, once the deletions waiting for the event loop have run.
-template <typename View>
-bool deleted(const QPointer<View>& object)
+template <typename View> bool deleted(const QPointer<View>& object)
 {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     return object.isNull();
@@ -35,7 +34,7 @@ bool deleted(const QPointer<View>& object)
 
 TEST_F(ViewActions, TheStopButtonStopsTheRunningTimer)
 {
-    AppModel& model = ready({entry("RUN", 12, today, 10, 100, ago(600), 0, ago(600))});
+    AppModel& model = ready({ entry("RUN", 12, today, 10, 100, ago(600), 0, ago(600)) });
     auto* card = new TimerCard(&model, *model.running());
     QObject::connect(&model, &AppModel::entriesChanged, card, [&] {
         if (!model.running())
@@ -53,7 +52,7 @@ TEST_F(ViewActions, TheStopButtonStopsTheRunningTimer)
 
 TEST_F(ViewActions, PlayRestartsTodaysEntryInPlaceAndItsRowLeavesTheList)
 {
-    AppModel& model = ready({entry("T", 5, today, 10, 100, ago(3000), 1800)});
+    AppModel& model = ready({ entry("T", 5, today, 10, 100, ago(3000), 1800) });
     TodaySection section(&model);
     section.show();
     QPointer<EntryRow> row = section.rows().value(0);
@@ -72,7 +71,7 @@ TEST_F(ViewActions, PlayOnAnEarlierEntryStartsANewTimerForTheSameWork)
 {
     LocalEntry old = entry("Y", 7, yesterday, 10, 100, ago(90000), 3600);
     old.notes = QStringLiteral("sketches");
-    AppModel& model = ready({old});
+    AppModel& model = ready({ old });
     TodaySection section(&model);
     section.show();
     ASSERT_EQ(section.rows().size(), 1);
@@ -90,7 +89,7 @@ TEST_F(ViewActions, RemoveDropsARefusedEntryTheServerNeverSaw)
 {
     LocalEntry refused = entry("BAD", -1, today, 10, 100, ago(600));
     refused.error = QStringLiteral("Project is archived");
-    AppModel& model = ready({refused});
+    AppModel& model = ready({ refused });
     TodaySection section(&model);
     section.show();
     ASSERT_EQ(section.rows().size(), 1);
@@ -106,10 +105,8 @@ TEST_F(ViewActions, RemoveDropsARefusedEntryTheServerNeverSaw)
 TEST_F(ViewActions, ReturnAtOnceStartsTheFirstOptionAndClosesThePicker)
 {
     AppModel& model = ready();
-    model.setShowPicker(true);
-    auto picker = std::make_unique<StartPicker>(&model);
-    showActive(*picker);
-    ASSERT_TRUE(waitUntil([&] { return picker->searchField()->isFocused(); }));
+    StartPicker* picker = &openPicker(model);
+    ASSERT_TRUE(picker->searchField()->isFocused());
     const PairOption first = model.pickerOptions().value(0);
     QTest::keyClick(picker->searchField()->lineEdit(), Qt::Key_Return);
     ASSERT_TRUE(model.running());
@@ -121,10 +118,8 @@ TEST_F(ViewActions, ReturnAtOnceStartsTheFirstOptionAndClosesThePicker)
 TEST_F(ViewActions, ReturnInTheNotesStartsTheSelectedRowWithTheNotes)
 {
     AppModel& model = ready();
-    model.setShowPicker(true);
-    auto picker = std::make_unique<StartPicker>(&model);
-    showActive(*picker);
-    ASSERT_TRUE(waitUntil([&] { return picker->searchField()->isFocused(); }));
+    StartPicker* picker = &openPicker(model);
+    ASSERT_TRUE(picker->searchField()->isFocused());
     QTest::keyClick(picker->searchField()->lineEdit(), Qt::Key_Down);
     const PairOption second = picker->options().value(1);
     picker->notesField()->setFocused(true);
@@ -159,10 +154,10 @@ TEST_F(ViewActions, ClickingARowStartsThatRowWhateverIsSelected)
 
 TEST_F(ViewActions, KeepAndDropAnswerTheAwayQuestion)
 {
-    for (const bool drop : {false, true}) {
+    for (const bool drop : { false, true }) {
         m_model.reset();
-        AppModel& model = ready({entry("RUN", 12, today, 10, 100, ago(3600), 0, ago(3600))});
-        model.idleMonitor().onAway(AwayPeriod{ago(1800), now()});
+        AppModel& model = ready({ entry("RUN", 12, today, 10, 100, ago(3600), 0, ago(3600)) });
+        model.idleMonitor().onAway(AwayPeriod { ago(1800), now() });
         ASSERT_TRUE(model.pendingIdle()) << drop;
         // The away-time panel goes when the question is answered.
         auto* card = new IdlePromptCard(&model, *model.pendingIdle());

@@ -2,13 +2,25 @@
 
 #include "App/ReadyModel.h"
 #include "ThemeFixture.h"
+#include "UI/InputField.h"
+#include "UI/StartPicker.h"
 
 #include <QTest>
 #include <QWidget>
 
+#include <memory>
 #include <optional>
 
 namespace quillmoor::test {
+
+// A top-level window holding `view`, `width` wide, shown and active (the keyboard goes to it).
+inline void showActive(QWidget& view, int width = 320)
+{
+    view.resize(width, view.heightForWidth(width) > 0 ? view.heightForWidth(width) : view.sizeHint().height());
+    view.show();
+    view.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&view));
+}
 
 // A fixture for the views of the app model, in the default appearance: a signed-out model on
 // stand-in services whose saved state holds the test's entries and catalog (modelWith), or a
@@ -20,8 +32,8 @@ protected:
 
     // A model whose saved state holds `entries` and `catalog`; started (the state installed) unless
     // `started` is false, in which case start() brings the state in as a change of the model.
-    AppModel& modelWith(QList<LocalEntry> entries, Catalog catalog = {}, std::optional<QDateTime> fixedNow = std::nullopt,
-        bool started = true)
+    AppModel& modelWith(QList<LocalEntry> entries, Catalog catalog = {},
+        std::optional<QDateTime> fixedNow = std::nullopt, bool started = true)
     {
         PersistedState state;
         state.entries = std::move(entries);
@@ -39,15 +51,19 @@ protected:
     void advance(std::chrono::milliseconds by) { m_services.scheduler->advance(by); }
 
     QDateTime ago(qint64 seconds) const { return now().addSecs(-seconds); }
-};
 
-// A top-level window holding `view`, `width` wide, shown and active (the keyboard goes to it).
-inline void showActive(QWidget& view, int width = 320)
-{
-    view.resize(width, view.heightForWidth(width) > 0 ? view.heightForWidth(width) : view.sizeHint().height());
-    view.show();
-    view.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&view));
-}
+    // The picker opened on the model as the ready screen opens it, in an active window, once it
+    // has put the keyboard in its search field (or given up waiting).
+    StartPicker& openPicker(AppModel& model)
+    {
+        model.setShowPicker(true);
+        m_picker = std::make_unique<StartPicker>(&model);
+        showActive(*m_picker);
+        waitUntil([&] { return m_picker->searchField()->isFocused(); });
+        return *m_picker;
+    }
+
+    std::unique_ptr<StartPicker> m_picker;
+};
 
 } // namespace quillmoor::test
