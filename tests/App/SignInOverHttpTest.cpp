@@ -1,7 +1,4 @@
-#include "ModelFixtures.h"
-#include "Net/NetworkTransport.h"
-#include "fakeservice/FakeService.h"
-#include "support/AwaitTask.h"
+#include "ModelOverHttp.h"
 
 #include <QUrlQuery>
 
@@ -12,11 +9,9 @@ using Phase = AppModel::Phase;
 
 namespace {
 
-// The app model with the production transport, signing in to the fake service over loopback and
-// refreshing from it. The test plays the browser: it opens the authorization page the model asked
-// for and hands the redirect's Location to the web authenticator, as the relay would. The model's
-// clock and the service's move together.
-class SignInOverHttp : public ModelTest {
+// Signing in to the fake service over loopback and refreshing from it; the redirect reaches the
+// web authenticator. The model's clock and the service's move together.
+class SignInOverHttp : public ModelOverHttpTest {
 protected:
     SignInOverHttp()
     {
@@ -34,34 +29,8 @@ protected:
             {1003, 1, QStringLiteral("2025-10-01"), acme, website, design, 1, std::nullopt, false, std::nullopt, t0.addDays(-49),
                 t0.addDays(-49)},
         };
-        state.fixedNow = t0;
-        service = std::make_unique<FakeService>(std::move(state));
-        service->start();
+        serve(std::move(state));
     }
-
-    AppModel& makeModelOverHttp()
-    {
-        AppDependencies d = m_services.dependencies(true);
-        d.config.issuer = service->baseUrl();
-        d.transport = transport;
-        m_model = std::make_unique<AppModel>(d, m_notifier);
-        return *m_model;
-    }
-
-    // What a browser does with the authorization page: the service approves at once and answers
-    // with the redirect to the app.
-    QUrl browse(const QUrl& page)
-    {
-        HTTPRequest request;
-        request.url = page;
-        const auto answer = await(transport->send(request));
-        EXPECT_TRUE(answer.succeeded());
-        EXPECT_EQ(answer.value ? answer.value->status : 0, 302);
-        return QUrl(answer.value ? answer.value->header(QStringLiteral("location")).value_or(QString()) : QString());
-    }
-
-    std::shared_ptr<NetworkTransport> transport = std::make_shared<NetworkTransport>();
-    std::unique_ptr<FakeService> service;
 };
 
 } // namespace

@@ -13,6 +13,7 @@
 #include "Core/AwayPeriod.h"
 #include "Core/Candidate.h"
 #include "Core/Catalog.h"
+#include "Core/EntryDraft.h"
 #include "Core/IdlePrompt.h"
 #include "Core/LocalEntry.h"
 #include "Core/Op.h"
@@ -170,6 +171,37 @@ public:
     // best first.
     QList<PairOption> pickerOptions() const;
 
+    // Actions on time entries. Each changes the entries at once, queues its operations for the
+    // server and saves, then runs the after-change step and wakes the sync engine; none waits for
+    // the network. Starting, stopping, restarting, logging and adding a client need the write scope
+    // and otherwise end at the read-only banner; discarding, undoing and answering the away-time
+    // question do not.
+
+    // Starts a timer on the pair for today, stopping whatever else runs.
+    void startTimer(const PairOption& option, const QString& notes);
+    // Stops the running timer; nothing, not even a message, when none runs.
+    void stopTimer();
+    // Runs a stopped entry again: in place when it is today's, unlocked and unrefused, otherwise as
+    // a new timer on the same work.
+    void restart(const LocalEntry& entry);
+    // Removes the entry here and, when the server may have it, there.
+    void discard(const LocalEntry& entry);
+    // Discards the entry the banner offers to undo, and clears the banner.
+    void undo(const Banner& banner);
+    // Starts a timer from the start picker with its notes, then closes and clears the picker.
+    void startFromPicker(const PairOption& option);
+
+    // Acts on the sentence in the quick-add field: opens a page of the web app, adds a client,
+    // stops the timer, starts one or logs an entry. True when the sentence was acted on (always
+    // for a new client); on success the field is emptied and onQuickAddDone is called.
+    bool submitQuickAdd();
+    // Logs or starts the sentence's entry on the candidate the user picked among the chips.
+    void submitQuickAdd(const Candidate& choosing);
+
+    // The answer to the away-time question: drop stops the entry where the absence began and
+    // starts its successor where it ended; keep changes nothing.
+    void resolveIdle(bool drop);
+
     // Signing in and out, and the server's answers (sign-in view, settings panel, delegate).
     // A sign-in: registers the app when no client id is stored, then opens the authorization page
     // in the browser. Ignored while a sign-in is in progress.
@@ -273,6 +305,29 @@ private:
     void entryDeleted(qint64 id) override;
     void rejected(const Op& op, const QString& message) override;
     void syncStatusChanged(SyncStatus status) override;
+
+    // The steps the entry actions share.
+    // Queues one operation for the entry through the queue rules and saves at once.
+    void enqueue(const OpAction& action, qint64 entryId);
+    // A temporary id that no entry, queued operation or request on its way uses.
+    qint64 nextTempId() const;
+    // True with the write scope; otherwise shows the read-only banner.
+    bool requireWrite();
+    // A new stopped entry of `day` for the pair, made here: a new key, the next temporary id and
+    // the catalog's client of the project.
+    LocalEntry newEntry(const PairOption& option, const QString& notes, const QString& day) const;
+    // Puts a new entry at the front of the list and queues its create.
+    void addNew(const LocalEntry& entry, bool running);
+    // Stops the entry at `index` with its time up to `now`, and queues the stop.
+    void stopEntryAt(qsizetype index, const QDateTime& now);
+    // Stops every running entry but the one with `exceptKey`, queueing each stop.
+    void stopRunningLocally(const std::optional<QString>& exceptKey);
+    // The tail of every action: the after-change step, then a wake of the sync engine.
+    void afterChangeAndWake();
+    // Quick add's success: the field emptied, the banner, the panel asked to close.
+    void finishQuickAdd(const QString& text, std::optional<QString> undoKey = std::nullopt);
+    bool save(const EntryDraft& draft, const std::optional<Candidate>& match);
+    static QCoro::Task<> addClient(QPointer<AppModel> self, QString name);
 
     // Brings the model up to date with the server.
     QCoro::Task<> refresh(bool force);

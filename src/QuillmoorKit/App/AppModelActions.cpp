@@ -1,10 +1,210 @@
 #include "App/AppModel.h"
 
+#include "Core/KitBundleToken.h"
+#include "Core/Outbox.h"
+#include "Core/TimerMath.h"
+
+#include <algorithm>
+
 namespace quillmoor {
+
+namespace {
+
+qsizetype indexOfKey(const QList<LocalEntry>& entries, const QString& key)
+{
+    const auto found
+        = std::find_if(entries.cbegin(), entries.cend(), [&key](const LocalEntry& e) { return e.key == key; });
+    return found == entries.cend() ? -1 : qsizetype(found - entries.cbegin());
+}
+
+} // namespace
+
+void AppModel::enqueue(const OpAction& action, qint64 entryId)
+{
+    setOutbox(Outbox::enqueue(m_outbox, Op::make(entryId, action, m_dependencies.clock())));
+    persist();
+}
+
+qint64 AppModel::nextTempId() const
+{
+    qint64 lowest = 0;
+    for (const LocalEntry& entry : m_entries)
+        lowest = std::min(lowest, entry.id);
+    for (const Op& op : m_outbox)
+        lowest = std::min(lowest, op.entryId);
+    // A create on its way that the user discarded meanwhile is in neither list, yet its answer
+    // will still name this id.
+    if (const std::optional<qint64> sending = m_sync->sendingEntryId())
+        lowest = std::min(lowest, *sending);
+    return lowest - 1;
+}
+
+bool AppModel::requireWrite()
+{
+    if (m_canWrite)
+        return true;
+    showBanner(KitBundleToken::text(
+                   "This connection can only read. Sign out, then sign in again with « Allow changes » ticked.",
+                   "« Allow changes » is the checkbox on the web consent page, which is in English: keep it as is."),
+        true);
+    return false;
+}
+
+void AppModel::stopEntryAt(qsizetype index, const QDateTime& now)
+{
+    QList<LocalEntry> entries = m_entries;
+    LocalEntry& stopped = entries[index];
+    stopped.seconds = TimerMath::elapsed(stopped.seconds, stopped.runningSince, now);
+    stopped.runningSince.reset();
+    stopped.segmentStart.reset();
+    const qint64 id = stopped.id;
+    setEntries(entries);
+    enqueue(OpAction::stop(), id);
+}
+
+void AppModel::stopRunningLocally(const std::optional<QString>& exceptKey)
+{
+    const QDateTime now = m_dependencies.clock();
+    for (qsizetype i = 0; i < m_entries.size(); ++i) {
+        if (m_entries[i].isRunning() && (!exceptKey || m_entries[i].key != *exceptKey))
+            stopEntryAt(i, now);
+    }
+}
+
+LocalEntry AppModel::newEntry(const PairOption& option, const QString& notes, const QString& day) const
+{
+    const auto project = std::find_if(m_catalog.projects.cbegin(), m_catalog.projects.cend(),
+        [&](const CatalogProject& p) { return p.id == option.projectId; });
+    LocalEntry entry;
+    entry.key = LocalEntry::newLocalKey();
+    entry.id = nextTempId();
+    entry.spentDate = day;
+    entry.projectId = option.projectId;
+    entry.projectName = option.projectName;
+    // A project the catalog no longer lists keeps its client's name but not an id.
+    entry.clientId = project == m_catalog.projects.cend() ? 0 : project->clientId;
+    entry.clientName = option.clientName;
+    entry.taskId = option.taskId;
+    entry.taskName = option.taskName;
+    entry.notes = notes;
+    return entry;
+}
+
+void AppModel::addNew(const LocalEntry& entry, bool running)
+{
+    QList<LocalEntry> entries = m_entries;
+    entries.prepend(entry);
+    setEntries(entries);
+    enqueue(OpAction::create(entry.key, running), entry.id);
+}
+
+void AppModel::afterChangeAndWake()
+{
+    afterStateChange();
+    m_sync->kick();
+}
+
+void AppModel::startTimer(const PairOption& option, const QString& notes)
+{
+    if (!requireWrite())
+        return;
+    const QDateTime start = m_dependencies.clock();
+    stopRunningLocally(std::nullopt);
+
+    LocalEntry entry = newEntry(option, notes.trimmed(), today());
+    entry.runningSince = start;
+    entry.segmentStart = start;
+    entry.createdAt = start;
+    addNew(entry, true);
+    afterChangeAndWake();
+}
 
 void AppModel::stopTimer()
 {
-    // Not written yet: the entry actions do nothing.
+    const auto found
+        = std::find_if(m_entries.cbegin(), m_entries.cend(), [](const LocalEntry& e) { return e.isRunning(); });
+    if (found == m_entries.cend())
+        return;
+    if (!requireWrite())
+        return;
+    stopEntryAt(found - m_entries.cbegin(), m_dependencies.clock());
+    afterChangeAndWake();
+}
+
+void AppModel::restart(const LocalEntry& entry)
+{
+    // The row's copy may be older than the list: the list's own entry decides, so that a timer
+    // already running again is not reset to the time it had before this run.
+    const qsizetype index = indexOfKey(m_entries, entry.key);
+    if (entry.isRunning() || (index >= 0 && m_entries[index].isRunning()))
+        return;
+    if (!requireWrite())
+        return;
+
+    const bool inPlace
+        = index >= 0 && m_entries[index].spentDate == today() && !m_entries[index].isLocked && !m_entries[index].error;
+    if (!inPlace) {
+        startTimer(PairOption{entry.projectId, entry.taskId, entry.projectName, entry.clientName, entry.taskName},
+            entry.notes);
+        return;
+    }
+
+    stopRunningLocally(entry.key);
+    const QDateTime now = m_dependencies.clock();
+    QList<LocalEntry> entries = m_entries;
+    LocalEntry& resumed = entries[indexOfKey(entries, entry.key)];
+    // The virtual start: the elapsed time goes on from the time already logged.
+    resumed.runningSince = now.addSecs(-resumed.seconds);
+    resumed.segmentStart = now;
+    const qint64 id = resumed.id;
+    setEntries(entries);
+    enqueue(OpAction::restart(), id);
+    afterChangeAndWake();
+}
+
+void AppModel::discard(const LocalEntry& entry)
+{
+    // The list's ids, not the copy's: the server may have created the entry since the copy was
+    // taken, and a delete of the old temporary id would leave the server's entry behind.
+    QList<qint64> ids;
+    QList<LocalEntry> entries;
+    for (const LocalEntry& current : m_entries) {
+        if (current.key != entry.key)
+            entries.append(current);
+        else if (!ids.contains(current.id))
+            ids.append(current.id);
+    }
+    // An entry already gone from the list leaves its server id to delete; a temporary id of its
+    // may since have gone to a new entry, whose create must not be dropped.
+    if (ids.isEmpty() && entry.id > 0)
+        ids.append(entry.id);
+    setEntries(entries);
+    // Also for a temporary id: the rule drops what has not been sent, and a create already on its
+    // way is followed by the delete of the id the server gives it.
+    for (const qint64 id : ids)
+        enqueue(OpAction::remove(), id);
+    afterChangeAndWake();
+}
+
+void AppModel::undo(const Banner& banner)
+{
+    if (!banner.undoEntryKey)
+        return;
+    const qsizetype index = indexOfKey(m_entries, *banner.undoEntryKey);
+    if (index < 0)
+        return;
+    const LocalEntry entry = m_entries[index];
+    m_bannerTask.reset();
+    setBanner(std::nullopt);
+    discard(entry);
+}
+
+void AppModel::startFromPicker(const PairOption& option)
+{
+    startTimer(option, m_pickerNotes);
+    setShowPicker(false);
+    setPickerQuery(QString());
+    setPickerNotes(QString());
 }
 
 } // namespace quillmoor

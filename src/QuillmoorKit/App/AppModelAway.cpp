@@ -1,11 +1,81 @@
 #include "App/AppModel.h"
 
+#include "Core/DurationText.h"
+#include "Core/IdleMath.h"
+#include "Core/KitBundleToken.h"
+
+#include <algorithm>
+
 namespace quillmoor {
+
+namespace {
+
+// An absence must cost the running timer at least ten minutes to be worth asking about.
+constexpr qint64 leastDroppedSeconds = 600;
+
+} // namespace
 
 void AppModel::handleAway(const AwayPeriod& away)
 {
-    // Not written yet: absences are not asked about.
-    Q_UNUSED(away);
+    if (m_phase != Phase::Ready || !m_canWrite)
+        return;
+    const std::optional<LocalEntry> current = running();
+    if (!current)
+        return;
+    const std::optional<IdleSplit> split = IdleMath::split(*current, away, m_dependencies.timeZone);
+    if (!split || split->droppedSeconds < leastDroppedSeconds)
+        return;
+    setPendingIdle(IdlePrompt{current->key, away});
+    if (onIdlePrompt)
+        onIdlePrompt(true);
+}
+
+void AppModel::resolveIdle(bool drop)
+{
+    if (!m_pendingIdle)
+        return;
+    const IdlePrompt prompt = *m_pendingIdle;
+    setPendingIdle(std::nullopt);
+    if (onIdlePrompt)
+        onIdlePrompt(false);
+    if (!drop)
+        return;
+
+    const auto found = std::find_if(
+        m_entries.cbegin(), m_entries.cend(), [&](const LocalEntry& entry) { return entry.key == prompt.entryKey; });
+    const std::optional<IdleSplit> split = found == m_entries.cend() || !found->isRunning()
+        ? std::nullopt
+        : IdleMath::split(*found, prompt.away, m_dependencies.timeZone);
+    if (!split) {
+        showBanner(KitBundleToken::text("That timer isn't running anymore."), true);
+        return;
+    }
+
+    // The old entry ends where the absence began to count.
+    QList<LocalEntry> entries = m_entries;
+    LocalEntry& old = entries[found - m_entries.cbegin()];
+    old.seconds = split->keptSeconds;
+    old.runningSince.reset();
+    old.segmentStart.reset();
+    const LocalEntry stopped = old;
+    setEntries(entries);
+    enqueue(OpAction::stop(), stopped.id);
+
+    // Its successor carries the same work on from the moment the user came back.
+    LocalEntry next = newEntry(
+        PairOption{stopped.projectId, stopped.taskId, stopped.projectName, stopped.clientName, stopped.taskName},
+        stopped.notes, split->resumeDate);
+    next.clientId = stopped.clientId;
+    next.runningSince = split->resumeAt;
+    next.segmentStart = split->resumeAt;
+    next.createdAt = split->resumeAt;
+    addNew(next, true);
+    afterChangeAndWake();
+
+    showBanner(KitBundleToken::text("Dropped %@ away. The timer goes on from when you came back.",
+                   "After dropping the time away from the Mac (Dropped 23 min away.).",
+                   DurationText::human(split->droppedSeconds)),
+        false);
 }
 
 } // namespace quillmoor
