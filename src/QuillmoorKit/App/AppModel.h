@@ -137,19 +137,6 @@ public:
     // error) with system integration, and stays until replaced otherwise.
     void showBanner(const QString& text, bool isError, std::optional<QString> undoKey = std::nullopt);
 
-    // The entry actions the views call.
-    void stopTimer();
-    void restart(const LocalEntry& entry);
-    void discard(const LocalEntry& entry);
-    void startFromPicker(const PairOption& option);
-    // Answers the open away-time question: drop the time away, or keep it.
-    void resolveIdle(bool drop);
-
-    // Acts on the quick-add sentence (quickAddText); true when it was acted on.
-    bool submitQuickAdd();
-    // Saves the quick-add sentence, read again, with `candidate` as its project and task.
-    void submitQuickAdd(const Candidate& candidate);
-
     // Derived values, computed afresh at every read. Today is the day of the clock's current time
     // in the dependencies' time zone.
 
