@@ -30,8 +30,8 @@ TEST(IdleCardText, TheProjectComesFromTheFirstEntryWithTheKeyOrIsTheTimer)
     first.projectName = QStringLiteral("Logo");
     LocalEntry second = first;
     second.projectName = QStringLiteral("Other");
-    EXPECT_EQ(IdlePromptCard::projectName({first, second}, QStringLiteral("k")), u"Logo");
-    EXPECT_EQ(IdlePromptCard::projectName({first}, QStringLiteral("gone")), u"the timer");
+    EXPECT_EQ(IdlePromptCard::projectName({ first, second }, QStringLiteral("k")), u"Logo");
+    EXPECT_EQ(IdlePromptCard::projectName({ first }, QStringLiteral("gone")), u"the timer");
     EXPECT_EQ(IdlePromptCard::projectName({}, QStringLiteral("k")), u"the timer");
 }
 
@@ -55,14 +55,14 @@ TEST(IdleCardText, TheDropButtonNamesTheWholeAbsenceInWholeSeconds)
         QString title;
     };
     const Case cases[] = {
-        {utc(9, 0), utc(9, 40), 2400, QStringLiteral("Drop 40 min")},
-        {utc(9, 0), utc(10, 5), 3900, QStringLiteral("Drop 1 h 05")},
-        {utc(9, 0), utc(9, 0, 1, 999), 1, QStringLiteral("Drop 0 min")},
-        {utc(9, 40), utc(9, 0), 0, QStringLiteral("Drop 0 min")},
-        {utc(9, 0, 0, 600), utc(9, 0), 0, QStringLiteral("Drop 0 min")},
+        { utc(9, 0), utc(9, 40), 2400, QStringLiteral("Drop 40 min") },
+        { utc(9, 0), utc(10, 5), 3900, QStringLiteral("Drop 1 h 05") },
+        { utc(9, 0), utc(9, 0, 1, 999), 1, QStringLiteral("Drop 0 min") },
+        { utc(9, 40), utc(9, 0), 0, QStringLiteral("Drop 0 min") },
+        { utc(9, 0, 0, 600), utc(9, 0), 0, QStringLiteral("Drop 0 min") },
     };
     for (const Case& c : cases) {
-        const AwayPeriod away{c.start, c.end};
+        const AwayPeriod away { c.start, c.end };
         EXPECT_EQ(IdlePromptCard::awaySeconds(away), c.seconds) << c.start.toString(Qt::ISODateWithMs).toStdString();
         EXPECT_EQ(IdlePromptCard::dropTitle(away), c.title) << c.start.toString(Qt::ISODateWithMs).toStdString();
     }
@@ -71,8 +71,8 @@ TEST(IdleCardText, TheDropButtonNamesTheWholeAbsenceInWholeSeconds)
 TEST_F(IdleCard, AskingAboutAnAbsenceThatBeganBeforeTheTimerNamesTheWholeAbsence)
 {
     // Away from 09:20 to 10:00 in Berlin; the timer was started ten minutes into the absence.
-    AppModel& model = modelWith({entry("run", 1, today, 10, 100, ago(1800), 0, ago(1800))});
-    const IdlePrompt prompt{QStringLiteral("run"), {ago(2400), now()}};
+    AppModel& model = modelWith({ entry("run", 1, today, 10, 100, ago(1800), 0, ago(1800)) });
+    const IdlePrompt prompt { QStringLiteral("run"), { ago(2400), now() } };
     IdlePromptCard card(&model, prompt);
     card.show();
     EXPECT_EQ(card.question()->text(), IdleMath::question(prompt.away));
@@ -90,12 +90,12 @@ TEST_F(IdleCard, AskingAboutAnAbsenceThatBeganBeforeTheTimerNamesTheWholeAbsence
 
 TEST_F(IdleCard, TheCardFollowsTheEntriesAndItsPrompt)
 {
-    AppModel& model = modelWith({entry("run", 1, today, 10, 100, ago(1800), 0, ago(1800))}, {}, std::nullopt, false);
-    IdlePromptCard card(&model, IdlePrompt{QStringLiteral("run"), {ago(1200), now()}});
+    AppModel& model = modelWith({ entry("run", 1, today, 10, 100, ago(1800), 0, ago(1800)) }, {}, std::nullopt, false);
+    IdlePromptCard card(&model, IdlePrompt { QStringLiteral("run"), { ago(1200), now() } });
     EXPECT_TRUE(card.explanationText()->text().endsWith(u"The timer on the timer kept running."));
     model.start();
     EXPECT_TRUE(card.explanationText()->text().endsWith(u"The timer on Project 10 kept running."));
-    card.setPrompt(IdlePrompt{QStringLiteral("run"), {ago(3600), now()}});
+    card.setPrompt(IdlePrompt { QStringLiteral("run"), { ago(3600), now() } });
     EXPECT_EQ(card.dropButton()->text(), u"Drop 1 h");
     EXPECT_EQ(card.question()->text(), u"Away 1 h: keep or drop?");
 }
@@ -103,7 +103,7 @@ TEST_F(IdleCard, TheCardFollowsTheEntriesAndItsPrompt)
 TEST_F(IdleCard, TheExplanationWrapsAndIsNeverCut)
 {
     AppModel& model = modelWith({});
-    IdlePromptCard card(&model, IdlePrompt{QStringLiteral("gone"), {ago(1200), now()}});
+    IdlePromptCard card(&model, IdlePrompt { QStringLiteral("gone"), { ago(1200), now() } });
     card.resize(200, 10);
     const int narrow = card.heightForWidth(200);
     const int wide = card.heightForWidth(600);
@@ -116,11 +116,12 @@ TEST_F(IdleCard, TheExplanationWrapsAndIsNeverCut)
 TEST_F(IdleCard, TheCardIsTintedWithASealBorder)
 {
     AppModel& model = modelWith({});
-    IdlePromptCard card(&model, IdlePrompt{QStringLiteral("gone"), {ago(1200), now()}});
+    IdlePromptCard card(&model, IdlePrompt { QStringLiteral("gone"), { ago(1200), now() } });
     card.resize(300, card.heightForWidth(300));
     const QImage image = render(card);
     const int middle = image.height() / 2;
-    EXPECT_TRUE(near(image.pixelColor(5, middle), Palette::light().alertTint)) << hex(image.pixelColor(5, middle)).toStdString();
+    EXPECT_TRUE(near(image.pixelColor(5, middle), Palette::light().alertTint))
+        << hex(image.pixelColor(5, middle)).toStdString();
     // The 1-wide border in `seal` at 55 % over the tint.
     const QColor border = image.pixelColor(0, middle);
     QColor expected;

@@ -18,35 +18,27 @@ namespace {
 
 CatalogProject project(qint64 id, const QString& name, const QString& client, QList<CatalogTask> tasks)
 {
-    return CatalogProject{id, name, std::nullopt, id / 10, client, std::move(tasks)};
+    return CatalogProject { id, name, std::nullopt, id / 10, client, std::move(tasks) };
 }
 
 CatalogTask task(qint64 id, const QString& name)
 {
-    return CatalogTask{id, name, true};
+    return CatalogTask { id, name, true };
 }
 
 // Four pairs, listed by client name while none has been used.
 Catalog pickerCatalog()
 {
-    return Catalog{{
-        project(10, QStringLiteral("Logo"), QStringLiteral("Acme"), {task(100, QStringLiteral("Design"))}),
-        project(20, QStringLiteral("Website"), QStringLiteral("Birch"), {task(200, QStringLiteral("Build")), task(201, QStringLiteral("Copy"))}),
-        project(30, QStringLiteral("Audit"), QStringLiteral("Cedar"), {task(300, QStringLiteral("Review"))}),
-    }};
+    return Catalog { {
+        project(10, QStringLiteral("Logo"), QStringLiteral("Acme"), { task(100, QStringLiteral("Design")) }),
+        project(20, QStringLiteral("Website"), QStringLiteral("Birch"),
+            { task(200, QStringLiteral("Build")), task(201, QStringLiteral("Copy")) }),
+        project(30, QStringLiteral("Audit"), QStringLiteral("Cedar"), { task(300, QStringLiteral("Review")) }),
+    } };
 }
 
 class Picker : public ViewTest {
 protected:
-    // The picker open on the model, as the ready screen shows it, with the keyboard in its window.
-    StartPicker& open(AppModel& model)
-    {
-        model.setShowPicker(true);
-        m_picker = std::make_unique<StartPicker>(&model);
-        showActive(*m_picker);
-        return *m_picker;
-    }
-
     static QStringList ids(const QList<PairOption>& options)
     {
         QStringList result;
@@ -60,8 +52,6 @@ protected:
         for (int i = 0; i < times; ++i)
             QTest::keyClick(picker.searchField()->lineEdit(), key);
     }
-
-    std::unique_ptr<StartPicker> m_picker;
 };
 
 } // namespace
@@ -75,13 +65,13 @@ TEST(PickerSelection, ArrowsMoveWithinTheRows)
         int up;
     };
     const Case cases[] = {
-        {0, 4, 1, 0},
-        {2, 4, 3, 1},
-        {3, 4, 3, 2},
-        {0, 0, 0, 0},
-        {0, 1, 0, 0},
+        { 0, 4, 1, 0 },
+        { 2, 4, 3, 1 },
+        { 3, 4, 3, 2 },
+        { 0, 0, 0, 0 },
+        { 0, 1, 0, 0 },
         // Past the end after the options shrank: Down comes back to the last row, Up one step.
-        {6, 3, 2, 5},
+        { 6, 3, 2, 5 },
     };
     for (const Case& c : cases) {
         EXPECT_EQ(StartPicker::moveDown(c.selection, c.count), c.down) << c.selection << " of " << c.count;
@@ -92,8 +82,8 @@ TEST(PickerSelection, ArrowsMoveWithinTheRows)
 TEST_F(Picker, OpeningPutsTheKeyboardInTheSearchField)
 {
     AppModel& model = modelWith({}, pickerCatalog());
-    StartPicker& picker = open(model);
-    EXPECT_TRUE(waitUntil([&] { return picker.searchField()->isFocused(); }));
+    StartPicker& picker = openPicker(model);
+    EXPECT_TRUE(picker.searchField()->isFocused());
     EXPECT_TRUE(picker.searchField()->lineEdit()->hasFocus());
     EXPECT_EQ(picker.searchField()->placeholder(), u"Search projects and tasks");
     EXPECT_EQ(picker.searchField()->accessibleName(), u"Search projects and tasks");
@@ -104,8 +94,8 @@ TEST_F(Picker, OpeningPutsTheKeyboardInTheSearchField)
 TEST_F(Picker, TheRowsAreTheModelsOptionsInOrder)
 {
     AppModel& model = modelWith({}, pickerCatalog());
-    StartPicker& picker = open(model);
-    EXPECT_EQ(ids(picker.options()), (QStringList{"10:100", "20:200", "20:201", "30:300"}));
+    StartPicker& picker = openPicker(model);
+    EXPECT_EQ(ids(picker.options()), (QStringList { "10:100", "20:200", "20:201", "30:300" }));
     ASSERT_EQ(picker.rows().size(), 4);
     EXPECT_EQ(picker.rows()[1]->accessibleName(), u"Start a timer for Website, Build, Birch");
     EXPECT_FALSE(picker.emptyLine()->isVisible());
@@ -115,8 +105,8 @@ TEST_F(Picker, TheRowsAreTheModelsOptionsInOrder)
 TEST_F(Picker, TheArrowsMoveTheSelectionAndStopAtTheEnds)
 {
     AppModel& model = modelWith({}, pickerCatalog());
-    StartPicker& picker = open(model);
-    ASSERT_TRUE(waitUntil([&] { return picker.searchField()->isFocused(); }));
+    StartPicker& picker = openPicker(model);
+    ASSERT_TRUE(picker.searchField()->isFocused());
     press(picker, Qt::Key_Up);
     EXPECT_EQ(picker.selection(), 0);
     press(picker, Qt::Key_Down, 2);
@@ -132,32 +122,32 @@ TEST_F(Picker, TheArrowsMoveTheSelectionAndStopAtTheEnds)
 TEST_F(Picker, TypingSearchesAndSelectsTheBestMatchAgain)
 {
     AppModel& model = modelWith({}, pickerCatalog());
-    StartPicker& picker = open(model);
-    ASSERT_TRUE(waitUntil([&] { return picker.searchField()->isFocused(); }));
+    StartPicker& picker = openPicker(model);
+    ASSERT_TRUE(picker.searchField()->isFocused());
     press(picker, Qt::Key_Down, 3);
     QTest::keyClicks(picker.searchField()->lineEdit(), QStringLiteral("web"));
     EXPECT_EQ(model.pickerQuery(), u"web");
     EXPECT_EQ(picker.selection(), 0);
     EXPECT_EQ(ids(picker.options()), ids(model.pickerOptions()));
-    EXPECT_EQ(ids(picker.options()), (QStringList{"20:200", "20:201"}));
+    EXPECT_EQ(ids(picker.options()), (QStringList { "20:200", "20:201" }));
     EXPECT_EQ(picker.rows().size(), 2);
 
     // The model's query shows in the field.
     model.setPickerQuery(QStringLiteral("audit"));
     EXPECT_EQ(picker.searchField()->text(), u"audit");
-    EXPECT_EQ(ids(picker.options()), QStringList{"30:300"});
+    EXPECT_EQ(ids(picker.options()), QStringList { "30:300" });
 }
 
 TEST_F(Picker, WithoutOptionsItSaysWhy)
 {
     AppModel& empty = modelWith({}, {});
-    StartPicker& picker = open(empty);
+    StartPicker& picker = openPicker(empty);
     EXPECT_TRUE(picker.rows().isEmpty());
     EXPECT_TRUE(picker.emptyLine()->isVisible());
     EXPECT_EQ(picker.emptyLine()->text(), u"You're not on any project yet. An administrator adds you in Quillmoor.");
 
     AppModel& model = modelWith({}, pickerCatalog());
-    StartPicker& other = open(model);
+    StartPicker& other = openPicker(model);
     model.setPickerQuery(QStringLiteral("zzzz"));
     EXPECT_TRUE(other.rows().isEmpty());
     EXPECT_TRUE(other.emptyLine()->isVisible());
@@ -167,7 +157,7 @@ TEST_F(Picker, WithoutOptionsItSaysWhy)
 TEST_F(Picker, TheNotesAreTheModels)
 {
     AppModel& model = modelWith({}, pickerCatalog());
-    StartPicker& picker = open(model);
+    StartPicker& picker = openPicker(model);
     picker.notesField()->setFocused(true);
     QTest::keyClicks(picker.notesField()->lineEdit(), QStringLiteral("call"));
     EXPECT_EQ(model.pickerNotes(), u"call");
@@ -179,7 +169,7 @@ TEST_F(Picker, EscapeInEitherFieldAndCancelCloseThePickerAndForgetTheTexts)
 {
     AppModel& model = modelWith({}, pickerCatalog());
     for (int way = 0; way < 3; ++way) {
-        StartPicker& picker = open(model);
+        StartPicker& picker = openPicker(model);
         model.setPickerQuery(QStringLiteral("web"));
         model.setPickerNotes(QStringLiteral("call"));
         if (way == 0) {

@@ -17,8 +17,9 @@ namespace {
 
 using ThemedTextTest = test::ThemeTest;
 
-const QString longNotes = QStringLiteral("Went through the whole list of logo drafts with the client, picked two to refine and "
-                                         "wrote down every change they asked for, colour by colour");
+const QString longNotes
+    = QStringLiteral("Went through the whole list of logo drafts with the client, picked two to refine and "
+                     "wrote down every change they asked for, colour by colour");
 
 } // namespace
 
@@ -35,7 +36,7 @@ TEST_F(ThemedTextTest, TextLongerThanItsLinesIsCutOnTheLastOne)
     // Two lines high however long the text, and one line when it fits.
     EXPECT_EQ(notes.heightForWidth(200), notes.heightForWidth(100));
     notes.setText(QStringLiteral("Short"));
-    EXPECT_EQ(notes.lines(200), QStringList{"Short"});
+    EXPECT_EQ(notes.lines(200), QStringList { "Short" });
     EXPECT_LT(notes.heightForWidth(200), notes.heightForWidth(1));
 }
 

@@ -21,7 +21,8 @@ struct TickingRig {
 
     Ticking* make(std::optional<QDateTime> fixed, std::chrono::milliseconds interval)
     {
-        return new Ticking(fixed, interval, clock.clock(), scheduler, &host, [this](const QDateTime& at) { shown.append(at); });
+        return new Ticking(
+            fixed, interval, clock.clock(), scheduler, &host, [this](const QDateTime& at) { shown.append(at); });
     }
 
     QDateTime at(qint64 seconds) const { return start.addSecs(seconds); }
@@ -39,7 +40,7 @@ TEST(Ticking, AFixedTimeIsShownOnceAndNeverAgain)
     rig.host.hide();
     rig.host.show();
     ticking->refresh();
-    EXPECT_EQ(rig.shown, (QList<QDateTime>{fixed, fixed}));
+    EXPECT_EQ(rig.shown, (QList<QDateTime> { fixed, fixed }));
     EXPECT_EQ(ticking->date(), fixed);
     EXPECT_EQ(rig.scheduler->pendingCount(), 0);
 }
@@ -48,7 +49,7 @@ TEST(Ticking, OnScreenItShowsEachEntryOfTheScheduleWithTheEntrysDate)
 {
     TickingRig rig;
     rig.make(std::nullopt, 1s);
-    EXPECT_EQ(rig.shown, QList<QDateTime>{rig.at(0)});
+    EXPECT_EQ(rig.shown, QList<QDateTime> { rig.at(0) });
     // Nothing runs before the host is on screen.
     EXPECT_EQ(rig.scheduler->pendingCount(), 0);
 
@@ -56,7 +57,7 @@ TEST(Ticking, OnScreenItShowsEachEntryOfTheScheduleWithTheEntrysDate)
     rig.host.show();
     rig.scheduler->advance(2500ms);
     // The schedule keeps to whole intervals after the start, not after the showing.
-    EXPECT_EQ(rig.shown, (QList<QDateTime>{rig.at(0), rig.at(0), rig.at(1), rig.at(2)}));
+    EXPECT_EQ(rig.shown, (QList<QDateTime> { rig.at(0), rig.at(0), rig.at(1), rig.at(2) }));
 }
 
 TEST(Ticking, HiddenItStopsAndShownAgainItCatchesUpAtOnce)
@@ -68,7 +69,7 @@ TEST(Ticking, HiddenItStopsAndShownAgainItCatchesUpAtOnce)
     rig.host.hide();
     EXPECT_EQ(rig.scheduler->pendingCount(), 0);
     rig.scheduler->advance(10500ms);
-    EXPECT_EQ(rig.shown, (QList<QDateTime>{rig.at(0), rig.at(1)}));
+    EXPECT_EQ(rig.shown, (QList<QDateTime> { rig.at(0), rig.at(1) }));
 
     rig.host.show();
     EXPECT_EQ(rig.shown.last(), rig.at(11));

@@ -4,8 +4,8 @@
 #include "Core/KitBundleToken.h"
 #include "Core/LocalDate.h"
 #include "UI/ClockText.h"
-#include "UI/Environment.h"
 #include "UI/EntryRow.h"
+#include "UI/Environment.h"
 #include "UI/ThemedText.h"
 #include "UI/TimerCard.h"
 #include "UI/TodaySection.h"
@@ -53,7 +53,8 @@ TEST_F(TimerViews, WithAFixedTimeTheClockShowsTheElapsedTimeThenAndNeverMoves)
     advance(10s);
     EXPECT_EQ(card.clock()->text(), u"1:02:03");
     EXPECT_EQ(card.clock()->accessibleName(),
-        KitBundleToken::text("Running for %@", "VoiceOver label of the running timer's clock (Running for 7 hours 20 minutes).",
+        KitBundleToken::text("Running for %@",
+            "VoiceOver label of the running timer's clock (Running for 7 hours 20 minutes).",
             DurationText::spoken(3723)));
 }
 
@@ -98,9 +99,11 @@ TEST_F(TimerViews, TheCardTakesTheTimerColoursOfItsScheme)
     TimerCard card(&model, entry("run", 1, today, 10, 100, ago(60), 0, ago(60)));
     card.resize(300, card.sizeHint().height());
     // Inside the rounded corner, above the texts.
-    EXPECT_TRUE(near(render(card).pixelColor(150, 3), Palette::light().inkFill)) << hex(render(card).pixelColor(150, 3)).toStdString();
+    EXPECT_TRUE(near(render(card).pixelColor(150, 3), Palette::light().inkFill))
+        << hex(render(card).pixelColor(150, 3)).toStdString();
     Environment::setColorScheme(&card, ColorScheme::Scheme::Dark);
-    EXPECT_TRUE(near(render(card).pixelColor(150, 3), QColor(0x21, 0x6F, 0x52))) << hex(render(card).pixelColor(150, 3)).toStdString();
+    EXPECT_TRUE(near(render(card).pixelColor(150, 3), QColor(0x21, 0x6F, 0x52)))
+        << hex(render(card).pixelColor(150, 3)).toStdString();
 }
 
 TEST_F(TimerViews, TheClockSwapsItsDigitsWithASpringUnlessMotionIsReduced)
@@ -149,15 +152,15 @@ TEST(TodayListing, ListsFiveOfTodayAndTopsAShortDayUpToThreeWithEarlierOnes)
         bool empty;
     };
     const Case cases[] = {
-        {6, 4, false, {"t0", "t1", "t2", "t3", "t4"}, {}, false},
-        {3, 4, false, {"t0", "t1", "t2"}, {}, false},
-        {2, 4, false, {"t0", "t1"}, {"r0"}, false},
-        {1, 3, false, {"t0"}, {"r0", "r1"}, false},
-        {0, 4, false, {}, {"r0", "r1", "r2"}, true},
-        {0, 1, false, {}, {"r0"}, true},
-        {0, 0, false, {}, {}, true},
-        {0, 2, true, {}, {"r0", "r1"}, false},
-        {1, 0, true, {"t0"}, {}, false},
+        { 6, 4, false, { "t0", "t1", "t2", "t3", "t4" }, {}, false },
+        { 3, 4, false, { "t0", "t1", "t2" }, {}, false },
+        { 2, 4, false, { "t0", "t1" }, { "r0" }, false },
+        { 1, 3, false, { "t0" }, { "r0", "r1" }, false },
+        { 0, 4, false, {}, { "r0", "r1", "r2" }, true },
+        { 0, 1, false, {}, { "r0" }, true },
+        { 0, 0, false, {}, {}, true },
+        { 0, 2, true, {}, { "r0", "r1" }, false },
+        { 1, 0, true, { "t0" }, {}, false },
     };
     for (const Case& c : cases) {
         const TodaySection::Listing listing = TodaySection::listing(some(c.today, "t"), some(c.recent, "r"), c.running);
@@ -176,7 +179,7 @@ TEST_F(TimerViews, SixEntriesTodayShowTheFiveNewestAndNothingEarlier)
     AppModel& model = modelWith(entries);
     TodaySection section(&model);
     section.show();
-    EXPECT_EQ(keys(section.rows()), (QStringList{"t5", "t4", "t3", "t2", "t1"}));
+    EXPECT_EQ(keys(section.rows()), (QStringList { "t5", "t4", "t3", "t2", "t1" }));
     EXPECT_FALSE(section.earlierHeading()->isVisible());
     EXPECT_FALSE(section.emptyText()->isVisible());
     for (const EntryRow* row : section.rows())
@@ -193,7 +196,7 @@ TEST_F(TimerViews, OneEntryTodayIsFollowedByTwoEarlierOnesWithTheirDays)
     });
     TodaySection section(&model);
     section.show();
-    EXPECT_EQ(keys(section.rows()), (QStringList{"t", "y1", "y2"}));
+    EXPECT_EQ(keys(section.rows()), (QStringList { "t", "y1", "y2" }));
     EXPECT_TRUE(section.earlierHeading()->isVisible());
     EXPECT_EQ(section.rows()[0]->detail()->text(), u"Client 1, task 100");
     EXPECT_EQ(section.rows()[1]->detail()->text(), u"Client 2, task 200 \u00B7 Tue 18 Nov");
@@ -201,12 +204,12 @@ TEST_F(TimerViews, OneEntryTodayIsFollowedByTwoEarlierOnesWithTheirDays)
 
 TEST_F(TimerViews, AnEmptyDaySaysSoUnlessATimerRuns)
 {
-    AppModel& idle = modelWith({entry("y1", 2, yesterday, 20, 200, ago(86400))});
+    AppModel& idle = modelWith({ entry("y1", 2, yesterday, 20, 200, ago(86400)) });
     {
         TodaySection section(&idle);
         section.show();
         EXPECT_TRUE(section.emptyText()->isVisible());
-        EXPECT_EQ(keys(section.rows()), QStringList{"y1"});
+        EXPECT_EQ(keys(section.rows()), QStringList { "y1" });
         EXPECT_TRUE(section.earlierHeading()->isVisible());
     }
     AppModel& running = modelWith({
@@ -216,17 +219,19 @@ TEST_F(TimerViews, AnEmptyDaySaysSoUnlessATimerRuns)
     TodaySection section(&running);
     section.show();
     EXPECT_FALSE(section.emptyText()->isVisible());
-    EXPECT_EQ(keys(section.rows()), QStringList{"y1"});
+    EXPECT_EQ(keys(section.rows()), QStringList { "y1" });
 }
 
 TEST_F(TimerViews, TheTotalIsTodaysTimeAtTheFixedInstant)
 {
     const QDateTime fixed = now();
-    AppModel& model = modelWith({
-        entry("t", 1, today, 10, 100, ago(3000), 1800),
-        entry("run", 2, today, 20, 200, ago(600), 0, fixed.addSecs(-600)),
-        entry("y", 3, yesterday, 30, 300, ago(86400), 7200),
-    }, {}, fixed);
+    AppModel& model = modelWith(
+        {
+            entry("t", 1, today, 10, 100, ago(3000), 1800),
+            entry("run", 2, today, 20, 200, ago(600), 0, fixed.addSecs(-600)),
+            entry("y", 3, yesterday, 30, 300, ago(86400), 7200),
+        },
+        {}, fixed);
     TodaySection section(&model);
     section.show();
     EXPECT_EQ(section.total()->text(), u"40 min");
@@ -237,7 +242,7 @@ TEST_F(TimerViews, TheTotalIsTodaysTimeAtTheFixedInstant)
 
 TEST_F(TimerViews, TheTotalMovesOnEveryThirtySeconds)
 {
-    AppModel& model = modelWith({entry("run", 2, today, 20, 200, ago(600), 0, ago(600))});
+    AppModel& model = modelWith({ entry("run", 2, today, 20, 200, ago(600), 0, ago(600)) });
     TodaySection section(&model);
     section.show();
     EXPECT_EQ(section.total()->text(), u"10 min");
@@ -249,7 +254,7 @@ TEST_F(TimerViews, TheTotalMovesOnEveryThirtySeconds)
 
 TEST_F(TimerViews, TheSectionFollowsTheModelsEntries)
 {
-    AppModel& model = modelWith({entry("t", 1, today, 10, 100, ago(600), 2700)}, {}, std::nullopt, false);
+    AppModel& model = modelWith({ entry("t", 1, today, 10, 100, ago(600), 2700) }, {}, std::nullopt, false);
     TodaySection section(&model);
     section.show();
     EXPECT_TRUE(section.emptyText()->isVisible());
@@ -258,7 +263,7 @@ TEST_F(TimerViews, TheSectionFollowsTheModelsEntries)
 
     model.start();
     EXPECT_FALSE(section.emptyText()->isVisible());
-    EXPECT_EQ(keys(section.rows()), QStringList{"t"});
+    EXPECT_EQ(keys(section.rows()), QStringList { "t" });
     EXPECT_TRUE(section.rows()[0]->isVisible());
     EXPECT_EQ(section.total()->text(), u"45 min");
 }

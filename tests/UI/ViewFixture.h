@@ -1,27 +1,39 @@
 #pragma once
 
-#include "App/ModelFixtures.h"
+#include "App/ReadyModel.h"
 #include "ThemeFixture.h"
+#include "UI/InputField.h"
+#include "UI/StartPicker.h"
 
 #include <QTest>
 #include <QWidget>
 
+#include <memory>
 #include <optional>
 
 namespace quillmoor::test {
 
-// A fixture for the views of the app model: a model on stand-in services whose saved state holds
-// the test's entries and catalog, in the default appearance. The test clock stands at
-// 2025-11-19 10:00 in Berlin.
-class ViewTest : public ModelTest {
+// A top-level window holding `view`, `width` wide, shown and active (the keyboard goes to it).
+inline void showActive(QWidget& view, int width = 320)
+{
+    view.resize(width, view.heightForWidth(width) > 0 ? view.heightForWidth(width) : view.sizeHint().height());
+    view.show();
+    view.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&view));
+}
+
+// A fixture for the views of the app model, in the default appearance: a signed-out model on
+// stand-in services whose saved state holds the test's entries and catalog (modelWith), or a
+// signed-in one (ready). The test clock stands at 2025-11-19 10:00 in Berlin.
+class ViewTest : public ReadyModelTest {
 protected:
     void SetUp() override { resetAppearance(); }
     void TearDown() override { resetAppearance(); }
 
     // A model whose saved state holds `entries` and `catalog`; started (the state installed) unless
     // `started` is false, in which case start() brings the state in as a change of the model.
-    AppModel& modelWith(QList<LocalEntry> entries, Catalog catalog = {}, std::optional<QDateTime> fixedNow = std::nullopt,
-        bool started = true)
+    AppModel& modelWith(QList<LocalEntry> entries, Catalog catalog = {},
+        std::optional<QDateTime> fixedNow = std::nullopt, bool started = true)
     {
         PersistedState state;
         state.entries = std::move(entries);
@@ -40,17 +52,18 @@ protected:
 
     QDateTime ago(qint64 seconds) const { return now().addSecs(-seconds); }
 
-    static inline const QString today = QStringLiteral("2025-11-19");
-    static inline const QString yesterday = QStringLiteral("2025-11-18");
-};
+    // The picker opened on the model as the ready screen opens it, in an active window, once it
+    // has put the keyboard in its search field (or given up waiting).
+    StartPicker& openPicker(AppModel& model)
+    {
+        model.setShowPicker(true);
+        m_picker = std::make_unique<StartPicker>(&model);
+        showActive(*m_picker);
+        waitUntil([&] { return m_picker->searchField()->isFocused(); });
+        return *m_picker;
+    }
 
-// A top-level window holding `view`, `width` wide, shown and active (the keyboard goes to it).
-inline void showActive(QWidget& view, int width = 320)
-{
-    view.resize(width, view.heightForWidth(width) > 0 ? view.heightForWidth(width) : view.sizeHint().height());
-    view.show();
-    view.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&view));
-}
+    std::unique_ptr<StartPicker> m_picker;
+};
 
 } // namespace quillmoor::test

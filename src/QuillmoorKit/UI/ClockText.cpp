@@ -36,7 +36,8 @@ void ClockText::setSeconds(qint64 seconds)
     const bool first = m_seconds < 0;
     m_seconds = seconds;
     const QString text = DurationText::clock(seconds);
-    setAccessibleName(KitBundleToken::text("Running for %@", "VoiceOver label of the running timer's clock (Running for 7 hours 20 minutes).",
+    setAccessibleName(KitBundleToken::text("Running for %@",
+        "VoiceOver label of the running timer's clock (Running for 7 hours 20 minutes).",
         DurationText::spoken(seconds)));
     if (text == m_text)
         return;
@@ -63,7 +64,8 @@ bool ClockText::isAnimating() const
 QSize ClockText::sizeHint() const
 {
     const QFont& font = Typo::clock();
-    return {static_cast<int>(std::ceil(TabularDigits::width(font, m_text))), static_cast<int>(std::ceil(QFontMetricsF(font).height()))};
+    return { static_cast<int>(std::ceil(TabularDigits::width(font, m_text))),
+        static_cast<int>(std::ceil(QFontMetricsF(font).height())) };
 }
 
 void ClockText::paintEvent(QPaintEvent*)

@@ -42,7 +42,8 @@ protected:
         RoundedShape::strokeInside(painter, bounds, 7, border, 0.5);
         const qreal symbol = 10;
         SystemSymbol::paint(painter, SystemSymbol::Kind::PlayFill,
-            QRectF(bounds.center().x() - symbol / 2, bounds.center().y() - symbol / 2, symbol, symbol), palette.ink, QFont::Bold);
+            QRectF(bounds.center().x() - symbol / 2, bounds.center().y() - symbol / 2, symbol, symbol), palette.ink,
+            QFont::Bold);
     }
 };
 
@@ -58,7 +59,8 @@ EntryRow::EntryRow(AppModel* model, const LocalEntry& entry, bool showsDate, QWi
     , m_error(new ThemedText(QString(), Typo::caption(), &Palette::seal, 2))
     , m_duration(new ThemedText(QString(), Typo::figure(), &Palette::text))
     , m_restart(new RestartButton)
-    , m_remove(new TextButton(KitBundleToken::text("Remove"), Typo::weighted(Typo::caption(), QFont::DemiBold), &Palette::seal))
+    , m_remove(new TextButton(
+          KitBundleToken::text("Remove"), Typo::weighted(Typo::caption(), QFont::DemiBold), &Palette::seal))
 {
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     m_duration->setTabularDigits(true);
@@ -94,8 +96,8 @@ void EntryRow::setEntry(const LocalEntry& entry)
     m_duration->setSpokenText(DurationText::spoken(entry.seconds));
     m_restart->setVisible(!entry.error);
     m_remove->setVisible(entry.error.has_value());
-    const QString start = KitBundleToken::text("Start a timer for %@", "Play button of an entry row: starts a timer for that project.",
-        entry.projectName);
+    const QString start = KitBundleToken::text(
+        "Start a timer for %@", "Play button of an entry row: starts a timer for that project.", entry.projectName);
     m_restart->setAccessibleName(start);
     m_restart->setToolTip(start);
     m_remove->setAccessibleName(KitBundleToken::text("Remove %@ from this Mac",

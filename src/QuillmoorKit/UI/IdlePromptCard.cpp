@@ -57,7 +57,8 @@ IdlePromptCard::IdlePromptCard(AppModel* model, const IdlePrompt& prompt, QWidge
 
     auto* heading = new QHBoxLayout;
     heading->setSpacing(8);
-    heading->addWidget(new SystemSymbol(SystemSymbol::Kind::MoonZzzFill, 13, QFont::DemiBold, &Palette::seal), 0, Qt::AlignVCenter);
+    heading->addWidget(
+        new SystemSymbol(SystemSymbol::Kind::MoonZzzFill, 13, QFont::DemiBold, &Palette::seal), 0, Qt::AlignVCenter);
     heading->addWidget(m_question, 1, Qt::AlignVCenter);
 
     auto* buttons = new QHBoxLayout;
@@ -99,11 +100,13 @@ void IdlePromptCard::refresh()
 
 QString IdlePromptCard::projectName(const QList<LocalEntry>& entries, const QString& entryKey)
 {
-    const auto found = std::find_if(entries.cbegin(), entries.cend(), [&](const LocalEntry& e) { return e.key == entryKey; });
+    const auto found
+        = std::find_if(entries.cbegin(), entries.cend(), [&](const LocalEntry& e) { return e.key == entryKey; });
     if (found != entries.cend())
         return found->projectName;
     return KitBundleToken::text("the timer",
-        "Stands in for the project name when the entry is gone: No activity since 15:17. The timer on the timer kept running.");
+        "Stands in for the project name when the entry is gone: No activity since 15:17. The timer on the timer kept "
+        "running.");
 }
 
 QString IdlePromptCard::sinceText(const QDateTime& start, const QLocale& locale, const QTimeZone& timeZone)
@@ -120,7 +123,8 @@ qint64 IdlePromptCard::awaySeconds(const AwayPeriod& away)
 QString IdlePromptCard::explanation(const QString& since, const QString& project)
 {
     return KitBundleToken::text("No activity since %@. The timer on %@ kept running.",
-        "Away-time card: when the computer was last used (15:17), then the project of the running timer.", since, project);
+        "Away-time card: when the computer was last used (15:17), then the project of the running timer.", since,
+        project);
 }
 
 QString IdlePromptCard::dropTitle(const AwayPeriod& away)

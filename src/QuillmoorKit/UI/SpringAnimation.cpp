@@ -22,7 +22,8 @@ SpringAnimation::SpringAnimation(double response, double dampingFraction, QObjec
 QVariant SpringAnimation::interpolated(const QVariant& from, const QVariant& to, qreal progress) const
 {
     // The easing curve stays linear, so `progress` is the share of the duration that has passed.
-    const qreal position = progress >= 1 ? 1 : Motion::spring(m_response, m_dampingFraction, progress * duration() / 1000.0);
+    const qreal position
+        = progress >= 1 ? 1 : Motion::spring(m_response, m_dampingFraction, progress * duration() / 1000.0);
     return QVariantAnimation::interpolated(from, to, position);
 }
 

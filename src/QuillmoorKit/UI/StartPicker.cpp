@@ -32,7 +32,8 @@ namespace quillmoor {
 // line (at `restingOpacity`) otherwise.
 class StartPicker::Field : public QWidget {
 public:
-    Field(SystemSymbol::Kind symbol, const QString& placeholder, const QString& accessibleName, int height, qreal restingOpacity)
+    Field(SystemSymbol::Kind symbol, const QString& placeholder, const QString& accessibleName, int height,
+        qreal restingOpacity)
         : m_input(new InputField(placeholder, accessibleName))
         , m_restingOpacity(restingOpacity)
     {
@@ -91,8 +92,9 @@ public:
 
     QSize sizeHint() const override
     {
-        const qreal height = 2 * verticalPadding + QFontMetricsF(Typo::bodyStrong()).height() + 1 + QFontMetricsF(Typo::detail()).height();
-        return {0, static_cast<int>(std::ceil(height))};
+        const qreal height = 2 * verticalPadding + QFontMetricsF(Typo::bodyStrong()).height() + 1
+            + QFontMetricsF(Typo::detail()).height();
+        return { 0, static_cast<int>(std::ceil(height)) };
     }
     QSize minimumSizeHint() const override { return sizeHint(); }
 
@@ -142,7 +144,8 @@ StartPicker::StartPicker(AppModel* model, QWidget* parent)
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
 
     auto* header = new QHBoxLayout;
-    header->addWidget(new ThemedText(KitBundleToken::text("Start a timer"), Typo::label(), &Palette::text), 0, Qt::AlignVCenter);
+    header->addWidget(
+        new ThemedText(KitBundleToken::text("Start a timer"), Typo::label(), &Palette::text), 0, Qt::AlignVCenter);
     header->addStretch(1);
     header->addWidget(m_cancel, 0, Qt::AlignVCenter);
 
@@ -215,8 +218,9 @@ QString StartPicker::emptyText(bool catalogHasProjects)
 
 QString StartPicker::rowLabel(const PairOption& option)
 {
-    return KitBundleToken::text("Start a timer for %@, %@, %@", "VoiceOver label of a start picker row: project, task, client.",
-        option.projectName, option.taskName, option.clientName);
+    return KitBundleToken::text("Start a timer for %@, %@, %@",
+        "VoiceOver label of a start picker row: project, task, client.", option.projectName, option.taskName,
+        option.clientName);
 }
 
 InputField* StartPicker::searchField() const
@@ -231,7 +235,7 @@ InputField* StartPicker::notesField() const
 
 QList<QAbstractButton*> StartPicker::rows() const
 {
-    return {m_rows.begin(), m_rows.end()};
+    return { m_rows.begin(), m_rows.end() };
 }
 
 void StartPicker::rebuild()

@@ -48,7 +48,7 @@ void SystemSymbol::setOpacity(qreal opacity)
 QSize SystemSymbol::sizeHint() const
 {
     const int side = static_cast<int>(std::ceil(m_points));
-    return {side, side};
+    return { side, side };
 }
 
 void SystemSymbol::paintEvent(QPaintEvent*)

@@ -19,7 +19,8 @@ TextButton::TextButton(const QString& title, const QFont& font, Role color, QWid
 QSize TextButton::sizeHint() const
 {
     const QFontMetricsF metrics(m_font);
-    return {static_cast<int>(std::ceil(metrics.horizontalAdvance(text()))), static_cast<int>(std::ceil(metrics.height()))};
+    return { static_cast<int>(std::ceil(metrics.horizontalAdvance(text()))),
+        static_cast<int>(std::ceil(metrics.height())) };
 }
 
 void TextButton::paintLabel(QPainter& painter, const Palette& palette)

@@ -73,7 +73,7 @@ QStringList ThemedText::lines(qreal width) const
 {
     const QFontMetricsF metrics(m_font);
     if (m_maxLines == 1)
-        return {m_tabular ? m_text : metrics.elidedText(m_text, Qt::ElideRight, width)};
+        return { m_tabular ? m_text : metrics.elidedText(m_text, Qt::ElideRight, width) };
 
     QTextLayout layout(m_text, m_font);
     QTextOption option;
@@ -99,13 +99,13 @@ QSize ThemedText::sizeHint() const
 {
     const QFontMetricsF metrics(m_font);
     const qreal width = m_tabular ? TabularDigits::width(m_font, m_text) : metrics.horizontalAdvance(m_text);
-    return {ceilToInt(width), ceilToInt(metrics.height())};
+    return { ceilToInt(width), ceilToInt(metrics.height()) };
 }
 
 QSize ThemedText::minimumSizeHint() const
 {
     // A tabular figure is never cut: it keeps its whole width.
-    return {m_tabular ? sizeHint().width() : 0, ceilToInt(QFontMetricsF(m_font).height())};
+    return { m_tabular ? sizeHint().width() : 0, ceilToInt(QFontMetricsF(m_font).height()) };
 }
 
 int ThemedText::heightForWidth(int width) const

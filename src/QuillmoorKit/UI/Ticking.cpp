@@ -28,7 +28,8 @@ Ticking::Ticking(std::optional<QDateTime> fixed, std::chrono::milliseconds inter
     m_content(date());
 }
 
-Ticking::Ticking(const AppDependencies& dependencies, std::chrono::milliseconds interval, QWidget* host, Content content)
+Ticking::Ticking(
+    const AppDependencies& dependencies, std::chrono::milliseconds interval, QWidget* host, Content content)
     : Ticking(dependencies.fixedNow, interval, dependencies.clock, dependencies.scheduler, host, std::move(content))
 {
 }

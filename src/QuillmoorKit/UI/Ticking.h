@@ -34,8 +34,8 @@ class Ticking : public QObject {
 public:
     using Content = std::function<void(const QDateTime&)>;
 
-    Ticking(std::optional<QDateTime> fixed, std::chrono::milliseconds interval, Clock clock, std::shared_ptr<Scheduler> scheduler,
-        QWidget* host, Content content);
+    Ticking(std::optional<QDateTime> fixed, std::chrono::milliseconds interval, Clock clock,
+        std::shared_ptr<Scheduler> scheduler, QWidget* host, Content content);
     // The fixed time, clock and scheduler of the app's dependencies.
     Ticking(const AppDependencies& dependencies, std::chrono::milliseconds interval, QWidget* host, Content content);
     ~Ticking() override;

@@ -37,7 +37,8 @@ protected:
     {
         const QRectF bounds(rect());
         RoundedShape::fill(painter, bounds, 8, palette.timerButton);
-        RoundedShape::fill(painter, QRectF(bounds.center() - QPointF(5, 5), QSizeF(10, 10)), 2.5, palette.timerButtonStop);
+        RoundedShape::fill(
+            painter, QRectF(bounds.center() - QPointF(5, 5), QSizeF(10, 10)), 2.5, palette.timerButtonStop);
     }
 };
 
@@ -104,8 +105,8 @@ void TimerCard::setEntry(const LocalEntry& entry)
 
 QString TimerCard::accessibleLabel(const LocalEntry& entry)
 {
-    return KitBundleToken::text("Timer running on %@, %@", "VoiceOver label of the running timer card: project, then client and task.",
-        entry.projectName, entry.detail());
+    return KitBundleToken::text("Timer running on %@, %@",
+        "VoiceOver label of the running timer card: project, then client and task.", entry.projectName, entry.detail());
 }
 
 void TimerCard::stop()

@@ -4,8 +4,8 @@
 #include "Core/DurationText.h"
 #include "Core/KitBundleToken.h"
 #include "UI/Divider8.h"
-#include "UI/Environment.h"
 #include "UI/EntryRow.h"
+#include "UI/Environment.h"
 #include "UI/ThemedText.h"
 #include "UI/Ticking.h"
 #include "UI/Typo.h"
@@ -27,7 +27,8 @@ public:
     {
         auto* layout = new QVBoxLayout(this);
         layout->setContentsMargins(4, 8, 4, 8);
-        layout->addWidget(new ThemedText(KitBundleToken::text("Nothing tracked yet today."), Typo::detail(), &Palette::muted));
+        layout->addWidget(
+            new ThemedText(KitBundleToken::text("Nothing tracked yet today."), Typo::detail(), &Palette::muted));
     }
 
 protected:
@@ -49,7 +50,8 @@ QVBoxLayout* stack(QVBoxLayout* parent)
 
 } // namespace
 
-TodaySection::Listing TodaySection::listing(const QList<LocalEntry>& todayEntries, const QList<LocalEntry>& recentEntries, bool timerRunning)
+TodaySection::Listing TodaySection::listing(
+    const QList<LocalEntry>& todayEntries, const QList<LocalEntry>& recentEntries, bool timerRunning)
 {
     Listing result;
     result.today = todayEntries.first(std::min(todayLimit, todayEntries.size()));
@@ -88,7 +90,8 @@ TodaySection::TodaySection(AppModel* model, QWidget* parent)
 
     auto* heading = new QVBoxLayout(m_earlierHeading);
     heading->setContentsMargins(4, 8, 4, 4);
-    heading->addWidget(new ThemedText(KitBundleToken::text("Earlier"), Typo::weighted(Typo::caption(), QFont::DemiBold), &Palette::muted));
+    heading->addWidget(new ThemedText(
+        KitBundleToken::text("Earlier"), Typo::weighted(Typo::caption(), QFont::DemiBold), &Palette::muted));
     column->addWidget(m_earlierHeading);
     m_earlierRows = stack(column);
 
@@ -97,8 +100,8 @@ TodaySection::TodaySection(AppModel* model, QWidget* parent)
             return;
         const qint64 total = m_model->todayTotal(at);
         m_total->setText(DurationText::human(total));
-        m_total->setSpokenText(KitBundleToken::text("Today's total: %@", "VoiceOver label of the day's total (Today's total: 7 hours 20 minutes).",
-            DurationText::spoken(total)));
+        m_total->setSpokenText(KitBundleToken::text("Today's total: %@",
+            "VoiceOver label of the day's total (Today's total: 7 hours 20 minutes).", DurationText::spoken(total)));
     });
     connect(model, &AppModel::entriesChanged, this, &TodaySection::rebuild);
     rebuild();
@@ -118,14 +121,16 @@ void TodaySection::rebuild()
     m_ticking->refresh();
 }
 
-void TodaySection::showRows(QVBoxLayout* layout, QList<EntryRow*>& rows, const QList<LocalEntry>& entries, bool showsDate)
+void TodaySection::showRows(
+    QVBoxLayout* layout, QList<EntryRow*>& rows, const QList<LocalEntry>& entries, bool showsDate)
 {
     // A row stays with its entry while the entry is listed; rows of entries that left go later,
     // since the click that removed them may still be running in one of them.
     QList<EntryRow*> old = rows;
     rows.clear();
     for (const LocalEntry& entry : entries) {
-        const auto same = std::find_if(old.begin(), old.end(), [&](EntryRow* row) { return row->entry().key == entry.key; });
+        const auto same
+            = std::find_if(old.begin(), old.end(), [&](EntryRow* row) { return row->entry().key == entry.key; });
         EntryRow* row = nullptr;
         if (same != old.end()) {
             row = *same;

@@ -38,7 +38,8 @@ public:
 
         bool operator==(const Listing&) const = default;
     };
-    static Listing listing(const QList<LocalEntry>& todayEntries, const QList<LocalEntry>& recentEntries, bool timerRunning);
+    static Listing listing(
+        const QList<LocalEntry>& todayEntries, const QList<LocalEntry>& recentEntries, bool timerRunning);
 
     explicit TodaySection(AppModel* model, QWidget* parent = nullptr);
     ~TodaySection() override;
