@@ -143,27 +143,6 @@ TEST_F(QuickAddViewTest, TheKeyCapShowsOnlyOnAnEmptyFieldThatShowsTheShortcut)
     EXPECT_FALSE(QuickAddView::content(QString(), context(), false, false).showsKeyCap);
 }
 
-TEST_F(QuickAddViewTest, TheBorderIsInkWhileFocusedOrHoldingText)
-{
-    struct Case {
-        bool focused;
-        bool hasText;
-        QColor Palette::*role;
-        qreal width;
-    };
-    const Case cases[] = {
-        {false, false, &Palette::lineControl, 1},
-        {true, false, &Palette::ink, 2},
-        {false, true, &Palette::ink, 2},
-        {true, true, &Palette::ink, 2},
-    };
-    for (const Case& c : cases) {
-        const QuickAddView::Border border = QuickAddView::border(c.focused, c.hasText);
-        EXPECT_TRUE(border.role == c.role) << c.focused << c.hasText;
-        EXPECT_EQ(border.width, c.width) << c.focused << c.hasText;
-    }
-}
-
 TEST_F(QuickAddViewTest, AnEmptyFieldInThePopoverShowsTheKeyCapAndNothingUnderIt)
 {
     launchWithCatalog();

@@ -5,6 +5,7 @@
 #include "Core/QuickAddParser.h"
 #include "UI/ChipsRow.h"
 #include "UI/Environment.h"
+#include "UI/FieldFrame.h"
 #include "UI/InputField.h"
 #include "UI/KeyCap.h"
 #include "UI/Presence.h"
@@ -37,7 +38,8 @@ public:
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     }
 
-    std::function<QuickAddView::Border()> border;
+    // Whether the frame shows the highlighted border.
+    std::function<bool()> highlighted;
 
 protected:
     void paintEvent(QPaintEvent*) override
@@ -46,9 +48,7 @@ protected:
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         const QRectF bounds(rect());
-        RoundedShape::fill(painter, bounds, 10, palette.field);
-        const QuickAddView::Border border = this->border ? this->border() : QuickAddView::border(false, false);
-        RoundedShape::strokeInside(painter, bounds, 10, palette.*border.role, border.width);
+        FieldFrame::paint(painter, bounds, 10, palette, highlighted && highlighted());
 
         // A filled circle with a plus cut out of it.
         const qreal side = QuickAddView::symbolSide;
@@ -144,7 +144,8 @@ QuickAddView::QuickAddView(AppModel* model, bool showsShortcut, std::function<vo
     rowLayout->addWidget(m_field, 1);
     m_keyCap = new KeyCap(QStringLiteral("⌃⌥Space"), row);
     rowLayout->addWidget(m_keyCap);
-    row->border = [this] { return border(m_field->isFocused(), m_model && !m_model->quickAddText().isEmpty()); };
+    // The border stays highlighted while the field holds text, even without the keyboard.
+    row->highlighted = [this] { return m_field->isFocused() || (m_model && !m_model->quickAddText().isEmpty()); };
     stack->addWidget(row);
 
     m_chips = new ChipsRow;
@@ -197,13 +198,6 @@ QList<Candidate> QuickAddView::candidatesOf(const QuickAdd& result)
 bool QuickAddView::isFocused() const
 {
     return m_field->isFocused();
-}
-
-QuickAddView::Border QuickAddView::border(bool focused, bool hasText)
-{
-    if (focused || hasText)
-        return {&Palette::ink, 2};
-    return {&Palette::lineControl, 1};
 }
 
 QList<PressableButton*> QuickAddView::candidateButtons() const

@@ -5,7 +5,6 @@
 #include "Core/ParseContext.h"
 #include "Core/QuickAdd.h"
 #include "UI/Chip.h"
-#include "UI/Palette.h"
 
 #include <QList>
 #include <QPointer>
@@ -64,13 +63,6 @@ public:
 
     // The field has the keyboard focus.
     bool isFocused() const;
-    // The field row's border: `ink` 2 wide while focused or holding text, else `lineControl` 1 wide.
-    struct Border {
-        QColor Palette::*role;
-        qreal width;
-    };
-    static Border border(bool focused, bool hasText);
-
     InputField* field() const { return m_field; }
     KeyCap* keyCap() const { return m_keyCap; }
     ChipsRow* chipsRow() const { return m_chips; }

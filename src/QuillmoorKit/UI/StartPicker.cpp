@@ -4,6 +4,7 @@
 #include "Core/KitBundleToken.h"
 #include "Core/Naming.h"
 #include "UI/Environment.h"
+#include "UI/FieldFrame.h"
 #include "UI/InputField.h"
 #include "UI/PressableButton.h"
 #include "UI/RoundedShape.h"
@@ -54,13 +55,7 @@ protected:
         const Palette& palette = Environment::palette(this);
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
-        const QRectF bounds(rect());
-        RoundedShape::fill(painter, bounds, 8, palette.field);
-        const bool focused = m_input->isFocused();
-        QColor color = focused ? palette.ink : palette.lineControl;
-        if (!focused)
-            color.setAlphaF(m_restingOpacity);
-        RoundedShape::strokeInside(painter, bounds, 8, color, focused ? 2 : 1);
+        FieldFrame::paint(painter, QRectF(rect()), 8, palette, m_input->isFocused(), m_restingOpacity);
     }
 
 private:
