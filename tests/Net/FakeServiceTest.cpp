@@ -286,3 +286,12 @@ TEST(FakeServiceSetup, ServesUnderABasePathAndFromASeed)
     request.url = service.baseUrl().resolved(QUrl(QStringLiteral("/v2/users/me")));
     EXPECT_EQ(await(transport.send(request)).value->status, 404) << "outside the base path";
 }
+
+TEST(FakeServiceSetup, RefusesAPortAnotherServiceListensOn)
+{
+    // Sharing the port would split the requests between two services, each with its own state.
+    FakeService first;
+    first.start();
+    FakeService second;
+    EXPECT_THROW(second.start(first.port()), std::runtime_error);
+}

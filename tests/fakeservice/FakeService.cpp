@@ -111,6 +111,12 @@ void FakeService::start(int port)
     m_stopping = false;
     // One request per connection: a stop never waits for an idle keep-alive connection.
     m_server->set_keep_alive_max_count(1);
+    // The library's default shares the port (SO_REUSEPORT): a second service started on a busy port
+    // would then answer half of the requests with a state of its own. Reuse only a closing socket's.
+    m_server->set_socket_options([](socket_t sock) {
+        const int yes = 1;
+        setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof(yes));
+    });
     const auto handler = [this](const httplib::Request& in, httplib::Response& out) {
         FakeRequest request = recorded(in);
         write(dispatch(request), out);
