@@ -1,11 +1,14 @@
 #include "Core/AppLanguage.h"
 #include "UI/ClosureMenuItem.h"
 #include "UI/StatusMenu.h"
+#include "support/WaitUntil.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QEvent>
 #include <QMenu>
 #include <QPointer>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -138,4 +141,31 @@ TEST(ClosureMenuItem, ChoosingItRunsItsActionAndItHasNoShortcut)
     item.trigger();
     item.fire();
     EXPECT_EQ(runs, 2);
+}
+
+TEST(StatusMenu, TheKeyboardEquivalentsChooseTheirItemsWhileTheMenuIsOpen)
+{
+    struct Case {
+        QKeyCombination keys;
+        QStringList ran;
+        bool menuStaysOpen;
+    };
+    const QList<Case> cases{
+        {Qt::ControlModifier | Qt::Key_Q, {QStringLiteral("quit")}, false},
+        {Qt::ControlModifier | Qt::AltModifier | Qt::Key_Space, {QStringLiteral("quickAdd")}, false},
+        // Keys that are no item's equivalent choose nothing.
+        {Qt::ControlModifier | Qt::Key_W, {}, true},
+        {Qt::AltModifier | Qt::Key_Space, {}, true},
+    };
+    for (const Case& c : cases) {
+        Recorder recorder;
+        const std::unique_ptr<QMenu> menu(StatusMenu::make(true, true, true, recorder.actions()));
+        menu->popup(QPoint(100, 100));
+        ASSERT_TRUE(test::waitUntil([&] { return menu->isVisible() && QApplication::activePopupWidget() == menu.get(); }));
+        QTest::keyClick(menu.get(), c.keys.key(), c.keys.keyboardModifiers());
+        QCoreApplication::processEvents();
+        EXPECT_EQ(recorder.ran, c.ran) << QKeySequence(c.keys).toString().toStdString();
+        EXPECT_EQ(menu->isVisible(), c.menuStaysOpen) << QKeySequence(c.keys).toString().toStdString();
+        menu->hide();
+    }
 }

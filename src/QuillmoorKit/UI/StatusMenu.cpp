@@ -3,11 +3,50 @@
 #include "Core/KitBundleToken.h"
 #include "UI/ClosureMenuItem.h"
 
+#include <QKeyEvent>
 #include <QMenu>
 
 namespace quillmoor::StatusMenu {
 
 namespace {
+
+constexpr const char* keyEquivalentsName = "quillmoor-status-menu-keys";
+
+// Qt runs an action's shortcut only while a window that shows the action is active, and an open
+// popup menu does not count for its own items: the menu matches the keys of its items itself. It
+// also stays open on Alt, which would otherwise close it before Control-Alt-Space is complete.
+class KeyEquivalents final : public QObject {
+public:
+    explicit KeyEquivalents(QMenu& menu)
+        : QObject(&menu)
+        , m_menu(menu)
+    {
+        setObjectName(QLatin1String(keyEquivalentsName));
+        menu.installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched != &m_menu || event->type() != QEvent::KeyPress)
+            return QObject::eventFilter(watched, event);
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_Alt)
+            return true;
+        const QKeySequence pressed(QKeyCombination(key->modifiers() & ~Qt::KeypadModifier, Qt::Key(key->key())));
+        for (QAction* action : m_menu.actions()) {
+            if (action->isEnabled() && !action->shortcut().isEmpty() && action->shortcut() == pressed) {
+                m_menu.hide();
+                action->trigger();
+                return true;
+            }
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QMenu& m_menu;
+};
 
 std::function<void()> actionOf(Entry entry, const Actions& actions)
 {
@@ -88,6 +127,8 @@ QMenu* make(bool signedIn, bool running, bool canWrite, const Actions& actions, 
 
 void fill(QMenu& menu, bool signedIn, bool running, bool canWrite, const Actions& actions)
 {
+    if (!menu.findChild<QObject*>(QLatin1String(keyEquivalentsName), Qt::FindDirectChildrenOnly))
+        new KeyEquivalents(menu);
     // Later, not at once: the menu may be refilled from inside the action of one of its items.
     for (QAction* action : menu.actions()) {
         menu.removeAction(action);
