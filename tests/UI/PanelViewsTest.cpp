@@ -82,6 +82,31 @@ TEST_F(PanelViewsTest, ABannerShowsBetweenTheFieldAndTheHints)
     EXPECT_LT(view.bannerSlot()->y(), view.hint()->mapTo(view.card(), QPoint(0, 0)).y());
 }
 
+TEST_F(PanelViewsTest, ControlZInTheFieldUndoesTheSavedEntryOnceTheFieldHasNothingOfItsOwnToUndo)
+{
+    const LocalEntry saved = entry(QStringLiteral("saved"), 4, today, 20, 200, ago(60));
+    AppModel& model = ready({saved});
+    QuickAddPanelView view(&model, [] {});
+    showActive(view, 568);
+    model.showBanner(QStringLiteral("Saved 30 min on Project 20."), false, saved.key);
+    QLineEdit* field = view.quickAdd()->field()->lineEdit();
+    field->setFocus();
+    ASSERT_TRUE(waitUntil([&] { return field->hasFocus(); }));
+
+    // Typing since the save: the first Control-Z takes the typing back, and the entry stays.
+    QTest::keyClicks(field, QStringLiteral("ab"));
+    QTest::keyClick(field, Qt::Key_Z, Qt::ControlModifier);
+    pump(std::chrono::milliseconds(300));
+    EXPECT_EQ(field->text(), QString());
+    EXPECT_EQ(model.entries().size(), 1);
+    ASSERT_TRUE(model.banner());
+
+    // Nothing typed left to take back: Control-Z is the banner's Undo.
+    QTest::keyClick(field, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_TRUE(waitUntil([&] { return model.entries().isEmpty(); })); // the button shows its press first
+    EXPECT_FALSE(model.banner());
+}
+
 TEST_F(PanelViewsTest, EscapeOnAnEmptyFieldClosesThePanel)
 {
     AppModel& model = ready();

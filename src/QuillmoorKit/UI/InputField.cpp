@@ -114,6 +114,9 @@ bool InputField::eventFilter(QObject* watched, QEvent* event)
             event->accept();
             return true;
         }
+        // With nothing typed to take back, the undo key is the window's (a banner's Undo).
+        if (static_cast<QKeyEvent*>(event)->matches(QKeySequence::Undo) && !m_edit->isUndoAvailable())
+            return true;
         break;
     case QEvent::KeyPress:
         if (m_onEscape && isPlainEscape(event)) {

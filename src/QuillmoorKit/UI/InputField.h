@@ -17,7 +17,8 @@ namespace quillmoor {
 // setFocused show the caller's state, textEdited and focusedChanged report the user's changes.
 // Return emits `submitted`. Escape runs the Escape action when there is one, which then keeps the
 // key (even from a shortcut of the window); without one the field leaves Escape to the views and
-// the window around it. Other keys it does not use (Up, Down) also go on to its parent.
+// the window around it. Other keys it does not use (Up, Down) also go on to its parent. The undo
+// key undoes typing while there is typing to undo, and otherwise goes to the window's shortcuts.
 //
 // In snapshot mode (Environment) it draws itself still, for pictures: the text in `text` followed,
 // 1 apart, by a caret 1.5 wide and 17 high in `ink`, or the placeholder in `muted` without caret,
