@@ -214,6 +214,8 @@ TEST_F(FloatingPanelTest, PanelsAskToFloatOutsideTheTaskbar)
             EXPECT_TRUE(states.contains(atom("_NET_WM_STATE_SKIP_PAGER")));
             EXPECT_TRUE(states.contains(atom("_NET_WM_STATE_ABOVE")));
             EXPECT_TRUE(property(panel, "_NET_WM_WINDOW_TYPE", XCB_ATOM_ATOM).contains(atom("_NET_WM_WINDOW_TYPE_UTILITY")));
+            // On every desktop (workspace), like the question it may hold.
+            EXPECT_EQ(property(panel, "_NET_WM_DESKTOP", XCB_ATOM_CARDINAL), QList<uint32_t>{0xFFFFFFFFu});
         }
         // A window manager clears the states of a withdrawn window; they are back at the next show.
         quickAdd.hide();

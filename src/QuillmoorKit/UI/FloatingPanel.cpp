@@ -24,10 +24,11 @@ xcb_atom_t intern(xcb_connection_t* connection, const char* name)
     return reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
 }
 
-// Qt names no window flag for "not in the taskbar or pager", so the states are written on the
-// window before it is mapped, beside those Qt writes itself (which it adds to what it finds).
-// Window managers clear the states when a window is withdrawn, so this runs at every show.
-void keepOutOfTaskbar(QWidget* window)
+// Qt names no window flag for "not in the taskbar or pager" or "on every desktop", so the states
+// and the desktop are written on the window before it is mapped, beside the states Qt writes
+// itself (which it adds to what it finds). Window managers clear both when a window is withdrawn,
+// so this runs at every show.
+void floatOverEveryDesktop(QWidget* window)
 {
     xcb_connection_t* connection = X11Connection::current();
     if (!connection)
@@ -49,6 +50,11 @@ void keepOutOfTaskbar(QWidget* window)
     }
     xcb_change_property(connection, XCB_PROP_MODE_REPLACE, id, state, XCB_ATOM_ATOM, 32,
         static_cast<uint32_t>(atoms.size()), atoms.data());
+    // A panel left open (the away-time question) stays in sight when the user changes desktops.
+    const uint32_t everyDesktop = 0xFFFFFFFF;
+    const xcb_atom_t desktop = intern(connection, "_NET_WM_DESKTOP");
+    if (desktop != XCB_ATOM_NONE)
+        xcb_change_property(connection, XCB_PROP_MODE_REPLACE, id, desktop, XCB_ATOM_CARDINAL, 32, 1, &everyDesktop);
     xcb_flush(connection);
 }
 
@@ -94,7 +100,7 @@ void FloatingPanel::showEvent(QShowEvent* event)
 {
     // A spontaneous show event reports the mapping that has happened already.
     if (!event->spontaneous())
-        keepOutOfTaskbar(this);
+        floatOverEveryDesktop(this);
     QWidget::showEvent(event);
 }
 
