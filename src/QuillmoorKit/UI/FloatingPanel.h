@@ -8,10 +8,10 @@ namespace quillmoor {
 
 // A small window that floats above every other: frameless, translucent (the view inside draws its
 // own card and shadow), always on top, on every desktop, kept out of the taskbar and the pager,
-// and never the application's main window. Whether it may take the keyboard is `acceptsKey`: a panel that may
-// not is shown without being activated and is never given the focus (the away-time question must
-// not take the keyboard from the application in front). Escape that reaches the panel runs
-// `onCancel`, when set, and nothing else.
+// and never the application's main window. Whether it may take the keyboard is `acceptsKey`: a
+// panel that may not is shown without being activated and is never given the focus (the away-time
+// question must not take the keyboard from the application in front). Escape that reaches the
+// panel runs `onCancel`, when set, and nothing else.
 class FloatingPanel : public QWidget {
     Q_OBJECT
 
