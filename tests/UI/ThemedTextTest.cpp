@@ -49,6 +49,30 @@ TEST_F(ThemedTextTest, UnlimitedTextWrapsOntoAsManyLinesAsItNeeds)
     EXPECT_GT(text.heightForWidth(150), text.heightForWidth(400));
 }
 
+TEST_F(ThemedTextTest, LineBreaksInTheTextStartNewLinesOrSeparateWordsOnOne)
+{
+    // Notes and server messages may hold line breaks of any convention.
+    struct Case {
+        const char* text;
+        int maxLines;
+        QStringList lines;
+    };
+    const Case cases[] = {
+        { "First line\nSecond line", 2, { "First line", "Second line" } },
+        { "First line\r\nSecond line", 0, { "First line", "Second line" } },
+        { "First line\rSecond line", 0, { "First line", "Second line" } },
+        { "First line\u2029Second line", 0, { "First line", "Second line" } },
+        { "First line\nSecond line\nThird line", 2, { "First line", "Second line\u2026" } },
+        { "Project is archived\nand refused", 1, { "Project is archived and refused" } },
+    };
+    for (const Case& c : cases) {
+        const ThemedText text(QString::fromUtf8(c.text), Typo::system(12), &Palette::text, c.maxLines);
+        EXPECT_EQ(text.lines(400), c.lines) << c.text;
+        // The screen reader gets the text as it came.
+        EXPECT_EQ(text.accessibleName(), QString::fromUtf8(c.text)) << c.text;
+    }
+}
+
 TEST_F(ThemedTextTest, AScreenReaderReadsTheTextOrWhatItIsGiven)
 {
     ThemedText duration(QStringLiteral("1:30"), Typo::figure(), &Palette::text);

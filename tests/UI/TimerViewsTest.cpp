@@ -12,6 +12,7 @@
 
 #include <QAbstractButton>
 #include <QTest>
+#include <QTextDocument>
 
 #include <gtest/gtest.h>
 
@@ -296,6 +297,26 @@ TEST_F(TimerViews, AnEntryWithAnErrorShowsItAndOffersRemoveInsteadOfPlay)
     EXPECT_TRUE(row.removeButton()->isVisible());
     EXPECT_EQ(row.removeButton()->text(), u"Remove");
     EXPECT_EQ(row.removeButton()->accessibleName(), u"Remove Project 10 from this Mac");
+}
+
+TEST_F(TimerViews, TheTooltipShowsAProjectNameVerbatimEvenWhenItLooksLikeMarkup)
+{
+    AppModel& model = modelWith({});
+    for (const QString& name : { QStringLiteral("<Code> review"), QStringLiteral("R&D <b>2025</b>"),
+             QStringLiteral("Logo &lt;new&gt;"), QStringLiteral("Project 10") }) {
+        LocalEntry e = entry("t", 1, today, 10, 100, ago(600), 600);
+        e.projectName = name;
+        EntryRow row(&model, e, false);
+        // What a tooltip shows: the text as rich text when it looks like some, otherwise as it is.
+        const QString tip = row.restartButton()->toolTip();
+        QTextDocument shown;
+        if (Qt::mightBeRichText(tip))
+            shown.setHtml(tip);
+        else
+            shown.setPlainText(tip);
+        EXPECT_EQ(shown.toPlainText(), QStringLiteral("Start a timer for ") + name);
+        EXPECT_EQ(row.restartButton()->accessibleName(), QStringLiteral("Start a timer for ") + name);
+    }
 }
 
 TEST(EntryRowText, TheDetailLineAddsTheShortDateOnlyWhenAsked)

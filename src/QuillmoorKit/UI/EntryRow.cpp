@@ -15,6 +15,7 @@
 
 #include <QHBoxLayout>
 #include <QPainter>
+#include <QTextDocument>
 #include <QVBoxLayout>
 
 namespace quillmoor {
@@ -46,6 +47,15 @@ protected:
             QFont::Bold);
     }
 };
+
+// A tooltip takes a text that looks like markup ("<Code> review") for rich text: such a text goes
+// in escaped, so the project name reads as it is.
+QString verbatimToolTip(const QString& text)
+{
+    if (!Qt::mightBeRichText(text))
+        return text;
+    return QStringLiteral("<p style=\"white-space:pre-wrap\">") + text.toHtmlEscaped() + QStringLiteral("</p>");
+}
 
 } // namespace
 
@@ -99,7 +109,7 @@ void EntryRow::setEntry(const LocalEntry& entry)
     const QString start = KitBundleToken::text(
         "Start a timer for %@", "Play button of an entry row: starts a timer for that project.", entry.projectName);
     m_restart->setAccessibleName(start);
-    m_restart->setToolTip(start);
+    m_restart->setToolTip(verbatimToolTip(start));
     m_remove->setAccessibleName(KitBundleToken::text("Remove %@ from this Mac",
         "Button of an entry the server refused: drops it from this computer only.", entry.projectName));
 }

@@ -19,6 +19,20 @@ int ceilToInt(qreal value)
     return static_cast<int>(std::ceil(value));
 }
 
+// The text with each of its line breaks ("\n", "\r\n", "\r", U+2028, U+2029) as `breakAs`: a line
+// separator where lines may wrap, a space where the text has one line, so that no words run together.
+QString withBreaksAs(const QString& text, QChar breakAs)
+{
+    QString shown = text;
+    shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    for (QChar& character : shown) {
+        if (character == u'\n' || character == u'\r' || character == QChar::LineSeparator
+            || character == QChar::ParagraphSeparator)
+            character = breakAs;
+    }
+    return shown;
+}
+
 } // namespace
 
 ThemedText::ThemedText(const QString& text, const QFont& font, Role color, int maxLines, QWidget* parent)
@@ -80,10 +94,13 @@ void ThemedText::updateAccessibleName()
 QStringList ThemedText::lines(qreal width) const
 {
     const QFontMetricsF metrics(m_font);
-    if (m_maxLines == 1)
-        return { m_tabular ? m_text : metrics.elidedText(m_text, Qt::ElideRight, width) };
+    if (m_maxLines == 1) {
+        const QString line = withBreaksAs(m_text, u' ');
+        return { m_tabular ? line : metrics.elidedText(line, Qt::ElideRight, width) };
+    }
 
-    QTextLayout layout(m_text, m_font);
+    const QString text = withBreaksAs(m_text, QChar::LineSeparator);
+    QTextLayout layout(text, m_font);
     QTextOption option;
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     layout.setTextOption(option);
@@ -93,11 +110,19 @@ QStringList ThemedText::lines(qreal width) const
         line.setLineWidth(width);
         if (m_maxLines > 0 && result.size() == m_maxLines - 1) {
             // The last line allowed holds the rest of the text, cut to fit.
-            const QString rest = m_text.mid(line.textStart()).simplified();
-            result.append(metrics.elidedText(rest, Qt::ElideRight, width));
+            const QString rest = text.mid(line.textStart());
+            const qsizetype lineBreak = rest.indexOf(QChar::LineSeparator);
+            if (lineBreak < 0) {
+                result.append(metrics.elidedText(rest.simplified(), Qt::ElideRight, width));
+            } else {
+                // The lines after this one cannot show: this one ends cut, whatever its width.
+                const QString cut = rest.left(lineBreak).simplified() + QChar(0x2026);
+                result.append(metrics.horizontalAdvance(cut) <= width ? cut
+                                                                        : metrics.elidedText(cut, Qt::ElideRight, width));
+            }
             break;
         }
-        result.append(m_text.mid(line.textStart(), line.textLength()).trimmed());
+        result.append(text.mid(line.textStart(), line.textLength()).trimmed());
     }
     layout.endLayout();
     return result;
@@ -106,7 +131,8 @@ QStringList ThemedText::lines(qreal width) const
 QSize ThemedText::sizeHint() const
 {
     const QFontMetricsF metrics(m_font);
-    const qreal width = m_tabular ? TabularDigits::width(m_font, m_text) : metrics.horizontalAdvance(m_text);
+    const QString line = withBreaksAs(m_text, u' ');
+    const qreal width = m_tabular ? TabularDigits::width(m_font, line) : metrics.horizontalAdvance(line);
     return { ceilToInt(width), ceilToInt(metrics.height()) };
 }
 
