@@ -9,6 +9,7 @@
 #include "UI/PressableButton.h"
 #include "UI/QuickAddView.h"
 
+#include <QCoreApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPointer>
@@ -348,4 +349,24 @@ TEST_F(QuickAddViewTest, TheFieldsBorderFollowsFocusAndText)
     other->setFocus(Qt::MouseFocusReason);
     m_model->setQuickAddText(QStringLiteral("2h"));
     EXPECT_TRUE(near(edgeColour(), Palette::light().ink, 8)) << hex(edgeColour()).toStdString();
+}
+
+TEST_F(QuickAddViewTest, TheClickedCandidateOutlivesItsOwnClick)
+{
+    launchWithCatalog();
+    Host& host = showView(true);
+    QuickAddView& view = *host.view;
+    m_model->setQuickAddText(QStringLiteral("2h design"));
+    ASSERT_TRUE(waitUntil([&] { return !view.candidatesSlot()->isAnimating() && !view.chipsSlot()->isAnimating(); }));
+    const QPointer<PressableButton> clicked = view.candidateButtons().value(1);
+    ASSERT_TRUE(clicked);
+    // The save counts as a use of the pair, which ranks the candidates anew while the click is
+    // still being handled.
+    QTest::mouseClick(clicked, Qt::LeftButton);
+    ASSERT_EQ(m_model->entries().size(), 1);
+    EXPECT_TRUE(clicked);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    for (PressableButton* button : view.candidateButtons())
+        EXPECT_EQ(button->parentWidget(), view.candidatesSlot()->content());
+    EXPECT_FALSE(view.candidatesSlot()->isPresent());
 }

@@ -1,10 +1,14 @@
 #include "ViewFixture.h"
 
+#include "App/ScriptedServer.h"
+
 #include "UI/InputField.h"
 #include "UI/StartPicker.h"
 #include "UI/ThemedText.h"
 
 #include <QAbstractButton>
+#include <QCoreApplication>
+#include <QPointer>
 #include <QLineEdit>
 #include <QTest>
 #include <QVBoxLayout>
@@ -200,4 +204,50 @@ TEST_F(Picker, EscapeElsewhereInTheWindowClosesItToo)
     other->setFocus();
     QTest::keyClick(other, Qt::Key_Escape);
     EXPECT_FALSE(model.showPicker());
+}
+
+TEST_F(Picker, ASelectionLeftPastTheRowsByARefreshStartsNothingUntilAnArrowBringsItBack)
+{
+    AppModel& model = ready();
+    StartPicker& picker = openPicker(model);
+    ASSERT_TRUE(picker.searchField()->isFocused());
+    ASSERT_EQ(picker.options().size(), 3);
+    press(picker, Qt::Key_Down, 2);
+    ASSERT_EQ(picker.selection(), 2);
+
+    // The launch's refresh comes back with a single pair: the options shrink, the query stays.
+    ScriptedServer server;
+    server.install(*m_services.transport);
+    m_services.transport->setHolding(false);
+    m_services.transport->releaseAll();
+    ASSERT_TRUE(waitUntil([&] { return model.catalog().projects.size() == 1; }));
+    ASSERT_EQ(ids(picker.options()), QStringList { "10:100" });
+    EXPECT_EQ(picker.selection(), 2);
+    // The timer's start waits on its way to the server.
+    m_services.transport->setHolding(true);
+
+    QTest::keyClick(picker.searchField()->lineEdit(), Qt::Key_Return);
+    EXPECT_FALSE(model.running());
+    EXPECT_TRUE(model.showPicker());
+
+    press(picker, Qt::Key_Down);
+    EXPECT_EQ(picker.selection(), 0);
+    QTest::keyClick(picker.searchField()->lineEdit(), Qt::Key_Return);
+    ASSERT_TRUE(model.running());
+    EXPECT_EQ(model.running()->projectId, 10);
+    EXPECT_FALSE(model.showPicker());
+}
+
+TEST_F(Picker, RowsThatANarrowerSearchDropsGoAwayOnceTheEventLoopRuns)
+{
+    AppModel& model = modelWith({}, pickerCatalog());
+    StartPicker& picker = openPicker(model);
+    ASSERT_TRUE(picker.searchField()->isFocused());
+    const QPointer<QAbstractButton> dropped = picker.rows().value(3);
+    ASSERT_TRUE(dropped);
+    QTest::keyClicks(picker.searchField()->lineEdit(), QStringLiteral("web"));
+    ASSERT_EQ(picker.rows().size(), 2);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(dropped.isNull());
+    EXPECT_EQ(picker.rows().size(), 2);
 }

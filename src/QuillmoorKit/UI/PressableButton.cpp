@@ -38,6 +38,9 @@ void PressableButton::paintEvent(QPaintEvent*)
 
 bool PressableButton::event(QEvent* event)
 {
+    // A button removed with deleteLater() is gone once the event is handled: nothing to follow.
+    if (event->type() == QEvent::DeferredDelete)
+        return QAbstractButton::event(event);
     const bool handled = QAbstractButton::event(event);
     // Presses, releases, the pointer leaving while pressed, a disabled button: each may change isDown().
     followPressedState();

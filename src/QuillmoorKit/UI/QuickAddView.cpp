@@ -202,7 +202,7 @@ bool QuickAddView::isFocused() const
 
 QList<PressableButton*> QuickAddView::candidateButtons() const
 {
-    return m_candidates->findChildren<PressableButton*>(Qt::FindDirectChildrenOnly);
+    return m_buttons;
 }
 
 void QuickAddView::showEvent(QShowEvent* event)
@@ -251,9 +251,15 @@ void QuickAddView::showCandidates(const QList<Candidate>& candidates)
     if (candidates == m_shownCandidates && !candidateButtons().isEmpty())
         return;
     m_shownCandidates = candidates;
-    for (PressableButton* button : candidateButtons())
-        delete button;
     auto* layout = static_cast<QVBoxLayout*>(m_candidates->layout());
+    for (PressableButton* button : std::as_const(m_buttons)) {
+        // The click of this very button may be what changed the candidates (its save counts as a
+        // use of the pair): let the click finish first.
+        layout->removeWidget(button);
+        button->hide();
+        button->deleteLater();
+    }
+    m_buttons.clear();
     for (const Candidate& candidate : candidates) {
         auto* button = new CandidateButton(candidate, m_candidates);
         button->setObjectName(candidate.pair().id());
@@ -262,6 +268,7 @@ void QuickAddView::showCandidates(const QList<Candidate>& candidates)
                 m_model->submitQuickAdd(candidate);
         });
         layout->addWidget(button);
+        m_buttons.append(button);
     }
 }
 

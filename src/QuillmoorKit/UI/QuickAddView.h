@@ -94,6 +94,7 @@ private:
     QWidget* m_candidates;
     Presence* m_candidatesSlot;
     QList<Candidate> m_shownCandidates;
+    QList<PressableButton*> m_buttons;
 };
 
 } // namespace quillmoor
