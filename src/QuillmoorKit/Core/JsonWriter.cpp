@@ -1,5 +1,6 @@
 #include "Core/JsonWriter.h"
 
+#include <algorithm>
 #include <bit>
 #include <charconv>
 #include <cmath>
@@ -7,6 +8,11 @@
 #include <cstring>
 
 namespace quillmoor {
+
+void JsonWriter::grow(qsizetype count)
+{
+    m_out.resize(std::max({m_out.size() * 2, m_size + count, qsizetype(256)}));
+}
 
 void JsonWriter::separate()
 {
@@ -16,7 +22,7 @@ void JsonWriter::separate()
     }
     if (!m_hasElements.empty()) {
         if (m_hasElements.back())
-            m_out += ',';
+            put(',');
         m_hasElements.back() = true;
     }
 }
@@ -24,14 +30,14 @@ void JsonWriter::separate()
 JsonWriter& JsonWriter::beginObject()
 {
     separate();
-    m_out += '{';
+    put('{');
     m_hasElements.push_back(false);
     return *this;
 }
 
 JsonWriter& JsonWriter::endObject()
 {
-    m_out += '}';
+    put('}');
     m_hasElements.pop_back();
     return *this;
 }
@@ -39,14 +45,14 @@ JsonWriter& JsonWriter::endObject()
 JsonWriter& JsonWriter::beginArray()
 {
     separate();
-    m_out += '[';
+    put('[');
     m_hasElements.push_back(false);
     return *this;
 }
 
 JsonWriter& JsonWriter::endArray()
 {
-    m_out += ']';
+    put(']');
     m_hasElements.pop_back();
     return *this;
 }
@@ -55,7 +61,7 @@ JsonWriter& JsonWriter::key(QStringView name)
 {
     separate();
     writeString(name);
-    m_out += ':';
+    put(':');
     m_afterKey = true;
     return *this;
 }
@@ -72,14 +78,17 @@ JsonWriter& JsonWriter::value(qint64 number)
     separate();
     char buffer[24];
     const auto result = std::to_chars(buffer, buffer + sizeof buffer, number);
-    m_out.append(buffer, result.ptr - buffer);
+    put(buffer, result.ptr - buffer);
     return *this;
 }
 
 JsonWriter& JsonWriter::value(bool flag)
 {
     separate();
-    m_out += flag ? "true" : "false";
+    if (flag)
+        put("true", 4);
+    else
+        put("false", 5);
     return *this;
 }
 
@@ -87,12 +96,12 @@ JsonWriter& JsonWriter::value(double number)
 {
     separate();
     if (!std::isfinite(number)) {
-        m_out += "null";
+        put("null", 4);
         return *this;
     }
     char buffer[32];
     const auto result = std::to_chars(buffer, buffer + sizeof buffer, number); // shortest round-trip form
-    m_out.append(buffer, result.ptr - buffer);
+    put(buffer, result.ptr - buffer);
     return *this;
 }
 
@@ -103,9 +112,8 @@ void JsonWriter::writeString(QStringView text)
     const char16_t* units = text.utf16();
     // Most texts are plain ASCII with nothing to escape: those are copied straight into room made
     // for them, and only the rest of a text that is not goes through the escaping below.
-    const std::size_t start = m_out.size();
-    m_out.resize(start + 2 + std::size_t(size));
-    char* out = m_out.data() + start;
+    char* const start = room(2 + size);
+    char* out = start;
     *out++ = '"';
     qsizetype plain = 0;
     // Four units at a time while none needs more than copying; the packing of their low bytes
@@ -133,25 +141,26 @@ void JsonWriter::writeString(QStringView text)
         *out++ = char(unit);
     }
     if (plain == size) {
-        *out = '"';
+        *out++ = '"';
+        m_size += out - start;
         return;
     }
-    m_out.resize(std::size_t(out - m_out.data()));
+    m_size += out - start;
     for (qsizetype i = plain; i < size; ++i) {
         const char16_t unit = text[i].unicode();
         if (unit < 0x80) {
             switch (unit) {
-            case u'"': m_out += "\\\""; break;
-            case u'\\': m_out += "\\\\"; break;
-            case u'\n': m_out += "\\n"; break;
-            case u'\r': m_out += "\\r"; break;
-            case u'\t': m_out += "\\t"; break;
+            case u'"': put("\\\"", 2); break;
+            case u'\\': put("\\\\", 2); break;
+            case u'\n': put("\\n", 2); break;
+            case u'\r': put("\\r", 2); break;
+            case u'\t': put("\\t", 2); break;
             default:
                 if (unit < 0x20) {
                     const char escaped[] = {'\\', 'u', '0', '0', hex[unit >> 4], hex[unit & 0xF]};
-                    m_out.append(escaped, 6);
+                    put(escaped, 6);
                 } else {
-                    m_out += char(unit);
+                    put(char(unit));
                 }
             }
             continue;
@@ -163,20 +172,20 @@ void JsonWriter::writeString(QStringView text)
             scalar = 0xFFFD; // a lone surrogate has no UTF-8 form
         }
         if (scalar < 0x800) {
-            m_out += char(0xC0 | (scalar >> 6));
-            m_out += char(0x80 | (scalar & 0x3F));
+            put(char(0xC0 | (scalar >> 6)));
+            put(char(0x80 | (scalar & 0x3F)));
         } else if (scalar < 0x10000) {
-            m_out += char(0xE0 | (scalar >> 12));
-            m_out += char(0x80 | ((scalar >> 6) & 0x3F));
-            m_out += char(0x80 | (scalar & 0x3F));
+            put(char(0xE0 | (scalar >> 12)));
+            put(char(0x80 | ((scalar >> 6) & 0x3F)));
+            put(char(0x80 | (scalar & 0x3F)));
         } else {
-            m_out += char(0xF0 | (scalar >> 18));
-            m_out += char(0x80 | ((scalar >> 12) & 0x3F));
-            m_out += char(0x80 | ((scalar >> 6) & 0x3F));
-            m_out += char(0x80 | (scalar & 0x3F));
+            put(char(0xF0 | (scalar >> 18)));
+            put(char(0x80 | ((scalar >> 12) & 0x3F)));
+            put(char(0x80 | ((scalar >> 6) & 0x3F)));
+            put(char(0x80 | (scalar & 0x3F)));
         }
     }
-    m_out += '"';
+    put('"');
 }
 
 } // namespace quillmoor

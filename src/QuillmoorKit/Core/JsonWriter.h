@@ -3,7 +3,7 @@
 #include <QByteArray>
 #include <QString>
 
-#include <string>
+#include <cstring>
 #include <vector>
 
 namespace quillmoor {
@@ -36,11 +36,13 @@ public:
         return value(v);
     }
 
-    QByteArray bytes() const { return QByteArray(m_out.data(), qsizetype(m_out.size())); }
+    QByteArray bytes() const { return m_out.first(m_size); }
     QByteArray take()
     {
-        QByteArray out = bytes();
-        m_out.clear();
+        m_out.truncate(m_size);
+        QByteArray out = std::move(m_out);
+        m_out = QByteArray();
+        m_size = 0;
         return out;
     }
 
@@ -48,7 +50,29 @@ private:
     void separate();
     void writeString(QStringView text);
 
-    std::string m_out; // appends of single bytes are much cheaper here than on QByteArray
+    // Room for `count` more bytes at the end of what is written; they count once `m_size` moves.
+    char* room(qsizetype count)
+    {
+        if (m_out.size() - m_size < count)
+            grow(count);
+        return m_out.data() + m_size;
+    }
+    void grow(qsizetype count);
+    void put(char c)
+    {
+        *room(1) = c;
+        ++m_size;
+    }
+    void put(const char* text, qsizetype count)
+    {
+        std::memcpy(room(count), text, std::size_t(count));
+        m_size += count;
+    }
+
+    // Written bytes are m_out's first m_size; the rest is room, never cleared or copied: the
+    // state file is hundreds of kilobytes, and each of those passes cost as much as writing it.
+    QByteArray m_out;
+    qsizetype m_size = 0;
     std::vector<char> m_hasElements; // one flag per open object or array
     bool m_afterKey = false;
 };
