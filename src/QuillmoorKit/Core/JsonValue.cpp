@@ -2,6 +2,8 @@
 
 #include "Core/JsonReader.h"
 
+#include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -131,15 +133,18 @@ private:
         if (depth > maximumDepth)
             fail("nesting too deep");
         ++m_at; // '['
-        JsonValue::Array elements;
+        // Elements collect on a shared stack as members do: a list of thousands of records is
+        // then allocated once at its size instead of regrown and moved a dozen times.
+        const std::size_t first = m_elements.size();
         skipSpace();
         if (m_at != m_end && *m_at == ']') {
             ++m_at;
-            return JsonValue(std::move(elements));
+            return JsonValue(JsonValue::Array());
         }
         for (;;) {
             skipSpace();
-            elements.push_back(value(depth));
+            JsonValue element = value(depth);
+            m_elements.push_back(std::move(element));
             skipSpace();
             if (m_at != m_end && *m_at == ',') {
                 ++m_at;
@@ -147,6 +152,9 @@ private:
             }
             if (m_at != m_end && *m_at == ']') {
                 ++m_at;
+                const auto begin = m_elements.begin() + std::ptrdiff_t(first);
+                JsonValue::Array elements(std::make_move_iterator(begin), std::make_move_iterator(m_elements.end()));
+                m_elements.erase(begin, m_elements.end());
                 return JsonValue(std::move(elements));
             }
             fail("expected ',' or ']'");
@@ -264,12 +272,38 @@ private:
             ++m_at;
         }
         if (m_at != m_end && *m_at == '"') {
-            QString plain = ascii ? QString::fromLatin1(start, m_at - start) : decodeUtf8(start, m_at);
+            QString plain = ascii ? asciiText(start, m_at) : decodeUtf8(start, m_at);
             ++m_at;
             return plain;
         }
         m_at = start;
         return escapedString();
+    }
+
+    // Short texts repeat across the records of a list (names of projects, clients and tasks,
+    // dates): each is shared with its last reading, as member names are, saving an allocation
+    // and a copy per repeat. A table indexed by a hash of the bytes keeps the last text of each
+    // slot; it grows with the document, so that texts met once seldom push out those that repeat.
+    QString asciiText(const char* from, const char* to)
+    {
+        const std::size_t size = std::size_t(to - from);
+        if (size == 0 || size > maximumSharedText)
+            return QString::fromLatin1(from, qsizetype(size));
+        if (m_sharedTexts.empty())
+            m_sharedTexts.resize(std::clamp<std::size_t>(std::bit_ceil(std::size_t(m_end - m_begin) / 128), 64, 4096));
+        std::uint64_t head = 0, tail = 0;
+        std::memcpy(&head, from, std::min<std::size_t>(size, 8));
+        if (size > 8)
+            std::memcpy(&tail, to - 8, 8);
+        // The top bits of a multiplication depend on every bit of what was multiplied.
+        const std::uint64_t hash = (head ^ std::rotl(tail, 29) ^ size) * 0x9E3779B97F4A7C15ULL;
+        SharedText& slot = m_sharedTexts[hash >> (64 - std::countr_zero(m_sharedTexts.size()))];
+        const std::string_view bytes(from, size);
+        if (slot.bytes != bytes) {
+            slot.text = QString::fromLatin1(from, qsizetype(size));
+            slot.bytes = bytes;
+        }
+        return slot.text;
     }
 
     // Member names repeat in every record of a list: share one string per distinct name. Records
@@ -432,8 +466,15 @@ private:
         int next = -1; // the name that followed this one last time
     };
     std::vector<Name> m_names;
+    static constexpr std::size_t maximumSharedText = 32;
+    struct SharedText {
+        std::string_view bytes; // a view into the document
+        QString text;
+    };
+    std::vector<SharedText> m_sharedTexts; // a power of two in size, made at the first short text
     int m_lastName = -1;
     JsonValue::Object m_members; // members of the objects still open, innermost last
+    JsonValue::Array m_elements; // elements of the arrays still open, innermost last
 };
 
 } // namespace
@@ -447,9 +488,19 @@ const JsonValue* JsonValue::member(QStringView key) const
 {
     if (type() != Type::Object)
         return nullptr;
+    // Every field of every record is looked up here: the names are compared as plain units,
+    // without a call per candidate.
     const Object& members = objectValue();
+    const qsizetype size = key.size();
+    const QChar* const wanted = key.data();
     for (auto it = members.rbegin(); it != members.rend(); ++it) {
-        if (it->first.size() == key.size() && it->first == key)
+        if (it->first.size() != size)
+            continue;
+        const QChar* const name = it->first.constData();
+        qsizetype i = 0;
+        while (i < size && name[i] == wanted[i])
+            ++i;
+        if (i == size)
             return &it->second;
     }
     return nullptr;
