@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <cstring>
 #include <iterator>
+#include <memory>
+#include <new>
 #include <string_view>
 
 namespace quillmoor {
@@ -119,10 +121,9 @@ private:
             }
             if (m_at != m_end && *m_at == '}') {
                 ++m_at;
-                const auto begin = m_members.begin() + std::ptrdiff_t(first);
-                JsonValue::Object members(std::make_move_iterator(begin), std::make_move_iterator(m_members.end()));
-                m_members.erase(begin, m_members.end());
-                return JsonValue(std::move(members));
+                JsonValue object = JsonValue::takingMembers(std::span(m_members).subspan(first));
+                m_members.erase(m_members.begin() + std::ptrdiff_t(first), m_members.end());
+                return object;
             }
             fail("expected ',' or '}'");
         }
@@ -484,13 +485,47 @@ JsonValue JsonValue::parse(QByteArrayView utf8)
     return Parser(utf8).document();
 }
 
+JsonValue JsonValue::takingMembers(std::span<Member> members)
+{
+    JsonValue object;
+    object.m_value = ObjectMembers::taking(members);
+    return object;
+}
+
+JsonValue::ObjectMembers JsonValue::ObjectMembers::taking(std::span<Member> members)
+{
+    static_assert(sizeof(Block) % alignof(Member) == 0 && alignof(Block) >= alignof(Member));
+    ObjectMembers taken;
+    if (members.empty())
+        return taken;
+    void* const storage = ::operator new(sizeof(Block) + members.size() * sizeof(Member));
+    Block* const block = ::new (storage) Block{{1}, 0};
+    Member* const out = reinterpret_cast<Member*>(block + 1);
+    // Moving a member cannot throw, so the count is only ever short of what was placed on the way.
+    for (Member& member : members) {
+        ::new (out + block->count) Member(std::move(member));
+        ++block->count;
+    }
+    taken.m_block = block;
+    return taken;
+}
+
+void JsonValue::ObjectMembers::release()
+{
+    if (m_block->owners.fetch_sub(1, std::memory_order_acq_rel) != 1)
+        return;
+    std::destroy_n(first(m_block), m_block->count);
+    m_block->~Block();
+    ::operator delete(m_block);
+}
+
 const JsonValue* JsonValue::member(QStringView key) const
 {
     if (type() != Type::Object)
         return nullptr;
     // Every field of every record is looked up here: the names are compared as plain units,
     // without a call per candidate.
-    const Object& members = objectValue();
+    const Members members = objectValue();
     const qsizetype size = key.size();
     const QChar* const wanted = key.data();
     for (auto it = members.rbegin(); it != members.rend(); ++it) {

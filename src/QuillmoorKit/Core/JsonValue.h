@@ -4,7 +4,11 @@
 #include <QByteArrayView>
 #include <QString>
 
+#include <atomic>
+#include <cstddef>
 #include <memory>
+#include <new>
+#include <span>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -19,6 +23,7 @@ public:
     using Array = std::vector<JsonValue>;
     using Member = std::pair<QString, JsonValue>;
     using Object = std::vector<Member>; // in document order
+    using Members = std::span<const Member>;
 
     JsonValue() = default;
     explicit JsonValue(bool value) : m_value(value) {}
@@ -26,7 +31,9 @@ public:
     explicit JsonValue(double value) : m_value(value) {}
     explicit JsonValue(QString value) : m_value(std::move(value)) {}
     explicit JsonValue(Array value) : m_value(std::make_shared<const Array>(std::move(value))) {}
-    explicit JsonValue(Object value) : m_value(std::make_shared<const Object>(std::move(value))) {}
+    explicit JsonValue(Object value) : JsonValue(takingMembers(value)) {}
+    // An object of `members`, which are moved from.
+    static JsonValue takingMembers(std::span<Member> members);
 
     // Strict RFC 8259 reading of UTF-8 bytes; throws JsonError (Core/JsonReader.h) on anything else,
     // including trailing bytes, invalid UTF-8 and nesting deeper than 512 levels. A number without
@@ -42,13 +49,54 @@ public:
     double doubleValue() const { return std::get<double>(m_value); }
     const QString& stringValue() const { return std::get<QString>(m_value); }
     const Array& arrayValue() const { return *std::get<std::shared_ptr<const Array>>(m_value); }
-    const Object& objectValue() const { return *std::get<std::shared_ptr<const Object>>(m_value); }
+    Members objectValue() const { return std::get<ObjectMembers>(m_value).members(); }
 
     // The member of an object named `key` (the last one when a key repeats), or null.
     const JsonValue* member(QStringView key) const;
 
 private:
-    std::variant<std::monostate, bool, qint64, double, QString, std::shared_ptr<const Array>, std::shared_ptr<const Object>> m_value;
+    // The members of an object, shared by its copies. One allocation holds them with their count
+    // of owners: a document has thousands of objects, and a vector behind a shared pointer took two.
+    class ObjectMembers {
+    public:
+        ObjectMembers() = default;
+        ObjectMembers(const ObjectMembers& other) noexcept
+            : m_block(other.m_block)
+        {
+            if (m_block)
+                m_block->owners.fetch_add(1, std::memory_order_relaxed);
+        }
+        ObjectMembers(ObjectMembers&& other) noexcept
+            : m_block(std::exchange(other.m_block, nullptr))
+        {
+        }
+        ObjectMembers& operator=(ObjectMembers other) noexcept
+        {
+            std::swap(m_block, other.m_block);
+            return *this;
+        }
+        ~ObjectMembers()
+        {
+            if (m_block)
+                release();
+        }
+
+        static ObjectMembers taking(std::span<Member> members);
+        Members members() const { return m_block ? Members(first(m_block), m_block->count) : Members(); }
+
+    private:
+        struct Block {
+            std::atomic<std::size_t> owners;
+            std::size_t count;
+        };
+        // The members are placed right after the block.
+        static Member* first(Block* block) { return std::launder(reinterpret_cast<Member*>(block + 1)); }
+        void release();
+
+        Block* m_block = nullptr;
+    };
+
+    std::variant<std::monostate, bool, qint64, double, QString, std::shared_ptr<const Array>, ObjectMembers> m_value;
 };
 
 } // namespace quillmoor
