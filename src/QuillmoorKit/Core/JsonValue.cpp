@@ -519,23 +519,37 @@ void JsonValue::ObjectMembers::release()
     ::operator delete(m_block);
 }
 
+namespace {
+
+// Every field of every record is looked up by name: the names are compared as plain units, four
+// at a time, without a call per candidate.
+bool sameUnits(const QChar* a, const QChar* b, qsizetype size)
+{
+    qsizetype i = 0;
+    for (; i + 4 <= size; i += 4) {
+        std::uint64_t left, right;
+        std::memcpy(&left, a + i, 8);
+        std::memcpy(&right, b + i, 8);
+        if (left != right)
+            return false;
+    }
+    for (; i < size; ++i) {
+        if (a[i] != b[i])
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
 const JsonValue* JsonValue::member(QStringView key) const
 {
     if (type() != Type::Object)
         return nullptr;
-    // Every field of every record is looked up here: the names are compared as plain units,
-    // without a call per candidate.
     const Members members = objectValue();
     const qsizetype size = key.size();
-    const QChar* const wanted = key.data();
     for (auto it = members.rbegin(); it != members.rend(); ++it) {
-        if (it->first.size() != size)
-            continue;
-        const QChar* const name = it->first.constData();
-        qsizetype i = 0;
-        while (i < size && name[i] == wanted[i])
-            ++i;
-        if (i == size)
+        if (it->first.size() == size && sameUnits(it->first.constData(), key.data(), size))
             return &it->second;
     }
     return nullptr;

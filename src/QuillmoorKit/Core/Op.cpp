@@ -74,12 +74,13 @@ void OpAction::write(JsonWriter& json) const
 
 OpAction OpAction::fromJson(const JsonReader& reader)
 {
+    // Every queued operation of the state file is read here: the names are used in place.
     QString caseName;
     int found = 0;
     for (const char16_t* name : caseNames) {
         const QString candidate = QString::fromRawData(reinterpret_cast<const QChar*>(name), qsizetype(std::char_traits<char16_t>::length(name)));
         if (reader.has(candidate)) {
-            caseName = QString::fromUtf16(name);
+            caseName = candidate;
             ++found;
         }
     }
@@ -90,8 +91,10 @@ OpAction OpAction::fromJson(const JsonReader& reader)
     if (caseName == u"create")
         return create(values.string(QStringLiteral("key")), values.boolean(QStringLiteral("running")));
     if (caseName == u"update") {
+        const QStringList raws = values.stringList(QStringLiteral("fields"));
         QList<EntryField> fields;
-        for (const QString& raw : values.stringList(QStringLiteral("fields"))) {
+        fields.reserve(raws.size());
+        for (const QString& raw : raws) {
             const auto field = entryFieldFromRaw(raw);
             if (!field)
                 throw JsonError(QStringLiteral("%1: unknown entry field \"%2\"").arg(values.pathOf(QStringLiteral("fields")), raw));
