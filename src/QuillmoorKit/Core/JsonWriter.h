@@ -39,6 +39,8 @@ public:
     QByteArray bytes() const { return m_out.first(m_size); }
     QByteArray take()
     {
+        if (m_size == 0)
+            return bytes(); // empty, not null, as it always was
         m_out.truncate(m_size);
         QByteArray out = std::move(m_out);
         m_out = QByteArray();
