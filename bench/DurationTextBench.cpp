@@ -41,5 +41,3 @@ BENCHMARK(checkHoursAndMinutes);
 BENCHMARK(checkDecimalHours);
 BENCHMARK(checkNoForm);
 BENCHMARK(checkLongNumber)->Arg(40)->Arg(10'000);
-
-BENCHMARK_MAIN();

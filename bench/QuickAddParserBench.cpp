@@ -3,7 +3,6 @@
 #include "Core/PairMatcher.h"
 #include "Core/QuickAddParser.h"
 
-#include <QCoreApplication>
 #include <QStringList>
 
 #include <benchmark/benchmark.h>
@@ -107,14 +106,3 @@ void BM_PrepareCatalog(benchmark::State& state)
 
 BENCHMARK(BM_Parse)->Arg(300)->Arg(2400)->Arg(9600)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PrepareCatalog)->Arg(300)->Arg(2400)->Arg(9600)->Unit(benchmark::kMicrosecond);
-
-int main(int argc, char** argv)
-{
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

@@ -1,7 +1,6 @@
 // Save and load of a large saved state: every user action saves it twice on the main thread.
 #include "App/FileStateStore.h"
 
-#include <QCoreApplication>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
@@ -78,11 +77,3 @@ BENCHMARK(BM_EncodeState)->Args({2000, 500})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DecodeState)->Args({2000, 500})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SaveState)->Args({2000, 500})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadState)->Args({2000, 500})->Unit(benchmark::kMillisecond);
-
-int main(int argc, char** argv)
-{
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    return 0;
-}

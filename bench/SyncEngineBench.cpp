@@ -12,8 +12,6 @@
 #include "support/FakeSyncHost.h"
 #include "support/FakeTimeEntriesAPI.h"
 
-#include <QCoreApplication>
-
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -152,14 +150,3 @@ BENCHMARK(BM_DrainCreatesOverLoopback<test::FakeSyncHost>)->Apply(queueLengths);
 BENCHMARK(BM_DrainCreatesOverLoopback<HandingHost>)->Apply(queueLengths);
 BENCHMARK(BM_DrainCreatesInMemory<test::FakeSyncHost>)->Apply(queueLengths);
 BENCHMARK(BM_DrainCreatesInMemory<HandingHost>)->Apply(queueLengths);
-
-int main(int argc, char** argv)
-{
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
