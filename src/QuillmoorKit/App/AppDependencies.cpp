@@ -32,7 +32,6 @@ AppDependencies assemble(const QSettings& settings, std::shared_ptr<ClientIdStor
     d.timeZone = QTimeZone::systemTimeZone();
     d.locale = QLocale::system();
     d.systemIntegration = true;
-    d.fixedNow.reset();
     d.scheduler = std::make_shared<QtScheduler>();
     d.openURL = &WebAuthenticator::openInBrowser;
     d.reachability = std::make_shared<NetworkInformationReachability>();
