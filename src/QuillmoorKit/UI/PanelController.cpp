@@ -40,7 +40,7 @@ void PanelController::show(QWidget* content, const QSize& size)
     m_panel->layout()->addWidget(content);
     content->show();
     m_panel->setFixedSize(size);
-    m_panel->move(origin(m_placement, size, visibleFrameUnderMouse()));
+    m_panel->move(origin(m_placement, size, visibleFrameAt(QCursor::pos())));
     m_panel->show();
     m_panel->raise();
     if (m_takesKey)
@@ -124,17 +124,16 @@ void PanelController::dropContent()
     content->deleteLater();
 }
 
-QRect PanelController::visibleFrameUnderMouse()
+QRect PanelController::visibleFrameAt(const QPoint& point)
 {
-    const QList<QScreen*> screens = QGuiApplication::screens();
     QList<ScreenArea> areas;
     std::optional<qsizetype> primary;
-    for (QScreen* screen : screens) {
+    for (QScreen* screen : QGuiApplication::screens()) {
         if (screen == QGuiApplication::primaryScreen())
             primary = areas.size();
         areas.append({screen->geometry(), screen->availableGeometry()});
     }
-    return visibleFrameAt(areas, primary, QCursor::pos());
+    return visibleFrameAt(areas, primary, point);
 }
 
 } // namespace quillmoor
