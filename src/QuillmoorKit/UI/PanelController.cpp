@@ -1,6 +1,7 @@
 #include "UI/PanelController.h"
 
 #include "UI/FloatingPanel.h"
+#include "UI/WidgetRemoval.h"
 
 #include <QCursor>
 #include <QEvent>
@@ -118,10 +119,8 @@ void PanelController::dropContent()
         return;
     QWidget* content = m_content;
     m_content = nullptr;
-    content->hide();
-    m_panel->layout()->removeWidget(content);
     // Later: the view may be the one whose key or click is hiding the panel.
-    content->deleteLater();
+    WidgetRemoval::later(content, m_panel->layout());
 }
 
 QRect PanelController::visibleFrameAt(const QPoint& point)
