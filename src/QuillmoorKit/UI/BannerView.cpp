@@ -7,6 +7,7 @@
 #include "UI/TextButton.h"
 #include "UI/ThemedText.h"
 #include "UI/Typo.h"
+#include "UI/WidgetRemoval.h"
 
 #include <QHBoxLayout>
 #include <QPainter>
@@ -44,9 +45,8 @@ void BannerView::setBanner(const Banner& banner)
         static_cast<QHBoxLayout*>(layout())->addWidget(m_undo, 0, Qt::AlignTop);
     } else if (!canUndo && m_undo) {
         // Later: the banner may change from inside the button's own click.
-        m_undo->hide();
         m_undo->setShortcut({});
-        m_undo->deleteLater();
+        WidgetRemoval::later(m_undo);
         m_undo = nullptr;
     }
     update();

@@ -2,11 +2,11 @@
 
 #include "UI/Environment.h"
 #include "UI/Motion.h"
+#include "UI/RoundedShape.h"
 #include "UI/Typo.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
-#include <QPainterPath>
 #include <QTimer>
 #include <QVariantAnimation>
 
@@ -94,16 +94,12 @@ void ChipView::paintEvent(QPaintEvent*)
     painter.translate(0, offset());
     const QRectF capsule(0, 0, width(), capsuleHeight);
     const qreal radius = capsule.height() / 2;
-    QPainterPath shape;
-    shape.addRoundedRect(capsule, radius, radius);
-    painter.fillPath(shape, colors.background);
+    RoundedShape::fill(painter, capsule, radius, colors.background);
     if (colors.dashedBorder) {
         QPen pen(*colors.dashedBorder, 1);
         // Dash lengths of a QPen count in pen widths: 3 on, 2 off.
         pen.setDashPattern({3, 2});
-        QPainterPath border;
-        border.addRoundedRect(capsule.adjusted(0.5, 0.5, -0.5, -0.5), radius - 0.5, radius - 0.5);
-        painter.strokePath(border, pen);
+        RoundedShape::strokeInside(painter, capsule, radius, pen);
     }
     painter.setFont(Typo::chip());
     painter.setPen(colors.text);

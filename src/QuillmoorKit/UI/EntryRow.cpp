@@ -100,8 +100,7 @@ void EntryRow::setEntry(const LocalEntry& entry)
     m_entry = entry;
     m_project->setText(entry.projectName);
     m_detail->setText(detailText(entry, m_showsDate));
-    m_error->setText(entry.error.value_or(QString()));
-    m_error->setVisible(entry.error.has_value());
+    m_error->setTextIfAny(entry.error);
     m_duration->setText(DurationText::hm(entry.seconds));
     m_duration->setSpokenText(DurationText::spoken(entry.seconds));
     m_restart->setVisible(!entry.error);

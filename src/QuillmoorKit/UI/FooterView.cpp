@@ -77,8 +77,7 @@ void FooterView::updateStatus()
     if (!m_model)
         return;
     const std::optional<QString> text = status(m_model->canWrite(), m_model->syncStatus(), m_model->outbox().size());
-    m_status->setText(text.value_or(QString()));
-    m_status->setVisible(text.has_value());
+    m_status->setTextIfAny(text);
     m_status->setColor(m_model->syncStatus() == SyncStatus::Offline ? &Palette::seal : &Palette::muted);
 }
 

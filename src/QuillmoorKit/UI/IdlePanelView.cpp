@@ -3,6 +3,7 @@
 #include "App/AppModel.h"
 #include "UI/IdlePromptCard.h"
 #include "UI/PanelCard.h"
+#include "UI/WidgetRemoval.h"
 
 #include <QVBoxLayout>
 
@@ -41,8 +42,7 @@ void IdlePanelView::follow()
         m_card->show();
     } else if (m_card) {
         // Later: the question is answered from inside a click on the card.
-        m_card->hide();
-        m_card->deleteLater();
+        WidgetRemoval::later(m_card);
         m_card = nullptr;
         m_prompt = nullptr;
     }

@@ -1,11 +1,11 @@
 #include "UI/KeyCap.h"
 
 #include "UI/Environment.h"
+#include "UI/RoundedShape.h"
 #include "UI/Typo.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
-#include <QPainterPath>
 
 #include <cmath>
 
@@ -52,9 +52,7 @@ void KeyCap::paintEvent(QPaintEvent*)
     const Palette& palette = Environment::palette(this);
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    QPainterPath shape;
-    shape.addRoundedRect(QRectF(rect()), 5, 5);
-    painter.fillPath(shape, palette.chip);
+    RoundedShape::fill(painter, QRectF(rect()), 5, palette.chip);
     painter.setFont(keyCapFont());
     painter.setPen(palette.mutedStrong);
     painter.drawText(QRectF(rect()).adjusted(padding, 0, -padding, 0), Qt::AlignCenter | Qt::TextSingleLine, m_text);

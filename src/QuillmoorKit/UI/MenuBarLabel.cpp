@@ -65,7 +65,11 @@ void MenuBarLabel::refresh()
     const std::optional<QString>& text = m_model->menuBarText();
     const BrandImages::PanelTone tone
         = panelTone(ColorScheme::shared().scheme(), qEnvironmentVariable("XDG_CURRENT_DESKTOP"));
-    m_tray->setIcon(icon(text, tone));
+    // The icon is drawn at every side: redraw it only when what it shows has changed.
+    if (!m_iconShows || m_iconShows->first != text || m_iconShows->second != tone) {
+        m_iconShows.emplace(text, tone);
+        m_tray->setIcon(icon(text, tone));
+    }
     m_tray->setToolTip(toolTip(text, m_model->menuBarAccessibilityLabel()));
 }
 

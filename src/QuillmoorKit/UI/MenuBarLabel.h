@@ -10,6 +10,7 @@
 #include <QString>
 
 #include <optional>
+#include <utility>
 
 class QSystemTrayIcon;
 
@@ -19,8 +20,8 @@ class AppModel;
 
 // The app's item in the system tray: the product mark and, while a timer runs, the elapsed time
 // drawn into the icon under the mark (trays give an item a square, so the two share it). The
-// tooltip says the same in words; screen readers read it. The item is redrawn whenever the
-// model's menu-bar text or running entry changes, and when the colour scheme does.
+// tooltip says the same in words; screen readers read it. The item follows the model's menu-bar
+// text, running entry and the colour scheme; its icon is redrawn only when the text or tone changes.
 class MenuBarLabel : public QObject {
     Q_OBJECT
 
@@ -53,6 +54,8 @@ public Q_SLOTS:
 private:
     QPointer<AppModel> m_model;
     QSystemTrayIcon* m_tray;
+    // The text and tone the tray's icon was last drawn with.
+    std::optional<std::pair<std::optional<QString>, BrandImages::PanelTone>> m_iconShows;
 };
 
 } // namespace quillmoor

@@ -1,6 +1,7 @@
 #include "UI/PanelController.h"
 
 #include "UI/FloatingPanel.h"
+#include "UI/WidgetRemoval.h"
 
 #include <QCursor>
 #include <QEvent>
@@ -40,7 +41,7 @@ void PanelController::show(QWidget* content, const QSize& size)
     m_panel->layout()->addWidget(content);
     content->show();
     m_panel->setFixedSize(size);
-    m_panel->move(origin(m_placement, size, visibleFrameUnderMouse()));
+    m_panel->move(origin(m_placement, size, visibleFrameAt(QCursor::pos())));
     m_panel->show();
     m_panel->raise();
     if (m_takesKey)
@@ -118,23 +119,20 @@ void PanelController::dropContent()
         return;
     QWidget* content = m_content;
     m_content = nullptr;
-    content->hide();
-    m_panel->layout()->removeWidget(content);
     // Later: the view may be the one whose key or click is hiding the panel.
-    content->deleteLater();
+    WidgetRemoval::later(content, m_panel->layout());
 }
 
-QRect PanelController::visibleFrameUnderMouse()
+QRect PanelController::visibleFrameAt(const QPoint& point)
 {
-    const QList<QScreen*> screens = QGuiApplication::screens();
     QList<ScreenArea> areas;
     std::optional<qsizetype> primary;
-    for (QScreen* screen : screens) {
+    for (QScreen* screen : QGuiApplication::screens()) {
         if (screen == QGuiApplication::primaryScreen())
             primary = areas.size();
         areas.append({screen->geometry(), screen->availableGeometry()});
     }
-    return visibleFrameAt(areas, primary, QCursor::pos());
+    return visibleFrameAt(areas, primary, point);
 }
 
 } // namespace quillmoor

@@ -65,6 +65,8 @@ public:
     // The visible frame of the screen under `point`: the first screen, in the given order, whose
     // frame holds it; else the primary screen; else the first; fallbackFrame without screens.
     static QRect visibleFrameAt(const QList<ScreenArea>& screens, std::optional<qsizetype> primary, const QPoint& point);
+    // The same among the application's screens now.
+    static QRect visibleFrameAt(const QPoint& point);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -72,8 +74,6 @@ protected:
 private:
     FloatingPanel* makePanel();
     void dropContent();
-    // The visible frame of the screen under the mouse now.
-    static QRect visibleFrameUnderMouse();
 
     Placement m_placement;
     bool m_takesKey;

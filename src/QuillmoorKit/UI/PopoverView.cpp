@@ -6,6 +6,7 @@
 #include "UI/SignInView.h"
 #include "UI/ThemedText.h"
 #include "UI/Typo.h"
+#include "UI/WidgetRemoval.h"
 
 #include <QPainter>
 #include <QShowEvent>
@@ -55,8 +56,7 @@ void PopoverView::showPhase()
     }
     if (m_screen) {
         // Later: the phase may change from inside a click on the old screen.
-        m_screen->hide();
-        m_screen->deleteLater();
+        WidgetRemoval::later(m_screen);
     }
     switch (phase) {
     case AppModel::Phase::Loading: {

@@ -6,28 +6,10 @@
 
 #include <QCursor>
 #include <QEvent>
-#include <QGuiApplication>
-#include <QScreen>
 
 #include <algorithm>
 
 namespace quillmoor {
-
-namespace {
-
-QRect availableAt(const QPoint& point)
-{
-    QList<PanelController::ScreenArea> areas;
-    std::optional<qsizetype> primary;
-    for (QScreen* screen : QGuiApplication::screens()) {
-        if (screen == QGuiApplication::primaryScreen())
-            primary = areas.size();
-        areas.append({screen->geometry(), screen->availableGeometry()});
-    }
-    return PanelController::visibleFrameAt(areas, primary, point);
-}
-
-} // namespace
 
 PopoverWindow::PopoverWindow(AppModel* model, QObject* parent)
     : QObject(parent)
@@ -69,7 +51,7 @@ void PopoverWindow::open(const QRect& anchor)
 {
     m_closedByFocus.invalidate();
     const QPoint cursor = QCursor::pos();
-    const QRect available = availableAt(anchor.isEmpty() ? cursor : anchor.center());
+    const QRect available = PanelController::visibleFrameAt(anchor.isEmpty() ? cursor : anchor.center());
     const QSize size(PopoverView::width, contentHeight());
     m_placement = place(anchor, cursor, size, available);
     m_anchoredEdge = m_placement.opensDownwards ? m_placement.topLeft.y() : m_placement.topLeft.y() + size.height();

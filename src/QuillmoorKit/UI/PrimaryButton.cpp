@@ -1,9 +1,9 @@
 #include "UI/PrimaryButton.h"
 
+#include "UI/RoundedShape.h"
 #include "UI/Typo.h"
 
 #include <QPainter>
-#include <QPainterPath>
 
 namespace quillmoor {
 
@@ -16,9 +16,7 @@ void PrimaryButton::paintLabel(QPainter& painter, const Palette& palette)
 {
     painter.save();
     painter.setOpacity(painter.opacity() * (isEnabled() ? 1.0 : 0.6));
-    QPainterPath shape;
-    shape.addRoundedRect(QRectF(rect()), 8, 8);
-    painter.fillPath(shape, palette.inkFill);
+    RoundedShape::fill(painter, QRectF(rect()), 8, palette.inkFill);
     painter.restore();
     paintTitle(painter, QRectF(rect()).adjusted(8, 0, -8, 0), Typo::label(), palette.onInk);
 }

@@ -12,6 +12,7 @@
 #include "UI/PressableButton.h"
 #include "UI/RoundedShape.h"
 #include "UI/Typo.h"
+#include "UI/WidgetRemoval.h"
 
 #include <QFontMetricsF>
 #include <QHBoxLayout>
@@ -255,9 +256,7 @@ void QuickAddView::showCandidates(const QList<Candidate>& candidates)
     for (PressableButton* button : std::as_const(m_buttons)) {
         // The click of this very button may be what changed the candidates (its save counts as a
         // use of the pair): let the click finish first.
-        layout->removeWidget(button);
-        button->hide();
-        button->deleteLater();
+        WidgetRemoval::later(button, layout);
     }
     m_buttons.clear();
     for (const Candidate& candidate : candidates) {

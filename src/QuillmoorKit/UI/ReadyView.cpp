@@ -14,6 +14,8 @@
 
 #include <QVBoxLayout>
 
+#include <initializer_list>
+
 namespace quillmoor {
 
 namespace {
@@ -38,9 +40,8 @@ ReadyView::ReadyView(AppModel* model, QWidget* parent)
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(8);
-    for (QWidget* section : {static_cast<QWidget*>(m_idle), static_cast<QWidget*>(m_quickAdd), static_cast<QWidget*>(m_picker),
-             static_cast<QWidget*>(m_timer), static_cast<QWidget*>(m_today), static_cast<QWidget*>(m_start),
-             static_cast<QWidget*>(m_banner), static_cast<QWidget*>(m_footer), static_cast<QWidget*>(m_settings)})
+    for (QWidget* section : std::initializer_list<QWidget*>{
+             m_idle, m_quickAdd, m_picker, m_timer, m_today, m_start, m_banner, m_footer, m_settings})
         layout->addWidget(section);
 
     connect(model, &AppModel::pendingIdleChanged, this, [this] { follow(Change::Section); });

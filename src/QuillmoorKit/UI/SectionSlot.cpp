@@ -2,6 +2,7 @@
 
 #include "UI/FadeScaleEffect.h"
 #include "UI/Motion.h"
+#include "UI/WidgetRemoval.h"
 
 #include <QEvent>
 #include <QVariantAnimation>
@@ -84,8 +85,7 @@ void SectionSlot::drop(QPointer<QWidget>& view)
     if (!view)
         return;
     // Later: the view may be the one whose click led here.
-    view->hide();
-    view->deleteLater();
+    WidgetRemoval::later(view);
     view = nullptr;
 }
 

@@ -158,15 +158,12 @@ void SettingsPanel::refresh()
     facts.confirmSignOut = m_confirmSignOut;
     const Content shown = content(facts);
 
-    m_name->setText(shown.name.value_or(QString()));
-    m_name->setVisible(shown.name.has_value());
+    m_name->setTextIfAny(shown.name);
     m_identity->setText(shown.identity);
     m_identity->setVisible(shown.name.has_value());
     m_writePermission->setText(shown.writePermission);
-    m_hotKeyNotice->setText(shown.hotKeyNotice.value_or(QString()));
-    m_hotKeyNotice->setVisible(shown.hotKeyNotice.has_value());
-    m_warning->setText(shown.signOutWarning.value_or(QString()));
-    m_warning->setVisible(shown.signOutWarning.has_value());
+    m_hotKeyNotice->setTextIfAny(shown.hotKeyNotice);
+    m_warning->setTextIfAny(shown.signOutWarning);
     m_signOut->setText(shown.signOutTitle);
     m_signOut->updateGeometry();
 }

@@ -114,8 +114,7 @@ void SignInView::apply(const Content& content)
     m_primary->setEnabled(content.primaryEnabled);
     m_primary->updateGeometry();
     m_cancel->setVisible(content.showsCancel);
-    m_error->setText(content.error.value_or(QString()));
-    m_error->setVisible(content.error.has_value());
+    m_error->setTextIfAny(content.error);
 }
 
 void SignInView::refresh()

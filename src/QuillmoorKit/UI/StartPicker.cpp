@@ -12,6 +12,7 @@
 #include "UI/TextButton.h"
 #include "UI/ThemedText.h"
 #include "UI/Typo.h"
+#include "UI/WidgetRemoval.h"
 
 #include <QFontMetricsF>
 #include <QHBoxLayout>
@@ -250,10 +251,7 @@ void StartPicker::rebuild()
     auto* layout = static_cast<QVBoxLayout*>(m_rowsBox->layout());
     while (m_rows.size() > m_options.size()) {
         // The row may be the one whose click is being handled: let it finish first.
-        Row* row = m_rows.takeLast();
-        layout->removeWidget(row);
-        row->hide();
-        row->deleteLater();
+        WidgetRemoval::later(m_rows.takeLast(), layout);
     }
     while (m_rows.size() < m_options.size()) {
         auto* row = new Row;

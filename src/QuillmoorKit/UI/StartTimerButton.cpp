@@ -2,12 +2,12 @@
 
 #include "App/AppModel.h"
 #include "Core/KitBundleToken.h"
+#include "UI/RoundedShape.h"
 #include "UI/SystemSymbol.h"
 #include "UI/Typo.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
-#include <QPainterPath>
 
 #include <algorithm>
 #include <cmath>
@@ -49,14 +49,11 @@ QSize StartTimerButton::minimumSizeHint() const
 
 void StartTimerButton::paintLabel(QPainter& painter, const Palette& palette)
 {
-    // The outline is stroked inside the bounds: half the line width in from each edge.
     QPen dashed(palette.ink, 1, Qt::CustomDashLine, Qt::FlatCap, Qt::MiterJoin);
     dashed.setMiterLimit(10);
     // Qt measures dashes in line widths; the line is 1 wide, so these are points.
     dashed.setDashPattern({4, 3});
-    QPainterPath outline;
-    outline.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
-    painter.strokePath(outline, dashed);
+    RoundedShape::strokeInside(painter, QRectF(rect()), 8, dashed);
 
     const QFontMetricsF metrics(Typo::label());
     const QString title = metrics.elidedText(text(), Qt::ElideRight, std::max<qreal>(0, width() - 32 - symbolSide - symbolGap));

@@ -59,6 +59,12 @@ void ThemedText::setText(const QString& text)
     update();
 }
 
+void ThemedText::setTextIfAny(const std::optional<QString>& text)
+{
+    setText(text.value_or(QString()));
+    setVisible(text.has_value());
+}
+
 void ThemedText::setColor(Role color)
 {
     if (color == m_color)

@@ -6,6 +6,8 @@
 #include <QString>
 #include <QWidget>
 
+#include <optional>
+
 namespace quillmoor {
 
 // A text of the views: one font, one colour of the palette (looked up at every paint, so it
@@ -26,6 +28,8 @@ public:
 
     const QString& text() const { return m_text; }
     void setText(const QString& text);
+    // Shows `text`, or hides itself while there is none.
+    void setTextIfAny(const std::optional<QString>& text);
 
     const QFont& textFont() const { return m_font; }
     Role color() const { return m_color; }

@@ -9,6 +9,7 @@
 #include "UI/ThemedText.h"
 #include "UI/Ticking.h"
 #include "UI/Typo.h"
+#include "UI/WidgetRemoval.h"
 
 #include <QHBoxLayout>
 #include <QPainter>
@@ -145,11 +146,8 @@ void TodaySection::showRows(
         // A row made after the section was shown needs showing itself.
         row->setVisible(true);
     }
-    for (EntryRow* row : old) {
-        layout->removeWidget(row);
-        row->hide();
-        row->deleteLater();
-    }
+    for (EntryRow* row : old)
+        WidgetRemoval::later(row, layout);
 }
 
 QList<EntryRow*> TodaySection::rows() const
