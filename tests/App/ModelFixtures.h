@@ -87,6 +87,18 @@ protected:
 
     QDateTime now() const { return m_services.clock.now(); }
 
+    // The last saved state holds exactly the model's entries and queue.
+    ::testing::AssertionResult savedAsShown() const
+    {
+        const std::optional<PersistedState>& stored = m_services.state->stored();
+        if (!stored)
+            return ::testing::AssertionFailure() << "nothing saved";
+        if (stored->entries != m_model->entries())
+            return ::testing::AssertionFailure() << "saved entries differ";
+        if (stored->queue != m_model->outbox())
+            return ::testing::AssertionFailure() << "saved queue differs";
+        return ::testing::AssertionSuccess();
+    }
 
     ModelServices m_services;
     std::shared_ptr<RecordingNotifier> m_notifier = std::make_shared<RecordingNotifier>();
