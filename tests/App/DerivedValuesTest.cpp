@@ -1,4 +1,5 @@
 #include "ModelFixtures.h"
+#include "support/RecordIds.h"
 
 using namespace quillmoor;
 using namespace quillmoor::test;
@@ -25,33 +26,7 @@ protected:
     }
 
     QDateTime ago(qint64 seconds) const { return now().addSecs(-seconds); }
-
-    static QStringList keys(const QList<LocalEntry>& entries)
-    {
-        QStringList result;
-        for (const LocalEntry& e : entries)
-            result.append(e.key);
-        return result;
-    }
-
-    static QStringList ids(const QList<PairOption>& options)
-    {
-        QStringList result;
-        for (const PairOption& o : options)
-            result.append(o.id());
-        return result;
-    }
 };
-
-CatalogProject project(qint64 id, const QString& name, const QString& client, QList<CatalogTask> tasks)
-{
-    return CatalogProject{id, name, std::nullopt, id / 10, client, std::move(tasks)};
-}
-
-CatalogTask task(qint64 id, const QString& name)
-{
-    return CatalogTask{id, name, true};
-}
 
 } // namespace
 

@@ -48,6 +48,18 @@ inline LocalEntry entry(const QString& key, qint64 id, const QString& day, qint6
     return e;
 }
 
+// A project of the catalog; its client's id is the project's id divided by ten, as `entry` has it.
+inline CatalogProject project(qint64 id, const QString& name, const QString& client, QList<CatalogTask> tasks)
+{
+    return CatalogProject{id, name, std::nullopt, id / 10, client, std::move(tasks)};
+}
+
+// An active task of the catalog.
+inline CatalogTask task(qint64 id, const QString& name)
+{
+    return CatalogTask{id, name, true};
+}
+
 // A model on stand-in services; the saved state and the stored credentials are set before it is made.
 class ModelTest : public ::testing::Test {
 protected:
@@ -74,6 +86,19 @@ protected:
     }
 
     QDateTime now() const { return m_services.clock.now(); }
+
+    // The last saved state holds exactly the model's entries and queue.
+    ::testing::AssertionResult savedAsShown() const
+    {
+        const std::optional<PersistedState>& stored = m_services.state->stored();
+        if (!stored)
+            return ::testing::AssertionFailure() << "nothing saved";
+        if (stored->entries != m_model->entries())
+            return ::testing::AssertionFailure() << "saved entries differ";
+        if (stored->queue != m_model->outbox())
+            return ::testing::AssertionFailure() << "saved queue differs";
+        return ::testing::AssertionSuccess();
+    }
 
     ModelServices m_services;
     std::shared_ptr<RecordingNotifier> m_notifier = std::make_shared<RecordingNotifier>();

@@ -127,19 +127,6 @@ protected:
         return FakeTransport::json(201, dto.toJson());
     }
 
-    // The last saved state holds exactly the model's entries and queue.
-    ::testing::AssertionResult savedAsShown() const
-    {
-        const std::optional<PersistedState>& stored = m_services.state->stored();
-        if (!stored)
-            return ::testing::AssertionFailure() << "nothing saved";
-        if (stored->entries != m_model->entries())
-            return ::testing::AssertionFailure() << "saved entries differ";
-        if (stored->queue != m_model->outbox())
-            return ::testing::AssertionFailure() << "saved queue differs";
-        return ::testing::AssertionSuccess();
-    }
-
     static QList<OpAction> actions(const QList<Op>& queue)
     {
         QList<OpAction> result;

@@ -2,6 +2,7 @@
 #include "Net/TransportError.h"
 #include "ScriptedServer.h"
 #include "support/FakeSyncHost.h"
+#include "support/RecordIds.h"
 
 #include <QUrlQuery>
 
@@ -22,14 +23,6 @@ FakeTransport::Outcome noAnswer()
 FakeTransport::Outcome refusal(qint64 status, const QByteArray& message)
 {
     return FakeTransport::json(status, "{\"message\":\"" + message + "\"}");
-}
-
-QStringList keys(const QList<LocalEntry>& entries)
-{
-    QStringList out;
-    for (const LocalEntry& e : entries)
-        out.append(e.key);
-    return out;
 }
 
 // A refresh against a scripted server that answers at once, signed in with the stored credentials.

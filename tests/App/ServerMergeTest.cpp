@@ -1,6 +1,7 @@
 #include "App/ServerMerge.h"
 #include "ModelFixtures.h"
 #include "ScriptedServer.h"
+#include "support/RecordIds.h"
 
 #include <gtest/gtest.h>
 
@@ -20,14 +21,6 @@ TimeEntryDTO runningOnServer(qint64 id, const QDateTime& timerStartedAt, std::op
     e.timerStartedAt = timerStartedAt;
     e.hoursWithoutTimer = hoursWithoutTimer;
     return e;
-}
-
-QStringList keys(const QList<LocalEntry>& entries)
-{
-    QStringList out;
-    for (const LocalEntry& e : entries)
-        out.append(e.key);
-    return out;
 }
 
 Op queued(qint64 entryId, OpAction action = OpAction::update({EntryField::Notes}))

@@ -92,15 +92,14 @@ struct Rig {
     }
 
     // A timer started here as entry -1, whose create is on its way and held there; later calls are
-    // answered at once. Returns the entry's key.
-    QString createInFlight()
+    // answered at once.
+    void createInFlight()
     {
         const QString key = addEntry(-1, 0, clock.now()).key;
         queue(-1, OpAction::create(key, true));
         api.setHolding(true);
         kick();
         api.setHolding(false);
-        return key;
     }
 
     QList<qint64> idsOf(Method method) const

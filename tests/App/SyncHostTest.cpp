@@ -30,7 +30,6 @@ protected:
 
     AppModel& model() { return *m_model; }
     qsizetype saves() const { return m_services.state->saves().size(); }
-    bool savedAsShown() const { return m_services.state->stored()->entries == m_model->entries(); }
 
     QDateTime t0 = now();
 };

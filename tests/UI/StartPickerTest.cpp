@@ -5,6 +5,7 @@
 #include "UI/InputField.h"
 #include "UI/StartPicker.h"
 #include "UI/ThemedText.h"
+#include "support/RecordIds.h"
 
 #include <QAbstractButton>
 #include <QCoreApplication>
@@ -20,16 +21,6 @@ using namespace quillmoor::test;
 
 namespace {
 
-CatalogProject project(qint64 id, const QString& name, const QString& client, QList<CatalogTask> tasks)
-{
-    return CatalogProject { id, name, std::nullopt, id / 10, client, std::move(tasks) };
-}
-
-CatalogTask task(qint64 id, const QString& name)
-{
-    return CatalogTask { id, name, true };
-}
-
 // Four pairs, listed by client name while none has been used.
 Catalog pickerCatalog()
 {
@@ -43,14 +34,6 @@ Catalog pickerCatalog()
 
 class Picker : public ViewTest {
 protected:
-    static QStringList ids(const QList<PairOption>& options)
-    {
-        QStringList result;
-        for (const PairOption& o : options)
-            result.append(o.id());
-        return result;
-    }
-
     static void press(StartPicker& picker, Qt::Key key, int times = 1)
     {
         for (int i = 0; i < times; ++i)

@@ -1,6 +1,7 @@
 #include "Core/AppLanguage.h"
 #include "UI/ClosureMenuItem.h"
 #include "UI/StatusMenu.h"
+#include "support/MenuTitles.h"
 #include "support/WaitUntil.h"
 
 #include <QApplication>
@@ -30,14 +31,6 @@ struct Recorder {
     }
 };
 
-QStringList titles(const QMenu& menu)
-{
-    QStringList list;
-    for (const QAction* action : menu.actions())
-        list.append(action->isSeparator() ? QStringLiteral("---") : action->text());
-    return list;
-}
-
 } // namespace
 
 TEST(StatusMenu, EntriesFollowTheSignInTheTimerAndTheWritePermission)
@@ -65,14 +58,14 @@ TEST(StatusMenu, TheMenuShowsTheTitlesInOrderAllEnabled)
 {
     Recorder recorder;
     const std::unique_ptr<QMenu> menu(StatusMenu::make(true, true, true, recorder.actions()));
-    EXPECT_EQ(titles(*menu), (QStringList{QStringLiteral("Show the timer"), QStringLiteral("Stop the timer"),
+    EXPECT_EQ(test::menuTitles(*menu), (QStringList{QStringLiteral("Show the timer"), QStringLiteral("Stop the timer"),
                                  QStringLiteral("Quick add…"), QStringLiteral("Open Quillmoor"), QStringLiteral("---"),
                                  QStringLiteral("Quit Quillmoor")}));
     for (const QAction* action : menu->actions())
         EXPECT_TRUE(action->isEnabled()) << action->text().toStdString();
 
     const std::unique_ptr<QMenu> signedOut(StatusMenu::make(false, false, true, recorder.actions()));
-    EXPECT_EQ(titles(*signedOut), (QStringList{QStringLiteral("Sign in to Quillmoor"), QStringLiteral("---"),
+    EXPECT_EQ(test::menuTitles(*signedOut), (QStringList{QStringLiteral("Sign in to Quillmoor"), QStringLiteral("---"),
                                       QStringLiteral("Quit Quillmoor")}));
 }
 
@@ -117,7 +110,7 @@ TEST(StatusMenu, RefillingFromAnItemsOwnActionKeepsThatItemAliveUntilItReturns)
     const QPointer<QAction> guard(stop);
     stop->trigger();
     EXPECT_TRUE(guard); // deleted later, not inside its own trigger
-    EXPECT_EQ(titles(menu).size(), 5);
+    EXPECT_EQ(test::menuTitles(menu).size(), 5);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_FALSE(guard);
 }

@@ -9,6 +9,7 @@
 #include "UI/ThemedText.h"
 #include "UI/TimerCard.h"
 #include "UI/TodaySection.h"
+#include "support/RecordIds.h"
 
 #include <QAbstractButton>
 #include <QTest>
@@ -24,15 +25,7 @@ namespace {
 
 using TimerViews = ViewTest;
 
-// Entries by the position they take in the list.
-QStringList keys(const QList<LocalEntry>& entries)
-{
-    QStringList result;
-    for (const LocalEntry& e : entries)
-        result.append(e.key);
-    return result;
-}
-
+// The rows' entries by key, in the order they are shown.
 QStringList keys(const QList<EntryRow*>& rows)
 {
     QStringList result;

@@ -12,6 +12,7 @@
 #include "UI/QuickAddPanelView.h"
 #include "UI/ReadyView.h"
 #include "UI/SignInView.h"
+#include "support/MenuTitles.h"
 
 #include <QAbstractButton>
 #include <QMenu>
@@ -90,14 +91,6 @@ protected:
         delegate->applicationDidFinishLaunching();
         EXPECT_TRUE(waitUntil([&] { return delegate->model().phase() != Phase::Loading; }));
         return delegate;
-    }
-
-    static QStringList menuTitles(const QMenu& menu)
-    {
-        QStringList titles;
-        for (const QAction* action : menu.actions())
-            titles.append(action->isSeparator() ? QStringLiteral("---") : action->text());
-        return titles;
     }
 
     static QAction* menuItem(const QMenu& menu, const QString& title)
