@@ -1,8 +1,9 @@
 #include "AppDelegate.h"
 
 #include "App/AppModel.h"
-#include "App/ForgottenTimerNotifier.h"
-#include "App/X11GlobalHotKey.h"
+#include "Desktop/ForgottenTimerNotifier.h"
+#include "Desktop/X11GlobalHotKey.h"
+#include "LiveDependencies.h"
 #include "UI/IdlePanelView.h"
 #include "UI/MenuBarLabel.h"
 #include "UI/PanelController.h"
@@ -22,7 +23,7 @@ namespace quillmoor {
 AppDelegate::Services AppDelegate::Services::live()
 {
     Services services;
-    services.dependencies = [] { return AppDependencies::live(); };
+    services.dependencies = [] { return LiveDependencies::make(); };
     services.notifier = [](const AppDependencies& dependencies) -> std::shared_ptr<ForgottenTimerNotifying> {
         return std::make_shared<ForgottenTimerNotifier>(dependencies.clock, *dependencies.scheduler, dependencies.sleepEvents);
     };

@@ -40,7 +40,7 @@ public:
         std::function<std::shared_ptr<ForgottenTimerNotifying>(const AppDependencies&)> notifier;
         std::function<std::unique_ptr<GlobalHotKey>(std::function<void()> onPress)> hotKey;
 
-        // AppDependencies::live(), the desktop-notification reminder and the X11 shortcut.
+        // LiveDependencies::make(), the desktop-notification reminder and the X11 shortcut.
         static Services live();
     };
 

@@ -2,8 +2,8 @@
 
 #include "App/AppModel.h"
 #include "Core/AppLanguage.h"
-#include "Net/CallbackRelay.h"
-#include "Net/URLSchemeHandler.h"
+#include "Desktop/CallbackRelay.h"
+#include "Desktop/URLSchemeHandler.h"
 #include "UI/Environment.h"
 
 #include <QApplication>

@@ -1,11 +1,11 @@
 #include "Core/JsonReader.h"
+#include "Desktop/DefaultsClientIdStore.h"
+#include "Desktop/QtKeychainBackend.h"
 #include "Net/AuthError.h"
 #include "Net/Credentials.h"
-#include "Net/DefaultsClientIdStore.h"
 #include "Net/InMemoryTokenStore.h"
 #include "Net/KeychainTokenStore.h"
 #include "Net/MemoryClientIdStore.h"
-#include "Net/QtKeychainBackend.h"
 #include "support/AwaitTask.h"
 #include "support/MemoryKeychainBackend.h"
 

@@ -1,10 +1,10 @@
 #include "FakePortal.h"
 #include "ThemeFixture.h"
 
+#include "Desktop/PortalSettings.h"
 #include "UI/ColorScheme.h"
 #include "UI/Environment.h"
 #include "UI/KeyCap.h"
-#include "UI/PortalSettings.h"
 #include "UI/ReduceMotion.h"
 #include "support/WaitUntil.h"
 

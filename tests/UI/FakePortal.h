@@ -1,6 +1,6 @@
 #pragma once
 
-#include "App/FakeBusService.h"
+#include "support/FakeBusService.h"
 
 #include <QDBusContext>
 #include <QDBusVariant>

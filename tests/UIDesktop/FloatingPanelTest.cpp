@@ -1,5 +1,5 @@
-#include "App/X11Connection.h"
-#include "Desktop/X11Session.h"
+#include "Desktop/X11Connection.h"
+#include "DesktopX11/X11Session.h"
 #include "UI/FloatingPanel.h"
 #include "UI/PanelController.h"
 #include "support/WaitUntil.h"

@@ -57,12 +57,6 @@ struct AppDependencies {
     // The built-in root of the web app.
     static const QUrl& defaultWebAppURL();
 
-    // The production set, with the "apiURL" and "webAppURL" overrides of the app's settings. The
-    // time zone and locale are the system's at this moment and do not follow later changes.
-    static AppDependencies live();
-    // The same, with the overrides and the client id read from the INI file at `settingsFile` (tests).
-    static AppDependencies live(const QString& settingsFile);
-
     // A stored override: an absolute http or https address with a host; anything else (nothing
     // stored, an empty or unreadable text, a relative or other-scheme address) gives nullopt.
     static std::optional<QUrl> overrideURL(const QSettings& settings, const QString& key);

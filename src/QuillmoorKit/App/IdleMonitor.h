@@ -1,10 +1,8 @@
 #pragma once
 
 #include "App/IdleTimeSource.h"
-#include "App/LogindSleepEvents.h"
 #include "App/Scheduler.h"
 #include "App/SleepEvents.h"
-#include "App/X11IdleTimeSource.h"
 #include "Core/AwayPeriod.h"
 #include "Core/Clock.h"
 
@@ -25,10 +23,8 @@ public:
     static constexpr double defaultThreshold = 600;
     static constexpr std::chrono::seconds pollInterval{10};
 
-    // Without sources, the idle time is the X server's and the sleep reports come from logind.
-    IdleMonitor(Clock now, Scheduler& scheduler,
-        std::shared_ptr<IdleTimeSource> idleTime = std::make_shared<X11IdleTimeSource>(),
-        std::shared_ptr<SleepEvents> sleepEvents = std::make_shared<LogindSleepEvents>());
+    IdleMonitor(Clock now, Scheduler& scheduler, std::shared_ptr<IdleTimeSource> idleTime,
+        std::shared_ptr<SleepEvents> sleepEvents);
 
     IdleMonitor(const IdleMonitor&) = delete;
     IdleMonitor& operator=(const IdleMonitor&) = delete;

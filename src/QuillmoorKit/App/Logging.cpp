@@ -4,6 +4,5 @@ namespace quillmoor {
 
 Q_LOGGING_CATEGORY(lcSync, "quillmoor.sync", QtInfoMsg)
 Q_LOGGING_CATEGORY(lcState, "quillmoor.state", QtInfoMsg)
-Q_LOGGING_CATEGORY(lcDesktop, "quillmoor.desktop", QtInfoMsg)
 
 } // namespace quillmoor

@@ -3,7 +3,6 @@
 #include "Core/JsonReader.h"
 #include "Core/KitBundleToken.h"
 #include "Net/AuthError.h"
-#include "Net/QtKeychainBackend.h"
 
 namespace quillmoor {
 
@@ -12,12 +11,6 @@ KeychainTokenStore::KeychainTokenStore(QString service, QString account, std::sh
     , m_account(std::move(account))
     , m_backend(std::move(backend))
 {
-}
-
-std::shared_ptr<KeychainTokenStore> KeychainTokenStore::production()
-{
-    return std::make_shared<KeychainTokenStore>(
-        QString::fromLatin1(applicationService), QStringLiteral("oauth"), std::make_shared<QtKeychainBackend>());
 }
 
 // The coroutines below copy the store's fields first: the store may go while the keyring works.

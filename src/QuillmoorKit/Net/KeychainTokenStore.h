@@ -17,8 +17,6 @@ public:
     static constexpr const char* label = "Quillmoor for Mac";
 
     KeychainTokenStore(QString service, QString account, std::shared_ptr<KeychainBackend> backend);
-    // The app's item ("oauth" of the application's service) in the desktop's keyring.
-    static std::shared_ptr<KeychainTokenStore> production();
 
     const QString& service() const { return m_service; }
     const QString& account() const { return m_account; }

@@ -2,14 +2,7 @@
 
 #include "Core/KitBundleToken.h"
 
-#include <QDesktopServices>
-
 namespace quillmoor {
-
-WebAuthenticator::WebAuthenticator(QObject* parent)
-    : WebAuthenticator(&WebAuthenticator::openInBrowser, defaultTimeLimit, parent)
-{
-}
 
 WebAuthenticator::WebAuthenticator(Opener opener, std::chrono::milliseconds timeLimit, QObject* parent)
     : QObject(parent)
@@ -24,11 +17,6 @@ WebAuthenticator::WebAuthenticator(Opener opener, std::chrono::milliseconds time
 }
 
 WebAuthenticator::~WebAuthenticator() = default;
-
-bool WebAuthenticator::openInBrowser(const QUrl& url)
-{
-    return QDesktopServices::openUrl(url);
-}
 
 void WebAuthenticator::start(const QUrl& url, const QString& callbackScheme, Completion completion)
 {

@@ -34,12 +34,8 @@ public:
     // After this long without a redirect the sign-in can no longer be completed.
     static constexpr std::chrono::seconds defaultTimeLimit{1800};
 
-    explicit WebAuthenticator(QObject* parent = nullptr);
     WebAuthenticator(Opener opener, std::chrono::milliseconds timeLimit, QObject* parent = nullptr);
     ~WebAuthenticator() override;
-
-    // The production opener: QDesktopServices::openUrl.
-    static bool openInBrowser(const QUrl& url);
 
     // Starts a new sign-in on `url` that waits for a redirect on `callbackScheme`. A sign-in still
     // running is dropped first, without reporting anything. Only http and https pages are opened.

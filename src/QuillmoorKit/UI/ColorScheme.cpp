@@ -1,7 +1,7 @@
 #include "UI/ColorScheme.h"
 
+#include "Desktop/PortalSettings.h"
 #include "UI/Environment.h"
-#include "UI/PortalSettings.h"
 
 #include <QCoreApplication>
 #include <QEvent>

@@ -1,6 +1,6 @@
 #include "UI/Environment.h"
 
-#include "UI/PortalSettings.h"
+#include "Desktop/PortalSettings.h"
 #include "UI/ReduceMotion.h"
 
 #include <QApplication>

@@ -1,6 +1,6 @@
 #include "UI/FloatingPanel.h"
 
-#include "App/X11Connection.h"
+#include "Desktop/X11Connection.h"
 
 #include <QKeyEvent>
 

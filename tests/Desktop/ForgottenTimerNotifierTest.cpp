@@ -1,5 +1,5 @@
-#include "App/ForgottenTimerNotifier.h"
 #include "App/RecordingNotifier.h"
+#include "Desktop/ForgottenTimerNotifier.h"
 #include "FakeNotificationServer.h"
 #include "support/FakeSleepEvents.h"
 #include "support/ManualScheduler.h"

@@ -1,4 +1,4 @@
-#include "App/NetworkInformationReachability.h"
+#include "Desktop/NetworkInformationReachability.h"
 
 namespace quillmoor {
 

@@ -1,6 +1,6 @@
-#include "App/X11IdleTimeSource.h"
+#include "Desktop/X11IdleTimeSource.h"
 
-#include "App/X11Connection.h"
+#include "Desktop/X11Connection.h"
 
 #include <xcb/screensaver.h>
 

@@ -1,6 +1,6 @@
 #include "App/IdleMonitor.h"
-#include "App/X11Connection.h"
-#include "App/X11IdleTimeSource.h"
+#include "Desktop/X11Connection.h"
+#include "Desktop/X11IdleTimeSource.h"
 #include "X11Session.h"
 #include "support/FakeSleepEvents.h"
 #include "support/WaitUntil.h"

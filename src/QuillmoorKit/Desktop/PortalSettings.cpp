@@ -1,4 +1,4 @@
-#include "UI/PortalSettings.h"
+#include "Desktop/PortalSettings.h"
 
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>

@@ -1,4 +1,4 @@
-#include "App/LogindSleepEvents.h"
+#include "Desktop/LogindSleepEvents.h"
 
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>

@@ -1,4 +1,4 @@
-#include "Net/QtKeychainBackend.h"
+#include "Desktop/QtKeychainBackend.h"
 
 #include <QCoro/QCoroSignal>
 #include <qt6keychain/keychain.h>

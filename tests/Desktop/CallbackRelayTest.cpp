@@ -1,4 +1,4 @@
-#include "Net/CallbackRelay.h"
+#include "Desktop/CallbackRelay.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>

@@ -1,5 +1,5 @@
-#include "App/X11Connection.h"
-#include "App/X11GlobalHotKey.h"
+#include "Desktop/X11Connection.h"
+#include "Desktop/X11GlobalHotKey.h"
 #include "X11Session.h"
 #include "support/WaitUntil.h"
 

@@ -1,4 +1,4 @@
-#include "App/X11Connection.h"
+#include "Desktop/X11Connection.h"
 
 #include <QGuiApplication>
 #include <QtGui/qguiapplication_platform.h>

@@ -1,10 +1,10 @@
 #pragma once
 
 #include "App/ForgottenTimerNotifying.h"
-#include "App/LogindSleepEvents.h"
 #include "App/Scheduler.h"
 #include "App/SleepEvents.h"
 #include "Core/Clock.h"
+#include "Desktop/LogindSleepEvents.h"
 
 #include <QDBusConnection>
 #include <QDateTime>
@@ -29,8 +29,6 @@ public:
     static constexpr const char* categoryIdentifier = "FORGOTTEN_TIMER";
     static constexpr const char* stopActionIdentifier = "STOP_TIMER";
     static constexpr const char* keepActionIdentifier = "KEEP_TIMER";
-    // After the running entry's virtual start: when its whole time reaches 9 hours.
-    static constexpr qint64 reminderDelaySeconds = 32400;
     // A reminder is never due sooner than this after it was scheduled.
     static constexpr qint64 shortestDelaySeconds = 5;
 
@@ -41,11 +39,6 @@ public:
     ~ForgottenTimerNotifier() override;
 
     void update(const std::optional<LocalEntry>& running) override;
-
-    // The reminder's localized title for `entry`.
-    static QString title(const LocalEntry& entry);
-    // When the reminder for a running entry is due, before the shortest delay is applied.
-    static QDateTime fireTime(const LocalEntry& entry);
 
     // The key (entry key and fire time) of the reminder last scheduled; nullopt when none is.
     const std::optional<QString>& scheduledFor() const { return m_scheduledFor; }

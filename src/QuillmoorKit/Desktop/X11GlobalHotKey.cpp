@@ -1,6 +1,6 @@
-#include "App/X11GlobalHotKey.h"
+#include "Desktop/X11GlobalHotKey.h"
 
-#include "App/X11Connection.h"
+#include "Desktop/X11Connection.h"
 
 #include <QCoreApplication>
 

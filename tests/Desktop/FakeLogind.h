@@ -1,6 +1,6 @@
 #pragma once
 
-#include "FakeBusService.h"
+#include "support/FakeBusService.h"
 
 #include <QDBusUnixFileDescriptor>
 #include <QStringList>

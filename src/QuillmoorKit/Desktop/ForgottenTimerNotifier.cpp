@@ -1,4 +1,4 @@
-#include "App/ForgottenTimerNotifier.h"
+#include "Desktop/ForgottenTimerNotifier.h"
 
 #include "Core/KitBundleToken.h"
 
@@ -44,17 +44,6 @@ ForgottenTimerNotifier::~ForgottenTimerNotifier()
         m_bus.disconnect(m_service, notificationsPath, notificationsInterface, QStringLiteral("NotificationClosed"),
             this, SLOT(notificationClosed(uint, uint)));
     }
-}
-
-QString ForgottenTimerNotifier::title(const LocalEntry& entry)
-{
-    return KitBundleToken::text("Still working on %@?",
-        "The forgotten-timer notification's title, with the project name.", entry.projectName);
-}
-
-QDateTime ForgottenTimerNotifier::fireTime(const LocalEntry& entry)
-{
-    return entry.runningSince ? entry.runningSince->addSecs(reminderDelaySeconds) : QDateTime();
 }
 
 void ForgottenTimerNotifier::update(const std::optional<LocalEntry>& running)

@@ -1,4 +1,4 @@
-#include "Net/URLSchemeHandler.h"
+#include "Desktop/URLSchemeHandler.h"
 
 #include <QDir>
 #include <QFile>

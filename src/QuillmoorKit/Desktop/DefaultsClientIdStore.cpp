@@ -1,4 +1,4 @@
-#include "Net/DefaultsClientIdStore.h"
+#include "Desktop/DefaultsClientIdStore.h"
 
 namespace quillmoor {
 

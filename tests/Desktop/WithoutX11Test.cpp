@@ -1,5 +1,5 @@
-#include "App/X11GlobalHotKey.h"
-#include "App/X11IdleTimeSource.h"
+#include "Desktop/X11GlobalHotKey.h"
+#include "Desktop/X11IdleTimeSource.h"
 
 #include <gtest/gtest.h>
 

@@ -1,12 +1,12 @@
 #include "App/AppDependencies.h"
 #include "App/AppModel.h"
 #include "App/FileStateStore.h"
-#include "App/NetworkInformationReachability.h"
-#include "Net/DefaultsClientIdStore.h"
+#include "Desktop/DefaultsClientIdStore.h"
+#include "Desktop/NetworkInformationReachability.h"
+#include "LiveDependencies.h"
 #include "Net/InMemoryTokenStore.h"
 #include "Net/KeychainTokenStore.h"
 #include "Net/NetworkTransport.h"
-#include "support/WaitUntil.h"
 
 #include <QSettings>
 #include <QTemporaryDir>
@@ -14,12 +14,11 @@
 #include <gtest/gtest.h>
 
 using namespace quillmoor;
-using namespace std::chrono_literals;
 
 namespace {
 
 // Settings of our own in a temporary file: never the user's.
-class LiveDependencies : public ::testing::Test {
+class LiveDependenciesTest : public ::testing::Test {
 protected:
     QString settingsFile() const { return m_dir.filePath(QStringLiteral("Quillmoor.conf")); }
 
@@ -34,10 +33,10 @@ protected:
 
 } // namespace
 
-TEST_F(LiveDependencies, WithoutOverridesUseTheBuiltInServiceAndTheDesktop)
+TEST_F(LiveDependenciesTest, WithoutOverridesUseTheBuiltInServiceAndTheDesktop)
 {
     const QDateTime before = QDateTime::currentDateTimeUtc();
-    const AppDependencies d = AppDependencies::live(settingsFile());
+    const AppDependencies d = LiveDependencies::make(settingsFile());
 
     EXPECT_EQ(d.config, OAuthConfig::production());
     EXPECT_EQ(d.webAppURL, QUrl(QStringLiteral("https://app.quillmoor.app")));
@@ -63,10 +62,10 @@ TEST_F(LiveDependencies, WithoutOverridesUseTheBuiltInServiceAndTheDesktop)
     EXPECT_LE(d.clock(), QDateTime::currentDateTimeUtc());
 }
 
-TEST_F(LiveDependencies, AValidAPIURLMovesTheRESTAndOAuthRootAlone)
+TEST_F(LiveDependenciesTest, AValidAPIURLMovesTheRESTAndOAuthRootAlone)
 {
     store(QStringLiteral("apiURL"), QStringLiteral("http://127.0.0.1:8080/staging/"));
-    AppDependencies d = AppDependencies::live(settingsFile());
+    AppDependencies d = LiveDependencies::make(settingsFile());
 
     OAuthConfig expected = OAuthConfig::production();
     expected.issuer = QUrl(QStringLiteral("http://127.0.0.1:8080/staging/"));
@@ -80,15 +79,15 @@ TEST_F(LiveDependencies, AValidAPIURLMovesTheRESTAndOAuthRootAlone)
     EXPECT_EQ(model.oauth().config, expected);
 }
 
-TEST_F(LiveDependencies, AValidWebAppURLLeavesTheAPIAlone)
+TEST_F(LiveDependenciesTest, AValidWebAppURLLeavesTheAPIAlone)
 {
     store(QStringLiteral("webAppURL"), QStringLiteral("https://staging.example.com"));
-    const AppDependencies d = AppDependencies::live(settingsFile());
+    const AppDependencies d = LiveDependencies::make(settingsFile());
     EXPECT_EQ(d.webAppURL, QUrl(QStringLiteral("https://staging.example.com")));
     EXPECT_EQ(d.config, OAuthConfig::production());
 }
 
-TEST_F(LiveDependencies, UnusableOverridesAreIgnored)
+TEST_F(LiveDependenciesTest, UnusableOverridesAreIgnored)
 {
     const QVariant unusable[] = {
         QString(),
@@ -104,32 +103,8 @@ TEST_F(LiveDependencies, UnusableOverridesAreIgnored)
     for (const QVariant& value : unusable) {
         store(QStringLiteral("apiURL"), value);
         store(QStringLiteral("webAppURL"), value);
-        const AppDependencies d = AppDependencies::live(settingsFile());
+        const AppDependencies d = LiveDependencies::make(settingsFile());
         EXPECT_EQ(d.config, OAuthConfig::production()) << value.toString().toStdString();
         EXPECT_EQ(d.webAppURL, AppDependencies::defaultWebAppURL()) << value.toString().toStdString();
     }
-}
-
-TEST(NetworkInformationReachabilityTest, ReachabilityLevelsMapToReports)
-{
-    using R = QNetworkInformation::Reachability;
-    EXPECT_EQ(NetworkInformationReachability::isOnline(R::Unknown), std::nullopt);
-    EXPECT_EQ(NetworkInformationReachability::isOnline(R::Disconnected), false);
-    EXPECT_EQ(NetworkInformationReachability::isOnline(R::Local), true);
-    EXPECT_EQ(NetworkInformationReachability::isOnline(R::Site), true);
-    EXPECT_EQ(NetworkInformationReachability::isOnline(R::Online), true);
-}
-
-TEST(NetworkInformationReachabilityTest, ReportsAfterStartNeverInsideIt)
-{
-    NetworkInformationReachability reachability;
-    int reports = 0;
-    reachability.start([&](bool) { ++reports; });
-    EXPECT_EQ(reports, 0);
-    // With a backend that knows the state, the first report comes from the event loop; without
-    // one, none ever comes.
-    const QNetworkInformation* information = QNetworkInformation::instance();
-    const bool expectsOne = information && information->reachability() != QNetworkInformation::Reachability::Unknown;
-    test::pump(100ms);
-    EXPECT_EQ(reports, expectsOne ? 1 : 0);
 }
