@@ -50,8 +50,9 @@ protected:
 
 const QString signIn = QStringLiteral("Sign in to Quillmoor");
 const QString finish = QStringLiteral("Finish in your browser…");
-const QString title = QStringLiteral("Quillmoor for Mac");
-const QString promise = QStringLiteral("Your timer in the menu bar, and quick add from anywhere with ⌃⌥Space.");
+// The app's name in Linux wording; the consent page's name of the registered client in the footnote.
+const QString title = QStringLiteral("Quillmoor");
+const QString promise = QStringLiteral("Your timer in the system tray, and quick add from anywhere with Ctrl+Alt+Space.");
 const QString footnote = QStringLiteral("You sign in on Quillmoor's page, choose your account, then allow « Quillmoor for Mac ».");
 
 } // namespace
