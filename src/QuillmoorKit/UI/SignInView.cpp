@@ -42,6 +42,8 @@ SignInView::SignInView(AppModel* model, QWidget* parent)
     // The mark is painted by this view into the room the spacer keeps, so that it is no element
     // of the accessibility tree.
     stack->addSpacerItem(m_mark);
+    // A box layout puts no spacing next to a spacer item: the gap under the mark is its own.
+    stack->addSpacing(stack->spacing());
 
     auto* heading = new QVBoxLayout;
     heading->setSpacing(4);
