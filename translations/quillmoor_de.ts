@@ -261,7 +261,7 @@
     </message>
     <message>
         <source>Quick add from anywhere</source>
-        <translation>Von überall schnell erfassen</translation>
+        <translation>Schnell erfassen</translation>
     </message>
     <message>
         <source>Quick add…</source>
@@ -583,7 +583,7 @@
     <message>
         <source>You sign in on Quillmoor&apos;s page, choose your account, then allow « %@ ».</source>
         <comment>The sign-in view&apos;s footnote, with the app&apos;s name as the service&apos;s consent page shows it (Quillmoor for Mac).</comment>
-        <translation>Sie melden sich auf der Seite von Quillmoor an, wählen Ihr Konto und erlauben dann »%@«.</translation>
+        <translation>Sie melden sich auf der Quillmoor-Seite an, wählen Ihr Konto und erlauben dann »%@«.</translation>
     </message>
     <message>
         <source>You&apos;re not on any project yet. An administrator adds you in Quillmoor.</source>
