@@ -168,7 +168,7 @@ TEST_F(Refresh, ReactsToEachFailureByItsKind)
         {"entries", refusal(403, "Not yours."), QStringLiteral("Not yours."), SyncStatus::Idle, true},
         {"entries", refusal(422, "Bad dates."), QStringLiteral("Bad dates."), SyncStatus::Idle, true},
         {"running", FakeTransport::json(200, "{\"time_entries\":7}"),
-            QStringLiteral("Quillmoor sent an answer this app doesn't understand. Update Quillmoor for Mac."), SyncStatus::Idle, true},
+            QStringLiteral("Quillmoor sent an answer this app doesn't understand. Update Quillmoor."), SyncStatus::Idle, true},
         {"running", refusal(429, "Slow down."), QStringLiteral("Slow down."), SyncStatus::Idle, true},
     };
     for (const auto& c : cases) {
@@ -260,7 +260,7 @@ TEST_F(Refresh, ASignInTheServerEndedSignsOutKeepingLocalData)
         ASSERT_TRUE(waitUntil([&] { return model.phase() == Phase::SignedOut; }));
 
         EXPECT_EQ(model.signInError(),
-            QStringLiteral("Your Quillmoor sign-in ended. Sign in again: changes made on this Mac are kept."));
+            QStringLiteral("Your Quillmoor sign-in ended. Sign in again: changes made on this computer are kept."));
         EXPECT_EQ(model.entries(), state.entries);
         EXPECT_EQ(model.outbox(), state.queue);
         EXPECT_EQ(m_services.state->stored()->entries, state.entries);

@@ -135,18 +135,20 @@ TEST_F(DurationTexts, HumanAndSpokenRoundToTheNearestMinute)
     const Case cases[] = {
         {0, "0 min", "0 minutes"},
         {29, "0 min", "0 minutes"},
-        {30, "1 min", "1 minutes"},
+        {30, "1 min", "1 minute"},
         {-5, "0 min", "0 minutes"},
         {int64Min, "0 min", "0 minutes"},
         {2700, "45 min", "45 minutes"},
         {3569, "59 min", "59 minutes"},
-        {3570, "1 h", "1 hours"},
-        {3599, "1 h", "1 hours"},
-        {3660, "1 h 01", "1 hours 1 minutes"},
+        {3570, "1 h", "1 hour"},
+        {3599, "1 h", "1 hour"},
+        {3660, "1 h 01", "1 hour 1 minute"},
         {25500, "7 h 05", "7 hours 5 minutes"},
         {26400, "7 h 20", "7 hours 20 minutes"},
+        {6300, "1 h 45", "1 hour 45 minutes"},
+        {7260, "2 h 01", "2 hours 1 minute"},
         {28800, "8 h", "8 hours"},
-        {90061, "25 h 01", "25 hours 1 minutes"},
+        {90061, "25 h 01", "25 hours 1 minute"},
         {int64Max, "2562047788015215 h 30", "2562047788015215 hours 30 minutes"},
     };
     for (const Case& c : cases) {
@@ -155,12 +157,26 @@ TEST_F(DurationTexts, HumanAndSpokenRoundToTheNearestMinute)
     }
 }
 
-TEST_F(DurationTexts, HumanFollowsTheInterfaceLanguagesTable)
+TEST_F(DurationTexts, HumanAndSpokenFollowTheInterfaceLanguagesTable)
 {
     AppLanguage::choose({QStringLiteral("de")});
     EXPECT_EQ(DurationText::human(2700), u"45 Min.");
     EXPECT_EQ(DurationText::human(28800), u"8 Std.");
     EXPECT_EQ(DurationText::human(25500), u"7 Std. 05");
+    struct Case {
+        qint64 seconds;
+        const char* spoken;
+    };
+    const Case cases[] = {
+        {60, "1 Minute"},
+        {2700, "45 Minuten"},
+        {3600, "1 Stunde"},
+        {6300, "1 Stunde 45 Minuten"},
+        {3660, "1 Stunde 1 Minute"},
+        {26400, "7 Stunden 20 Minuten"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(DurationText::spoken(c.seconds), QString::fromUtf8(c.spoken)) << c.seconds;
 }
 
 TEST(DurationText, ClockForms)

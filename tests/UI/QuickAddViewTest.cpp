@@ -150,7 +150,7 @@ TEST_F(QuickAddViewTest, AnEmptyFieldInThePopoverShowsTheKeyCapAndNothingUnderIt
     Host& host = showView(true);
     QuickAddView& view = *host.view;
     EXPECT_FALSE(view.keyCap()->isHidden());
-    EXPECT_EQ(view.keyCap()->text(), QStringLiteral("⌃⌥Space"));
+    EXPECT_EQ(view.keyCap()->text(), QStringLiteral("Ctrl+Alt+Space"));
     EXPECT_FALSE(view.chipsSlot()->isPresent());
     EXPECT_FALSE(view.candidatesSlot()->isPresent());
     // Absent parts take no room, not even the spacing.

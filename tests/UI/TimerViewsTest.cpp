@@ -289,7 +289,7 @@ TEST_F(TimerViews, AnEntryWithAnErrorShowsItAndOffersRemoveInsteadOfPlay)
     EXPECT_FALSE(row.restartButton()->isVisible());
     EXPECT_TRUE(row.removeButton()->isVisible());
     EXPECT_EQ(row.removeButton()->text(), u"Remove");
-    EXPECT_EQ(row.removeButton()->accessibleName(), u"Remove Project 10 from this Mac");
+    EXPECT_EQ(row.removeButton()->accessibleName(), u"Remove Project 10 from this computer");
 }
 
 TEST_F(TimerViews, TheTooltipShowsAProjectNameVerbatimEvenWhenItLooksLikeMarkup)

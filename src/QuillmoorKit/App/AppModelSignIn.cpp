@@ -182,7 +182,7 @@ QCoro::Task<> AppModel::complete(QPointer<AppModel> self, QUrl url, PendingSignI
         if (*callback.error == u"access_denied")
             self->refuseSignIn(std::nullopt);
         else
-            self->refuseSignIn(KitBundleToken::text("Quillmoor couldn't connect this Mac (%@).",
+            self->refuseSignIn(KitBundleToken::text("Quillmoor couldn't connect this computer (%@).",
                 "A sign-in refused by the server, with its OAuth error code (server_error).", *callback.error));
         co_return;
     }
@@ -212,7 +212,7 @@ QCoro::Task<> AppModel::complete(QPointer<AppModel> self, QUrl url, PendingSignI
     if (!credentials) {
         if (clientForgotten) {
             self->m_dependencies.clientIdStore->clear();
-            self->refuseSignIn(KitBundleToken::text("Quillmoor forgot this Mac. Sign in again.",
+            self->refuseSignIn(KitBundleToken::text("Quillmoor forgot this computer. Sign in again.",
                 "The server no longer knows this app's registration; the next sign-in registers it again."));
         } else {
             self->refuseSignIn(KitBundleToken::text("Couldn't finish signing in. Check your connection, then try again.",
@@ -293,7 +293,7 @@ void AppModel::signedOutRemotely()
     if (m_phase != Phase::Ready || m_signingOut)
         return;
     setPhase(Phase::SignedOut);
-    setSignInError(KitBundleToken::text("Your Quillmoor sign-in ended. Sign in again: changes made on this Mac are kept.",
+    setSignInError(KitBundleToken::text("Your Quillmoor sign-in ended. Sign in again: changes made on this computer are kept.",
         "The server refused the sign-in; the entries and changes on this computer stay and are sent after the next sign-in."));
     // The server forgot the app's registration too: the next sign-in registers again.
     if (m_auth->clientWasForgotten())

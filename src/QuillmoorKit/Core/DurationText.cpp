@@ -163,9 +163,16 @@ QString human(qint64 seconds)
 QString spoken(qint64 seconds)
 {
     return inMinutes(
-        seconds, [](qint64 m) { return KitBundleToken::text("%lld minutes", "A duration read by VoiceOver.", m); },
-        [](qint64 h) { return KitBundleToken::text("%lld hours", "A duration read by VoiceOver.", h); },
-        [](qint64 h, qint64 m) { return KitBundleToken::text("%lld hours %lld minutes", "A duration read by VoiceOver (7 hours 20 minutes).", h, m); });
+        seconds,
+        [](qint64 m) { return KitBundleToken::plural("%lld minutes", "A duration read by screen readers.", m); },
+        [](qint64 h) { return KitBundleToken::plural("%lld hours", "A duration read by screen readers.", h); },
+        [](qint64 h, qint64 m) {
+            // Hours and minutes each take their own plural form ("1 hour 45 minutes").
+            return KitBundleToken::text("%@ %@",
+                "A duration read by screen readers: its hours, then its minutes (7 hours 20 minutes).",
+                KitBundleToken::plural("%lld hours", "A duration read by screen readers.", h),
+                KitBundleToken::plural("%lld minutes", "A duration read by screen readers.", m));
+        });
 }
 
 QString hm(qint64 seconds)

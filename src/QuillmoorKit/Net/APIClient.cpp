@@ -5,6 +5,7 @@
 #include "Net/AuthError.h"
 #include "Net/JSON.h"
 #include "Net/NewClientBody.h"
+#include "Net/OAuthConfig.h"
 #include "Net/ProjectAssignmentsPage.h"
 #include "Net/TimeEntriesPage.h"
 #include "Net/URLPath.h"
@@ -33,7 +34,7 @@ APIError signInEnded()
 APIError undecodable(qint64 status)
 {
     return APIError(APIError::Kind::Decoding, status,
-        KitBundleToken::text("Quillmoor sent an answer this app doesn't understand. Update Quillmoor for Mac.",
+        KitBundleToken::text("Quillmoor sent an answer this app doesn't understand. Update Quillmoor.",
             "An answer of the server could not be read; a newer version of the app may read it."));
 }
 
@@ -83,7 +84,7 @@ QCoro::Task<HTTPResponse> attempt(
     request.headers = {
         {"Authorization", "Bearer " + token.toUtf8()},
         {"Accept", "application/json"},
-        {"User-Agent", "Quillmoor for Mac/1.0"},
+        {"User-Agent", QByteArray(OAuthConfig::registeredClientName) + "/1.0"},
     };
     if (body) {
         request.headers.emplaceBack("Content-Type", "application/json");

@@ -1,5 +1,6 @@
 #include "UI/QuickAddView.h"
 
+#include "App/GlobalHotKey.h"
 #include "Core/KitBundleToken.h"
 #include "Core/Naming.h"
 #include "Core/QuickAddParser.h"
@@ -143,7 +144,7 @@ QuickAddView::QuickAddView(AppModel* model, bool showsShortcut, std::function<vo
     m_field = new InputField(QStringLiteral("2h acme logo yesterday"),
         KitBundleToken::text("Type it like you say it", "VoiceOver name of the quick add field."), row);
     rowLayout->addWidget(m_field, 1);
-    m_keyCap = new KeyCap(QStringLiteral("⌃⌥Space"), row);
+    m_keyCap = new KeyCap(KeyCap::shortcutText(GlobalHotKey::quickAdd), row);
     rowLayout->addWidget(m_keyCap);
     // The border stays highlighted while the field holds text, even without the keyboard.
     row->highlighted = [this] { return m_field->isFocused() || (m_model && !m_model->quickAddText().isEmpty()); };
