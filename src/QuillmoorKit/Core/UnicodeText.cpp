@@ -176,18 +176,27 @@ QString collapsedWhiteSpace(QStringView text)
 {
     QString result;
     result.reserve(text.size());
-    const std::vector<qsizetype> boundaries = characterBoundaries(text);
     bool pendingSpace = false;
-    for (std::size_t k = 0; k + 1 < boundaries.size(); ++k) {
-        const QStringView character = text.mid(boundaries[k], boundaries[k + 1] - boundaries[k]);
-        if (isWhiteSpaceCharacter(character)) {
+    const auto take = [&](QStringView character, bool white) {
+        if (white) {
             pendingSpace = !result.isEmpty();
-            continue;
+            return;
         }
         if (pendingSpace)
             result += u' ';
         pendingSpace = false;
         result += character;
+    };
+    if (isAscii(text)) {
+        // Every ASCII unit is a character of its own but CR LF, whose two units are both white space.
+        for (qsizetype i = 0; i < text.size(); ++i)
+            take(text.mid(i, 1), isWhiteSpace(text[i].unicode()));
+        return result;
+    }
+    const std::vector<qsizetype> boundaries = characterBoundaries(text);
+    for (std::size_t k = 0; k + 1 < boundaries.size(); ++k) {
+        const QStringView character = text.mid(boundaries[k], boundaries[k + 1] - boundaries[k]);
+        take(character, isWhiteSpaceCharacter(character));
     }
     return result;
 }
