@@ -20,6 +20,7 @@
 #include "Core/PairOption.h"
 #include "Core/ParseContext.h"
 #include "Core/Profile.h"
+#include "Core/UsageTable.h"
 #include "Net/APIClient.h"
 #include "Net/APIError.h"
 #include "Net/AuthSession.h"
@@ -258,7 +259,11 @@ private:
     void setProfile(const std::optional<Profile>& profile) { assign(m_profile, profile, &AppModel::profileChanged); }
     void setAccount(const std::optional<AccountInfo>& account) { assign(m_account, account, &AppModel::accountChanged); }
     void setCatalog(const Catalog& catalog) { assign(m_catalog, catalog, &AppModel::catalogChanged); }
-    void setEntries(const QList<LocalEntry>& entries) { assign(m_entries, entries, &AppModel::entriesChanged); }
+    void setEntries(const QList<LocalEntry>& entries)
+    {
+        m_usage.entriesChanged();
+        assign(m_entries, entries, &AppModel::entriesChanged);
+    }
     void setOutbox(const QList<Op>& outbox) { assign(m_outbox, outbox, &AppModel::outboxChanged); }
     void setSyncStatus(SyncStatus status) { assign(m_syncStatus, status, &AppModel::syncStatusDidChange); }
     void setCanWrite(bool canWrite) { assign(m_canWrite, canWrite, &AppModel::canWriteChanged); }
@@ -357,6 +362,8 @@ private:
     std::optional<AccountInfo> m_account;
     Catalog m_catalog = Catalog::empty;
     QList<LocalEntry> m_entries;
+    // The recent use of each pair in m_entries, for quick add and the picker; setEntries keeps it current.
+    mutable UsageTable m_usage;
     QList<Op> m_outbox;
     SyncStatus m_syncStatus = SyncStatus::Idle;
     bool m_canWrite = true;
