@@ -9,6 +9,9 @@
 #include "support/AwaitTask.h"
 #include "support/MemoryKeychainBackend.h"
 
+#include <QDBusConnection>
+#include <QDBusInterface>
+#include <QDBusReply>
 #include <QDebug>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
@@ -211,11 +214,26 @@ TEST(MemoryClientIdStore, KeepsTheIdInMemory)
     EXPECT_EQ(store.load(), std::nullopt);
 }
 
-// The real Secret Service that scripts/test starts in its D-Bus session.
+// Whether a Secret Service answers on the session bus with its default collection unlocked. A
+// locked one would prompt for a password, or refuse, on a developer's desktop.
+bool unlockedSecretServiceAnswers()
+{
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected())
+        return false;
+    QDBusInterface properties(QStringLiteral("org.freedesktop.secrets"),
+        QStringLiteral("/org/freedesktop/secrets/aliases/default"), QStringLiteral("org.freedesktop.DBus.Properties"),
+        bus);
+    const QDBusReply<QDBusVariant> locked = properties.call(QStringLiteral("Get"),
+        QStringLiteral("org.freedesktop.Secret.Collection"), QStringLiteral("Locked"));
+    return locked.isValid() && !locked.value().variant().toBool();
+}
+
+// The real Secret Service that scripts/test starts, unlocked, in its D-Bus session.
 TEST(KeychainTokenStore, WritesReadsAndClearsARealKeyringItem)
 {
-    if (qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"))
-        GTEST_SKIP() << "no D-Bus session (run through scripts/test)";
+    if (!unlockedSecretServiceAnswers())
+        GTEST_SKIP() << "no unlocked Secret Service on the session bus (scripts/test starts one)";
     const QString service = QStringLiteral("app.quillmoor.Tests.%1").arg(QRandomGenerator::global()->generate64(), 0, 16);
     KeychainTokenStore store(service, QStringLiteral("oauth"), std::make_shared<QtKeychainBackend>());
 
