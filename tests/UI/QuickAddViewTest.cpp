@@ -213,7 +213,10 @@ TEST_F(QuickAddViewTest, TheChipsComeDownFromTheFieldAndStayWhileTheTextChanges)
     m_model->setQuickAddText(QStringLiteral("2h acme"));
     // The chip of a kind already shown stays (it does not appear again).
     EXPECT_EQ(view.chipsRow()->views().value(0), duration.data());
-    EXPECT_FALSE(view.chipsSlot()->isAnimating());
+    EXPECT_EQ(duration->opacity(), 1);
+    // The row grows to hold what the new chips need (a second line here) rather than cutting it.
+    ASSERT_TRUE(waitUntil([&] { return !view.chipsSlot()->isAnimating(); }));
+    EXPECT_EQ(view.height(), QuickAddView::rowHeight + 8 + view.chipsRow()->heightForWidth(view.width()));
 }
 
 TEST_F(QuickAddViewTest, WithReduceMotionTheChipsOnlyFade)
@@ -411,12 +414,17 @@ TEST_F(QuickAddViewTest, TypingAStopSentenceShowsItsChipAndTheRowFollowsLaterTex
             return !view.chipsSlot()->isAnimating() && view.chipsRow()->isVisible()
                 && std::ranges::all_of(view.chipsRow()->views(), [](ChipView* chip) { return chip->opacity() == 1; });
         }));
+        // Every chip is on screen: inside its row's slot and inside the view, not cut off by them.
         for (ChipView* chip : view.chipsRow()->views()) {
+            const QRect inView(chip->mapTo(&view, QPoint()), chip->size());
             EXPECT_TRUE(chip->isVisible()) << chip->chip().label.toStdString();
-            EXPECT_GT(chip->width(), 0);
             EXPECT_EQ(chip->height(), ChipView::capsuleHeight);
+            EXPECT_TRUE(view.rect().contains(inView)) << chip->chip().label.toStdString();
+            EXPECT_TRUE(QRect(QPoint(), view.chipsSlot()->size())
+                            .contains(QRect(chip->mapTo(view.chipsSlot(), QPoint()), chip->size())))
+                << chip->chip().label.toStdString();
         }
-        EXPECT_GE(view.chipsRow()->height(), ChipView::capsuleHeight);
+        EXPECT_EQ(view.height(), QuickAddView::rowHeight + 8 + view.chipsRow()->heightForWidth(view.width()));
         if (c.running)
             m_model->stopTimer();
         m_model->setQuickAddText(QString());
