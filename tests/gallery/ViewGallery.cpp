@@ -300,8 +300,8 @@ QList<GalleryState> ViewGallery::states()
                 AppModel& model = signedIn(scene, with({ running(scene) }));
                 model.setShowSettings(true);
                 PopoverView& view = popover(scene);
-                // A 1024 × 600 screen: the room under a top panel's icon.
-                view.setHeightLimit(520);
+                // Less room than the content needs (a small screen): what is below the field scrolls.
+                view.setHeightLimit(340);
             } },
         { QStringLiteral("panel-quick-add"),
             [](GalleryScene& scene) {
