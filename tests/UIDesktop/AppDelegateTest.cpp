@@ -1,7 +1,8 @@
 #include "App/ModelFixtures.h"
 
-#include "AppDelegate.h"
 #include "App/AppModel.h"
+#include "AppDelegate.h"
+#include "UI/Compositing.h"
 #include "UI/FloatingPanel.h"
 #include "UI/IdlePanelView.h"
 #include "UI/IdlePromptCard.h"
@@ -65,6 +66,10 @@ private:
 
 class AppDelegateTest : public ModelTest {
 protected:
+    // The panels at their sizes with a compositing manager, which the test's X server lacks.
+    void SetUp() override { Compositing::setOverride(true); }
+    void TearDown() override { Compositing::setOverride(std::nullopt); }
+
     std::unique_ptr<AppDelegate> makeDelegate()
     {
         AppDelegate::Services services;
@@ -134,11 +139,11 @@ TEST_F(AppDelegateTest, TheNotifierAndTheModelAreMadeOnceOnFirstUse)
 
 TEST_F(AppDelegateTest, LaunchingRegistersTheShortcutAndStoresWhetherItWorked)
 {
-    for (const bool grant : {true, false}) {
+    for (const bool grant : { true, false }) {
         m_hotKey = std::make_shared<FakeHotKey::Record>();
         m_hotKey->grant = grant;
         auto delegate = launched(false);
-        EXPECT_EQ(m_hotKey->registered, QList<QKeyCombination>{GlobalHotKey::quickAdd});
+        EXPECT_EQ(m_hotKey->registered, QList<QKeyCombination> { GlobalHotKey::quickAdd });
         EXPECT_EQ(delegate->model().hotKeyAvailable(), grant);
         EXPECT_TRUE(delegate->model().onShowQuickAdd);
         EXPECT_TRUE(delegate->model().onQuickAddDone);
@@ -212,9 +217,10 @@ TEST_F(AppDelegateTest, TheAwayPanelShowsAndHidesAtTheModelsWordWithoutTakingThe
 TEST_F(AppDelegateTest, AnAwayQuestionOpensItsPanelAndAnsweringItClosesIt)
 {
     auto delegate = launched(true,
-        {entry(QStringLiteral("run"), 3, QStringLiteral("2025-11-19"), 10, 100, now().addSecs(-1800), 0, now().addSecs(-1800))});
+        { entry(QStringLiteral("run"), 3, QStringLiteral("2025-11-19"), 10, 100, now().addSecs(-1800), 0,
+            now().addSecs(-1800)) });
     AppModel& model = delegate->model();
-    model.idleMonitor().onAway(AwayPeriod{now().addSecs(-1200), now()});
+    model.idleMonitor().onAway(AwayPeriod { now().addSecs(-1200), now() });
     PanelController& panel = delegate->idlePanel();
     ASSERT_TRUE(panel.isVisible());
     auto* view = qobject_cast<IdlePanelView*>(panel.content());
@@ -229,13 +235,15 @@ TEST_F(AppDelegateTest, TheStatusMenuFollowsThePhaseTheTimerAndTheWritePermissio
 {
     auto signedOut = launched(false);
     EXPECT_EQ(menuTitles(*signedOut->statusMenu()),
-        (QStringList{QStringLiteral("Sign in to Quillmoor"), QStringLiteral("---"), QStringLiteral("Quit Quillmoor")}));
+        (QStringList {
+            QStringLiteral("Sign in to Quillmoor"), QStringLiteral("---"), QStringLiteral("Quit Quillmoor") }));
     signedOut.reset();
 
-    auto delegate = launched(true, {entry(QStringLiteral("run"), 3, QStringLiteral("2025-11-19"), 10, 100, now(), 0, now().addSecs(-60))});
+    auto delegate = launched(
+        true, { entry(QStringLiteral("run"), 3, QStringLiteral("2025-11-19"), 10, 100, now(), 0, now().addSecs(-60)) });
     EXPECT_EQ(menuTitles(*delegate->statusMenu()),
-        (QStringList{QStringLiteral("Show the timer"), QStringLiteral("Stop the timer"), QStringLiteral("Quick add…"),
-            QStringLiteral("Open Quillmoor"), QStringLiteral("---"), QStringLiteral("Quit Quillmoor")}));
+        (QStringList { QStringLiteral("Show the timer"), QStringLiteral("Stop the timer"), QStringLiteral("Quick add…"),
+            QStringLiteral("Open Quillmoor"), QStringLiteral("---"), QStringLiteral("Quit Quillmoor") }));
 
     // Each entry does what it says.
     menuItem(*delegate->statusMenu(), QStringLiteral("Stop the timer"))->trigger();

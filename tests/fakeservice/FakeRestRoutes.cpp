@@ -244,6 +244,8 @@ std::variant<FakeEntry*, FakeAnswer> changeableEntry(const FakeCall& call, FakeS
         return notFound();
     if (entry->isLocked)
         return locked();
+    if (const auto refusal = state.refusedChanges.constFind(entry->id); refusal != state.refusedChanges.constEnd())
+        return invalid(422, *refusal);
     return entry;
 }
 

@@ -137,6 +137,9 @@ struct FakeState {
     // The service's clock: the system time unless a test fixes it.
     std::optional<QDateTime> fixedNow;
     qint64 lastId = 1000;
+    // Entries whose every change (update, restart, stop, delete) is refused with 422 and the given
+    // message, as the service refuses a change it finds invalid.
+    QHash<qint64, QString> refusedChanges;
 
     QDateTime now() const;
     qint64 newId() { return ++lastId; }
