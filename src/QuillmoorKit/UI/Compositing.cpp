@@ -1,6 +1,6 @@
 #include "UI/Compositing.h"
 
-#include "App/X11Connection.h"
+#include "Desktop/X11Connection.h"
 #include "UI/Logging.h"
 
 #include <QByteArray>
