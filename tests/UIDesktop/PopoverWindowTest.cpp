@@ -1,5 +1,5 @@
 #include "App/ModelFixtures.h"
-#include "App/X11Connection.h"
+#include "Desktop/X11Connection.h"
 #include "Desktop/X11Session.h"
 
 #include "UI/FloatingPanel.h"
