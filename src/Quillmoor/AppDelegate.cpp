@@ -39,6 +39,12 @@ const QUrl& AppDelegate::showURL()
     return url;
 }
 
+const QUrl& AppDelegate::quickAddURL()
+{
+    static const QUrl url(QStringLiteral("quillmoor://quick-add"));
+    return url;
+}
+
 AppDelegate::AppDelegate(Services services, QObject* parent)
     : QObject(parent)
     , m_services(std::move(services))
@@ -176,6 +182,10 @@ void AppDelegate::handleURL(const QUrl& url)
 {
     if (url == showURL()) {
         openPopover();
+        return;
+    }
+    if (url == quickAddURL()) {
+        showQuickAdd();
         return;
     }
     AppModel& model = this->model();

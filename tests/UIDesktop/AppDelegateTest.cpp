@@ -1,7 +1,8 @@
 #include "App/ModelFixtures.h"
 
-#include "AppDelegate.h"
 #include "App/AppModel.h"
+#include "AppDelegate.h"
+#include "Desktop/CallbackRelay.h"
 #include "UI/FloatingPanel.h"
 #include "UI/IdlePanelView.h"
 #include "UI/IdlePromptCard.h"
@@ -15,11 +16,16 @@
 #include "support/MenuTitles.h"
 
 #include <QAbstractButton>
+#include <QFile>
 #include <QMenu>
+#include <QProcess>
 #include <QSystemTrayIcon>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <unistd.h>
 
 using namespace quillmoor;
 using namespace quillmoor::test;
@@ -282,4 +288,33 @@ TEST_F(AppDelegateTest, ASecondStartsWishOpensThePopoverAndOtherURLsGoToTheModel
     EXPECT_EQ(delegate->model().phase(), Phase::SigningIn);
     delegate->handleURL(QUrl(QStringLiteral("quillmoor://oauth/callback?code=c&state=wrong")));
     EXPECT_FALSE(delegate->model().webAuth().hasSession());
+}
+
+TEST_F(AppDelegateTest, TheQuickAddCommandTogglesThePanelOfTheRunningApp)
+{
+    // The relay of the running app, wired as the program wires it, in a runtime folder of its own.
+    QTemporaryDir runtime;
+    ASSERT_TRUE(runtime.isValid());
+    QFile::setPermissions(runtime.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    CallbackRelay relay(
+        QStringLiteral("quillmoor"), runtime.filePath(QStringLiteral("quillmoor-callback-%1").arg(geteuid())));
+    ASSERT_TRUE(relay.listen()) << relay.errorString().toStdString();
+    auto delegate = launched(true);
+    QObject::connect(&relay, &CallbackRelay::received, delegate.get(), &AppDelegate::handleURL);
+
+    const auto quickAdd = [&] {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
+        QProcess command;
+        command.setProcessEnvironment(environment);
+        command.start(QStringLiteral(QUILLMOOR_PROGRAM), { QStringLiteral("--quick-add") });
+        const bool ended = waitUntil([&] { return command.state() == QProcess::NotRunning; }, 15s);
+        return ended && command.exitStatus() == QProcess::NormalExit ? command.exitCode() : -1;
+    };
+    PanelController& panel = delegate->quickAddPanel();
+    ASSERT_EQ(quickAdd(), 0);
+    EXPECT_TRUE(waitUntil([&] { return panel.isVisible(); }));
+    EXPECT_NE(qobject_cast<QuickAddPanelView*>(panel.content()), nullptr);
+    ASSERT_EQ(quickAdd(), 0);
+    EXPECT_TRUE(waitUntil([&] { return !panel.isVisible(); }));
 }
