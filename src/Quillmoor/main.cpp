@@ -3,6 +3,7 @@
 #include "App/AppModel.h"
 #include "Core/AppLanguage.h"
 #include "Desktop/CallbackRelay.h"
+#include "Desktop/DesktopSession.h"
 #include "Desktop/URLSchemeHandler.h"
 #include "UI/Environment.h"
 
@@ -61,6 +62,9 @@ int main(int argc, char** argv)
         return 1;
     }
 
+    // On Wayland, XWayland where it runs, so that the panels are placed and flagged as on X11.
+    if (const QByteArray platform = DesktopSession::current().platformPlugin(); !platform.isEmpty())
+        qputenv("QT_QPA_PLATFORM", platform);
     QApplication app(argc, argv);
     QCoreApplication::setOrganizationName(QStringLiteral("Quillmoor"));
     QCoreApplication::setApplicationName(QStringLiteral("Quillmoor"));

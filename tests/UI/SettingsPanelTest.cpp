@@ -21,7 +21,8 @@ const QString canWriteText = QStringLiteral("This Mac can log time and run timer
 const QString readOnlyText = QStringLiteral("Read-only: « Allow changes » was unticked.");
 const QString takenText = QStringLiteral("Another app already uses ⌃⌥Space. Quick add stays in this window.");
 const QString noShortcutsText
-    = QStringLiteral("This desktop session doesn't give apps global shortcuts like ⌃⌥Space. Quick add stays in this window.");
+    = QStringLiteral("This desktop session doesn't give apps global shortcuts. To open quick add from anywhere, add a "
+                     "shortcut for the command quillmoor --quick-add in your desktop's keyboard settings.");
 
 Profile jane(QString first = QStringLiteral("Jane"), QString last = QStringLiteral("Doe"))
 {

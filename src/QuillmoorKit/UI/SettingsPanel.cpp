@@ -1,6 +1,7 @@
 #include "UI/SettingsPanel.h"
 
 #include "Core/KitBundleToken.h"
+#include "Desktop/DesktopSession.h"
 #include "UI/Environment.h"
 #include "UI/KeyCap.h"
 #include "UI/RoundedShape.h"
@@ -114,8 +115,11 @@ std::optional<QString> SettingsPanel::hotKeyNotice(bool hotKeyAvailable, const Q
         return std::nullopt;
     if (platformName == u"xcb")
         return KitBundleToken::text("Another app already uses ⌃⌥Space. Quick add stays in this window.");
-    return KitBundleToken::text("This desktop session doesn't give apps global shortcuts like ⌃⌥Space. Quick add stays in this window.",
-        "Settings: the quick add shortcut can't work because the desktop session (Wayland) offers no global shortcuts to apps.");
+    return KitBundleToken::text(
+        "This desktop session doesn't give apps global shortcuts. To open quick add from anywhere, add a shortcut for "
+        "the command quillmoor --quick-add in your desktop's keyboard settings.",
+        "Settings: the quick add shortcut can't work because the desktop session (Wayland) offers no global shortcuts "
+        "to apps; the user can bind the command in the desktop's own keyboard settings instead.");
 }
 
 bool SettingsPanel::clickArms(qsizetype waiting, bool confirmSignOut)
@@ -153,7 +157,10 @@ void SettingsPanel::refresh()
     facts.profile = m_model->profile();
     facts.account = m_model->account();
     facts.canWrite = m_model->canWrite();
-    facts.hotKeyNotice = hotKeyNotice(m_model->hotKeyAvailable(), QGuiApplication::platformName());
+    // Only where the X server sees the user's input was the X grab tried: under XWayland the
+    // platform is X11's, but the session gives apps no shortcut.
+    facts.hotKeyNotice = hotKeyNotice(m_model->hotKeyAvailable(),
+        DesktopSession::current().xServerSeesInput() ? QGuiApplication::platformName() : QString());
     facts.waiting = m_model->outbox().size();
     facts.confirmSignOut = m_confirmSignOut;
     const Content shown = content(facts);
