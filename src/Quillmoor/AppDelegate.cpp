@@ -106,6 +106,10 @@ void AppDelegate::applicationDidFinishLaunching()
     };
 
     m_hotKey = m_services.hotKey(weakly([](AppDelegate& delegate) { delegate.showQuickAdd(); }));
+    m_hotKey->onRegistrationChanged = [self](bool registered) {
+        if (self && self->m_model)
+            self->m_model->setHotKeyAvailable(registered);
+    };
     model.setHotKeyAvailable(m_hotKey->registerKey(GlobalHotKey::quickAdd));
 
     // The tray icon, its popover and its menu. A left click toggles the popover; Control and a

@@ -159,6 +159,18 @@ TEST_F(AppDelegateTest, LaunchingRegistersTheShortcutAndStoresWhetherItWorked)
     }
 }
 
+TEST_F(AppDelegateTest, AShortcutBoundOrWithdrawnLaterReachesTheModel)
+{
+    m_hotKey->grant = false;
+    auto delegate = launched(true);
+    ASSERT_FALSE(delegate->model().hotKeyAvailable());
+    ASSERT_TRUE(delegate->hotKey()->onRegistrationChanged);
+    delegate->hotKey()->onRegistrationChanged(true);
+    EXPECT_TRUE(delegate->model().hotKeyAvailable());
+    delegate->hotKey()->onRegistrationChanged(false);
+    EXPECT_FALSE(delegate->model().hotKeyAvailable());
+}
+
 TEST_F(AppDelegateTest, TheShortcutTogglesQuickAddOnlyWhenSignedIn)
 {
     auto signedOut = launched(false);
