@@ -100,6 +100,8 @@ void CallbackRelay::accept()
         socket->setParent(this);
         connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
         if (m_open >= maxConnections || !peerIsThisUser(socket->socketDescriptor())) {
+            qCWarning(lcDesktop) << "The relay dropped a connection:"
+                                 << (m_open >= maxConnections ? "too many are open" : "it comes from another user");
             socket->abort();
             socket->deleteLater();
             continue;
