@@ -165,6 +165,18 @@ TEST_F(QuickAddViewTest, AnEmptyFieldInThePopoverShowsTheKeyCapAndNothingUnderIt
     EXPECT_EQ(view.field()->accessibleName(), QStringLiteral("Type it like you say it"));
 }
 
+TEST_F(QuickAddViewTest, TheKeyCapShowsOnlyWhileTheShortcutIsRegistered)
+{
+    launchWithCatalog();
+    Host& host = showView(true);
+    QuickAddView& view = *host.view;
+    ASSERT_FALSE(view.keyCap()->isHidden());
+    m_model->setHotKeyAvailable(false);
+    EXPECT_TRUE(view.keyCap()->isHidden());
+    m_model->setHotKeyAvailable(true);
+    EXPECT_FALSE(view.keyCap()->isHidden());
+}
+
 TEST_F(QuickAddViewTest, TypingShowsTheChipsHidesTheKeyCapAndWritesTheModel)
 {
     launchWithCatalog();

@@ -2,6 +2,7 @@
 
 #include "App/AppModel.h"
 #include "AppDelegate.h"
+#include "Desktop/CallbackRelay.h"
 #include "UI/Compositing.h"
 #include "UI/FloatingPanel.h"
 #include "UI/IdlePanelView.h"
@@ -16,11 +17,16 @@
 #include "support/MenuTitles.h"
 
 #include <QAbstractButton>
+#include <QFile>
 #include <QMenu>
+#include <QProcess>
 #include <QSystemTrayIcon>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <unistd.h>
 
 using namespace quillmoor;
 using namespace quillmoor::test;
@@ -158,6 +164,18 @@ TEST_F(AppDelegateTest, LaunchingRegistersTheShortcutAndStoresWhetherItWorked)
     }
 }
 
+TEST_F(AppDelegateTest, AShortcutBoundOrWithdrawnLaterReachesTheModel)
+{
+    m_hotKey->grant = false;
+    auto delegate = launched(true);
+    ASSERT_FALSE(delegate->model().hotKeyAvailable());
+    ASSERT_TRUE(delegate->hotKey()->onRegistrationChanged);
+    delegate->hotKey()->onRegistrationChanged(true);
+    EXPECT_TRUE(delegate->model().hotKeyAvailable());
+    delegate->hotKey()->onRegistrationChanged(false);
+    EXPECT_FALSE(delegate->model().hotKeyAvailable());
+}
+
 TEST_F(AppDelegateTest, TheShortcutTogglesQuickAddOnlyWhenSignedIn)
 {
     auto signedOut = launched(false);
@@ -290,4 +308,33 @@ TEST_F(AppDelegateTest, ASecondStartsWishOpensThePopoverAndOtherURLsGoToTheModel
     EXPECT_EQ(delegate->model().phase(), Phase::SigningIn);
     delegate->handleURL(QUrl(QStringLiteral("quillmoor://oauth/callback?code=c&state=wrong")));
     EXPECT_FALSE(delegate->model().webAuth().hasSession());
+}
+
+TEST_F(AppDelegateTest, TheQuickAddCommandTogglesThePanelOfTheRunningApp)
+{
+    // The relay of the running app, wired as the program wires it, in a runtime folder of its own.
+    QTemporaryDir runtime;
+    ASSERT_TRUE(runtime.isValid());
+    QFile::setPermissions(runtime.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    CallbackRelay relay(
+        QStringLiteral("quillmoor"), runtime.filePath(QStringLiteral("quillmoor-callback-%1").arg(geteuid())));
+    ASSERT_TRUE(relay.listen()) << relay.errorString().toStdString();
+    auto delegate = launched(true);
+    QObject::connect(&relay, &CallbackRelay::received, delegate.get(), &AppDelegate::handleURL);
+
+    const auto quickAdd = [&] {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
+        QProcess command;
+        command.setProcessEnvironment(environment);
+        command.start(QStringLiteral(QUILLMOOR_PROGRAM), { QStringLiteral("--quick-add") });
+        const bool ended = waitUntil([&] { return command.state() == QProcess::NotRunning; }, 15s);
+        return ended && command.exitStatus() == QProcess::NormalExit ? command.exitCode() : -1;
+    };
+    PanelController& panel = delegate->quickAddPanel();
+    ASSERT_EQ(quickAdd(), 0);
+    EXPECT_TRUE(waitUntil([&] { return panel.isVisible(); }));
+    EXPECT_NE(qobject_cast<QuickAddPanelView*>(panel.content()), nullptr);
+    ASSERT_EQ(quickAdd(), 0);
+    EXPECT_TRUE(waitUntil([&] { return !panel.isVisible(); }));
 }
