@@ -39,6 +39,8 @@ AppModel::~AppModel()
     // The reminder may outlive the model (the delegate shares it): its stop action must not
     // reach a model that is gone, nor keep anything of it.
     m_notifier->onStop = nullptr;
+    // The turn's write may still be posted when the application quits.
+    flushSave();
 }
 
 void AppModel::setQuickAddText(const QString& text)
@@ -163,6 +165,17 @@ void AppModel::apply(const PersistedState& state)
 
 void AppModel::persist()
 {
+    if (m_saveDue)
+        return;
+    m_saveDue = true;
+    post([this] { flushSave(); });
+}
+
+void AppModel::flushSave()
+{
+    if (!m_saveDue)
+        return;
+    m_saveDue = false;
     m_dependencies.stateStore->save(
         PersistedState{m_profile, m_account, m_catalog, m_entries, m_outbox, m_dependencies.clock()});
 }

@@ -281,6 +281,9 @@ private:
     static QCoro::Task<> launch(QPointer<AppModel> self);
     void networkChanged(bool online);
     void apply(const PersistedState& state);
+    // Marks the state changed. It is written once, whole, at the end of this turn of the event loop,
+    // so the several changes that one action or one server answer makes land together; earlier when
+    // a request or a report of success must not precede it (flushSave). Never later: no timer.
     void persist();
     // The common step after any change of entries, queue or phase: save, the menu-bar text, the
     // reminder, the idle monitor, and the away-time prompt whose entry no longer runs.
@@ -291,6 +294,11 @@ private:
     // The sync engine's side (SyncHost): the queue is the outbox, saved at every change.
     QList<Op> queue() const override;
     void setQueue(QList<Op> queue) override;
+    // The outbox itself goes through the rule, so a change does not copy the whole queue.
+    void changeQueue(const QueueRule& rule) override;
+    void markInflight(const QString& opId, bool inflight) override;
+    // Writes the state now when a change of it is not saved yet.
+    void flushSave() override;
     std::optional<LocalEntry> entry(qint64 id) const override;
     void entryCreated(qint64 tempId, const TimeEntryDTO& server) override;
     void entryFromServer(const TimeEntryDTO& record) override;
@@ -388,6 +396,8 @@ private:
     std::unique_ptr<IdleMonitor> m_idleMonitor;
 
     bool m_started = false;
+    // A change is not saved yet; its write is posted to the end of the turn.
+    bool m_saveDue = false;
     std::unique_ptr<ScheduledTimer> m_menuBarTimer;
     std::unique_ptr<ScheduledTimer> m_refreshTimer;
     std::optional<QDateTime> m_lastRefresh;

@@ -149,7 +149,8 @@ QCoro::Task<> SyncEngine::loop()
         const Op op = *ready.op;
         if (!m_offline)
             report(SyncStatus::Syncing);
-        host->changeQueue([&](QList<Op> queue) { return Outbox::setInflight(std::move(queue), op.id, true); });
+        host->markInflight(op.id, true);
+        host->flushSave();
 
         m_sendingEntryId = op.entryId;
         std::exception_ptr failure;
@@ -193,7 +194,7 @@ bool SyncEngine::settle(const Op& op, std::exception_ptr failure)
         switch (caught.kind()) {
         case APIError::Kind::Auth:
             if (queued)
-                host->changeQueue([&](QList<Op> queue) { return Outbox::setInflight(std::move(queue), op.id, false); });
+                host->markInflight(op.id, false);
             m_signedOut = true;
             report(SyncStatus::SignedOut);
             return false;
@@ -274,7 +275,7 @@ QCoro::Task<> SyncEngine::executeCreate(Op op)
         const std::optional<LocalEntry> current = host->entry(op.entryId);
         const LocalEntry& local = current ? *current : *entry;
         if (startsDiffer(local.runningSince, server.runningSince()))
-            follow(server.id, {EntryField::Hours});
+            follow(server.id, { EntryField::Hours });
     }
     host->entryCreated(op.entryId, server);
 }
@@ -368,7 +369,7 @@ QCoro::Task<> SyncEngine::executeTimer(Op op, bool restart)
             differs = std::abs(double(entry->seconds) - record->hours * 3600.0) > stoppedSecondsTolerance;
         }
         if (differs)
-            follow(op.entryId, {EntryField::Hours});
+            follow(op.entryId, { EntryField::Hours });
     }
     host->entryFromServer(*record);
 }
