@@ -6,6 +6,7 @@
 #include "App/IdleMonitor.h"
 #include "App/PersistedState.h"
 #include "App/Scheduler.h"
+#include "App/ServerMerge.h"
 #include "App/SyncEngine.h"
 #include "App/SyncHost.h"
 #include "App/SyncStatus.h"
@@ -259,7 +260,13 @@ private:
     void setAccount(const std::optional<AccountInfo>& account) { assign(m_account, account, &AppModel::accountChanged); }
     void setCatalog(const Catalog& catalog) { assign(m_catalog, catalog, &AppModel::catalogChanged); }
     void setEntries(const QList<LocalEntry>& entries) { assign(m_entries, entries, &AppModel::entriesChanged); }
-    void setOutbox(const QList<Op>& outbox) { assign(m_outbox, outbox, &AppModel::outboxChanged); }
+    void setOutbox(const QList<Op>& outbox)
+    {
+        // What the queue holds while a refresh waits for answers is newer than those answers.
+        if (m_refreshProtection)
+            m_refreshProtection->cover(outbox);
+        assign(m_outbox, outbox, &AppModel::outboxChanged);
+    }
     void setSyncStatus(SyncStatus status) { assign(m_syncStatus, status, &AppModel::syncStatusDidChange); }
     void setCanWrite(bool canWrite) { assign(m_canWrite, canWrite, &AppModel::canWriteChanged); }
     void setBanner(const std::optional<Banner>& banner) { assign(m_banner, banner, &AppModel::bannerChanged); }
@@ -385,6 +392,8 @@ private:
     std::unique_ptr<ScheduledTimer> m_refreshTimer;
     std::optional<QDateTime> m_lastRefresh;
     bool m_isRefreshing = false;
+    // While a refresh runs: the entries its answers must not overwrite.
+    std::optional<ServerMerge::Protection> m_refreshProtection;
     // Refresh, sign-in and sign-out state.
     quint64 m_refreshGeneration = 0;
     std::optional<PendingSignIn> m_pendingSignIn;
