@@ -141,11 +141,19 @@ void AppModel::networkChanged(bool online)
     if (m_phase != Phase::Ready)
         return;
     if (online) {
+        serviceReachable();
         m_sync->retryNow();
         refreshLater(false);
     } else {
         setSyncStatus(SyncStatus::Offline);
     }
+}
+
+void AppModel::serviceReachable()
+{
+    m_sync->markReachable();
+    if (m_syncStatus == SyncStatus::Offline)
+        setSyncStatus(SyncStatus::Idle);
 }
 
 void AppModel::apply(const PersistedState& state)

@@ -282,6 +282,9 @@ private:
 
     static QCoro::Task<> launch(QPointer<AppModel> self);
     void networkChanged(bool online);
+    // Evidence that the network works: a path came up or a request was answered. Clears offline
+    // here and in the sync engine, whose next report would otherwise bring it back.
+    void serviceReachable();
     void apply(const PersistedState& state);
     void persist();
     // The common step after any change of entries, queue or phase: save, the menu-bar text, the

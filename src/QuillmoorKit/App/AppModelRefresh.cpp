@@ -59,6 +59,7 @@ QCoro::Task<> AppModel::fetchAndMerge(QPointer<AppModel> self, quint64 generatio
         const UserDTO user = co_await std::move(userCall);
         if (!wanted())
             co_return;
+        self->serviceReachable();
         const CompanyDTO company = co_await std::move(companyCall);
         if (!wanted())
             co_return;
@@ -97,8 +98,7 @@ QCoro::Task<> AppModel::fetchAndMerge(QPointer<AppModel> self, quint64 generatio
         self->setCatalog(catalog ? *catalog : CatalogBuilders::fromEntries(self->m_entries));
 
         self->m_lastRefresh = self->m_dependencies.clock();
-        if (self->m_syncStatus == SyncStatus::Offline)
-            self->setSyncStatus(SyncStatus::Idle);
+        self->serviceReachable();
         self->afterStateChange();
         self->m_sync->kick();
         co_return;
