@@ -167,12 +167,13 @@ void AppModel::apply(const PersistedState& state)
     for (Op& op : queue)
         op.inflight = false;
     setOutbox(queue);
+    m_setAside = state.setAside;
 }
 
 void AppModel::persist()
 {
     m_dependencies.stateStore->save(
-        PersistedState{m_profile, m_account, m_catalog, m_entries, m_outbox, m_dependencies.clock()});
+        PersistedState { m_profile, m_account, m_catalog, m_entries, m_outbox, m_dependencies.clock(), m_setAside });
 }
 
 void AppModel::afterStateChange()

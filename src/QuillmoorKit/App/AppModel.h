@@ -302,6 +302,12 @@ private:
     void entryDeleted(qint64 id) override;
     void rejected(const Op& op, const QString& message) override;
     void syncStatusChanged(SyncStatus status) override;
+    // Only once a refresh has shown that the signed-in user owns the queue (or the queue has no
+    // owner yet): changes are never sent under another account's sign-in.
+    bool maySend() const override;
+    // The user the service named in a refresh. When the data here belongs to someone else, that
+    // user's waiting changes are set aside and the signed-in user's own, if any were, come back.
+    void takeAccount(const Profile& signedIn);
 
     // The steps the entry actions share.
     // Queues one operation for the entry through the queue rules and saves at once.
@@ -403,6 +409,10 @@ private:
     // Changes at every signIn() and cancelSignIn(): a sign-in task of an older value stops.
     quint64 m_signInAttempt = 0;
     bool m_signingOut = false;
+    // The user a refresh showed the current sign-in to belong to; none until then.
+    std::optional<qint64> m_confirmedUser;
+    // Other accounts' changes, waiting for their own sign-in.
+    QList<PersistedState::SetAside> m_setAside;
     std::unique_ptr<ScheduledTimer> m_bannerTask;
 };
 

@@ -63,7 +63,7 @@ QCoro::Task<> AppModel::fetchAndMerge(QPointer<AppModel> self, quint64 generatio
         const CompanyDTO company = co_await std::move(companyCall);
         if (!wanted())
             co_return;
-        self->setProfile(Profile { user.id, user.firstName, user.lastName, user.email, user.timezone });
+        self->takeAccount(Profile { user.id, user.firstName, user.lastName, user.email, user.timezone });
         self->setAccount(AccountInfo { company.name, company.weekStartDay.value_or(QStringLiteral("Monday")),
             company.wantsTimestampTimers.value_or(false) });
 

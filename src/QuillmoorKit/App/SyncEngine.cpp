@@ -137,7 +137,7 @@ QCoro::Task<> SyncEngine::loop()
     m_wake.reset();
     for (;;) {
         SyncHost* host = this->host();
-        if (!host)
+        if (!host || !host->maySend())
             co_return;
         const Outbox::Ready ready = Outbox::nextReady(host->queue(), m_now());
         if (!ready.op) {
