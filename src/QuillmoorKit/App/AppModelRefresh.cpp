@@ -1,5 +1,6 @@
 #include "App/AppModel.h"
 
+#include "App/Logging.h"
 #include "App/ServerMerge.h"
 #include "Core/LocalDate.h"
 #include "Core/TimerMath.h"
@@ -111,8 +112,13 @@ QCoro::Task<> AppModel::fetchAndMerge(QPointer<AppModel> self, quint64 generatio
     try {
         std::rethrow_exception(failure);
     } catch (const APIError& error) {
+        qCWarning(lcSync).noquote() << "refresh failed, status" << error.status() << '-' << error.message();
         self->handle(error);
+    } catch (const std::exception& error) {
+        qCWarning(lcSync) << "refresh failed:" << error.what();
+        self->setSyncStatus(SyncStatus::Offline);
     } catch (...) {
+        qCWarning(lcSync) << "refresh failed for an unknown reason";
         self->setSyncStatus(SyncStatus::Offline);
     }
 }

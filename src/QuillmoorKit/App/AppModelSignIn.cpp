@@ -4,6 +4,7 @@
 #include "Core/KitBundleToken.h"
 #include "Core/TimerMath.h"
 #include "Net/AuthorizationCallback.h"
+#include "Net/Logging.h"
 #include "Net/OAuthServerError.h"
 #include "Net/PKCE.h"
 
@@ -76,7 +77,10 @@ QCoro::Task<> AppModel::startSignIn(QPointer<AppModel> self, quint64 attempt)
             QCoro::Task<QString> registering = self->m_oauth.registerClient();
             clientId = co_await std::move(registering);
             registered = true;
+        } catch (const std::exception& error) {
+            qCWarning(lcAuth) << "registering the app failed:" << error.what();
         } catch (...) {
+            qCWarning(lcAuth) << "registering the app failed for an unknown reason";
         }
         // A new registration is kept even when the sign-in was abandoned meanwhile.
         if (registered)
@@ -206,8 +210,12 @@ QCoro::Task<> AppModel::complete(QPointer<AppModel> self, QUrl url, PendingSignI
         co_await std::move(handing);
         credentials = std::move(fresh);
     } catch (const OAuthServerError& refusal) {
+        qCWarning(lcAuth) << "the code exchange was refused:" << refusal.code();
         clientForgotten = refusal.code() == u"invalid_client";
+    } catch (const std::exception& error) {
+        qCWarning(lcAuth) << "finishing the sign-in failed:" << error.what();
     } catch (...) {
+        qCWarning(lcAuth) << "finishing the sign-in failed for an unknown reason";
     }
     if (!self)
         co_return;
@@ -256,8 +264,11 @@ QCoro::Task<> AppModel::runSignOut(QPointer<AppModel> self)
     try {
         QCoro::Task<void> ending = self->m_auth->signOut();
         co_await std::move(ending);
-    } catch (...) {
+    } catch (const std::exception& error) {
         // The credentials are gone from memory whatever the store or the server answered.
+        qCWarning(lcAuth) << "signing out on the server failed:" << error.what();
+    } catch (...) {
+        qCWarning(lcAuth) << "signing out on the server failed for an unknown reason";
     }
     if (!self)
         co_return;
@@ -297,6 +308,7 @@ void AppModel::signedOutRemotely()
     // A sign-out of the user's own that waits for its revocation is no ending by the server.
     if (m_phase != Phase::Ready || m_signingOut)
         return;
+    qCWarning(lcAuth) << "the server ended the sign-in; local changes are kept";
     setPhase(Phase::SignedOut);
     m_confirmedUser.reset();
     setSignInError(KitBundleToken::text("Your Quillmoor sign-in ended. Sign in again: changes made on this Mac are kept.",
