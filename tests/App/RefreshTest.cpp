@@ -332,3 +332,36 @@ TEST_F(Refresh, AnswersOfTheEndedSignInNeverReachTheNextOne)
         oldRequests += isOld(request) ? 1 : 0;
     EXPECT_EQ(oldRequests, 2);
 }
+
+TEST_F(Refresh, OfflineEndsWithTheFirstEvidenceThatTheNetworkWorks)
+{
+    const struct {
+        const char* evidence;
+        bool pathComesUp;
+        std::chrono::seconds later; // before the popover opens again
+    } cases[] = {
+        { "a network path comes up", true, 0s },
+        { "a refresh is answered", false, 20s },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.evidence);
+        m_model.reset();
+        server.answered.clear();
+        // Every write finds no network.
+        server.others = [](const HTTPRequest&) { return noAnswer(); };
+        AppModel& model = launchReady();
+        model.startTimer(PairOption { 10, 100, QStringLiteral("Project 10"), QStringLiteral("Client 1"),
+                             QStringLiteral("Task 100") },
+            QString());
+        ASSERT_TRUE(waitUntil([&] { return model.syncStatus() == SyncStatus::Offline; }));
+        // Thrown away before it ever reached the server: nothing is left to send.
+        model.discard(*model.running());
+        ASSERT_TRUE(model.outbox().isEmpty());
+
+        if (c.pathComesUp)
+            m_services.reachability->report(true);
+        EXPECT_TRUE(refreshOnOpening(c.later) == !c.pathComesUp);
+        pump(20ms);
+        EXPECT_EQ(model.syncStatus(), SyncStatus::Idle);
+    }
+}

@@ -53,6 +53,14 @@ PersistedState fullState()
         Op { QStringLiteral("op-5"), 44, OpAction::remove(), 1, t0, t0, true },
     };
     state.savedAt = t0;
+    // Another account's change, waiting for its own sign-in.
+    LocalEntry theirs = stopped;
+    theirs.key = QStringLiteral("0F1E2D3C-4B5A-6978-8796-A5B4C3D2E1F0");
+    theirs.id = -2;
+    state.setAside = { PersistedState::SetAside {
+        Profile { 8, QStringLiteral("Ada"), QStringLiteral("King"), QStringLiteral("ada@example.com"), std::nullopt },
+        { theirs },
+        { Op { QStringLiteral("op-6"), -2, OpAction::create(theirs.key, false), 2, t0.addSecs(8), t0, false } } } };
     return state;
 }
 
@@ -97,12 +105,15 @@ TEST_F(StateFile, KeepsWholeSecondsAndLeavesAbsentOptionalsOut)
     PersistedState state = fullState();
     state.profile.reset();
     state.account.reset();
+    state.setAside.clear();
     state.entries[0].runningSince = t0.addMSecs(750);
     m_store.save(state);
 
     const QJsonObject root = QJsonDocument::fromJson(read(path())).object();
     EXPECT_FALSE(root.contains(QStringLiteral("profile")));
     EXPECT_FALSE(root.contains(QStringLiteral("account")));
+    // A file without another account's changes has its earlier form, which reads as none set aside.
+    EXPECT_FALSE(root.contains(QStringLiteral("setAside")));
     const QJsonObject stopped = root[QStringLiteral("entries")].toArray()[1].toObject();
     for (const char* key : { "runningSince", "segmentStart", "error" })
         EXPECT_FALSE(stopped.contains(QLatin1String(key))) << key;

@@ -143,11 +143,19 @@ void AppModel::networkChanged(bool online)
     if (m_phase != Phase::Ready)
         return;
     if (online) {
+        serviceReachable();
         m_sync->retryNow();
         refreshLater(false);
     } else {
         setSyncStatus(SyncStatus::Offline);
     }
+}
+
+void AppModel::serviceReachable()
+{
+    m_sync->markReachable();
+    if (m_syncStatus == SyncStatus::Offline)
+        setSyncStatus(SyncStatus::Idle);
 }
 
 void AppModel::apply(const PersistedState& state)
@@ -161,6 +169,7 @@ void AppModel::apply(const PersistedState& state)
     for (Op& op : queue)
         op.inflight = false;
     setOutbox(queue);
+    m_setAside = state.setAside;
 }
 
 void AppModel::persist()
@@ -177,7 +186,7 @@ void AppModel::flushSave()
         return;
     m_saveDue = false;
     m_dependencies.stateStore->save(
-        PersistedState{m_profile, m_account, m_catalog, m_entries, m_outbox, m_dependencies.clock()});
+        PersistedState { m_profile, m_account, m_catalog, m_entries, m_outbox, m_dependencies.clock(), m_setAside });
 }
 
 void AppModel::afterStateChange()

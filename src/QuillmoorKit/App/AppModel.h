@@ -6,6 +6,7 @@
 #include "App/IdleMonitor.h"
 #include "App/PersistedState.h"
 #include "App/Scheduler.h"
+#include "App/ServerMerge.h"
 #include "App/SyncEngine.h"
 #include "App/SyncHost.h"
 #include "App/SyncStatus.h"
@@ -264,7 +265,13 @@ private:
         m_usage.entriesChanged();
         assign(m_entries, entries, &AppModel::entriesChanged);
     }
-    void setOutbox(const QList<Op>& outbox) { assign(m_outbox, outbox, &AppModel::outboxChanged); }
+    void setOutbox(const QList<Op>& outbox)
+    {
+        // What the queue holds while a refresh waits for answers is newer than those answers.
+        if (m_refreshProtection)
+            m_refreshProtection->cover(outbox);
+        assign(m_outbox, outbox, &AppModel::outboxChanged);
+    }
     void setSyncStatus(SyncStatus status) { assign(m_syncStatus, status, &AppModel::syncStatusDidChange); }
     void setCanWrite(bool canWrite) { assign(m_canWrite, canWrite, &AppModel::canWriteChanged); }
     void setBanner(const std::optional<Banner>& banner) { assign(m_banner, banner, &AppModel::bannerChanged); }
@@ -280,6 +287,9 @@ private:
 
     static QCoro::Task<> launch(QPointer<AppModel> self);
     void networkChanged(bool online);
+    // Evidence that the network works: a path came up or a request was answered. Clears offline
+    // here and in the sync engine, whose next report would otherwise bring it back.
+    void serviceReachable();
     void apply(const PersistedState& state);
     // Marks the state changed. It is written once, whole, at the end of this turn of the event loop,
     // so the several changes that one action or one server answer makes land together; earlier when
@@ -305,6 +315,12 @@ private:
     void entryDeleted(qint64 id) override;
     void rejected(const Op& op, const QString& message) override;
     void syncStatusChanged(SyncStatus status) override;
+    // Only once a refresh has shown that the signed-in user owns the queue (or the queue has no
+    // owner yet): changes are never sent under another account's sign-in.
+    bool maySend() const override;
+    // The user the service named in a refresh. When the data here belongs to someone else, that
+    // user's waiting changes are set aside and the signed-in user's own, if any were, come back.
+    void takeAccount(const Profile& signedIn);
 
     // The steps the entry actions share.
     // Queues one operation for the entry through the queue rules and saves at once.
@@ -402,12 +418,18 @@ private:
     std::unique_ptr<ScheduledTimer> m_refreshTimer;
     std::optional<QDateTime> m_lastRefresh;
     bool m_isRefreshing = false;
+    // While a refresh runs: the entries its answers must not overwrite.
+    std::optional<ServerMerge::Protection> m_refreshProtection;
     // Refresh, sign-in and sign-out state.
     quint64 m_refreshGeneration = 0;
     std::optional<PendingSignIn> m_pendingSignIn;
     // Changes at every signIn() and cancelSignIn(): a sign-in task of an older value stops.
     quint64 m_signInAttempt = 0;
     bool m_signingOut = false;
+    // The user a refresh showed the current sign-in to belong to; none until then.
+    std::optional<qint64> m_confirmedUser;
+    // Other accounts' changes, waiting for their own sign-in.
+    QList<PersistedState::SetAside> m_setAside;
     std::unique_ptr<ScheduledTimer> m_bannerTask;
 };
 

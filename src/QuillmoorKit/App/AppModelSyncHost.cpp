@@ -25,6 +25,9 @@ void AppModel::changeQueue(const QueueRule& rule)
     // Moved through the rule, not compared with the old queue: comparing needs the copy this spares.
     // A rule that changed nothing still notifies.
     m_outbox = rule(std::move(m_outbox));
+    // What the queue holds while a refresh waits for answers is newer than those answers.
+    if (m_refreshProtection)
+        m_refreshProtection->cover(m_outbox);
     Q_EMIT outboxChanged();
     persist();
 }

@@ -1,5 +1,6 @@
 #include "App/SyncEngine.h"
 
+#include "App/Logging.h"
 #include "Core/Outbox.h"
 #include "Core/TimerMath.h"
 #include "Net/APIError.h"
@@ -41,6 +42,16 @@ std::optional<Op> find(const QList<Op>& queue, const QString& id)
 bool startsDiffer(const std::optional<QDateTime>& local, const std::optional<QDateTime>& server)
 {
     return local && server && std::abs(local->msecsTo(*server)) > SyncEngine::runningStartToleranceMs;
+}
+
+// The operation as a log line names it: its action and entry, nothing the user wrote.
+QString describe(const Op& op)
+{
+    static const char* const names[] = { "create", "update", "delete", "restart", "stop" };
+    return QStringLiteral("%1 of entry %2 (attempt %3)")
+        .arg(QLatin1String(names[op.action.value.index()]))
+        .arg(op.entryId)
+        .arg(op.attempts + 1);
 }
 
 } // namespace
@@ -137,7 +148,7 @@ QCoro::Task<> SyncEngine::loop()
     m_wake.reset();
     for (;;) {
         SyncHost* host = this->host();
-        if (!host)
+        if (!host || !host->maySend())
             co_return;
         const Outbox::Ready ready = Outbox::nextReady(host->queue(), m_now());
         if (!ready.op) {
@@ -191,6 +202,8 @@ bool SyncEngine::settle(const Op& op, std::exception_ptr failure)
     try {
         std::rethrow_exception(failure);
     } catch (const APIError& caught) {
+        qCWarning(lcSync).noquote() << "sending" << describe(op) << "failed, status" << caught.status() << '-'
+                                    << caught.message();
         switch (caught.kind()) {
         case APIError::Kind::Auth:
             if (queued)
@@ -220,7 +233,10 @@ bool SyncEngine::settle(const Op& op, std::exception_ptr failure)
             backOff(caught.retryAfter().value_or(0));
             return true;
         }
+    } catch (const std::exception& error) {
+        qCWarning(lcSync).noquote() << "sending" << describe(op) << "failed:" << error.what();
     } catch (...) {
+        qCWarning(lcSync).noquote() << "sending" << describe(op) << "failed for an unknown reason";
     }
     // Any other failure, and a kind this build does not know, is passing.
     backOff(0);

@@ -68,6 +68,11 @@ public:
     virtual void rejected(const Op& op, const QString& message) = 0;
     virtual void syncStatusChanged(SyncStatus status) = 0;
 
+    // Whether the queue may go out under the current sign-in. A host says no while it does not
+    // know yet that the signed-in user is the one the queue belongs to, and wakes the engine once
+    // it does.
+    virtual bool maySend() const { return true; }
+
 protected:
     SyncHost() = default;
     SyncHost(const SyncHost&) = default;

@@ -145,12 +145,12 @@ Ready nextReady(const QList<Op>& queue, const QDateTime& now)
             continue;
         }
         if (op.notBefore <= now)
-            return {op, wake};
+            return { op, wake };
         blocked.insert(op.entryId);
         if (!wake || op.notBefore < *wake)
             wake = op.notBefore;
     }
-    return {std::nullopt, wake};
+    return { std::nullopt, wake };
 }
 
 QList<Op> retryLater(QList<Op> queue, const QString& id, const QDateTime& now, double random, double minDelay)
@@ -196,8 +196,9 @@ QList<Op> setInflight(QList<Op> queue, const QString& id, bool inflight)
 
 QList<Op> remove(QList<Op> queue, const QString& id)
 {
-    if (const qsizetype i = indexOf(queue, id); i >= 0)
-        queue.remove(i);
+    // Every copy goes: a saved queue edited by hand, or one an older build wrote, may repeat an id,
+    // and a copy left behind would be sent once more.
+    queue.removeIf([&id](const Op& op) { return op.id == id; });
     return queue;
 }
 

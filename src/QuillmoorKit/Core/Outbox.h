@@ -15,7 +15,7 @@ namespace quillmoor::Outbox {
 QList<Op> enqueue(QList<Op> queue, Op op);
 
 struct Ready {
-    std::optional<Op> op;            // the operation to send now
+    std::optional<Op> op; // the operation to send now
     std::optional<QDateTime> wakeAt; // earliest due time of the backing-off operations met before it
 };
 
@@ -34,6 +34,7 @@ QList<Op> remap(QList<Op> queue, qint64 tempId, qint64 realId);
 
 QList<Op> setInflight(QList<Op> queue, const QString& id, bool inflight);
 
+// Drops every operation with that id.
 QList<Op> remove(QList<Op> queue, const QString& id);
 
 } // namespace quillmoor::Outbox
