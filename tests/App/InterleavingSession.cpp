@@ -58,6 +58,17 @@ QString userName(qint64 user)
     return user == InterleavingSession::userB ? QStringLiteral("B") : QStringLiteral("A");
 }
 
+QString actionName(const OpAction& action)
+{
+    if (action.is<OpAction::Create>())
+        return QStringLiteral("create");
+    if (action.is<OpAction::Update>())
+        return QStringLiteral("update");
+    if (action.is<OpAction::Delete>())
+        return QStringLiteral("delete");
+    return action.is<OpAction::Restart>() ? QStringLiteral("restart") : QStringLiteral("stop");
+}
+
 qint64 idOfPath(const QUrl& url)
 {
     const QStringList path = url.path().split(u'/', Qt::SkipEmptyParts);
@@ -76,6 +87,8 @@ InterleavingSession::InterleavingSession()
     AppDependencies d = m_services.dependencies(true);
     d.config.issuer = serviceRoot;
     d.transport = m_transport;
+    // Backoffs drawn the same way every time, so that a schedule plays the same again.
+    d.random = [draws = std::make_shared<std::mt19937_64>(1)] { return double((*draws)() >> 11) * 0x1.0p-53; };
     m_model = std::make_unique<AppModel>(d, m_notifier);
     const auto count = [this] { ++m_activity; };
     for (auto signal :
@@ -395,19 +408,21 @@ void InterleavingSession::settle()
         }
         if (m_model->phase() != AppModel::Phase::Ready)
             return;
-        std::optional<QDateTime> due;
-        for (const Op& op : m_model->outbox()) {
-            if (!op.inflight && (!due || op.notBefore < *due))
-                due = op.notBefore;
-        }
-        if (!due)
+        if (m_model->outbox().isEmpty())
             return;
         // Just long enough for the next backed-off operation; a longer wait would let the timed
-        // refresh mend what the session got wrong.
-        const qint64 seconds = std::max<qint64>(1, (m_services.clock.now().msecsTo(*due) + 999) / 1000);
+        // refresh mend what the session got wrong. Operations due already wait behind it, or for
+        // nothing: one second shows which.
+        const QDateTime now = m_services.clock.now();
+        std::optional<QDateTime> due;
+        for (const Op& op : m_model->outbox()) {
+            if (!op.inflight && op.notBefore > now && (!due || op.notBefore < *due))
+                due = op.notBefore;
+        }
+        const qint64 seconds = due ? std::max<qint64>(1, (now.msecsTo(*due) + 999) / 1000) : 1;
         const quint64 before = m_transport->sendCount();
         run(QStringLiteral("wait %1").arg(seconds));
-        if (m_transport->sendCount() == before && m_transport->held().isEmpty())
+        if (!due && m_transport->sendCount() == before && m_transport->held().isEmpty())
             return; // due operations that nothing sends: reported by check()
     }
 }
@@ -439,13 +454,26 @@ QList<Violation> InterleavingSession::check() const
                 QStringLiteral("%1 was created %2 times").arg(it.key()).arg(it.value()) });
     }
 
+    const SyncEngine& engine = model.sync();
+    const QString engineState
+        = QStringLiteral("%1, %2, %3 at %4")
+              .arg(engine.isDraining() ? QStringLiteral("draining") : QStringLiteral("idle"),
+                  engine.hasWake() ? QStringLiteral("wake armed") : QStringLiteral("no wake"),
+                  engine.isSignedOut() ? QStringLiteral("signed out") : QStringLiteral("signed in"),
+                  m_services.clock.now().toString(Qt::ISODate));
     for (const Op& op : model.outbox()) {
         const auto entry = std::find_if(
             model.entries().cbegin(), model.entries().cend(), [&](const LocalEntry& e) { return e.id == op.entryId; });
         const qint64 owner = entry == model.entries().cend() ? m_user : m_owner.value(entry->key, m_user);
         if (owner == m_user)
-            out.append(
-                { QStringLiteral("agree"), QStringLiteral("an operation on entry %1 was never sent").arg(op.entryId) });
+            out.append({ QStringLiteral("agree"),
+                QStringLiteral("%1 of entry %2 was never sent (%3, %4 attempts, due %5; the engine %6)")
+                    .arg(actionName(op.action))
+                    .arg(op.entryId)
+                    .arg(op.inflight ? QStringLiteral("in flight") : QStringLiteral("waiting"))
+                    .arg(op.attempts)
+                    .arg(op.notBefore.toString(Qt::ISODate))
+                    .arg(engineState) });
     }
 
     // Entry by entry, for the signed-in user, over the refresh's window and the running entries.
