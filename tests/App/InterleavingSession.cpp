@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 namespace quillmoor::test {
 
@@ -193,10 +194,9 @@ void InterleavingSession::release(const QString& label, Fate fate)
 {
     const QList<InterleavingTransport::Held> held = m_transport->held();
     const auto found = std::find_if(held.cbegin(), held.cend(), [&](const auto& h) { return h.label == label; });
-    if (found == held.cend()) {
-        ADD_FAILURE() << "no request \"" << label.toStdString() << "\" waits";
+    // A fixed app may not send what a scripted order once released: nothing happens then.
+    if (found == held.cend())
         return;
-    }
     const HTTPRequest request = found->request;
     const bool servedBefore = found->served.has_value();
     // Without a network nothing reaches the service, nor comes back from it.
@@ -325,6 +325,33 @@ void InterleavingSession::run(const QString& step)
     quiesce();
     browseIfAsked();
     noteOwners();
+    if (qEnvironmentVariableIsSet("QUILLMOOR_INTERLEAVING_TRACE"))
+        std::printf("%-28s %s\n", qPrintable(step), qPrintable(trace()));
+}
+
+// One line on the model, its queue and the service after a step, for reading a schedule.
+QString InterleavingSession::trace() const
+{
+    QStringList model;
+    for (const LocalEntry& e : m_model->entries())
+        model.append(QStringLiteral("%1%2").arg(e.id).arg(e.isRunning() ? QStringLiteral("*") : QString()));
+    QStringList queue;
+    for (const Op& op : m_model->outbox())
+        queue.append(QStringLiteral("%1:%2%3")
+                         .arg(actionName(op.action))
+                         .arg(op.entryId)
+                         .arg(op.inflight ? QStringLiteral("^") : QString()));
+    const qint64 user = m_user;
+    const QStringList served = const_cast<FakeService&>(m_service).withState([user](FakeState& state) {
+        QStringList out;
+        for (const FakeEntry& e : std::as_const(state.entries)) {
+            if (e.userId == user)
+                out.append(QStringLiteral("%1%2").arg(e.id).arg(e.isRunning() ? QStringLiteral("*") : QString()));
+        }
+        return out;
+    });
+    return QStringLiteral("model [%1] queue [%2] service [%3]")
+        .arg(model.join(u' '), queue.join(u' '), served.join(u' '));
 }
 
 QString InterleavingSession::randomStep(std::mt19937_64& random) const

@@ -65,6 +65,7 @@ private:
     void noteOwners();
     void delivering(const HTTPRequest& request, const QString& label, const FakeUser* caller);
     QList<LocalEntry> stoppedEntries() const;
+    QString trace() const;
 
     ModelServices m_services;
     FakeService m_service;
