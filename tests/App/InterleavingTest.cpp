@@ -160,6 +160,10 @@ const Regression regressions[] = {
     { "QueuedChangesOfOneUserAreNotSentUnderAnothersSignIn",
         { "offline", "log 0", "release create drop", "end-sign-in", "wait 20", "online", "release create answer",
             "drain", "sign-in B", "drain" } },
+    // A start that backed off must not reach the service after a later start: the service runs
+    // one timer, so the older start would stop the newer one there while the app shows it running.
+    { "AnOlderStartSentLateDoesNotStopTheNewerTimer",
+        { "qstart 0", "stop", "release create 429", "start 1", "release create answer", "wait 3", "drain" } },
 };
 
 void PrintTo(const Regression& regression, std::ostream* out)

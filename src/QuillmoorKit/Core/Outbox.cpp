@@ -135,18 +135,31 @@ QList<Op> enqueue(QList<Op> queue, Op op)
 
 Ready nextReady(const QList<Op>& queue, const QDateTime& now)
 {
+    // The service runs one timer per user and stops the others when one starts: a start that
+    // overtook an earlier one still waiting would be stopped there by it, while it runs here.
+    const auto startsTimer = [](const OpAction& action) {
+        const OpAction::Create* create = action.as<OpAction::Create>();
+        return (create && create->running) || action.is<OpAction::Restart>();
+    };
     QSet<qint64> blocked;
+    bool startWaits = false;
     std::optional<QDateTime> wake;
     for (const Op& op : queue) {
-        if (blocked.contains(op.entryId))
+        const bool start = startsTimer(op.action);
+        if (blocked.contains(op.entryId) || (start && startWaits)) {
+            blocked.insert(op.entryId);
+            startWaits = startWaits || start;
             continue;
+        }
         if (op.inflight) {
             blocked.insert(op.entryId);
+            startWaits = startWaits || start;
             continue;
         }
         if (op.notBefore <= now)
             return {op, wake};
         blocked.insert(op.entryId);
+        startWaits = startWaits || start;
         if (!wake || op.notBefore < *wake)
             wake = op.notBefore;
     }
