@@ -160,8 +160,12 @@ const Regression regressions[] = {
     { "QueuedChangesOfOneUserAreNotSentUnderAnothersSignIn",
         { "offline", "log 0", "release create drop", "end-sign-in", "wait 20", "online", "release create answer",
             "drain", "sign-in B", "drain" } },
-    // A start that backed off must not reach the service after a later start: the service runs
-    // one timer, so the older start would stop the newer one there while the app shows it running.
+    // A start that backed off must not reach the service after the start of the timer that runs:
+    // the service runs one timer, so it would stop that one there while the app shows it running.
+    // The second row's running start sits first in the queue (a restart turned the queued create of
+    // the logged entry into a running one).
+    { "AStoppedTimersStartSentLateDoesNotStopTheRunningOne",
+        { "log 0", "release create 429", "restart 1", "release restart 429", "restart 0", "wait 3", "drain" } },
     { "AnOlderStartSentLateDoesNotStopTheNewerTimer",
         { "qstart 0", "stop", "release create 429", "start 1", "release create answer", "wait 3", "drain" } },
 };

@@ -135,31 +135,34 @@ QList<Op> enqueue(QList<Op> queue, Op op)
 
 Ready nextReady(const QList<Op>& queue, const QDateTime& now)
 {
-    // The service runs one timer per user and stops the others when one starts: a start that
-    // overtook an earlier one still waiting would be stopped there by it, while it runs here.
+    // The service runs one timer per user and stops the others when one starts. So the start of
+    // the timer that runs here goes last: a start of an entry stopped since (its stop or delete
+    // waits behind it) would otherwise reach the service after it and stop it there.
     const auto startsTimer = [](const OpAction& action) {
         const OpAction::Create* create = action.as<OpAction::Create>();
         return (create && create->running) || action.is<OpAction::Restart>();
     };
+    QSet<qint64> started;
+    QSet<qint64> startedThenEnded;
+    for (const Op& op : queue) {
+        if (startsTimer(op.action))
+            started.insert(op.entryId);
+        else if (started.contains(op.entryId) && (op.action.is<OpAction::Stop>() || op.action.is<OpAction::Delete>()))
+            startedThenEnded.insert(op.entryId);
+    }
     QSet<qint64> blocked;
-    bool startWaits = false;
     std::optional<QDateTime> wake;
     for (const Op& op : queue) {
-        const bool start = startsTimer(op.action);
-        if (blocked.contains(op.entryId) || (start && startWaits)) {
-            blocked.insert(op.entryId);
-            startWaits = startWaits || start;
+        if (blocked.contains(op.entryId))
             continue;
-        }
-        if (op.inflight) {
+        const bool lastStart = startsTimer(op.action) && !startedThenEnded.contains(op.entryId);
+        if (op.inflight || (lastStart && !startedThenEnded.isEmpty())) {
             blocked.insert(op.entryId);
-            startWaits = startWaits || start;
             continue;
         }
         if (op.notBefore <= now)
             return {op, wake};
         blocked.insert(op.entryId);
-        startWaits = startWaits || start;
         if (!wake || op.notBefore < *wake)
             wake = op.notBefore;
     }
