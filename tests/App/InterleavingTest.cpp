@@ -14,7 +14,9 @@ using namespace quillmoor::test;
 // connections, 5xx and 429 answers on the way; then the invariants. A failing seed prints its
 // schedule. To replay one seed:           QUILLMOOR_INTERLEAVING_SEED=<seed>
 // to run more seeds (CI runs the default): QUILLMOOR_INTERLEAVING_SEEDS=2000 [QUILLMOOR_INTERLEAVING_FIRST_SEED=1]
-// to play a schedule written in a file:    QUILLMOOR_INTERLEAVING_SCHEDULE=<file>, one step a line.
+// to play a schedule written in a file:    QUILLMOOR_INTERLEAVING_SCHEDULE=<file>, one step a line,
+//                                          as printed (the common start's two steps may stay);
+// to see the model, its queue and the service after every step: QUILLMOOR_INTERLEAVING_TRACE=1.
 
 namespace {
 
@@ -73,6 +75,9 @@ TEST(Interleaving, RandomSessionsKeepTheInvariants)
         QFile in(file);
         ASSERT_TRUE(in.open(QIODevice::ReadOnly | QIODevice::Text)) << file.toStdString();
         QStringList steps = QString::fromUtf8(in.readAll()).split(u'\n', Qt::SkipEmptyParts);
+        // Every session starts with these; a printed schedule shows them.
+        if (steps.mid(0, 2) == QStringList { QStringLiteral("sign-in A"), QStringLiteral("drain") })
+            steps.remove(0, 2);
         QString schedule;
         const QList<Violation> violations = playSteps(steps, schedule);
         EXPECT_TRUE(violations.isEmpty()) << "schedule:\n"
