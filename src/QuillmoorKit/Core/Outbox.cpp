@@ -142,21 +142,25 @@ Ready nextReady(const QList<Op>& queue, const QDateTime& now)
         const OpAction::Create* create = action.as<OpAction::Create>();
         return (create && create->running) || action.is<OpAction::Restart>();
     };
-    QSet<qint64> started;
-    QSet<qint64> startedThenEnded;
-    for (const Op& op : queue) {
-        if (startsTimer(op.action))
-            started.insert(op.entryId);
-        else if (started.contains(op.entryId) && (op.action.is<OpAction::Stop>() || op.action.is<OpAction::Delete>()))
-            startedThenEnded.insert(op.entryId);
+    // Which starts have a stop or delete of their entry after them.
+    QList<bool> stoppedLater(queue.size(), false);
+    bool anyStoppedLater = false;
+    QSet<qint64> endedAfter;
+    for (qsizetype i = queue.size() - 1; i >= 0; --i) {
+        const Op& op = queue[i];
+        if (op.action.is<OpAction::Stop>() || op.action.is<OpAction::Delete>())
+            endedAfter.insert(op.entryId);
+        else if (startsTimer(op.action) && endedAfter.contains(op.entryId))
+            stoppedLater[i] = anyStoppedLater = true;
     }
     QSet<qint64> blocked;
     std::optional<QDateTime> wake;
-    for (const Op& op : queue) {
+    for (qsizetype i = 0; i < queue.size(); ++i) {
+        const Op& op = queue[i];
         if (blocked.contains(op.entryId))
             continue;
-        const bool lastStart = startsTimer(op.action) && !startedThenEnded.contains(op.entryId);
-        if (op.inflight || (lastStart && !startedThenEnded.isEmpty())) {
+        const bool lastStart = startsTimer(op.action) && !stoppedLater[i];
+        if (op.inflight || (lastStart && anyStoppedLater)) {
             blocked.insert(op.entryId);
             continue;
         }
