@@ -133,6 +133,21 @@ TEST(OutboxNextReady, PicksTheFirstDueOperationInPerEntryOrder)
             { op("A1", 1, OpAction::stop(), false, 1, 50), op("B1", 2, OpAction::stop()),
                 op("C1", 3, OpAction::stop(), false, 1, 10) },
             QStringLiteral("B1"), t0.addSecs(50) },
+        {"the running entry's start waits for a stopped entry's start that backs off",
+            {op("A1", 1, create("a", true), false, 1, 30), op("A2", 1, OpAction::stop()), op("B1", 2, create("b", true)),
+                op("C1", 3, OpAction::stop())},
+            QStringLiteral("C1"), t0.addSecs(30)},
+        {"the running entry's start waits for a stopped entry's start in flight",
+            {op("A1", 1, OpAction::restart(), true), op("A2", 1, OpAction::stop()), op("B1", 2, OpAction::restart())}, std::nullopt,
+            std::nullopt},
+        {"the running entry's start waits even when it was queued first",
+            {op("B1", 2, create("b", true)), op("A1", 1, OpAction::restart()), op("A2", 1, OpAction::stop())}, QStringLiteral("A1"),
+            std::nullopt},
+        {"a discarded entry's start counts as stopped",
+            {op("B1", 2, OpAction::restart()), op("A1", 1, OpAction::restart(), false, 1, 10), op("A2", 1, OpAction::remove())},
+            std::nullopt, t0.addSecs(10)},
+        {"the running entry's start goes ahead of a logged entry that backs off",
+            {op("A1", 1, create("a", false), false, 1, 30), op("B1", 2, create("b", true))}, QStringLiteral("B1"), t0.addSecs(30)},
     };
     for (const Case& c : cases) {
         const Outbox::Ready ready = Outbox::nextReady(c.queue, t0);

@@ -194,6 +194,11 @@ void FakeService::failNext(const QString& route, FakeFault fault, int times)
     m_faults.append({route, std::move(fault), times});
 }
 
+FakeAnswer FakeService::handle(FakeRequest request)
+{
+    return dispatch(request);
+}
+
 QList<FakeRequest> FakeService::requests() const
 {
     const std::lock_guard lock(m_mutex);

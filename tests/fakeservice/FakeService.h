@@ -108,6 +108,10 @@ public:
     // unknown route.
     void failNext(const QString& route, FakeFault fault, int times = 1);
 
+    // Answers `request` as if it had come over HTTP, without a socket: matched, faulted and logged
+    // like any other. For tests that decide themselves when each answer arrives.
+    FakeAnswer handle(FakeRequest request);
+
     QList<FakeRequest> requests() const;
     QList<FakeRequest> requests(const QString& route) const;
     void clearRequests();

@@ -135,12 +135,32 @@ QList<Op> enqueue(QList<Op> queue, Op op)
 
 Ready nextReady(const QList<Op>& queue, const QDateTime& now)
 {
+    // The service runs one timer per user and stops the others when one starts. So the start of
+    // the timer that runs here goes last: a start of an entry stopped since (its stop or delete
+    // waits behind it) would otherwise reach the service after it and stop it there.
+    const auto startsTimer = [](const OpAction& action) {
+        const OpAction::Create* create = action.as<OpAction::Create>();
+        return (create && create->running) || action.is<OpAction::Restart>();
+    };
+    // Which starts have a stop or delete of their entry after them.
+    QList<bool> stoppedLater(queue.size(), false);
+    bool anyStoppedLater = false;
+    QSet<qint64> endedAfter;
+    for (qsizetype i = queue.size() - 1; i >= 0; --i) {
+        const Op& op = queue[i];
+        if (op.action.is<OpAction::Stop>() || op.action.is<OpAction::Delete>())
+            endedAfter.insert(op.entryId);
+        else if (startsTimer(op.action) && endedAfter.contains(op.entryId))
+            stoppedLater[i] = anyStoppedLater = true;
+    }
     QSet<qint64> blocked;
     std::optional<QDateTime> wake;
-    for (const Op& op : queue) {
+    for (qsizetype i = 0; i < queue.size(); ++i) {
+        const Op& op = queue[i];
         if (blocked.contains(op.entryId))
             continue;
-        if (op.inflight) {
+        const bool lastStart = startsTimer(op.action) && !stoppedLater[i];
+        if (op.inflight || (lastStart && anyStoppedLater)) {
             blocked.insert(op.entryId);
             continue;
         }
