@@ -201,22 +201,30 @@ TEST_F(NetworkTransportTest, SomethingOtherThanHttpIsNoAnswer)
 TEST_F(NetworkTransportTest, AnAnswerBrokenOffAfterItsStatusIsATransportFailure)
 {
     using Cut = FakeDelivery::Cut;
-    NetworkTransport impatient(300ms);
-    const QByteArray user = R"({"id":1,"first_name":"Ada","last_name":"Lovelace","email":"ada@example.com"})";
+    // A write, which goes out once: Qt may send a read again after a broken answer and get a whole one.
+    const QString patch = QStringLiteral("PATCH /v2/time_entries/{id}");
+    const QByteArray entry = R"({"id":9,"spent_date":"2025-03-04","hours":1.0,"notes":"Logo","is_running":false})";
     struct Case {
         Cut cut;
         int status;
+        int tries; // Qt takes a close for the end of the body only in some orders of events
     };
-    for (const Case c : { Case { Cut::MidBody, 200 }, Case { Cut::MidBody, 503 }, Case { Cut::StallMidBody, 200 } }) {
-        FakeFault broken;
-        broken.status = c.status;
-        broken.body = user;
-        broken.delivery.cut = c.cut;
-        service.failNext(me, broken);
-        const auto outcome = await(impatient.send(request("GET", "v2/users/me")));
-        ASSERT_FALSE(outcome.timedOut);
-        EXPECT_TRUE(outcome.errorAs<TransportError>()) << "half a body is no answer: " << c.status << " " << int(c.cut);
-        EXPECT_FALSE(outcome.value);
+    for (const Case c :
+        { Case { Cut::MidBody, 200, 20 }, Case { Cut::MidBody, 503, 20 }, Case { Cut::StallMidBody, 200, 1 } }) {
+        for (int attempt = 0; attempt < c.tries; ++attempt) {
+            // A transport of its own, so that no connection of an earlier sending is reused.
+            NetworkTransport impatient(300ms);
+            FakeFault broken;
+            broken.status = c.status;
+            broken.body = entry;
+            broken.delivery.cut = c.cut;
+            service.failNext(patch, broken);
+            const auto outcome = await(impatient.send(request("PATCH", "v2/time_entries/9", R"({"notes":"Logo"})")));
+            ASSERT_FALSE(outcome.timedOut);
+            ASSERT_TRUE(outcome.errorAs<TransportError>())
+                << "half a body is no answer: " << c.status << ", cut " << int(c.cut) << ", got "
+                << (outcome.value ? outcome.value->data.size() : -1) << " bytes";
+        }
     }
 }
 

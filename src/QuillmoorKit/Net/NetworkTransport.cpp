@@ -160,6 +160,21 @@ QNetworkRequest networkRequest(const HTTPRequest& request, std::chrono::millisec
     return out;
 }
 
+// The body length the answer announced, when the body read can be held against it: Qt decodes a
+// compressed body, which then differs in length. Qt ends a reply whose connection closes while it
+// reads the body as if the close had marked the end, even under a Content-Length, so this check
+// is what tells a cut-off body from a whole one.
+std::optional<qint64> declaredLength(const QNetworkReply& reply)
+{
+    const QByteArray encoding = reply.rawHeader("Content-Encoding").trimmed().toLower();
+    if (!encoding.isEmpty() && encoding != "identity")
+        return std::nullopt;
+    const QVariant length = reply.header(QNetworkRequest::ContentLengthHeader);
+    if (!length.isValid())
+        return std::nullopt;
+    return length.toLongLong();
+}
+
 HTTPResponse responseOf(const QNetworkReply& reply, qint64 status)
 {
     HTTPResponse response;
@@ -230,6 +245,12 @@ QCoro::Task<HTTPResponse> NetworkTransport::send(HTTPRequest request)
         HTTPResponse response = responseOf(*reply, status.toLongLong());
         if (reader)
             response.data = reader->body();
+        if (const std::optional<qint64> declared = declaredLength(*reply);
+            declared && *declared != response.data.size()) {
+            qCWarning(lcNet).noquote() << what << "failed: the answer broke off after" << response.data.size() << "of"
+                                       << *declared << "bytes";
+            throw TransportError(QNetworkReply::RemoteHostClosedError, QStringLiteral("The answer broke off"));
+        }
         qCDebug(lcNet).noquote() << what << "answered" << response.status << "in" << elapsed.elapsed() << "ms";
         co_return response;
     }
