@@ -372,12 +372,13 @@ TEST_F(SignInEndToEnd, AnswersAreReadOnlyUpToTheSizeTheirCallAllows)
         state.user.firstName = QString(10 << 20, u'A');
         state.entries.first().notes = longNotes;
     });
-    const auto user = await(api->me());
+    // Megabytes of JSON take the fake service a while to write on a busy machine.
+    const auto user = await(api->me(), 60s);
     ASSERT_TRUE(user.errorAs<APIError>());
     EXPECT_EQ(user.errorAs<APIError>()->kind(), APIError::Kind::Decoding) << "a name of megabytes is no user record";
     EXPECT_EQ(user.errorAs<APIError>()->status(), 200);
 
-    const auto listed = await(api->timeEntries(1, QStringLiteral("2000-01-01"), QStringLiteral("2100-01-01")));
+    const auto listed = await(api->timeEntries(1, QStringLiteral("2000-01-01"), QStringLiteral("2100-01-01")), 60s);
     ASSERT_TRUE(listed.succeeded()) << "pages and entries have room for long notes";
     EXPECT_TRUE(std::any_of(listed.value->cbegin(), listed.value->cend(),
         [&](const TimeEntryDTO& entry) { return entry.notes == longNotes; }));
