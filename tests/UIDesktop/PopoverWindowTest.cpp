@@ -1,6 +1,6 @@
 #include "App/ModelFixtures.h"
 #include "Desktop/X11Connection.h"
-#include "Desktop/X11Session.h"
+#include "DesktopX11/X11Session.h"
 
 #include "UI/FloatingPanel.h"
 #include "UI/FooterView.h"
