@@ -504,9 +504,14 @@
         <translation>Diese Verbindung kann nur lesen. Melden Sie sich ab und wieder an, und setzen Sie dabei das Häkchen bei »Allow changes«.</translation>
     </message>
     <message>
-        <source>This desktop session doesn&apos;t give apps global shortcuts like %@. Quick add stays in this window.</source>
-        <comment>Settings: the quick add shortcut can&apos;t work because the desktop session (Wayland) offers no global shortcuts to apps; the shortcut&apos;s keys follow (Ctrl+Alt+Space).</comment>
-        <translation>Diese Desktop-Sitzung bietet Apps keine globalen Tastenkürzel wie %@. Schnelles Erfassen bleibt auf dieses Fenster beschränkt.</translation>
+        <source>Changes made as %@ wait on this computer. They are sent when that account signs in again.</source>
+        <comment>Another account signed in here; the named account&apos;s changes were not sent and are kept for it.</comment>
+        <translation>Änderungen, die als %@ gemacht wurden, warten auf diesem Computer. Sie werden gesendet, sobald sich dieses Konto wieder anmeldet.</translation>
+    </message>
+    <message>
+        <source>This desktop session doesn&apos;t give apps global shortcuts. To open quick add from anywhere, add a shortcut for the command quillmoor --quick-add in your desktop&apos;s keyboard settings.</source>
+        <comment>Settings: the quick add shortcut can&apos;t work because the desktop session (Wayland) offers no global shortcuts to apps; the user can bind the command in the desktop&apos;s own keyboard settings instead.</comment>
+        <translation>Diese Desktop-Sitzung bietet Apps keine globalen Tastenkürzel. Um das schnelle Erfassen von überall zu öffnen, legen Sie in den Tastatureinstellungen Ihres Desktops ein Tastenkürzel für den Befehl quillmoor --quick-add an.</translation>
     </message>
     <message>
         <source>This sign-in is out of date. Try again.</source>

@@ -145,7 +145,7 @@ TEST_F(KeychainTokenStoreTest, ARefusedWriteFailsWithTheStatus)
         const auto outcome = await(store.save(sample()));
         const int status = update != 0 ? update : add;
         EXPECT_EQ(outcome.errorAs<AuthError>(),
-            AuthError::failed(QStringLiteral("The Keychain refused to save your sign-in (%1).").arg(status)))
+            AuthError::failed(QStringLiteral("The keyring refused to save your sign-in (%1).").arg(status)))
             << status;
         EXPECT_EQ(backend->count(), 0);
     }

@@ -8,7 +8,7 @@
 namespace quillmoor {
 
 // The production token store: one item of the user's keyring, named by `service` and `account`,
-// holding the credentials' JSON. A refused write fails with "The Keychain refused to save your
+// holding the credentials' JSON. A refused write fails with "The keyring refused to save your
 // sign-in (%d)." and the backend's status.
 class KeychainTokenStore final : public TokenStore {
 public:
