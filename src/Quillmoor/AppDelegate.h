@@ -40,7 +40,7 @@ public:
         std::function<std::shared_ptr<ForgottenTimerNotifying>(const AppDependencies&)> notifier;
         std::function<std::unique_ptr<GlobalHotKey>(std::function<void()> onPress)> hotKey;
 
-        // LiveDependencies::make(), the desktop-notification reminder and the X11 shortcut.
+        // LiveDependencies' services and shortcut, and the desktop-notification reminder.
         static Services live();
     };
 

@@ -1,20 +1,42 @@
 #include "LiveDependencies.h"
 
 #include "App/FileStateStore.h"
+#include "Desktop/DBusIdleTimeSource.h"
 #include "Desktop/DefaultBrowser.h"
 #include "Desktop/DefaultsClientIdStore.h"
 #include "Desktop/LogindSleepEvents.h"
 #include "Desktop/NetworkInformationReachability.h"
+#include "Desktop/PortalGlobalShortcut.h"
 #include "Desktop/QtKeychainBackend.h"
+#include "Desktop/X11GlobalHotKey.h"
 #include "Desktop/X11IdleTimeSource.h"
 #include "Net/KeychainTokenStore.h"
 #include "Net/NetworkTransport.h"
 
+#include <QProcessEnvironment>
 #include <QSettings>
 
 namespace quillmoor {
 
 namespace {
+
+// Whether the X server sees the user's input: on an X11 session only. Under XWayland its idle
+// counter and key grabs see only what goes to X windows, so Wayland takes the desktop's D-Bus services.
+bool xServerSeesInput()
+{
+    const QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    const QString type = environment.value(QStringLiteral("XDG_SESSION_TYPE")).toLower();
+    if (type == u"x11")
+        return true;
+    return type != u"wayland" && environment.value(QStringLiteral("WAYLAND_DISPLAY")).isEmpty();
+}
+
+std::shared_ptr<IdleTimeSource> idleTimeSource()
+{
+    if (xServerSeesInput())
+        return std::make_shared<X11IdleTimeSource>();
+    return std::make_shared<DBusIdleTimeSource>();
+}
 
 AppDependencies assemble(const QSettings& settings, std::shared_ptr<ClientIdStore> clientIdStore)
 {
@@ -39,7 +61,7 @@ AppDependencies assemble(const QSettings& settings, std::shared_ptr<ClientIdStor
     d.scheduler = std::make_shared<QtScheduler>();
     d.openURL = &DefaultBrowser::open;
     d.reachability = std::make_shared<NetworkInformationReachability>();
-    d.idleTime = std::make_shared<X11IdleTimeSource>();
+    d.idleTime = idleTimeSource();
     d.sleepEvents = std::make_shared<LogindSleepEvents>();
     return d;
 }
@@ -57,6 +79,13 @@ AppDependencies LiveDependencies::make(const QString& settingsFile)
     const QSettings settings(settingsFile, QSettings::IniFormat);
     return assemble(settings,
         std::make_shared<DefaultsClientIdStore>(QString::fromLatin1(DefaultsClientIdStore::defaultKey), settingsFile));
+}
+
+std::unique_ptr<GlobalHotKey> LiveDependencies::hotKey(std::function<void()> onPress)
+{
+    if (xServerSeesInput())
+        return std::make_unique<X11GlobalHotKey>(std::move(onPress));
+    return std::make_unique<PortalGlobalShortcut>(std::move(onPress));
 }
 
 } // namespace quillmoor

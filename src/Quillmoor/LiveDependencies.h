@@ -1,8 +1,12 @@
 #pragma once
 
 #include "App/AppDependencies.h"
+#include "App/GlobalHotKey.h"
 
 #include <QString>
+
+#include <functional>
+#include <memory>
 
 namespace quillmoor {
 
@@ -14,6 +18,10 @@ struct LiveDependencies {
     static AppDependencies make();
     // The same, with the overrides and the client id read from the INI file at `settingsFile` (tests).
     static AppDependencies make(const QString& settingsFile);
+
+    // The quick-add shortcut that can work in this session (X11's key grab, else the desktop's
+    // portal), running `onPress` when pressed.
+    static std::unique_ptr<GlobalHotKey> hotKey(std::function<void()> onPress);
 };
 
 } // namespace quillmoor
