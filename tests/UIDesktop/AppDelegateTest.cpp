@@ -36,12 +36,15 @@ public:
         QList<QKeyCombination> registered;
         int unregistrations = 0;
         std::function<void()> press;
+        // The shortcut made, for answering its registration later as a portal does.
+        GlobalHotKey* made = nullptr;
     };
 
     FakeHotKey(std::shared_ptr<Record> record, std::function<void()> onPress)
         : m_record(std::move(record))
     {
         m_record->press = std::move(onPress);
+        m_record->made = this;
     }
 
     bool registerKey(QKeyCombination keys) override
@@ -151,6 +154,19 @@ TEST_F(AppDelegateTest, LaunchingRegistersTheShortcutAndStoresWhetherItWorked)
         delegate->applicationWillTerminate();
         EXPECT_EQ(m_hotKey->unregistrations, grant ? 1 : 0);
     }
+}
+
+TEST_F(AppDelegateTest, AShortcutTheDesktopBindsLaterIsOfferedOnlyWhileBound)
+{
+    m_hotKey->grant = false;
+    auto delegate = launched(false);
+    EXPECT_FALSE(delegate->model().hotKeyAvailable());
+    ASSERT_TRUE(m_hotKey->made->onRegistrationChanged);
+    m_hotKey->made->onRegistrationChanged(true);
+    EXPECT_TRUE(delegate->model().hotKeyAvailable());
+    // The desktop dropped it.
+    m_hotKey->made->onRegistrationChanged(false);
+    EXPECT_FALSE(delegate->model().hotKeyAvailable());
 }
 
 TEST_F(AppDelegateTest, TheShortcutTogglesQuickAddOnlyWhenSignedIn)
