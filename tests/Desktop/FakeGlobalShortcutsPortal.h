@@ -44,6 +44,8 @@ public:
     bool refuseCreateSession = false;
     uint createResponse = 0;
     uint bindResponse = 0;
+    // Sends each Response before the call's own reply (the bus lets a service do so).
+    bool answersBeforeReplying = false;
 
     // What the client asked for.
     int creates = 0;
@@ -120,10 +122,14 @@ private:
     {
         const QString request = QStringLiteral("/org/freedesktop/portal/desktop/request/%1/%2")
                                     .arg(senderPart(), options.value(QStringLiteral("handle_token")).toString());
-        QTimer::singleShot(0, this, [this, request, response, results] {
+        const auto answer = [this, request, response, results] {
             sendSignalAt(request, QStringLiteral("org.freedesktop.portal.Request"), QStringLiteral("Response"),
                 { response, results });
-        });
+        };
+        if (answersBeforeReplying)
+            answer();
+        else
+            QTimer::singleShot(0, this, answer);
         return QDBusObjectPath(request);
     }
 };

@@ -54,6 +54,14 @@ TEST_F(PortalGlobalShortcutTest, BindsTheShortcutPassedAlsoWhenTheSessionIsMade)
     }
 }
 
+TEST_F(PortalGlobalShortcutTest, BindsAlsoWhenThePortalAnswersBeforeItsReply)
+{
+    portal.answersBeforeReplying = true;
+    ASSERT_EQ(registerAndWait(), true);
+    portal.activate(quickAddId);
+    EXPECT_TRUE(test::waitUntil([&] { return presses == 1; }));
+}
+
 TEST_F(PortalGlobalShortcutTest, OnlyThePortalsActivationOfOurShortcutInOurSessionRunsTheAction)
 {
     ASSERT_EQ(registerAndWait(), true);

@@ -147,8 +147,9 @@ void PortalGlobalShortcut::callPortal(const QString& method, const QVariantList&
     call.setArguments(arguments);
     auto* watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(call), this);
     const quint64 attempt = m_attempt;
-    connect(
-        watcher, &QDBusPendingCallWatcher::finished, this, [this, attempt, method](QDBusPendingCallWatcher* finished) {
+    const QString predicted = m_requestPath;
+    connect(watcher, &QDBusPendingCallWatcher::finished, this,
+        [this, attempt, method, predicted](QDBusPendingCallWatcher* finished) {
             finished->deleteLater();
             if (attempt != m_attempt)
                 return;
@@ -159,8 +160,9 @@ void PortalGlobalShortcut::callPortal(const QString& method, const QVariantList&
                 return;
             }
             // Portals older than the handle_token convention choose the request's path themselves.
+            // Only while that request is still awaited: its answer may have come before this reply.
             const QString path = reply.value().path();
-            if (path != m_requestPath && !m_requestPath.isEmpty())
+            if (m_requestPath == predicted && path != predicted)
                 listenTo(path);
         });
 }
