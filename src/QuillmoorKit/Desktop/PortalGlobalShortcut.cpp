@@ -71,8 +71,12 @@ bool PortalGlobalShortcut::registerKey(QKeyCombination keys)
             { QStringLiteral("preferred_trigger"), PortalShortcut::trigger(keys) } } } };
 
     // Only the owner of the portal's name may activate the shortcut or close the session.
-    m_signalsConnected = m_bus.connect(m_service, portalPath, shortcutsInterface, QStringLiteral("Activated"), this,
-        SLOT(activated(QDBusObjectPath, QString, qulonglong, QVariantMap)));
+    m_signalsConnected = m_bus.connect(
+        m_service, portalPath, shortcutsInterface, QStringLiteral("Activated"), this, SLOT(activated(QDBusMessage)));
+    if (!m_signalsConnected) {
+        qCWarning(lcDesktop) << "Cannot hear the global shortcuts portal:" << m_bus.lastError().message();
+        return false;
+    }
 
     const QString requestToken = nextToken();
     const QString sessionToken = nextToken();
@@ -95,7 +99,7 @@ void PortalGlobalShortcut::unregister()
     stopListening();
     if (m_signalsConnected) {
         m_bus.disconnect(m_service, portalPath, shortcutsInterface, QStringLiteral("Activated"), this,
-            SLOT(activated(QDBusObjectPath, QString, qulonglong, QVariantMap)));
+            SLOT(activated(QDBusMessage)));
         m_signalsConnected = false;
     }
     if (!m_sessionPath.isEmpty()) {
@@ -219,9 +223,15 @@ void PortalGlobalShortcut::bind(const QString& sessionPath)
         { QVariant::fromValue(QDBusObjectPath(m_sessionPath)), QVariant::fromValue(m_shortcuts), QString(), options });
 }
 
-void PortalGlobalShortcut::activated(const QDBusObjectPath& session, const QString& id, qulonglong, const QVariantMap&)
+void PortalGlobalShortcut::activated(const QDBusMessage& message)
 {
-    if (m_step != Step::bound || session.path() != m_sessionPath || id != QLatin1String(shortcutId))
+    // Activated(o session_handle, s shortcut_id, t timestamp, a{sv} options), read from the
+    // message: a typed slot would not connect before Qt's D-Bus types are first used.
+    const QVariantList arguments = message.arguments();
+    if (m_step != Step::bound || arguments.size() < 2)
+        return;
+    const QString session = handleIn(arguments.at(0));
+    if (session != m_sessionPath || arguments.at(1).toString() != QLatin1String(shortcutId))
         return;
     if (auto onPress = m_onPress)
         onPress();

@@ -40,7 +40,7 @@ public:
 
 private Q_SLOTS:
     void requestAnswered(uint response, const QVariantMap& results, const QDBusMessage& message);
-    void activated(const QDBusObjectPath& session, const QString& id, qulonglong timestamp, const QVariantMap& options);
+    void activated(const QDBusMessage& message);
     void sessionClosed(const QVariantMap& details);
 
 private:
