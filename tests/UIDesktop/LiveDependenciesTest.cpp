@@ -1,8 +1,12 @@
 #include "App/AppDependencies.h"
 #include "App/AppModel.h"
 #include "App/FileStateStore.h"
+#include "Desktop/DBusIdleTimeSource.h"
 #include "Desktop/DefaultsClientIdStore.h"
 #include "Desktop/NetworkInformationReachability.h"
+#include "Desktop/PortalGlobalShortcut.h"
+#include "Desktop/X11GlobalHotKey.h"
+#include "Desktop/X11IdleTimeSource.h"
 #include "LiveDependencies.h"
 #include "Net/InMemoryTokenStore.h"
 #include "Net/KeychainTokenStore.h"
@@ -106,5 +110,36 @@ TEST_F(LiveDependenciesTest, UnusableOverridesAreIgnored)
         const AppDependencies d = LiveDependencies::make(settingsFile());
         EXPECT_EQ(d.config, OAuthConfig::production()) << value.toString().toStdString();
         EXPECT_EQ(d.webAppURL, AppDependencies::defaultWebAppURL()) << value.toString().toStdString();
+    }
+}
+
+TEST_F(LiveDependenciesTest, IdleTimeAndTheShortcutComeFromTheXServerOnlyOnAnX11Session)
+{
+    struct Case {
+        const char* sessionType;
+        const char* waylandDisplay;
+        bool x11;
+    };
+    const QByteArray savedType = qgetenv("XDG_SESSION_TYPE");
+    const QByteArray savedDisplay = qgetenv("WAYLAND_DISPLAY");
+    for (const Case& c : { Case { "x11", "", true }, Case { "wayland", "", false },
+             // XWayland beside a compositor: the X server sees only what goes to X windows.
+             Case { "", "wayland-0", false }, Case { "", "", true }, Case { "x11", "wayland-0", true } }) {
+        SCOPED_TRACE(std::string(c.sessionType) + "/" + c.waylandDisplay);
+        qputenv("XDG_SESSION_TYPE", c.sessionType);
+        qputenv("WAYLAND_DISPLAY", c.waylandDisplay);
+        const AppDependencies d = LiveDependencies::make(settingsFile());
+        const std::unique_ptr<GlobalHotKey> hotKey = LiveDependencies::hotKey([] {});
+        EXPECT_EQ(std::dynamic_pointer_cast<X11IdleTimeSource>(d.idleTime) != nullptr, c.x11);
+        EXPECT_EQ(std::dynamic_pointer_cast<DBusIdleTimeSource>(d.idleTime) != nullptr, !c.x11);
+        EXPECT_EQ(dynamic_cast<X11GlobalHotKey*>(hotKey.get()) != nullptr, c.x11);
+        EXPECT_EQ(dynamic_cast<PortalGlobalShortcut*>(hotKey.get()) != nullptr, !c.x11);
+    }
+    for (const auto& [name, saved] :
+        { std::pair { "XDG_SESSION_TYPE", savedType }, std::pair { "WAYLAND_DISPLAY", savedDisplay } }) {
+        if (saved.isNull())
+            qunsetenv(name);
+        else
+            qputenv(name, saved);
     }
 }
