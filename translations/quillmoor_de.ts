@@ -135,6 +135,11 @@
         <translation>Schnell erfassen …</translation>
     </message>
     <message>
+        <source>Open or close quick add</source>
+        <comment>The quick add shortcut&apos;s name in the desktop&apos;s keyboard settings, where the user can change its keys.</comment>
+        <translation>Schnell erfassen öffnen oder schließen</translation>
+    </message>
+    <message>
         <source>Quit Quillmoor</source>
         <translation>Quillmoor beenden</translation>
     </message>
