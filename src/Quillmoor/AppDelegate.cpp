@@ -38,6 +38,12 @@ const QUrl& AppDelegate::showURL()
     return url;
 }
 
+const QUrl& AppDelegate::quickAddURL()
+{
+    static const QUrl url(QStringLiteral("quillmoor://quick-add"));
+    return url;
+}
+
 AppDelegate::AppDelegate(Services services, QObject* parent)
     : QObject(parent)
     , m_services(std::move(services))
@@ -100,10 +106,9 @@ void AppDelegate::applicationDidFinishLaunching()
     };
 
     m_hotKey = m_services.hotKey(weakly([](AppDelegate& delegate) { delegate.showQuickAdd(); }));
-    // A portal answers later: the key cap shows once the shortcut is really bound.
     m_hotKey->onRegistrationChanged = [self](bool registered) {
-        if (self)
-            self->model().setHotKeyAvailable(registered);
+        if (self && self->m_model)
+            self->m_model->setHotKeyAvailable(registered);
     };
     model.setHotKeyAvailable(m_hotKey->registerKey(GlobalHotKey::quickAdd));
 
@@ -180,6 +185,10 @@ void AppDelegate::handleURL(const QUrl& url)
 {
     if (url == showURL()) {
         openPopover();
+        return;
+    }
+    if (url == quickAddURL()) {
+        showQuickAdd();
         return;
     }
     AppModel& model = this->model();

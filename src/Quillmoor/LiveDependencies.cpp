@@ -13,32 +13,23 @@
 #include "Net/KeychainTokenStore.h"
 #include "Net/NetworkTransport.h"
 
-#include <QProcessEnvironment>
 #include <QSettings>
 
 namespace quillmoor {
 
 namespace {
 
-// Whether the X server sees the user's input: on an X11 session only. Under XWayland its idle
-// counter and key grabs see only what goes to X windows, so Wayland takes the desktop's D-Bus services.
-bool xServerSeesInput()
+// How long the user has been away from the input, where the session tells.
+std::shared_ptr<IdleTimeSource> idleTimeSource(const DesktopSession& session)
 {
-    const QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    const QString type = environment.value(QStringLiteral("XDG_SESSION_TYPE")).toLower();
-    if (type == u"x11")
-        return true;
-    return type != u"wayland" && environment.value(QStringLiteral("WAYLAND_DISPLAY")).isEmpty();
-}
-
-std::shared_ptr<IdleTimeSource> idleTimeSource()
-{
-    if (xServerSeesInput())
+    if (session.xServerSeesInput())
         return std::make_shared<X11IdleTimeSource>();
+    // Under Wayland (with or without XWayland) the desktop's own service; it says when none answers.
     return std::make_shared<DBusIdleTimeSource>();
 }
 
-AppDependencies assemble(const QSettings& settings, std::shared_ptr<ClientIdStore> clientIdStore)
+AppDependencies assemble(
+    const QSettings& settings, std::shared_ptr<ClientIdStore> clientIdStore, const DesktopSession& session)
 {
     AppDependencies d;
     d.config = OAuthConfig::production();
@@ -61,30 +52,33 @@ AppDependencies assemble(const QSettings& settings, std::shared_ptr<ClientIdStor
     d.scheduler = std::make_shared<QtScheduler>();
     d.openURL = &DefaultBrowser::open;
     d.reachability = std::make_shared<NetworkInformationReachability>();
-    d.idleTime = idleTimeSource();
+    d.idleTime = idleTimeSource(session);
     d.sleepEvents = std::make_shared<LogindSleepEvents>();
     return d;
 }
 
 } // namespace
 
-AppDependencies LiveDependencies::make()
+AppDependencies LiveDependencies::make(const DesktopSession& session)
 {
     const QSettings settings(QStringLiteral("Quillmoor"), QStringLiteral("Quillmoor"));
-    return assemble(settings, std::make_shared<DefaultsClientIdStore>());
+    return assemble(settings, std::make_shared<DefaultsClientIdStore>(), session);
 }
 
-AppDependencies LiveDependencies::make(const QString& settingsFile)
+AppDependencies LiveDependencies::make(const QString& settingsFile, const DesktopSession& session)
 {
     const QSettings settings(settingsFile, QSettings::IniFormat);
     return assemble(settings,
-        std::make_shared<DefaultsClientIdStore>(QString::fromLatin1(DefaultsClientIdStore::defaultKey), settingsFile));
+        std::make_shared<DefaultsClientIdStore>(QString::fromLatin1(DefaultsClientIdStore::defaultKey), settingsFile),
+        session);
 }
 
-std::unique_ptr<GlobalHotKey> LiveDependencies::hotKey(std::function<void()> onPress)
+std::unique_ptr<GlobalHotKey> LiveDependencies::hotKey(std::function<void()> onPress, const DesktopSession& session)
 {
-    if (xServerSeesInput())
+    if (session.xServerSeesInput())
         return std::make_unique<X11GlobalHotKey>(std::move(onPress));
+    // The desktop's portal where it really binds; when it does not, it says why, and quick add stays
+    // reachable through quillmoor --quick-add, which the desktop's keyboard settings can bind.
     return std::make_unique<PortalGlobalShortcut>(std::move(onPress));
 }
 

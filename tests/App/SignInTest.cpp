@@ -15,7 +15,7 @@ namespace {
 const QString outOfDate = QStringLiteral("This sign-in is out of date. Try again.");
 const QString notQuillmoor = QStringLiteral("That answer didn't come from Quillmoor. Try again.");
 const QString unfinished = QStringLiteral("Sign-in didn't finish. Try again.");
-const QString forgotten = QStringLiteral("Quillmoor forgot this Mac. Sign in again.");
+const QString forgotten = QStringLiteral("Quillmoor forgot this computer. Sign in again.");
 const QString couldNotFinish = QStringLiteral("Couldn't finish signing in. Check your connection, then try again.");
 const QString unreachable = QStringLiteral("Couldn't reach Quillmoor. Check your connection, then try again.");
 const QString tooLong = QStringLiteral("That sign-in took too long. Try again.");
@@ -202,9 +202,9 @@ TEST_F(SignIn, EveryRefusalHasItsSentence)
         {"other issuer", QStringLiteral("error=server_error&state=%1&iss=https%3A%2F%2Fevil.example"), std::nullopt, notQuillmoor, true},
         {"user refused", QStringLiteral("error=access_denied&state=%1"), std::nullopt, std::nullopt, true},
         {"server error", QStringLiteral("error=server_error&state=%1"), std::nullopt,
-            QStringLiteral("Quillmoor couldn't connect this Mac (server_error)."), true},
+            QStringLiteral("Quillmoor couldn't connect this computer (server_error)."), true},
         {"client refused in the redirect", QStringLiteral("error=invalid_client&state=%1"), std::nullopt,
-            QStringLiteral("Quillmoor couldn't connect this Mac (invalid_client)."), true},
+            QStringLiteral("Quillmoor couldn't connect this computer (invalid_client)."), true},
         {"no code", QStringLiteral("state=%1&iss=") + issuer, std::nullopt, unfinished, true},
         {"exchange: client forgotten", QStringLiteral("code=c&state=%1"),
             FakeTransport::json(400, R"({"error":"invalid_client","error_description":"Unknown client."})"), forgotten, false},

@@ -266,8 +266,8 @@ TEST_F(LocalDateLabels, ShortLabelUsesTheNamesOfTheInterfaceLanguage)
         {"en", "2025-11-20", "Thu 20 Nov"},
         {"en", "2025-01-05", "Sun 5 Jan"},
         {"en", "2024-02-29", "Thu 29 Feb"},
-        // No table of these languages has the key: its own default value applies, never the key.
-        {"de", "2025-11-20", "Do. 20 Nov."},
+        {"de", "2025-11-20", "Do., 20. Nov."},
+        // No table of this language has the key: its own default value applies, never the key.
         {"fr", "2025-11-20", "jeu. 20 nov."},
     };
     for (const Case& c : cases) {

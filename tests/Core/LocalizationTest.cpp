@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 using namespace quillmoor;
 
 namespace {
@@ -70,6 +72,41 @@ TEST_F(LocalizationTest, LookupsGoThroughTheTableOfTheChosenLanguage)
     EXPECT_EQ(KitBundleToken::text("No timer is running."), u"Es läuft kein Timer.");
     // A key the table lacks falls back to its English text.
     EXPECT_EQ(KitBundleToken::text("Not in any table %@", nullptr, QStringLiteral("x")), u"Not in any table x");
+}
+
+TEST_F(LocalizationTest, PluralsTakeTheFormOfTheirCountInTheChosenLanguage)
+{
+    struct Case {
+        const char* language;
+        qint64 count;
+        QString expected;
+    };
+    const Case cases[] = {
+        {"en", 1, QStringLiteral("1 minute")},
+        {"en", 0, QStringLiteral("0 minutes")},
+        {"en", 2, QStringLiteral("2 minutes")},
+        {"en", 21, QStringLiteral("21 minutes")},
+        // Beyond an int, the count still picks a form and is written whole.
+        {"en", 4'294'967'297, QStringLiteral("4294967297 minutes")},
+        {"en", std::numeric_limits<qint64>::max(), QStringLiteral("9223372036854775807 minutes")},
+        {"de", 1, QStringLiteral("1 Minute")},
+        {"de", 2, QStringLiteral("2 Minuten")},
+        {"de", 4'294'967'297, QStringLiteral("4294967297 Minuten")},
+    };
+    for (const Case& c : cases) {
+        AppLanguage::choose({QString::fromLatin1(c.language)});
+        EXPECT_EQ(KitBundleToken::plural("%lld minutes", "A duration read by screen readers.", c.count), c.expected)
+            << c.language << " " << c.count;
+    }
+}
+
+TEST_F(LocalizationTest, APluralWithoutATableEntryIsItsKeyFilledWithTheCountThenTheArguments)
+{
+    for (const char* language : {"en", "de"}) {
+        AppLanguage::choose({QString::fromLatin1(language)});
+        EXPECT_EQ(KitBundleToken::plural("%lld left on %@ (not in any table)", nullptr, 1, QStringLiteral("Logo")),
+            u"1 left on Logo (not in any table)");
+    }
 }
 
 TEST_F(LocalizationTest, CapitalizesTheFirstCharacterWithTheLanguageRules)

@@ -303,7 +303,7 @@ TEST_F(APIClientTest, AnswersThatCannotBeReadFailAsDecoding)
         EXPECT_EQ(outcome.errorAs<APIError>()->kind(), APIError::Kind::Decoding);
         EXPECT_EQ(outcome.errorAs<APIError>()->status(), i == 2 ? 201 : 200);
         EXPECT_EQ(outcome.errorAs<APIError>()->message(),
-            u"Quillmoor sent an answer this app doesn't understand. Update Quillmoor for Mac.");
+            u"Quillmoor sent an answer this app doesn't understand. Update Quillmoor.");
     }
     // A deletion reads no body.
     transport->enqueue(FakeTransport::json(204, ""));

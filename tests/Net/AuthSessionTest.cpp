@@ -274,7 +274,7 @@ TEST_F(AuthSessionTest, ASignInTheStoreRefusesChangesNothing)
     start(credentials(1h));
     keychain->refuseUpdate = -61;
     EXPECT_EQ(await(session->signedIn(credentials(2h, "other"))).errorAs<AuthError>(),
-        AuthError::failed(QStringLiteral("The Keychain refused to save your sign-in (-61).")));
+        AuthError::failed(QStringLiteral("The keyring refused to save your sign-in (-61).")));
     EXPECT_EQ(current(), credentials(1h));
     EXPECT_EQ(stored(), credentials(1h));
 }

@@ -1,5 +1,7 @@
 #include "ThemeFixture.h"
 
+#include "App/GlobalHotKey.h"
+
 #include "UI/Divider8.h"
 #include "UI/Environment.h"
 #include "UI/KeyCap.h"
@@ -136,18 +138,33 @@ TEST_F(ControlsTest, TheSecondaryButtonIsOutlinedInItsScheme)
 
 TEST_F(ControlsTest, AKeyCapReadsTheShortcutInWords)
 {
-    EXPECT_EQ(KeyCap::spokenLabel(QStringLiteral("⌃⌥Space")), QStringLiteral("Control Option Space"));
-    EXPECT_EQ(KeyCap::spokenLabel(QStringLiteral("⌘K")), QStringLiteral("⌘K"));
-    EXPECT_EQ(KeyCap::spokenLabel(QStringLiteral("⌃⌥ Space")), QStringLiteral("⌃⌥ Space"));
-    KeyCap cap(QStringLiteral("⌃⌥Space"));
-    EXPECT_EQ(cap.accessibleName(), QStringLiteral("Control Option Space"));
+    struct Case {
+        QString shown;
+        QString spoken;
+    };
+    const Case cases[] = {
+        {QStringLiteral("Ctrl+Alt+Space"), QStringLiteral("Control Alt Space")},
+        {QStringLiteral("Ctrl+Shift+K"), QStringLiteral("Control Shift K")},
+        {QStringLiteral("Meta+F1"), QStringLiteral("Super F1")},
+        {QStringLiteral("K"), QStringLiteral("K")},
+        // Texts that are no one shortcut's native name are read as they are.
+        {QStringLiteral("⌘K"), QStringLiteral("⌘K")},
+        {QStringLiteral("Ctrl+Alt+ Space"), QStringLiteral("Ctrl+Alt+ Space")},
+        {QStringLiteral("Ctrl+A, Ctrl+B"), QStringLiteral("Ctrl+A, Ctrl+B")},
+        {QStringLiteral("Quick add"), QStringLiteral("Quick add")},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(KeyCap::spokenLabel(c.shown), c.spoken) << c.shown.toStdString();
+    EXPECT_EQ(KeyCap::shortcutText(GlobalHotKey::quickAdd), QStringLiteral("Ctrl+Alt+Space"));
+    KeyCap cap(KeyCap::shortcutText(GlobalHotKey::quickAdd));
+    EXPECT_EQ(cap.accessibleName(), QStringLiteral("Control Alt Space"));
     cap.setText(QStringLiteral("⌘K"));
     EXPECT_EQ(cap.accessibleName(), QStringLiteral("⌘K"));
 }
 
 TEST_F(ControlsTest, AKeyCapIsItsTextWithPaddingTwentyHigh)
 {
-    KeyCap cap(QStringLiteral("⌃⌥Space"));
+    KeyCap cap(QStringLiteral("Ctrl+Alt+Space"));
     const qreal textWidth = QFontMetricsF(Typo::system(11, QFont::Medium)).horizontalAdvance(cap.text());
     EXPECT_EQ(cap.sizeHint(), QSize(static_cast<int>(std::ceil(textWidth)) + 12, 20));
     cap.resize(cap.sizeHint());

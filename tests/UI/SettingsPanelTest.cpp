@@ -17,11 +17,12 @@ using Phase = AppModel::Phase;
 
 namespace {
 
-const QString canWriteText = QStringLiteral("This Mac can log time and run timers.");
+const QString canWriteText = QStringLiteral("This computer can log time and run timers.");
 const QString readOnlyText = QStringLiteral("Read-only: « Allow changes » was unticked.");
-const QString takenText = QStringLiteral("Another app already uses ⌃⌥Space. Quick add stays in this window.");
+const QString takenText = QStringLiteral("Another app already uses Ctrl+Alt+Space. Quick add stays in this window.");
 const QString noShortcutsText
-    = QStringLiteral("This desktop session doesn't give apps global shortcuts like ⌃⌥Space. Quick add stays in this window.");
+    = QStringLiteral("This desktop session doesn't give apps global shortcuts. To open quick add from anywhere, add a "
+                     "shortcut for the command quillmoor --quick-add in your desktop's keyboard settings.");
 
 Profile jane(QString first = QStringLiteral("Jane"), QString last = QStringLiteral("Doe"))
 {
@@ -110,6 +111,8 @@ TEST_F(SettingsPanelTest, SigningOutAsksTwiceOnlyWhileChangesWait)
         {0, false, false, std::nullopt, QStringLiteral("Sign out")},
         {3, false, true, std::nullopt, QStringLiteral("Sign out")},
         {3, true, false, three, QStringLiteral("Sign out anyway")},
+        {1, true, false, QStringLiteral("1 change hasn't reached Quillmoor yet. Signing out now discards it."),
+            QStringLiteral("Sign out anyway")},
         // Armed, but everything was sent meanwhile: a plain sign-out again.
         {0, true, false, std::nullopt, QStringLiteral("Sign out")},
     };
@@ -143,7 +146,7 @@ TEST_F(SettingsPanelTest, ShowsWhoIsSignedInThePermissionAndTheShortcut)
     EXPECT_EQ(panel.identityLabel()->maxLines(), 1);
     EXPECT_EQ(colorOf(*panel.identityLabel()), Palette::light().muted);
     EXPECT_EQ(panel.writePermissionLabel()->text(), canWriteText);
-    EXPECT_EQ(panel.keyCap()->text(), QStringLiteral("⌃⌥Space"));
+    EXPECT_EQ(panel.keyCap()->text(), QStringLiteral("Ctrl+Alt+Space"));
     EXPECT_TRUE(panel.hotKeyNoticeLabel()->isHidden());
     EXPECT_TRUE(panel.warningLabel()->isHidden());
     EXPECT_EQ(panel.signOutButton()->text(), QStringLiteral("Sign out"));

@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using namespace quillmoor;
 using namespace quillmoor::test;
 using Phase = AppModel::Phase;
@@ -50,8 +52,9 @@ protected:
 
 const QString signIn = QStringLiteral("Sign in to Quillmoor");
 const QString finish = QStringLiteral("Finish in your browser…");
-const QString title = QStringLiteral("Quillmoor for Mac");
-const QString promise = QStringLiteral("Your timer in the menu bar, and quick add from anywhere with ⌃⌥Space.");
+// The app's name in Linux wording; the consent page's name of the registered client in the footnote.
+const QString title = QStringLiteral("Quillmoor");
+const QString promise = QStringLiteral("Your timer in the system tray, and quick add from anywhere with Ctrl+Alt+Space.");
 const QString footnote = QStringLiteral("You sign in on Quillmoor's page, choose your account, then allow « Quillmoor for Mac ».");
 
 } // namespace
@@ -97,6 +100,13 @@ TEST_F(SignInViewTest, SignedOutShowsTheMarkThePromiseTheButtonAndTheFootnote)
     const QImage image = render(view);
     EXPECT_EQ(image.pixelColor(mark.center()).alpha(), 255);
     EXPECT_EQ(image.pixelColor(mark.left() + 10, mark.bottom() + 8).alpha(), 0);
+    // The title follows 16 below the mark.
+    QList<ThemedText*> labels = view.findChildren<ThemedText*>();
+    labels.removeIf([](ThemedText* label) { return label->isHidden(); });
+    const auto top = std::min_element(
+        labels.begin(), labels.end(), [](ThemedText* a, ThemedText* b) { return a->y() < b->y(); });
+    ASSERT_NE(top, labels.end());
+    EXPECT_EQ((*top)->y(), mark.y() + mark.height() + 16);
 
     // Screen readers do not meet the mark: no element of the view is an image.
     QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(&view);

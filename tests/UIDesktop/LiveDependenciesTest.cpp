@@ -1,3 +1,4 @@
+#include "LiveDependencies.h"
 #include "App/AppDependencies.h"
 #include "App/AppModel.h"
 #include "App/FileStateStore.h"
@@ -7,7 +8,6 @@
 #include "Desktop/PortalGlobalShortcut.h"
 #include "Desktop/X11GlobalHotKey.h"
 #include "Desktop/X11IdleTimeSource.h"
-#include "LiveDependencies.h"
 #include "Net/InMemoryTokenStore.h"
 #include "Net/KeychainTokenStore.h"
 #include "Net/NetworkTransport.h"
@@ -113,33 +113,22 @@ TEST_F(LiveDependenciesTest, UnusableOverridesAreIgnored)
     }
 }
 
-TEST_F(LiveDependenciesTest, IdleTimeAndTheShortcutComeFromTheXServerOnlyOnAnX11Session)
+TEST_F(LiveDependenciesTest, OnWaylandTheShortcutAndTheIdleTimeComeFromTheDesktopNotFromXWayland)
 {
-    struct Case {
-        const char* sessionType;
-        const char* waylandDisplay;
-        bool x11;
-    };
-    const QByteArray savedType = qgetenv("XDG_SESSION_TYPE");
-    const QByteArray savedDisplay = qgetenv("WAYLAND_DISPLAY");
-    for (const Case& c : { Case { "x11", "", true }, Case { "wayland", "", false },
-             // XWayland beside a compositor: the X server sees only what goes to X windows.
-             Case { "", "wayland-0", false }, Case { "", "", true }, Case { "x11", "wayland-0", true } }) {
-        SCOPED_TRACE(std::string(c.sessionType) + "/" + c.waylandDisplay);
-        qputenv("XDG_SESSION_TYPE", c.sessionType);
-        qputenv("WAYLAND_DISPLAY", c.waylandDisplay);
-        const AppDependencies d = LiveDependencies::make(settingsFile());
-        const std::unique_ptr<GlobalHotKey> hotKey = LiveDependencies::hotKey([] {});
-        EXPECT_EQ(std::dynamic_pointer_cast<X11IdleTimeSource>(d.idleTime) != nullptr, c.x11);
-        EXPECT_EQ(std::dynamic_pointer_cast<DBusIdleTimeSource>(d.idleTime) != nullptr, !c.x11);
-        EXPECT_EQ(dynamic_cast<X11GlobalHotKey*>(hotKey.get()) != nullptr, c.x11);
-        EXPECT_EQ(dynamic_cast<PortalGlobalShortcut*>(hotKey.get()) != nullptr, !c.x11);
-    }
-    for (const auto& [name, saved] :
-        { std::pair { "XDG_SESSION_TYPE", savedType }, std::pair { "WAYLAND_DISPLAY", savedDisplay } }) {
-        if (saved.isNull())
-            qunsetenv(name);
-        else
-            qputenv(name, saved);
-    }
+    DesktopSession session;
+    session.kind = DesktopSession::Kind::wayland;
+    session.hasXServer = true;
+    const AppDependencies wayland = LiveDependencies::make(settingsFile(), session);
+    EXPECT_TRUE(std::dynamic_pointer_cast<DBusIdleTimeSource>(wayland.idleTime));
+    EXPECT_TRUE(wayland.sleepEvents);
+    int presses = 0;
+    const std::unique_ptr<GlobalHotKey> portal = LiveDependencies::hotKey([&] { ++presses; }, session);
+    EXPECT_NE(dynamic_cast<PortalGlobalShortcut*>(portal.get()), nullptr);
+
+    session.kind = DesktopSession::Kind::x11;
+    const AppDependencies x11 = LiveDependencies::make(settingsFile(), session);
+    EXPECT_TRUE(std::dynamic_pointer_cast<X11IdleTimeSource>(x11.idleTime));
+    const std::unique_ptr<GlobalHotKey> grab = LiveDependencies::hotKey([&] { ++presses; }, session);
+    EXPECT_NE(dynamic_cast<X11GlobalHotKey*>(grab.get()), nullptr);
+    EXPECT_EQ(presses, 0);
 }

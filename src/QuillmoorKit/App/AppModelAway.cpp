@@ -73,7 +73,7 @@ void AppModel::resolveIdle(bool drop)
     afterChangeAndWake();
 
     showBanner(KitBundleToken::text("Dropped %@ away. The timer goes on from when you came back.",
-                   "After dropping the time away from the Mac (Dropped 23 min away.).",
+                   "After dropping the time away from the computer (Dropped 23 min away.).",
                    DurationText::human(split->droppedSeconds)),
         false);
 }

@@ -11,24 +11,24 @@ namespace quillmoor {
 class GlobalHotKey {
 public:
     // Control-Alt-Space, the shortcut that toggles the quick-add panel.
-    static constexpr QKeyCombination quickAdd { Qt::ControlModifier | Qt::AltModifier, Qt::Key_Space };
+    static constexpr QKeyCombination quickAdd{Qt::ControlModifier | Qt::AltModifier, Qt::Key_Space};
 
     virtual ~GlobalHotKey() = default;
 
+    // Run on the main thread whenever the registration changes after `registerKey` returned: a
+    // desktop that binds shortcuts over D-Bus answers later, and may withdraw one.
+    std::function<void(bool registered)> onRegistrationChanged;
+
     // Registers `keys`, first dropping any earlier registration of this object. False when the
-    // desktop offers no global shortcut or another client already holds the combination; nothing
-    // of this object stays registered then. A desktop that answers later (a portal) also returns
-    // false here and reports its answer through onRegistrationChanged.
+    // desktop offers no global shortcut or another client already holds the combination, or when
+    // the answer comes later (through onRegistrationChanged); nothing of this object stays
+    // registered then.
     virtual bool registerKey(QKeyCombination keys) = 0;
 
     // Releases the shortcut. Safe at any time, also twice or after a failed registration.
     virtual void unregister() = 0;
 
     virtual bool isRegistered() const = 0;
-
-    // Runs on the main thread with isRegistered() when a registration is settled after registerKey
-    // returned, and when the desktop drops one; never for registerKey's own result or unregister().
-    std::function<void(bool registered)> onRegistrationChanged;
 };
 
 } // namespace quillmoor

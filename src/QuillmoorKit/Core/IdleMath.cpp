@@ -14,7 +14,7 @@ QString question(const AwayPeriod& away)
     // Whole seconds of the absence, cut toward zero; an end before the start reads as none.
     const qint64 seconds = std::max<qint64>(0, away.start.msecsTo(away.end)) / 1000;
     return KitBundleToken::text("Away %@: keep or drop?",
-        "The idle question: how long the Mac had no activity while a timer ran (Away 23 min: keep or drop?).",
+        "The idle question: how long the computer had no activity while a timer ran (Away 23 min: keep or drop?).",
         DurationText::human(seconds));
 }
 

@@ -44,6 +44,16 @@ QString KitBundleToken::lookup(const char* key, const char* comment)
     return translated;
 }
 
+QString KitBundleToken::lookup(const char* key, const char* comment, qint64 count)
+{
+    // Qt picks a plural form from an int. A larger count keeps its last nine digits above a
+    // billion, which is all that any language's plural rule reads of it.
+    constexpr quint64 billion = 1'000'000'000;
+    const quint64 magnitude = count < 0 ? 0 - static_cast<quint64>(count) : static_cast<quint64>(count);
+    const int n = static_cast<int>(magnitude < billion ? magnitude : billion + magnitude % billion);
+    return QCoreApplication::translate(context, key, comment, n);
+}
+
 namespace {
 
 struct Placeholder {

@@ -103,7 +103,7 @@ void ForgottenTimerNotifier::show()
         KitBundleToken::text("Keep it running", "A button in the forgotten-timer notification.")};
     const QVariantMap hints{{QStringLiteral("category"), QString::fromLatin1(categoryIdentifier)},
         {QStringLiteral("desktop-entry"), QStringLiteral("quillmoor")}};
-    const QString body = KitBundleToken::text(
+    const QString body = KitBundleToken::plural(
         "Your timer has been running for %lld hours.", "The forgotten-timer notification's text (9 hours).", 9);
     // Application, id to replace (none), icon, title, body, actions, hints, expiry (the server's default).
     call << QStringLiteral("Quillmoor") << uint(0) << QString() << m_title << body << actions << hints << int(-1);

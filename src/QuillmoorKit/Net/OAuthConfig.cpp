@@ -10,7 +10,7 @@ const OAuthConfig& OAuthConfig::production()
         QUrl(QStringLiteral("https://api.quillmoor.app")),
         QStringLiteral("quillmoor://oauth/callback"),
         QStringLiteral("quillmoor"),
-        QStringLiteral("Quillmoor for Mac"),
+        QString::fromUtf8(registeredClientName),
         QStringLiteral("quillmoor:read quillmoor:write offline_access"),
     };
     return config;

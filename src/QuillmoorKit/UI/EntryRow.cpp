@@ -109,7 +109,7 @@ void EntryRow::setEntry(const LocalEntry& entry)
         "Start a timer for %@", "Play button of an entry row: starts a timer for that project.", entry.projectName);
     m_restart->setAccessibleName(start);
     m_restart->setToolTip(verbatimToolTip(start));
-    m_remove->setAccessibleName(KitBundleToken::text("Remove %@ from this Mac",
+    m_remove->setAccessibleName(KitBundleToken::text("Remove %@ from this computer",
         "Button of an entry the server refused: drops it from this computer only.", entry.projectName));
 }
 

@@ -5,6 +5,7 @@
 #include "UI/Typo.h"
 
 #include <QFontMetricsF>
+#include <QKeySequence>
 #include <QPainter>
 
 #include <cmath>
@@ -36,9 +37,30 @@ void KeyCap::setText(const QString& text)
     update();
 }
 
+QString KeyCap::shortcutText(QKeyCombination keys)
+{
+    return QKeySequence(keys).toString(QKeySequence::NativeText);
+}
+
 QString KeyCap::spokenLabel(const QString& text)
 {
-    return text == u"\u2303\u2325Space" ? QStringLiteral("Control Option Space") : text;
+    // Only a text that is exactly one shortcut's native name is read as keys; "Ctrl" would be
+    // spelt out by a screen reader.
+    const QKeySequence keys = QKeySequence::fromString(text, QKeySequence::NativeText);
+    if (keys.count() != 1 || keys[0].key() == Qt::Key_unknown || keys.toString(QKeySequence::NativeText) != text)
+        return text;
+    const Qt::KeyboardModifiers modifiers = keys[0].keyboardModifiers();
+    QStringList words;
+    if (modifiers & Qt::ControlModifier)
+        words.append(QStringLiteral("Control"));
+    if (modifiers & Qt::AltModifier)
+        words.append(QStringLiteral("Alt"));
+    if (modifiers & Qt::ShiftModifier)
+        words.append(QStringLiteral("Shift"));
+    if (modifiers & Qt::MetaModifier)
+        words.append(QStringLiteral("Super"));
+    words.append(QKeySequence(keys[0].key()).toString(QKeySequence::PortableText));
+    return words.join(u' ');
 }
 
 QSize KeyCap::sizeHint() const

@@ -4,9 +4,9 @@
 
 namespace quillmoor {
 
-// A key-cap label for a keyboard shortcut such as "⌃⌥Space": the text in the system font 11
+// A key-cap label for a keyboard shortcut such as "Ctrl+Alt+Space": the text in the system font 11
 // medium and `mutedStrong`, 6 of padding left and right, 20 high, on a `chip` rounded rectangle
-// (radius 5). A screen reader reads "Control Option Space" for exactly "⌃⌥Space" and any other
+// (radius 5). A screen reader reads a shortcut's keys as words ("Control Alt Space") and any other
 // text as it is (not translated).
 class KeyCap : public QWidget {
     Q_OBJECT
@@ -19,6 +19,9 @@ public:
 
     const QString& text() const { return m_text; }
     void setText(const QString& text);
+
+    // The desktop's own name of `keys`, as a key cap and the texts around it show it ("Ctrl+Alt+Space").
+    static QString shortcutText(QKeyCombination keys);
 
     // What a screen reader says for a key cap showing `text`.
     static QString spokenLabel(const QString& text);

@@ -1,5 +1,6 @@
 #include "UI/QuickAddView.h"
 
+#include "App/GlobalHotKey.h"
 #include "Core/KitBundleToken.h"
 #include "Core/Naming.h"
 #include "Core/QuickAddParser.h"
@@ -143,7 +144,7 @@ QuickAddView::QuickAddView(AppModel* model, bool showsShortcut, std::function<vo
     m_field = new InputField(QStringLiteral("2h acme logo yesterday"),
         KitBundleToken::text("Type it like you say it", "VoiceOver name of the quick add field."), row);
     rowLayout->addWidget(m_field, 1);
-    m_keyCap = new KeyCap(QStringLiteral("⌃⌥Space"), row);
+    m_keyCap = new KeyCap(KeyCap::shortcutText(GlobalHotKey::quickAdd), row);
     rowLayout->addWidget(m_keyCap);
     // The border stays highlighted while the field holds text, even without the keyboard.
     row->highlighted = [this] { return m_field->isFocused() || (m_model && !m_model->quickAddText().isEmpty()); };
@@ -173,8 +174,8 @@ QuickAddView::QuickAddView(AppModel* model, bool showsShortcut, std::function<vo
     connect(m_field, &InputField::focusedChanged, row, qOverload<>(&QWidget::update));
 
     if (m_model) {
-        for (auto changed : {&AppModel::quickAddTextChanged, &AppModel::catalogChanged, &AppModel::entriesChanged,
-                 &AppModel::accountChanged}) {
+        for (auto changed : { &AppModel::quickAddTextChanged, &AppModel::catalogChanged, &AppModel::entriesChanged,
+                 &AppModel::accountChanged, &AppModel::hotKeyAvailableChanged }) {
             connect(m_model, changed, this, &QuickAddView::refresh);
         }
         connect(m_model, &AppModel::focusRequestChanged, this, &QuickAddView::focusSoon);
@@ -218,7 +219,9 @@ void QuickAddView::refresh()
         return;
     const QString& text = m_model->quickAddText();
     m_field->setText(text);
-    const Content shown = content(text, m_model->parseContext(), m_model->running().has_value(), m_showsShortcut);
+    // The key cap advertises the shortcut only where it was registered.
+    const Content shown = content(
+        text, m_model->parseContext(), m_model->running().has_value(), m_showsShortcut && m_model->hotKeyAvailable());
 
     m_keyCap->setVisible(shown.showsKeyCap);
     if (shown.chips.isEmpty()) {

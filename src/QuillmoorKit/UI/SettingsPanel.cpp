@@ -1,6 +1,8 @@
 #include "UI/SettingsPanel.h"
 
+#include "App/GlobalHotKey.h"
 #include "Core/KitBundleToken.h"
+#include "Desktop/DesktopSession.h"
 #include "UI/Environment.h"
 #include "UI/KeyCap.h"
 #include "UI/RoundedShape.h"
@@ -41,7 +43,7 @@ SettingsPanel::SettingsPanel(AppModel* model, QWidget* parent)
     shortcut->addWidget(new ThemedText(
         KitBundleToken::text("Quick add from anywhere"), Typo::detail(), &Palette::mutedStrong, 1, this));
     shortcut->addStretch(1);
-    m_keyCap = new KeyCap(QStringLiteral("⌃⌥Space"), this);
+    m_keyCap = new KeyCap(KeyCap::shortcutText(GlobalHotKey::quickAdd), this);
     shortcut->addWidget(m_keyCap);
     stack->addLayout(shortcut);
 
@@ -96,13 +98,13 @@ SettingsPanel::Content SettingsPanel::content(const Facts& facts)
             parts.append(profile.email);
         content.identity = parts.join(QStringLiteral(" · "));
     }
-    content.writePermission = facts.canWrite ? KitBundleToken::text("This Mac can log time and run timers.")
+    content.writePermission = facts.canWrite ? KitBundleToken::text("This computer can log time and run timers.")
                                              : KitBundleToken::text("Read-only: « Allow changes » was unticked.");
     content.hotKeyNotice = facts.hotKeyNotice;
     const bool armed = facts.confirmSignOut && facts.waiting > 0;
     if (armed) {
-        content.signOutWarning = KitBundleToken::text(
-            "%lld changes haven't reached Quillmoor yet. Signing out now discards them.", nullptr, static_cast<qint64>(facts.waiting));
+        content.signOutWarning = KitBundleToken::plural(
+            "%lld changes haven't reached Quillmoor yet. Signing out now discards them.", nullptr, facts.waiting);
     }
     content.signOutTitle = armed ? KitBundleToken::text("Sign out anyway") : KitBundleToken::text("Sign out");
     return content;
@@ -113,9 +115,14 @@ std::optional<QString> SettingsPanel::hotKeyNotice(bool hotKeyAvailable, const Q
     if (hotKeyAvailable)
         return std::nullopt;
     if (platformName == u"xcb")
-        return KitBundleToken::text("Another app already uses ⌃⌥Space. Quick add stays in this window.");
-    return KitBundleToken::text("This desktop session doesn't give apps global shortcuts like ⌃⌥Space. Quick add stays in this window.",
-        "Settings: the quick add shortcut can't work because the desktop session (Wayland) offers no global shortcuts to apps.");
+        return KitBundleToken::text("Another app already uses %@. Quick add stays in this window.",
+            "Settings: the quick add shortcut is taken; the shortcut's keys follow (Ctrl+Alt+Space).",
+            KeyCap::shortcutText(GlobalHotKey::quickAdd));
+    return KitBundleToken::text(
+        "This desktop session doesn't give apps global shortcuts. To open quick add from anywhere, add a shortcut for "
+        "the command quillmoor --quick-add in your desktop's keyboard settings.",
+        "Settings: the quick add shortcut can't work because the desktop session (Wayland) offers no global shortcuts "
+        "to apps; the user can bind the command in the desktop's own keyboard settings instead.");
 }
 
 bool SettingsPanel::clickArms(qsizetype waiting, bool confirmSignOut)
@@ -153,7 +160,10 @@ void SettingsPanel::refresh()
     facts.profile = m_model->profile();
     facts.account = m_model->account();
     facts.canWrite = m_model->canWrite();
-    facts.hotKeyNotice = hotKeyNotice(m_model->hotKeyAvailable(), QGuiApplication::platformName());
+    // Only where the X server sees the user's input was the X grab tried: under XWayland the
+    // platform is X11's, but the session gives apps no shortcut.
+    facts.hotKeyNotice = hotKeyNotice(m_model->hotKeyAvailable(),
+        DesktopSession::current().xServerSeesInput() ? QGuiApplication::platformName() : QString());
     facts.waiting = m_model->outbox().size();
     facts.confirmSignOut = m_confirmSignOut;
     const Content shown = content(facts);

@@ -1,7 +1,10 @@
 #include "UI/SignInView.h"
 
+#include "App/GlobalHotKey.h"
 #include "Core/KitBundleToken.h"
+#include "Net/OAuthConfig.h"
 #include "UI/BrandImages.h"
+#include "UI/KeyCap.h"
 #include "UI/PrimaryButton.h"
 #include "UI/TextButton.h"
 #include "UI/ThemedText.h"
@@ -39,13 +42,17 @@ SignInView::SignInView(AppModel* model, QWidget* parent)
     // The mark is painted by this view into the room the spacer keeps, so that it is no element
     // of the accessibility tree.
     stack->addSpacerItem(m_mark);
+    // A box layout puts no spacing next to a spacer item: the gap under the mark is its own.
+    stack->addSpacing(stack->spacing());
 
     auto* heading = new QVBoxLayout;
     heading->setSpacing(4);
-    heading->addWidget(centredText(KitBundleToken::text("Quillmoor for Mac"), Typo::system(17, QFont::Bold), &Palette::text, this));
-    heading->addWidget(centredText(
-        KitBundleToken::text("Your timer in the menu bar, and quick add from anywhere with ⌃⌥Space."), Typo::body(),
-        &Palette::mutedStrong, this));
+    heading->addWidget(centredText(KitBundleToken::text("Quillmoor", "The sign-in view's title: the app's name."),
+        Typo::system(17, QFont::Bold), &Palette::text, this));
+    const QString promise = KitBundleToken::text("Your timer in the system tray, and quick add from anywhere with %@.",
+        "The sign-in view's promise; the quick add shortcut's keys follow (Ctrl+Alt+Space).",
+        KeyCap::shortcutText(GlobalHotKey::quickAdd));
+    heading->addWidget(centredText(promise, Typo::body(), &Palette::mutedStrong, this));
     stack->addLayout(heading);
 
     m_primary = new PrimaryButton(QString(), this);
@@ -58,7 +65,9 @@ SignInView::SignInView(AppModel* model, QWidget* parent)
     stack->addWidget(m_error);
 
     stack->addWidget(centredText(
-        KitBundleToken::text("You sign in on Quillmoor's page, choose your account, then allow « Quillmoor for Mac »."),
+        KitBundleToken::text("You sign in on Quillmoor's page, choose your account, then allow « %@ ».",
+            "The sign-in view's footnote, with the app's name as the service's consent page shows it (Quillmoor for Mac).",
+            OAuthConfig::registeredClientName),
         Typo::caption(), &Palette::muted, this));
     stack->addStretch(1);
 

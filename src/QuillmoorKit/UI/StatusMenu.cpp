@@ -95,7 +95,7 @@ QString title(Entry entry)
         return KitBundleToken::text("Stop the timer", "Menu of the menu-bar icon (secondary click): stops the running timer.");
     case Entry::QuickAdd:
         return KitBundleToken::text("Quick add…",
-            "Menu of the menu-bar icon (secondary click): opens the quick add window (⌃⌥Space).");
+            "Menu of the menu-bar icon (secondary click): opens the quick add window (Ctrl+Alt+Space).");
     case Entry::OpenWebApp:
         return KitBundleToken::text("Open Quillmoor");
     case Entry::Quit:
