@@ -652,5 +652,10 @@
         <comment>Quick add chip: the notes typed, in quotation marks.</comment>
         <translation>„%@“</translation>
     </message>
+    <message>
+        <source>Open or close quick add</source>
+        <comment>The quick add shortcut&apos;s name in the desktop&apos;s keyboard settings, where the user can change its keys.</comment>
+        <translation>Schnell erfassen öffnen oder schließen</translation>
+    </message>
 </context>
 </TS>

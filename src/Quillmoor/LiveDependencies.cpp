@@ -1,12 +1,12 @@
 #include "LiveDependencies.h"
 
 #include "App/FileStateStore.h"
+#include "Desktop/DBusIdleTimeSource.h"
 #include "Desktop/DefaultBrowser.h"
 #include "Desktop/DefaultsClientIdStore.h"
-#include "Desktop/Logging.h"
 #include "Desktop/LogindSleepEvents.h"
 #include "Desktop/NetworkInformationReachability.h"
-#include "Desktop/NoGlobalHotKey.h"
+#include "Desktop/PortalGlobalShortcut.h"
 #include "Desktop/QtKeychainBackend.h"
 #include "Desktop/X11GlobalHotKey.h"
 #include "Desktop/X11IdleTimeSource.h"
@@ -24,8 +24,8 @@ std::shared_ptr<IdleTimeSource> idleTimeSource(const DesktopSession& session)
 {
     if (session.xServerSeesInput())
         return std::make_shared<X11IdleTimeSource>();
-    qCWarning(lcDesktop) << "No idle time source for this session; only sleep counts as time away.";
-    return nullptr;
+    // Under Wayland (with or without XWayland) the desktop's own service; it says when none answers.
+    return std::make_shared<DBusIdleTimeSource>();
 }
 
 AppDependencies assemble(
@@ -77,9 +77,9 @@ std::unique_ptr<GlobalHotKey> LiveDependencies::hotKey(std::function<void()> onP
 {
     if (session.xServerSeesInput())
         return std::make_unique<X11GlobalHotKey>(std::move(onPress));
-    qCWarning(lcDesktop) << "This session gives apps no global shortcut; quick add is reachable through"
-                         << "quillmoor --quick-add, which the desktop's keyboard settings can bind.";
-    return std::make_unique<NoGlobalHotKey>();
+    // The desktop's portal where it really binds; when it does not, it says why, and quick add stays
+    // reachable through quillmoor --quick-add, which the desktop's keyboard settings can bind.
+    return std::make_unique<PortalGlobalShortcut>(std::move(onPress));
 }
 
 } // namespace quillmoor

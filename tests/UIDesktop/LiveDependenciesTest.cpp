@@ -2,9 +2,10 @@
 #include "App/AppDependencies.h"
 #include "App/AppModel.h"
 #include "App/FileStateStore.h"
+#include "Desktop/DBusIdleTimeSource.h"
 #include "Desktop/DefaultsClientIdStore.h"
 #include "Desktop/NetworkInformationReachability.h"
-#include "Desktop/NoGlobalHotKey.h"
+#include "Desktop/PortalGlobalShortcut.h"
 #include "Desktop/X11GlobalHotKey.h"
 #include "Desktop/X11IdleTimeSource.h"
 #include "Net/InMemoryTokenStore.h"
@@ -112,18 +113,17 @@ TEST_F(LiveDependenciesTest, UnusableOverridesAreIgnored)
     }
 }
 
-TEST_F(LiveDependenciesTest, OnWaylandNeitherTheShortcutNorTheIdleTimeComesFromXWayland)
+TEST_F(LiveDependenciesTest, OnWaylandTheShortcutAndTheIdleTimeComeFromTheDesktopNotFromXWayland)
 {
     DesktopSession session;
     session.kind = DesktopSession::Kind::wayland;
     session.hasXServer = true;
     const AppDependencies wayland = LiveDependencies::make(settingsFile(), session);
-    EXPECT_EQ(wayland.idleTime, nullptr) << "only sleep counts as time away";
+    EXPECT_TRUE(std::dynamic_pointer_cast<DBusIdleTimeSource>(wayland.idleTime));
     EXPECT_TRUE(wayland.sleepEvents);
     int presses = 0;
-    const std::unique_ptr<GlobalHotKey> none = LiveDependencies::hotKey([&] { ++presses; }, session);
-    EXPECT_NE(dynamic_cast<NoGlobalHotKey*>(none.get()), nullptr);
-    EXPECT_FALSE(none->registerKey(GlobalHotKey::quickAdd));
+    const std::unique_ptr<GlobalHotKey> portal = LiveDependencies::hotKey([&] { ++presses; }, session);
+    EXPECT_NE(dynamic_cast<PortalGlobalShortcut*>(portal.get()), nullptr);
 
     session.kind = DesktopSession::Kind::x11;
     const AppDependencies x11 = LiveDependencies::make(settingsFile(), session);

@@ -54,7 +54,13 @@ protected:
     // Sends a signal from the connection that owns the service's name.
     void sendSignal(const QString& interface, const QString& name, const QVariantList& arguments)
     {
-        QDBusMessage signal = QDBusMessage::createSignal(m_path, interface, name);
+        sendSignalAt(m_path, interface, name, arguments);
+    }
+
+    // The same from another object of the service (services that make objects per request).
+    void sendSignalAt(const QString& path, const QString& interface, const QString& name, const QVariantList& arguments)
+    {
+        QDBusMessage signal = QDBusMessage::createSignal(path, interface, name);
         signal.setArguments(arguments);
         m_connection.send(signal);
     }

@@ -1,0 +1,74 @@
+#pragma once
+
+#include "App/GlobalHotKey.h"
+#include "Desktop/PortalShortcut.h"
+
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusObjectPath>
+#include <QObject>
+#include <QString>
+#include <QVariantMap>
+
+#include <functional>
+
+namespace quillmoor {
+
+// A global shortcut through the XDG GlobalShortcuts portal, for Wayland sessions. Registering opens
+// a portal session and binds the shortcut in it; both steps answer later through Request objects, so
+// registerKey returns false and the outcome comes through onRegistrationChanged. The shortcut is
+// passed in CreateSession's options as well as to BindShortcuts: some portals bind only then. A
+// portal may list the interface and still fail; any failed step closes the session and reports false.
+class PortalGlobalShortcut final : public QObject, public GlobalHotKey {
+    Q_OBJECT
+
+public:
+    static constexpr const char* serviceName = "org.freedesktop.portal.Desktop";
+    // The app's id of the quick-add shortcut in the portal (desktops keep user bindings under it).
+    static constexpr const char* shortcutId = "quick-add";
+
+    // The desktop's portal on the session bus. `onPress` runs on the main thread for each activation.
+    explicit PortalGlobalShortcut(std::function<void()> onPress);
+    // The portal at `service` on `bus`; tests put a stand-in under a name of their own.
+    PortalGlobalShortcut(QDBusConnection bus, QString service, std::function<void()> onPress);
+    // Closes the portal session.
+    ~PortalGlobalShortcut() override;
+
+    bool registerKey(QKeyCombination keys) override;
+    void unregister() override;
+    bool isRegistered() const override { return m_step == Step::bound; }
+
+private Q_SLOTS:
+    void requestAnswered(uint response, const QVariantMap& results, const QDBusMessage& message);
+    void activated(const QDBusMessage& message);
+    void sessionClosed(const QVariantMap& details);
+
+private:
+    enum class Step { none, creating, binding, bound };
+
+    // A fresh token for a request or session handle, unique in this process.
+    static QString nextToken();
+    // The object path the portal gives a request or session with `token` of this client.
+    QString handlePath(const char* kind, const QString& token) const;
+    // Waits for the Response of the request at `path` (before the call, so no answer is missed).
+    void listenTo(const QString& path);
+    void stopListening();
+    // Calls `method` of the portal; a call the portal refuses fails the registration.
+    void callPortal(const QString& method, const QVariantList& arguments);
+    void bind(const QString& sessionPath);
+    void fail(const QString& reason);
+    void report();
+
+    QDBusConnection m_bus;
+    QString m_service;
+    std::function<void()> m_onPress;
+    PortalShortcutList m_shortcuts;
+    Step m_step = Step::none;
+    // Set at each registration; a late answer of an abandoned one does not match.
+    quint64 m_attempt = 0;
+    QString m_requestPath;
+    QString m_sessionPath;
+    bool m_signalsConnected = false;
+};
+
+} // namespace quillmoor
