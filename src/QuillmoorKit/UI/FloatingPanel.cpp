@@ -1,6 +1,7 @@
 #include "UI/FloatingPanel.h"
 
 #include "Desktop/X11Connection.h"
+#include "UI/FocusOrder.h"
 
 #include <QKeyEvent>
 
@@ -18,8 +19,8 @@ namespace {
 xcb_atom_t intern(xcb_connection_t* connection, const char* name)
 {
     std::unique_ptr<xcb_intern_atom_reply_t, decltype(&std::free)> reply(
-        xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 0, static_cast<uint16_t>(qstrlen(name)), name),
-            nullptr),
+        xcb_intern_atom_reply(
+            connection, xcb_intern_atom(connection, 0, static_cast<uint16_t>(qstrlen(name)), name), nullptr),
         &std::free);
     return reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
 }
@@ -43,7 +44,7 @@ void floatOverEveryDesktop(QWidget* window)
         const auto* values = static_cast<const xcb_atom_t*>(xcb_get_property_value(reply.get()));
         atoms.assign(values, values + xcb_get_property_value_length(reply.get()) / sizeof(xcb_atom_t));
     }
-    for (const char* name : {"_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_STATE_SKIP_PAGER"}) {
+    for (const char* name : { "_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_STATE_SKIP_PAGER" }) {
         const xcb_atom_t atom = intern(connection, name);
         if (atom != XCB_ATOM_NONE && std::find(atoms.begin(), atoms.end(), atom) == atoms.end())
             atoms.push_back(atom);
@@ -82,6 +83,11 @@ void FloatingPanel::applyFlags()
         flags |= Qt::WindowDoesNotAcceptFocus;
     setWindowFlags(flags);
     setAttribute(Qt::WA_ShowWithoutActivating, !m_acceptsKey);
+}
+
+bool FloatingPanel::focusNextPrevChild(bool next)
+{
+    return FocusOrder::move(this, next);
 }
 
 void FloatingPanel::keyPressEvent(QKeyEvent* event)
