@@ -206,7 +206,12 @@ StartPicker::StartPicker(AppModel* model, QWidget* parent)
     rebuild();
 }
 
-StartPicker::~StartPicker() = default;
+StartPicker::~StartPicker()
+{
+    // The fields go after this part of the picker, and the search field reports losing the focus
+    // as it goes: nothing of the picker may answer then.
+    disconnect(m_search->input(), nullptr, this, nullptr);
+}
 
 int StartPicker::moveDown(int selection, qsizetype count)
 {
