@@ -111,8 +111,9 @@ TEST_F(KeyboardTest, TabGoesThroughTheReadyScreenTopToBottomAndRoundAgain)
     EXPECT_EQ(focusName(), u"Sign out");
 
     // The stop button reached by the keyboard stops the timer.
-    while (focusName() != u"Stop the timer")
+    for (int i = 0; i < 8 && focusName() != u"Stop the timer"; ++i)
         press(Qt::Key_Backtab, Qt::ShiftModifier);
+    ASSERT_EQ(focusName(), u"Stop the timer");
     press(Qt::Key_Space);
     EXPECT_FALSE(model.running());
 }
