@@ -1,7 +1,10 @@
 // Save and load of a large saved state: every user action saves it twice on the main thread.
 #include "App/FileStateStore.h"
 
+#include <QFile>
 #include <QTemporaryDir>
+
+#include <unistd.h>
 
 #include <benchmark/benchmark.h>
 
@@ -13,29 +16,43 @@ PersistedState largeState(int entryCount, int opCount)
 {
     const QDateTime t0 = QDateTime(QDate(2025, 3, 4), QTime(9, 15), Qt::UTC);
     PersistedState state;
-    state.profile = Profile{7, QStringLiteral("Jane"), QStringLiteral("Doe"), QStringLiteral("jane@example.com"), QStringLiteral("Europe/Berlin")};
-    state.account = AccountInfo{QStringLiteral("Acme Inc."), QStringLiteral("Monday"), false};
+    state.profile = Profile { 7, QStringLiteral("Jane"), QStringLiteral("Doe"), QStringLiteral("jane@example.com"),
+        QStringLiteral("Europe/Berlin") };
+    state.account = AccountInfo { QStringLiteral("Acme Inc."), QStringLiteral("Monday"), false };
     for (int p = 0; p < 100; ++p) {
-        CatalogProject project{p, QStringLiteral("Project number %1").arg(p), QStringLiteral("P%1").arg(p), p / 4, QStringLiteral("Client %1").arg(p / 4), {}};
+        CatalogProject project { p, QStringLiteral("Project number %1").arg(p), QStringLiteral("P%1").arg(p), p / 4,
+            QStringLiteral("Client %1").arg(p / 4), {} };
         for (int t = 0; t < 8; ++t)
-            project.tasks.append(CatalogTask{p * 100 + t, QStringLiteral("Task %1 of the project").arg(t), t % 2 == 0});
+            project.tasks.append(
+                CatalogTask { p * 100 + t, QStringLiteral("Task %1 of the project").arg(t), t % 2 == 0 });
         state.catalog.projects.append(project);
     }
     for (int i = 0; i < entryCount; ++i) {
-        state.entries.append(LocalEntry{LocalEntry::serverKey(i), i, QStringLiteral("2025-03-%1").arg(1 + i % 28, 2, 10, QLatin1Char('0')), i % 100,
-            QStringLiteral("Project number %1").arg(i % 100), i % 25, QStringLiteral("Client %1").arg(i % 25), i % 100 * 100, QStringLiteral("Task 1 of the project"),
-            QStringLiteral("Worked on the thing that needed doing, number %1").arg(i), 3600 + i, std::nullopt, std::nullopt, i % 7 == 0, t0.addSecs(-i * 60),
-            std::nullopt});
+        state.entries.append(LocalEntry { LocalEntry::serverKey(i), i,
+            QStringLiteral("2025-03-%1").arg(1 + i % 28, 2, 10, QLatin1Char('0')), i % 100,
+            QStringLiteral("Project number %1").arg(i % 100), i % 25, QStringLiteral("Client %1").arg(i % 25),
+            i % 100 * 100, QStringLiteral("Task 1 of the project"),
+            QStringLiteral("Worked on the thing that needed doing, number %1").arg(i), 3600 + i, std::nullopt,
+            std::nullopt, i % 7 == 0, t0.addSecs(-i * 60), std::nullopt });
     }
     for (int i = 0; i < opCount; ++i)
-        state.queue.append(Op{QStringLiteral("8C2E6F1A-0000-4000-8000-%1").arg(i, 12, 10, QLatin1Char('0')), i, OpAction::update({EntryField::Notes, EntryField::Hours}), 0, t0, t0, false});
+        state.queue.append(Op { QStringLiteral("8C2E6F1A-0000-4000-8000-%1").arg(i, 12, 10, QLatin1Char('0')), i,
+            OpAction::update({ EntryField::Notes, EntryField::Hours }), 0, t0, t0, false });
     state.savedAt = t0;
     return state;
 }
 
+// The state file's folder: a new one under QUILLMOOR_BENCH_DIR when set (to compare disks, or
+// memory), else under the system's temporary folder.
+QTemporaryDir stateFolder()
+{
+    const QString base = qEnvironmentVariable("QUILLMOOR_BENCH_DIR");
+    return base.isEmpty() ? QTemporaryDir() : QTemporaryDir(base + QStringLiteral("/quillmoor-bench-XXXXXX"));
+}
+
 void BM_SaveState(benchmark::State& bench)
 {
-    QTemporaryDir dir;
+    const QTemporaryDir dir = stateFolder();
     FileStateStore store(dir.filePath(QStringLiteral("state.json")));
     const PersistedState state = largeState(int(bench.range(0)), int(bench.range(1)));
     for (auto _ : bench)
@@ -45,7 +62,7 @@ void BM_SaveState(benchmark::State& bench)
 
 void BM_LoadState(benchmark::State& bench)
 {
-    QTemporaryDir dir;
+    const QTemporaryDir dir = stateFolder();
     FileStateStore store(dir.filePath(QStringLiteral("state.json")));
     store.save(largeState(int(bench.range(0)), int(bench.range(1))));
     for (auto _ : bench) {
@@ -53,6 +70,24 @@ void BM_LoadState(benchmark::State& bench)
         if (!loaded)
             bench.SkipWithError("the saved state did not load");
         benchmark::DoNotOptimize(loaded);
+    }
+}
+
+// What a journal of the queue would pay per change at least: one record of an operation appended
+// to a file and flushed, on the same disk as the saves above.
+void BM_JournalAppend(benchmark::State& bench)
+{
+    const QTemporaryDir dir = stateFolder();
+    QFile journal(dir.filePath(QStringLiteral("queue.journal")));
+    if (!journal.open(QIODevice::WriteOnly | QIODevice::Append)) {
+        bench.SkipWithError("no journal");
+        return;
+    }
+    const QByteArray record = largeState(0, 1).queue.first().id.toUtf8().repeated(8) + '\n';
+    for (auto _ : bench) {
+        journal.write(record);
+        journal.flush();
+        ::fdatasync(journal.handle());
     }
 }
 
@@ -73,7 +108,19 @@ void BM_DecodeState(benchmark::State& bench)
 
 } // namespace
 
-BENCHMARK(BM_EncodeState)->Args({2000, 500})->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_DecodeState)->Args({2000, 500})->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_SaveState)->Args({2000, 500})->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_LoadState)->Args({2000, 500})->Unit(benchmark::kMillisecond);
+// 500, 2,000 and 8,000 entries with a quarter as many queued operations; the JSON alone is the
+// reference for the file's own cost (the write, its flush and the folder's, the read).
+void sizes(benchmark::internal::Benchmark* bench)
+{
+    bench->Args({ 500, 125 })
+        ->Args({ 2000, 500 })
+        ->Args({ 8000, 2000 })
+        ->ArgNames({ "entries", "queued" })
+        ->Unit(benchmark::kMillisecond);
+}
+
+BENCHMARK(BM_EncodeState)->Apply(sizes);
+BENCHMARK(BM_DecodeState)->Apply(sizes);
+BENCHMARK(BM_SaveState)->Apply(sizes);
+BENCHMARK(BM_LoadState)->Apply(sizes);
+BENCHMARK(BM_JournalAppend)->Unit(benchmark::kMillisecond);

@@ -1,6 +1,6 @@
 // Feeds arbitrary bytes to the duration reader and the day-string functions, and arbitrary 64-bit
 // integers to the display forms and the day arithmetic. Besides crashes and sanitizer reports it
-// stops on any broken invariant.
+// stops on any broken invariant, among them that white space is read per character.
 #include "Core/DurationText.h"
 #include "Core/LocalDate.h"
 
@@ -36,6 +36,8 @@ void checkDuration(const QString& text)
         require(result.seconds == 0);
     // Surrounding white space never changes the reading.
     require(DurationText::check(QStringLiteral(" \t") + text + QStringLiteral("\u00a0\n")) == result);
+    // Nor does a combining mark after a space: white space is judged per character, by its first scalar.
+    require(DurationText::check(QString(text).replace(u' ', QStringLiteral(" \u0301"))) == result);
 }
 
 void checkDay(const QString& text, qint64 number)
@@ -80,7 +82,8 @@ void checkInteger(qint64 n)
     if (n >= 0 && n < 100)
         require(DurationText::pad(n).size() == 2);
     const LocalDate::Parts date = LocalDate::civil(n);
-    require(date.month >= 1 && date.month <= 12 && date.day >= 1 && date.day <= LocalDate::daysInMonth(date.year, date.month));
+    require(date.month >= 1 && date.month <= 12 && date.day >= 1
+        && date.day <= LocalDate::daysInMonth(date.year, date.month));
     const int weekday = LocalDate::weekday(n);
     require(weekday >= 0 && weekday <= 6);
     // Day numbers of years a 64-bit count can reach without overflow round-trip.
@@ -102,7 +105,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     checkDay(text, number);
     // The bytes after the leading integer as a day string, so that the fuzzer can steer both.
     if (size > sizeof number) {
-        const QString rest = QString::fromUtf8(reinterpret_cast<const char*>(data) + sizeof number, qsizetype(size - sizeof number));
+        const QString rest
+            = QString::fromUtf8(reinterpret_cast<const char*>(data) + sizeof number, qsizetype(size - sizeof number));
         checkDuration(rest);
         checkDay(rest, number);
     }

@@ -1,7 +1,7 @@
 // Feeds arbitrary text to the quick-add reader against a small catalog. Besides crashes and sanitizer
 // reports it stops on any broken promise of the result: a duration within one day and only for logs,
 // a real day, notes cut from the sentence, two or three candidates only without a match, the same
-// result for the same text.
+// result for the same text, and the same reading when every space carries a combining mark.
 #include "Core/LocalDate.h"
 #include "Core/QuickAddParser.h"
 
@@ -21,26 +21,26 @@ void require(bool condition)
 }
 
 CatalogProject project(qint64 id, const char* name, std::optional<QString> code, const char* client,
-                       std::initializer_list<std::pair<qint64, const char*>> tasks)
+    std::initializer_list<std::pair<qint64, const char*>> tasks)
 {
-    CatalogProject made{id, QString::fromUtf8(name), std::move(code), id, QString::fromUtf8(client), {}};
+    CatalogProject made { id, QString::fromUtf8(name), std::move(code), id, QString::fromUtf8(client), {} };
     for (const auto& [taskId, taskName] : tasks)
-        made.tasks.append(CatalogTask{taskId, QString::fromUtf8(taskName), true});
+        made.tasks.append(CatalogTask { taskId, QString::fromUtf8(taskName), true });
     return made;
 }
 
 const ParseContext& context()
 {
-    static const ParseContext shared{
+    static const ParseContext shared {
         QStringLiteral("2024-03-13"),
-        Catalog{{
-            project(11, "Acme", QStringLiteral("ACM"), "Acme Corp", {{1, "Logo design"}, {2, "Meetings"}}),
-            project(12, "Acme Labs", std::nullopt, "Acme Corp", {{3, "Research"}, {4, "Meetings"}}),
-            project(13, "Website", QString(), "Globex", {{5, "Design"}, {6, "Development"}}),
-            project(14, "Café Déjà-vu", QStringLiteral("—"), "", {{7, "Straße 42"}, {8, "東京"}}),
+        Catalog { {
+            project(11, "Acme", QStringLiteral("ACM"), "Acme Corp", { { 1, "Logo design" }, { 2, "Meetings" } }),
+            project(12, "Acme Labs", std::nullopt, "Acme Corp", { { 3, "Research" }, { 4, "Meetings" } }),
+            project(13, "Website", QString(), "Globex", { { 5, "Design" }, { 6, "Development" } }),
+            project(14, "Café Déjà-vu", QStringLiteral("—"), "", { { 7, "Straße 42" }, { 8, "東京" } }),
             project(15, "Empty", std::nullopt, "Nobody", {}),
-        }},
-        {{QStringLiteral("11:2"), 5}, {QStringLiteral("12:4"), 10}, {QStringLiteral("13:6"), 3}},
+        } },
+        { { QStringLiteral("11:2"), 5 }, { QStringLiteral("12:4"), 10 }, { QStringLiteral("13:6"), 3 } },
         QStringLiteral("Monday"),
     };
     return shared;
@@ -56,11 +56,36 @@ void checkDraft(const EntryDraft& draft, const QString& text)
     require(LocalDate::isValid(draft.date));
     require(draft.dateTyped || draft.date == context().today);
     require(!draft.dateLabel.isEmpty());
-    require(draft.candidates.isEmpty() || (!draft.match && draft.candidates.size() >= 2 && draft.candidates.size() <= 3));
+    require(
+        draft.candidates.isEmpty() || (!draft.match && draft.candidates.size() >= 2 && draft.candidates.size() <= 3));
     for (qsizetype i = 1; i < draft.candidates.size(); ++i)
         require(draft.candidates[i - 1].score >= draft.candidates[i].score);
     require(draft.nameText.isEmpty() == (!draft.match && draft.candidates.isEmpty()));
     require(text.contains(draft.notes));
+}
+
+QString withoutAcuteMarks(QString text)
+{
+    return text.remove(u'\u0301');
+}
+
+EntryDraft withoutAcuteMarks(EntryDraft draft)
+{
+    draft.notes = withoutAcuteMarks(draft.notes);
+    draft.nameText = withoutAcuteMarks(draft.nameText);
+    if (draft.durationText)
+        draft.durationText = withoutAcuteMarks(*draft.durationText);
+    return draft;
+}
+
+// A combining mark after a space makes no other word: a character is white space when its first scalar
+// is, and a mark never splits from the space before it. The commands' expressions read UTF-16 units, so
+// only sentences that read as entries both ways are compared.
+void checkMarkedSpaces(const EntryDraft& draft, const QString& text)
+{
+    const QuickAdd marked = QuickAddParser::parse(QString(text).replace(u' ', QStringLiteral(" \u0301")), context());
+    if (const auto* entry = marked.as<QuickAdd::Entry>())
+        require(withoutAcuteMarks(entry->draft) == withoutAcuteMarks(draft));
 }
 
 } // namespace
@@ -76,9 +101,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     const QuickAdd result = QuickAddParser::parse(text, context());
     require(QuickAddParser::parse(text, context()) == result);
-    if (const auto* entry = result.as<QuickAdd::Entry>())
+    if (const auto* entry = result.as<QuickAdd::Entry>()) {
         checkDraft(entry->draft, text);
-    else if (const auto* navigate = result.as<QuickAdd::Navigate>())
+        checkMarkedSpaces(entry->draft, text);
+    } else if (const auto* navigate = result.as<QuickAdd::Navigate>())
         require(navigate->to.startsWith(u'/') && !navigate->label.isEmpty());
     return 0;
 }

@@ -2,7 +2,6 @@
 
 #include "App/AppModel.h"
 #include "Desktop/ForgottenTimerNotifier.h"
-#include "Desktop/X11GlobalHotKey.h"
 #include "LiveDependencies.h"
 #include "UI/IdlePanelView.h"
 #include "UI/MenuBarLabel.h"
@@ -28,7 +27,7 @@ AppDelegate::Services AppDelegate::Services::live()
         return std::make_shared<ForgottenTimerNotifier>(dependencies.clock, *dependencies.scheduler, dependencies.sleepEvents);
     };
     services.hotKey = [](std::function<void()> onPress) -> std::unique_ptr<GlobalHotKey> {
-        return std::make_unique<X11GlobalHotKey>(std::move(onPress));
+        return LiveDependencies::hotKey(std::move(onPress));
     };
     return services;
 }
@@ -36,6 +35,12 @@ AppDelegate::Services AppDelegate::Services::live()
 const QUrl& AppDelegate::showURL()
 {
     static const QUrl url(QStringLiteral("quillmoor://show"));
+    return url;
+}
+
+const QUrl& AppDelegate::quickAddURL()
+{
+    static const QUrl url(QStringLiteral("quillmoor://quick-add"));
     return url;
 }
 
@@ -101,6 +106,10 @@ void AppDelegate::applicationDidFinishLaunching()
     };
 
     m_hotKey = m_services.hotKey(weakly([](AppDelegate& delegate) { delegate.showQuickAdd(); }));
+    m_hotKey->onRegistrationChanged = [self](bool registered) {
+        if (self && self->m_model)
+            self->m_model->setHotKeyAvailable(registered);
+    };
     model.setHotKeyAvailable(m_hotKey->registerKey(GlobalHotKey::quickAdd));
 
     // The tray icon, its popover and its menu. A left click toggles the popover; Control and a
@@ -176,6 +185,10 @@ void AppDelegate::handleURL(const QUrl& url)
 {
     if (url == showURL()) {
         openPopover();
+        return;
+    }
+    if (url == quickAddURL()) {
+        showQuickAdd();
         return;
     }
     AppModel& model = this->model();

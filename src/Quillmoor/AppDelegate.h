@@ -40,7 +40,7 @@ public:
         std::function<std::shared_ptr<ForgottenTimerNotifying>(const AppDependencies&)> notifier;
         std::function<std::unique_ptr<GlobalHotKey>(std::function<void()> onPress)> hotKey;
 
-        // LiveDependencies::make(), the desktop-notification reminder and the X11 shortcut.
+        // LiveDependencies' services and shortcut, and the desktop-notification reminder.
         static Services live();
     };
 
@@ -53,6 +53,9 @@ public:
     // A second start of the app without a sign-in redirect hands this over: the running app opens
     // its popover (the way back to it on a desktop that shows no tray).
     static const QUrl& showURL();
+    // What `quillmoor --quick-add` hands over: the running app toggles its quick-add panel, as the
+    // global shortcut does. Desktops where the app cannot register one bind this command instead.
+    static const QUrl& quickAddURL();
 
     explicit AppDelegate(Services services = Services::live(), QObject* parent = nullptr);
     ~AppDelegate() override;
@@ -79,7 +82,7 @@ public:
     // Opens the popover as a plain click on the tray icon does.
     void openPopover();
     // A URL handed over by another `quillmoor` process: the waiting sign-in's redirect, or
-    // otherwise the model's to judge; showURL() opens the popover.
+    // otherwise the model's to judge; showURL() opens the popover, quickAddURL() toggles quick add.
     void handleURL(const QUrl& url);
 
     // The objects made at launch (none before).

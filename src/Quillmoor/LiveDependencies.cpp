@@ -3,9 +3,12 @@
 #include "App/FileStateStore.h"
 #include "Desktop/DefaultBrowser.h"
 #include "Desktop/DefaultsClientIdStore.h"
+#include "Desktop/Logging.h"
 #include "Desktop/LogindSleepEvents.h"
 #include "Desktop/NetworkInformationReachability.h"
+#include "Desktop/NoGlobalHotKey.h"
 #include "Desktop/QtKeychainBackend.h"
+#include "Desktop/X11GlobalHotKey.h"
 #include "Desktop/X11IdleTimeSource.h"
 #include "Net/KeychainTokenStore.h"
 #include "Net/NetworkTransport.h"
@@ -16,7 +19,17 @@ namespace quillmoor {
 
 namespace {
 
-AppDependencies assemble(const QSettings& settings, std::shared_ptr<ClientIdStore> clientIdStore)
+// How long the user has been away from the input, where the session tells.
+std::shared_ptr<IdleTimeSource> idleTimeSource(const DesktopSession& session)
+{
+    if (session.xServerSeesInput())
+        return std::make_shared<X11IdleTimeSource>();
+    qCWarning(lcDesktop) << "No idle time source for this session; only sleep counts as time away.";
+    return nullptr;
+}
+
+AppDependencies assemble(
+    const QSettings& settings, std::shared_ptr<ClientIdStore> clientIdStore, const DesktopSession& session)
 {
     AppDependencies d;
     d.config = OAuthConfig::production();
@@ -39,24 +52,34 @@ AppDependencies assemble(const QSettings& settings, std::shared_ptr<ClientIdStor
     d.scheduler = std::make_shared<QtScheduler>();
     d.openURL = &DefaultBrowser::open;
     d.reachability = std::make_shared<NetworkInformationReachability>();
-    d.idleTime = std::make_shared<X11IdleTimeSource>();
+    d.idleTime = idleTimeSource(session);
     d.sleepEvents = std::make_shared<LogindSleepEvents>();
     return d;
 }
 
 } // namespace
 
-AppDependencies LiveDependencies::make()
+AppDependencies LiveDependencies::make(const DesktopSession& session)
 {
     const QSettings settings(QStringLiteral("Quillmoor"), QStringLiteral("Quillmoor"));
-    return assemble(settings, std::make_shared<DefaultsClientIdStore>());
+    return assemble(settings, std::make_shared<DefaultsClientIdStore>(), session);
 }
 
-AppDependencies LiveDependencies::make(const QString& settingsFile)
+AppDependencies LiveDependencies::make(const QString& settingsFile, const DesktopSession& session)
 {
     const QSettings settings(settingsFile, QSettings::IniFormat);
     return assemble(settings,
-        std::make_shared<DefaultsClientIdStore>(QString::fromLatin1(DefaultsClientIdStore::defaultKey), settingsFile));
+        std::make_shared<DefaultsClientIdStore>(QString::fromLatin1(DefaultsClientIdStore::defaultKey), settingsFile),
+        session);
+}
+
+std::unique_ptr<GlobalHotKey> LiveDependencies::hotKey(std::function<void()> onPress, const DesktopSession& session)
+{
+    if (session.xServerSeesInput())
+        return std::make_unique<X11GlobalHotKey>(std::move(onPress));
+    qCWarning(lcDesktop) << "This session gives apps no global shortcut; quick add is reachable through"
+                         << "quillmoor --quick-add, which the desktop's keyboard settings can bind.";
+    return std::make_unique<NoGlobalHotKey>();
 }
 
 } // namespace quillmoor

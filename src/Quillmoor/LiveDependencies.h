@@ -1,19 +1,29 @@
 #pragma once
 
 #include "App/AppDependencies.h"
+#include "App/GlobalHotKey.h"
+#include "Desktop/DesktopSession.h"
 
 #include <QString>
+
+#include <functional>
+#include <memory>
 
 namespace quillmoor {
 
 // The app's production services: the desktop's keyring, browser, reachability, idle time and sleep
-// reports, the network transport and the state file.
+// reports, the global shortcut, the network transport and the state file. The one place that
+// chooses, from the kind of session, which implementation of each desktop service the app uses.
 struct LiveDependencies {
     // The production set, with the "apiURL" and "webAppURL" overrides of the app's settings. The
     // time zone and locale are the system's at this moment and do not follow later changes.
-    static AppDependencies make();
+    static AppDependencies make(const DesktopSession& session = DesktopSession::current());
     // The same, with the overrides and the client id read from the INI file at `settingsFile` (tests).
-    static AppDependencies make(const QString& settingsFile);
+    static AppDependencies make(const QString& settingsFile, const DesktopSession& session = DesktopSession::current());
+
+    // The quick-add shortcut that can work in `session`, running `onPress` when pressed.
+    static std::unique_ptr<GlobalHotKey> hotKey(
+        std::function<void()> onPress, const DesktopSession& session = DesktopSession::current());
 };
 
 } // namespace quillmoor

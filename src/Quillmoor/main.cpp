@@ -3,6 +3,7 @@
 #include "App/AppModel.h"
 #include "Core/AppLanguage.h"
 #include "Desktop/CallbackRelay.h"
+#include "Desktop/DesktopSession.h"
 #include "Desktop/URLSchemeHandler.h"
 #include "UI/Environment.h"
 
@@ -13,6 +14,7 @@
 #include <QTimer>
 
 #include <cstdio>
+#include <memory>
 #include <optional>
 
 using namespace quillmoor;
@@ -21,29 +23,48 @@ namespace {
 
 constexpr const char* callbackScheme = "quillmoor";
 
-// The URL the desktop started us with (the browser's sign-in redirect), if any.
-std::optional<QUrl> urlArgument(int argc, char** argv)
+// What the start asks the app for: the browser's sign-in redirect, the quick-add panel
+// (`--quick-add`, for a shortcut bound in the desktop's settings), or else to show itself.
+QUrl requestOf(int argc, char** argv)
 {
+    const QString scheme = QString::fromLatin1(callbackScheme);
     for (int i = 1; i < argc; ++i) {
-        if (const std::optional<QUrl> url = CallbackRelay::callbackURL(QString::fromLocal8Bit(argv[i]), QString::fromLatin1(callbackScheme)))
-            return url;
+        const QString argument = QString::fromLocal8Bit(argv[i]);
+        if (argument == u"--quick-add")
+            return AppDelegate::quickAddURL();
+        if (const std::optional<QUrl> url = CallbackRelay::callbackURL(argument, scheme))
+            return *url;
     }
-    return std::nullopt;
+    return AppDelegate::showURL();
 }
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    const std::optional<QUrl> url = urlArgument(argc, argv);
+    const QUrl request = requestOf(argc, argv);
     const QString scheme = QString::fromLatin1(callbackScheme);
 
-    // One instance per user. A later start hands its URL (or the wish to see the window) to the
-    // running one and ends, before it needs a display: the browser may start it for a redirect.
-    const QUrl handed = url.value_or(AppDelegate::showURL());
-    if (CallbackRelay::handOver(handed, scheme))
+    // One instance per user. A later start hands its request to the running one and ends, before it
+    // needs a display: the browser may start it for a redirect.
+    if (CallbackRelay::handOver(request, scheme).taken())
         return 0;
+    // Made before the application object, so it is released by hand before that goes.
+    auto relay = std::make_unique<CallbackRelay>(scheme);
+    if (!relay->claim()) {
+        // Another instance runs, perhaps busy or still starting: it gets the request or nobody
+        // does. A second app would send the same queued changes and write the same state file.
+        const CallbackRelay::HandOverResult handed = CallbackRelay::handOverPatiently(request, scheme);
+        if (handed.taken())
+            return 0;
+        std::fprintf(stderr, "Quillmoor is already running but could not be reached (%s). Try again in a moment.\n",
+            qPrintable(handed.failure));
+        return 1;
+    }
 
+    // On Wayland, XWayland where it runs, so that the panels are placed and flagged as on X11.
+    if (const QByteArray platform = DesktopSession::current().platformPlugin(); !platform.isEmpty())
+        qputenv("QT_QPA_PLATFORM", platform);
     QApplication app(argc, argv);
     QCoreApplication::setOrganizationName(QStringLiteral("Quillmoor"));
     QCoreApplication::setApplicationName(QStringLiteral("Quillmoor"));
@@ -52,28 +73,24 @@ int main(int argc, char** argv)
     // The app lives in the tray: closing its windows does not end it.
     QApplication::setQuitOnLastWindowClosed(false);
 
-    CallbackRelay relay(scheme);
-    if (!relay.listen()) {
-        // Another instance took the socket since we asked (it may have been starting): ask again.
-        if (CallbackRelay::handOver(handed, scheme))
-            return 0;
+    // This process holds the instance lock, so only a failure to make the socket stops it here.
+    if (!relay->listen())
         std::fprintf(stderr, "Quillmoor: cannot listen for sign-in redirects (%s); sign-in cannot return to the app.\n",
-            qPrintable(relay.errorString()));
-    }
+            qPrintable(relay->errorString()));
 
     AppLanguage::choose(QLocale::system().uiLanguages());
     Environment::followDesktop();
 
     AppDelegate delegate;
-    QObject::connect(&relay, &CallbackRelay::received, &delegate, &AppDelegate::handleURL);
+    QObject::connect(relay.get(), &CallbackRelay::received, &delegate, &AppDelegate::handleURL);
     QObject::connect(&app, &QCoreApplication::aboutToQuit, &delegate, &AppDelegate::applicationWillTerminate);
     delegate.applicationDidFinishLaunching();
     if (!QSystemTrayIcon::isSystemTrayAvailable())
         std::fprintf(stderr, "Quillmoor: the desktop shows no tray icons yet; start quillmoor again to open its window.\n");
 
-    // The desktop started us for a redirect while nothing ran: the model judges it after launch.
-    if (url)
-        QTimer::singleShot(0, &delegate, [&delegate, url] { delegate.handleURL(*url); });
+    // The desktop started us for a redirect (or quick add) while nothing ran: handled after launch.
+    if (request != AppDelegate::showURL())
+        QTimer::singleShot(0, &delegate, [&delegate, request] { delegate.handleURL(request); });
 
     // Registering the "quillmoor" URL handler may wait for xdg-mime for up to 10 s: off the main thread.
     const QString executable = QCoreApplication::applicationFilePath();
@@ -84,6 +101,7 @@ int main(int argc, char** argv)
     registration->start();
 
     const int status = app.exec();
+    relay.reset();
     registration->wait();
     delete registration;
     return status;

@@ -235,6 +235,7 @@ TEST_F(AppModelStart, NetworkReportsActOnlyInTheReadyPhase)
         EXPECT_EQ(model.outbox().first().notBefore, signedIn ? now() : retryAt) << signedIn;
         EXPECT_EQ(model.outbox().first().inflight, signedIn) << signedIn;
         if (signedIn) {
+            endTurn();
             EXPECT_EQ(m_services.state->stored()->queue.first().notBefore, now());
             // The delete, beside the launch's refresh that still waits for the user and company.
             const QList<HTTPRequest> held = m_services.transport->heldRequests();

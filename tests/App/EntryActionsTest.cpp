@@ -138,8 +138,10 @@ TEST_F(EntryActions, StopWithNothingRunningDoesNothingEvenWithoutWriteAccess)
     for (const bool canWrite : {true, false}) {
         m_model.reset();
         AppModel& model = ready({logoEntry(QStringLiteral("e1"), 1, today, now())}, canWrite);
+        endTurn();
         const qsizetype saves = m_services.state->saves().size();
         model.stopTimer();
+        endTurn();
         EXPECT_FALSE(model.banner()) << canWrite;
         EXPECT_TRUE(model.outbox().isEmpty());
         EXPECT_EQ(m_services.state->saves().size(), saves);
@@ -245,9 +247,11 @@ TEST_F(EntryActions, WithoutTheWriteScopeTimersAreRefusedWithTheReadOnlyBanner)
         model.setShowPicker(true);
         model.setPickerQuery(QStringLiteral("logo"));
         model.setPickerNotes(QStringLiteral("notes"));
+        endTurn();
         const qsizetype saves = m_services.state->saves().size();
 
         c.act(model);
+        endTurn();
 
         EXPECT_EQ(model.entries(), c.entries) << c.name;
         EXPECT_TRUE(model.outbox().isEmpty()) << c.name;

@@ -11,6 +11,7 @@
 
 #include <memory>
 
+#include <QCoreApplication>
 #include <QMetaEnum>
 
 #include <ostream>
@@ -87,9 +88,14 @@ protected:
 
     QDateTime now() const { return m_services.clock.now(); }
 
-    // The last saved state holds exactly the model's entries and queue.
+    // Runs what the model left for the end of the current turn of the event loop, its save among it,
+    // as the event loop does once the step in progress returns. Nothing posted to others runs.
+    void endTurn() const { QCoreApplication::sendPostedEvents(m_model.get(), QEvent::MetaCall); }
+
+    // At the end of the turn, the last saved state holds exactly the model's entries and queue.
     ::testing::AssertionResult savedAsShown() const
     {
+        endTurn();
         const std::optional<PersistedState>& stored = m_services.state->stored();
         if (!stored)
             return ::testing::AssertionFailure() << "nothing saved";

@@ -95,6 +95,7 @@ TEST_F(Refresh, BringsTheWindowInKeepingLocalChangesAndSavesIt)
     EXPECT_EQ(model.catalog().projects[0].tasks.size(), 1);
     EXPECT_EQ(model.running()->key, u"e11");
     EXPECT_EQ(model.menuBarText(), QStringLiteral("0:01"));
+    endTurn();
     EXPECT_EQ(m_services.state->stored(), snapshot());
 
     // The window: 14 days back to tomorrow, for the signed-in user; then the running entries.
@@ -213,6 +214,7 @@ TEST_F(Refresh, ProjectAssignmentsNotFoundTakesTheCatalogFromTheEntries)
     ASSERT_EQ(model.catalog().projects.size(), 2);
     EXPECT_EQ(model.catalog().projects[0].id, 30); // the newest entry's project first
     EXPECT_FALSE(model.banner());
+    endTurn();
     EXPECT_EQ(m_services.state->stored(), snapshot());
     // It counts as a success for the 15 s rule.
     EXPECT_FALSE(refreshOnOpening(10s));
@@ -221,6 +223,7 @@ TEST_F(Refresh, ProjectAssignmentsNotFoundTakesTheCatalogFromTheEntries)
 TEST_F(Refresh, AFailureAfterTheMergeKeepsTheEntriesUnsavedAndTheLastRefreshUnchanged)
 {
     AppModel& model = launchReady();
+    endTurn();
     const PersistedState savedBefore = *m_services.state->stored();
 
     server.answers.insert(QStringLiteral("assignments"), refusal(500, "Try later."));
@@ -228,6 +231,7 @@ TEST_F(Refresh, AFailureAfterTheMergeKeepsTheEntriesUnsavedAndTheLastRefreshUnch
     EXPECT_TRUE(refreshOnOpening(20s));
     EXPECT_EQ(keys(model.entries()), QStringList{QStringLiteral("e4")});
     EXPECT_EQ(model.banner()->text, u"Try later.");
+    endTurn();
     EXPECT_EQ(m_services.state->stored(), savedBefore);
     // The failure did not count: the next opening refreshes again at once.
     EXPECT_TRUE(refreshOnOpening(1s));
@@ -263,6 +267,7 @@ TEST_F(Refresh, ASignInTheServerEndedSignsOutKeepingLocalData)
             QStringLiteral("Your Quillmoor sign-in ended. Sign in again: changes made on this computer are kept."));
         EXPECT_EQ(model.entries(), state.entries);
         EXPECT_EQ(model.outbox(), state.queue);
+        endTurn();
         EXPECT_EQ(m_services.state->stored()->entries, state.entries);
         EXPECT_EQ(m_services.state->stored()->queue, state.queue);
         EXPECT_FALSE(m_services.tokens->stored());
@@ -326,4 +331,37 @@ TEST_F(Refresh, AnswersOfTheEndedSignInNeverReachTheNextOne)
     for (const HTTPRequest& request : m_services.transport->requests())
         oldRequests += isOld(request) ? 1 : 0;
     EXPECT_EQ(oldRequests, 2);
+}
+
+TEST_F(Refresh, OfflineEndsWithTheFirstEvidenceThatTheNetworkWorks)
+{
+    const struct {
+        const char* evidence;
+        bool pathComesUp;
+        std::chrono::seconds later; // before the popover opens again
+    } cases[] = {
+        { "a network path comes up", true, 0s },
+        { "a refresh is answered", false, 20s },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.evidence);
+        m_model.reset();
+        server.answered.clear();
+        // Every write finds no network.
+        server.others = [](const HTTPRequest&) { return noAnswer(); };
+        AppModel& model = launchReady();
+        model.startTimer(PairOption { 10, 100, QStringLiteral("Project 10"), QStringLiteral("Client 1"),
+                             QStringLiteral("Task 100") },
+            QString());
+        ASSERT_TRUE(waitUntil([&] { return model.syncStatus() == SyncStatus::Offline; }));
+        // Thrown away before it ever reached the server: nothing is left to send.
+        model.discard(*model.running());
+        ASSERT_TRUE(model.outbox().isEmpty());
+
+        if (c.pathComesUp)
+            m_services.reachability->report(true);
+        EXPECT_TRUE(refreshOnOpening(c.later) == !c.pathComesUp);
+        pump(20ms);
+        EXPECT_EQ(model.syncStatus(), SyncStatus::Idle);
+    }
 }

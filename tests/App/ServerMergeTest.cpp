@@ -23,9 +23,14 @@ TimeEntryDTO runningOnServer(qint64 id, const QDateTime& timerStartedAt, std::op
     return e;
 }
 
-Op queued(qint64 entryId, OpAction action = OpAction::update({EntryField::Notes}))
+Op queued(qint64 entryId, OpAction action = OpAction::update({ EntryField::Notes }))
 {
     return Op::make(entryId, std::move(action), t0);
+}
+
+ServerMerge::Protection protectedBy(const QList<Op>& queue)
+{
+    return ServerMerge::Protection::of(queue);
 }
 
 } // namespace
@@ -83,10 +88,10 @@ TEST(ServerMerge, ARunningEntryKeepsTheLocalStartWithin36Seconds)
         QDateTime runningSince;
         QDateTime segmentStart;
     } cases[] = {
-        {serverStart.addSecs(30), serverRun.addSecs(5), serverStart.addSecs(30), serverRun.addSecs(5)},
-        {serverStart.addSecs(-36), std::nullopt, serverStart.addSecs(-36), serverRun},
-        {serverStart.addSecs(40), serverRun.addSecs(40), serverStart, serverRun.addSecs(40)},
-        {std::nullopt, std::nullopt, serverStart, serverRun},
+        { serverStart.addSecs(30), serverRun.addSecs(5), serverStart.addSecs(30), serverRun.addSecs(5) },
+        { serverStart.addSecs(-36), std::nullopt, serverStart.addSecs(-36), serverRun },
+        { serverStart.addSecs(40), serverRun.addSecs(40), serverStart, serverRun.addSecs(40) },
+        { std::nullopt, std::nullopt, serverStart, serverRun },
     };
     for (const auto& c : cases) {
         LocalEntry previous = entry(QStringLiteral("k"), 5, QStringLiteral("2025-11-19"), 10, 100, t0, 0, c.localStart);
@@ -101,7 +106,8 @@ TEST(ServerMerge, ARunningEntryKeepsTheLocalStartWithin36Seconds)
 
     // Stopped on the server: stopped here too, with the server's hours.
     LocalEntry local = entry(QStringLiteral("k"), 5, QStringLiteral("2025-11-19"), 10, 100, t0, 0, serverStart);
-    const LocalEntry stopped = ServerMerge::localEntry(serverEntry(5, QStringLiteral("2025-11-19"), 10, 100, t0, 0.25), local);
+    const LocalEntry stopped
+        = ServerMerge::localEntry(serverEntry(5, QStringLiteral("2025-11-19"), 10, 100, t0, 0.25), local);
     EXPECT_FALSE(stopped.runningSince);
     EXPECT_FALSE(stopped.segmentStart);
     EXPECT_EQ(stopped.seconds, 900);
@@ -109,7 +115,7 @@ TEST(ServerMerge, ARunningEntryKeepsTheLocalStartWithin36Seconds)
 
 TEST(ServerMerge, KeepsWhatTheServerCannotJudgeAndDropsWhatItDeleted)
 {
-    const QList<LocalEntry> local{
+    const QList<LocalEntry> local {
         entry(QStringLiteral("temp"), -1, QStringLiteral("2025-11-19"), 10, 100, t0),
         entry(QStringLiteral("queued"), 5, QStringLiteral("2025-11-18"), 10, 100, t0),
         entry(QStringLiteral("gone"), 6, QStringLiteral("2025-11-18"), 10, 100, t0),
@@ -118,8 +124,10 @@ TEST(ServerMerge, KeepsWhatTheServerCannotJudgeAndDropsWhatItDeleted)
         entry(QStringLiteral("first day"), 9, from, 10, 100, t0),
         entry(QStringLiteral("last day"), 10, to, 10, 100, t0),
     };
-    const QList<LocalEntry> merged = ServerMerge::mergeServer(local, {}, {queued(5)}, from, to);
-    EXPECT_EQ(keys(merged), (QStringList{QStringLiteral("temp"), QStringLiteral("queued"), QStringLiteral("old"), QStringLiteral("later")}));
+    const QList<LocalEntry> merged = ServerMerge::mergeServer(local, {}, protectedBy({ queued(5) }), from, to);
+    EXPECT_EQ(keys(merged),
+        (QStringList {
+            QStringLiteral("temp"), QStringLiteral("queued"), QStringLiteral("old"), QStringLiteral("later") }));
 }
 
 TEST(ServerMerge, AnEntryWithAQueuedChangeStaysExactlyAsItIs)
@@ -131,10 +139,10 @@ TEST(ServerMerge, AnEntryWithAQueuedChangeStaysExactlyAsItIs)
     s.isLocked = true;
     s.notes = QStringLiteral("Theirs");
 
-    const QList<LocalEntry> kept = ServerMerge::mergeServer({local}, {s}, {queued(5)}, from, to);
-    EXPECT_EQ(kept, QList<LocalEntry>{local});
+    const QList<LocalEntry> kept = ServerMerge::mergeServer({ local }, { s }, protectedBy({ queued(5) }), from, to);
+    EXPECT_EQ(kept, QList<LocalEntry> { local });
 
-    const QList<LocalEntry> rebuilt = ServerMerge::mergeServer({local}, {s}, {queued(6)}, from, to);
+    const QList<LocalEntry> rebuilt = ServerMerge::mergeServer({ local }, { s }, protectedBy({ queued(6) }), from, to);
     ASSERT_EQ(rebuilt.size(), 1);
     EXPECT_EQ(rebuilt[0].notes, u"Theirs");
     EXPECT_TRUE(rebuilt[0].isLocked);
@@ -146,36 +154,39 @@ TEST(ServerMerge, AnEntryWhoseDeleteWaitsIsNotBroughtBack)
 {
     const TimeEntryDTO discarded = serverEntry(5, QStringLiteral("2025-11-18"), 10, 100, t0);
     const TimeEntryDTO other = serverEntry(6, QStringLiteral("2025-11-18"), 10, 100, t0);
-    EXPECT_EQ(keys(ServerMerge::mergeServer({}, {discarded, other}, {queued(5, OpAction::remove())}, from, to)),
-        QStringList{QStringLiteral("e6")});
+    EXPECT_EQ(keys(ServerMerge::mergeServer(
+                  {}, { discarded, other }, protectedBy({ queued(5, OpAction::remove()) }), from, to)),
+        QStringList { QStringLiteral("e6") });
     // Another kind of change of an entry missing here does not hide the server's copy.
-    EXPECT_EQ(keys(ServerMerge::mergeServer({}, {discarded}, {queued(5)}, from, to)), QStringList{QStringLiteral("e5")});
+    EXPECT_EQ(keys(ServerMerge::mergeServer({}, { discarded }, protectedBy({ queued(5) }), from, to)),
+        QStringList { QStringLiteral("e5") });
 }
 
 TEST(ServerMerge, SortsNewestFirstKeepingLocalEntriesAheadOnEqualTimes)
 {
-    const QList<LocalEntry> local{
+    const QList<LocalEntry> local {
         entry(QStringLiteral("temp-old"), -2, QStringLiteral("2025-11-19"), 10, 100, t0.addSecs(-100)),
         entry(QStringLiteral("temp-same"), -1, QStringLiteral("2025-11-19"), 10, 100, t0),
     };
-    const QList<TimeEntryDTO> server{
+    const QList<TimeEntryDTO> server {
         serverEntry(1, QStringLiteral("2025-11-19"), 10, 100, t0),
         serverEntry(2, QStringLiteral("2025-11-19"), 10, 100, t0.addSecs(50)),
         serverEntry(3, QStringLiteral("2025-11-19"), 10, 100, t0),
     };
     EXPECT_EQ(keys(ServerMerge::mergeServer(local, server, {}, from, to)),
-        (QStringList{QStringLiteral("e2"), QStringLiteral("temp-same"), QStringLiteral("e1"), QStringLiteral("e3"),
-            QStringLiteral("temp-old")}));
+        (QStringList { QStringLiteral("e2"), QStringLiteral("temp-same"), QStringLiteral("e1"), QStringLiteral("e3"),
+            QStringLiteral("temp-old") }));
 }
 
 TEST(ServerMerge, TheFirstLocalEntryOfAnIdIsThePreviousOne)
 {
-    const QList<LocalEntry> local{
+    const QList<LocalEntry> local {
         entry(QStringLiteral("first"), 5, QStringLiteral("2025-11-19"), 10, 100, t0),
         entry(QStringLiteral("second"), 5, QStringLiteral("2025-11-19"), 10, 100, t0),
     };
-    EXPECT_EQ(keys(ServerMerge::mergeServer(local, {serverEntry(5, QStringLiteral("2025-11-19"), 10, 100, t0)}, {}, from, to)),
-        QStringList{QStringLiteral("first")});
+    EXPECT_EQ(keys(ServerMerge::mergeServer(
+                  local, { serverEntry(5, QStringLiteral("2025-11-19"), 10, 100, t0) }, {}, from, to)),
+        QStringList { QStringLiteral("first") });
 }
 
 TEST(ServerMerge, RunningEntriesJoinTheListOnce)
@@ -184,7 +195,8 @@ TEST(ServerMerge, RunningEntriesJoinTheListOnce)
     const TimeEntryDTO stopped = serverEntry(2, QStringLiteral("2025-11-18"), 10, 100, t0);
     TimeEntryDTO oldRunning = runningOnServer(3, t0.addDays(-20), std::nullopt);
     oldRunning.spentDate = QStringLiteral("2025-10-30");
-    const QList<TimeEntryDTO> joined = ServerMerge::withRunning({listedRunning, stopped}, {oldRunning, listedRunning});
+    const QList<TimeEntryDTO> joined
+        = ServerMerge::withRunning({ listedRunning, stopped }, { oldRunning, listedRunning });
     ASSERT_EQ(joined.size(), 3);
     EXPECT_EQ(joined[0].id, 1);
     EXPECT_EQ(joined[1].id, 2);
@@ -192,4 +204,105 @@ TEST(ServerMerge, RunningEntriesJoinTheListOnce)
     // The running entry of an old day is kept by the merge, though its day lies outside the window.
     const QList<LocalEntry> merged = ServerMerge::mergeServer({}, joined, {}, from, to);
     EXPECT_EQ(merged.size(), 3);
+}
+
+namespace {
+
+// How the refresh's answers and this machine's changes interleaved: what the local entries are when
+// the answers are merged, which operations the queue held at some moment after the reads began
+// (sent and answered since, so the queue may be empty again), and what the server read back.
+struct Order {
+    const char* name;
+    QList<LocalEntry> local;
+    QList<Op> queuedSinceReads;
+    QList<TimeEntryDTO> listed;
+    QList<TimeEntryDTO> running;
+    QStringList keys; // after the merge, in order
+    std::optional<QString> runs; // the key of the one entry that runs, if any
+};
+
+TimeEntryDTO runningOnServer(qint64 id, double hours)
+{
+    TimeEntryDTO e = serverEntry(id, QStringLiteral("2025-11-19"), 10, 100, t0.addSecs(-3600), hours);
+    e.isRunning = true;
+    e.timerStartedAt = t0.addSecs(-600);
+    return e;
+}
+
+} // namespace
+
+TEST(ServerMerge, ARefreshNeverUndoesWhatChangedAfterItsReadsBegan)
+{
+    // X ran when the list was read; the user stopped it at 1,830 s and the stop was answered.
+    const LocalEntry stoppedHere
+        = entry(QStringLiteral("X"), 5, QStringLiteral("2025-11-19"), 10, 100, t0.addSecs(-3600), 1830);
+    // Made offline under a temporary id; its create was answered as 42 during the reads.
+    const LocalEntry createdHere = entry(QStringLiteral("NEW-KEY"), 42, QStringLiteral("2025-11-19"), 10, 100, t0);
+    LocalEntry startedHere = createdHere;
+    startedHere.runningSince = t0;
+    startedHere.segmentStart = t0;
+    const Order orders[] = {
+        { "(a) a stop answered between the reads stays a stop", { stoppedHere }, { queued(5, OpAction::stop()) },
+            { runningOnServer(5, 0.5) }, {}, { QStringLiteral("X") }, std::nullopt },
+        { "(a) protected even where both reads still show it running", { stoppedHere }, { queued(5, OpAction::stop()) },
+            { runningOnServer(5, 0.5) }, { runningOnServer(5, 0.5) }, { QStringLiteral("X") }, std::nullopt },
+        { "(b) an entry created between the reads stays", { createdHere },
+            { queued(-1, OpAction::create(QStringLiteral("NEW-KEY"), false)),
+                queued(42, OpAction::create(QStringLiteral("NEW-KEY"), false)) },
+            {}, {}, { QStringLiteral("NEW-KEY") }, std::nullopt },
+        { "(c) an entry deleted between the reads stays gone", {}, { queued(7, OpAction::remove()) },
+            { serverEntry(7, QStringLiteral("2025-11-19"), 10, 100, t0) }, {}, {}, std::nullopt },
+        { "(d) an entry created during the reads keeps its key", { createdHere },
+            { queued(42, OpAction::create(QStringLiteral("NEW-KEY"), false)) },
+            { serverEntry(42, QStringLiteral("2025-11-19"), 10, 100, t0) }, {}, { QStringLiteral("NEW-KEY") },
+            std::nullopt },
+        { "(e) a timer started between the reads stopped the listed one", { startedHere },
+            { queued(42, OpAction::create(QStringLiteral("NEW-KEY"), true)) }, { runningOnServer(8, 0.25) }, {},
+            { QStringLiteral("NEW-KEY"), QStringLiteral("e8") }, QStringLiteral("NEW-KEY") },
+        { "nothing changed meanwhile: the server's copy wins", { stoppedHere }, {}, { runningOnServer(5, 0.5) },
+            { runningOnServer(5, 0.5) }, { QStringLiteral("X") }, QStringLiteral("X") },
+    };
+    for (const Order& order : orders) {
+        SCOPED_TRACE(order.name);
+        const QList<LocalEntry> merged = ServerMerge::mergeServer(order.local,
+            ServerMerge::withRunning(order.listed, order.running), protectedBy(order.queuedSinceReads), from, to);
+        EXPECT_EQ(keys(merged), order.keys);
+        QStringList running;
+        for (const LocalEntry& e : merged) {
+            if (e.isRunning())
+                running.append(e.key);
+        }
+        EXPECT_EQ(running, order.runs ? QStringList { *order.runs } : QStringList {});
+        // A protected entry is exactly as this machine has it.
+        if (!order.queuedSinceReads.isEmpty()) {
+            for (const LocalEntry& e : order.local)
+                EXPECT_TRUE(merged.contains(e));
+        }
+        // The next refresh, with nothing queued, finds the server in step and keeps every key.
+        QList<TimeEntryDTO> caughtUp;
+        for (const LocalEntry& e : merged) {
+            TimeEntryDTO s
+                = serverEntry(e.id, e.spentDate, e.projectId, e.taskId, e.createdAt, double(e.seconds) / 3600);
+            caughtUp.append(s);
+        }
+        EXPECT_EQ(keys(ServerMerge::mergeServer(merged, caughtUp, {}, from, to)), order.keys);
+    }
+}
+
+TEST(ServerMerge, TheRunningListReadLastDecidesWhatRuns)
+{
+    const TimeEntryDTO stillRunning = runningOnServer(1, 0.5);
+    TimeEntryDTO startedSince = serverEntry(2, QStringLiteral("2025-11-19"), 10, 100, t0, 0.1);
+    TimeEntryDTO runningNow = runningOnServer(2, 0.1);
+    const QList<TimeEntryDTO> joined = ServerMerge::withRunning(
+        { runningOnServer(3, 0.75), startedSince, stillRunning }, { runningNow, stillRunning });
+    ASSERT_EQ(joined.size(), 3);
+    // Stopped between the reads: taken as stopped, with the time the list gave it.
+    EXPECT_FALSE(joined[0].isRunning);
+    EXPECT_FALSE(joined[0].runningSince());
+    EXPECT_EQ(joined[0].hours, 0.75);
+    EXPECT_EQ(ServerMerge::localEntry(joined[0], std::nullopt).seconds, 2700);
+    // Started between the reads: the running list's copy.
+    EXPECT_EQ(joined[1], runningNow);
+    EXPECT_EQ(joined[2], stillRunning);
 }

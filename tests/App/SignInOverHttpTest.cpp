@@ -67,6 +67,7 @@ TEST_F(SignInOverHttp, RegistersSignsInRefreshesAndSignsOut)
     EXPECT_EQ(stopped.seconds, 9000);
     EXPECT_EQ(stopped.notes, u"Wireframes");
     EXPECT_EQ(stopped.clientName, u"Acme");
+    endTurn();
     EXPECT_EQ(m_services.state->stored()->entries, model.entries());
     EXPECT_EQ(model.menuBarText(), QStringLiteral("0:40"));
     const std::optional<Credentials> credentials = m_services.tokens->stored();

@@ -75,6 +75,7 @@ TEST_F(SignOut, RevokesFirstThenForgetsEveryLocalTraceOfTheAccount)
     EXPECT_FALSE(model.menuBarText());
     // Cleared, then saved again empty.
     EXPECT_EQ(m_services.state->clears(), 1);
+    endTurn();
     ASSERT_TRUE(m_services.state->stored());
     EXPECT_EQ(*m_services.state->stored(), (PersistedState{std::nullopt, std::nullopt, Catalog::empty, {}, {}, now()}));
     // What belongs to this Mac rather than to the account stays.

@@ -149,9 +149,10 @@ TEST_F(SyncOverHttp, DrainsMixedOperationsThroughABurstOfRefusalsWithNothingLost
 
     engine->kick();
     settle();
-    // The refused operations wait as long as the server asked; the others went ahead.
+    // The refused operations wait as long as the server asked; the others went ahead, except the
+    // restart of 1004, the timer that runs here: it waits for B's start, stopped since.
     EXPECT_EQ(scheduler.nextDue(), t0.addSecs(10));
-    EXPECT_EQ(host.ops.size(), 5);
+    EXPECT_EQ(host.ops.size(), 6);
     advance(10s);
     EXPECT_EQ(scheduler.nextDue(), t0.addSecs(30));
     advance(20s);
@@ -163,12 +164,12 @@ TEST_F(SyncOverHttp, DrainsMixedOperationsThroughABurstOfRefusalsWithNothingLost
             "DELETE /v2/time_entries/1002 200",
             "PATCH /v2/time_entries/1003/stop 200",
             "POST /v2/time_entries 503",
-            "PATCH /v2/time_entries/1004/restart 200",
             "PATCH /v2/time_entries/1001 200",
             "POST /v2/time_entries 201",
             "PATCH /v2/time_entries/2001 200",
             "POST /v2/time_entries 201",
             "PATCH /v2/time_entries/2002/stop 200",
+            "PATCH /v2/time_entries/1004/restart 200",
         }));
     EXPECT_TRUE(host.ops.isEmpty());
     EXPECT_EQ(scheduler.pendingCount(), 0);
@@ -185,9 +186,9 @@ TEST_F(SyncOverHttp, DrainsMixedOperationsThroughABurstOfRefusalsWithNothingLost
         EXPECT_EQ(state.entry(1001)->notes, QStringLiteral("Wireframes v2"));
         EXPECT_FALSE(state.entry(1003)->isRunning());
         EXPECT_DOUBLE_EQ(state.entry(1003)->hoursBeforeRun, 1.0);
-        // Restarted at t0, then stopped by the service when B's timer started 30 s later.
-        EXPECT_FALSE(state.entry(1004)->isRunning());
-        EXPECT_DOUBLE_EQ(state.entry(1004)->hoursBeforeRun, 0.25 + 30.0 / 3600);
+        // Restarted after B's timer started and stopped, so the service left it running, as here.
+        EXPECT_TRUE(state.entry(1004)->isRunning());
+        EXPECT_DOUBLE_EQ(state.entry(1004)->hoursBeforeRun, 0.25);
         const test::FakeEntry* a = state.entry(2001);
         EXPECT_EQ(a->notes, QStringLiteral("Offline work, reviewed"));
         EXPECT_DOUBLE_EQ(a->hoursBeforeRun, 0.5);

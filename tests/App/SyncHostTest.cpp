@@ -29,24 +29,31 @@ protected:
     }
 
     AppModel& model() { return *m_model; }
-    qsizetype saves() const { return m_services.state->saves().size(); }
+    // Saves made by the end of the current turn.
+    qsizetype saves() const
+    {
+        endTurn();
+        return m_services.state->saves().size();
+    }
 
     QDateTime t0 = now();
 };
 
-Op waiting(qint64 entryId, OpAction action = OpAction::update({EntryField::Notes}))
+Op waiting(qint64 entryId, OpAction action = OpAction::update({ EntryField::Notes }))
 {
-    return Op{QStringLiteral("op-%1").arg(entryId), entryId, std::move(action), 0, QDateTime(QDate(2025, 11, 19), QTime(9, 0), Qt::UTC),
-        QDateTime(QDate(2025, 11, 19), QTime(9, 0), Qt::UTC), true};
+    return Op { QStringLiteral("op-%1").arg(entryId), entryId, std::move(action), 0,
+        QDateTime(QDate(2025, 11, 19), QTime(9, 0), Qt::UTC), QDateTime(QDate(2025, 11, 19), QTime(9, 0), Qt::UTC),
+        true };
 }
 
 } // namespace
 
 TEST_F(ModelAsSyncHost, ACreatedEntryTakesTheServersIdAndLockOnly)
 {
-    LocalEntry running = entry(QStringLiteral("LOCAL"), -1, QStringLiteral("2025-11-19"), 10, 100, t0, 0, t0.addSecs(-30));
+    LocalEntry running
+        = entry(QStringLiteral("LOCAL"), -1, QStringLiteral("2025-11-19"), 10, 100, t0, 0, t0.addSecs(-30));
     running.notes = QStringLiteral("Mine");
-    SyncHost& host = launchWith({running, entry(QStringLiteral("e5"), 5, QStringLiteral("2025-11-18"), 10, 100, t0)});
+    SyncHost& host = launchWith({ running, entry(QStringLiteral("e5"), 5, QStringLiteral("2025-11-18"), 10, 100, t0) });
     TimeEntryDTO server = serverEntry(42, QStringLiteral("2025-11-20"), 30, 300, t0.addSecs(5), 3);
     server.isLocked = true;
     server.notes = QStringLiteral("Theirs");
@@ -73,7 +80,7 @@ TEST_F(ModelAsSyncHost, ACreatedEntryReplacesTheCopyARefreshBroughtWhileItWasOnI
     const LocalEntry copy = entry(QStringLiteral("e42"), 42, QStringLiteral("2025-11-19"), 10, 100, t0, 0, t0);
     const TimeEntryDTO server = serverEntry(42, QStringLiteral("2025-11-19"), 10, 100, t0);
 
-    SyncHost& host = launchWith({copy, mine});
+    SyncHost& host = launchWith({ copy, mine });
     host.entryCreated(-1, server);
     ASSERT_EQ(model().entries().size(), 1);
     EXPECT_EQ(model().entries()[0].key, u"LOCAL");
@@ -82,16 +89,16 @@ TEST_F(ModelAsSyncHost, ACreatedEntryReplacesTheCopyARefreshBroughtWhileItWasOnI
 
     // Discarded meanwhile: its delete now waits for the server's id, and the copy goes too.
     m_model.reset();
-    SyncHost& discarded = launchWith({copy}, {waiting(42, OpAction::remove())});
+    SyncHost& discarded = launchWith({ copy }, { waiting(42, OpAction::remove()) });
     discarded.entryCreated(-1, server);
     EXPECT_TRUE(model().entries().isEmpty());
     EXPECT_TRUE(savedAsShown());
 
     // Without the delete, an entry of that id is left alone.
     m_model.reset();
-    SyncHost& unrelated = launchWith({copy});
+    SyncHost& unrelated = launchWith({ copy });
     unrelated.entryCreated(-1, server);
-    EXPECT_EQ(model().entries(), QList<LocalEntry>{copy});
+    EXPECT_EQ(model().entries(), QList<LocalEntry> { copy });
 }
 
 TEST_F(ModelAsSyncHost, AServerCopyReplacesTheEntryOnlyWhenNothingOfItWaits)
@@ -103,15 +110,15 @@ TEST_F(ModelAsSyncHost, AServerCopyReplacesTheEntryOnlyWhenNothingOfItWaits)
     server.isLocked = true;
 
     // The operation just sent is still queued: only the lock is taken.
-    SyncHost& host = launchWith({local}, {waiting(5)});
+    SyncHost& host = launchWith({ local }, { waiting(5) });
     host.entryFromServer(server);
     LocalEntry locked = local;
     locked.isLocked = true;
-    EXPECT_EQ(model().entries(), QList<LocalEntry>{locked});
+    EXPECT_EQ(model().entries(), QList<LocalEntry> { locked });
     EXPECT_TRUE(savedAsShown());
 
     m_model.reset();
-    SyncHost& idle = launchWith({local}, {waiting(6)});
+    SyncHost& idle = launchWith({ local }, { waiting(6) });
     idle.entryFromServer(server);
     const LocalEntry& rebuilt = model().entries().first();
     EXPECT_EQ(rebuilt.key, u"LOCAL");
@@ -130,9 +137,9 @@ TEST_F(ModelAsSyncHost, AServerCopyReplacesTheEntryOnlyWhenNothingOfItWaits)
 
 TEST_F(ModelAsSyncHost, ADeletedEntryGoesWithEveryCopyAndTheStateIsSavedEvenWhenNoneWasThere)
 {
-    SyncHost& host = launchWith({entry(QStringLiteral("a"), 5, QStringLiteral("2025-11-18"), 10, 100, t0),
+    SyncHost& host = launchWith({ entry(QStringLiteral("a"), 5, QStringLiteral("2025-11-18"), 10, 100, t0),
         entry(QStringLiteral("b"), 6, QStringLiteral("2025-11-18"), 10, 100, t0),
-        entry(QStringLiteral("c"), 5, QStringLiteral("2025-11-18"), 10, 100, t0)});
+        entry(QStringLiteral("c"), 5, QStringLiteral("2025-11-18"), 10, 100, t0) });
     host.entryDeleted(5);
     ASSERT_EQ(model().entries().size(), 1);
     EXPECT_EQ(model().entries()[0].key, u"b");
@@ -144,8 +151,8 @@ TEST_F(ModelAsSyncHost, ADeletedEntryGoesWithEveryCopyAndTheStateIsSavedEvenWhen
 
 TEST_F(ModelAsSyncHost, ARefusalMarksTheEntryAndAlwaysShowsTheServersReason)
 {
-    SyncHost& host = launchWith({entry(QStringLiteral("a"), 5, QStringLiteral("2025-11-18"), 10, 100, t0),
-        entry(QStringLiteral("b"), 5, QStringLiteral("2025-11-18"), 10, 100, t0)});
+    SyncHost& host = launchWith({ entry(QStringLiteral("a"), 5, QStringLiteral("2025-11-18"), 10, 100, t0),
+        entry(QStringLiteral("b"), 5, QStringLiteral("2025-11-18"), 10, 100, t0) });
     host.rejected(waiting(5), QStringLiteral("The entry is locked."));
     EXPECT_EQ(model().entries()[0].error, QStringLiteral("The entry is locked."));
     EXPECT_FALSE(model().entries()[1].error);
@@ -164,8 +171,8 @@ TEST_F(ModelAsSyncHost, ARefusalMarksTheEntryAndAlwaysShowsTheServersReason)
 
 TEST_F(ModelAsSyncHost, StatusReportsAndTheSignInTheServerEnded)
 {
-    const QList<LocalEntry> entries{entry(QStringLiteral("a"), 5, QStringLiteral("2025-11-18"), 10, 100, t0)};
-    const QList<Op> queue{waiting(5)};
+    const QList<LocalEntry> entries { entry(QStringLiteral("a"), 5, QStringLiteral("2025-11-18"), 10, 100, t0) };
+    const QList<Op> queue { waiting(5) };
     SyncHost& host = launchWith(entries, queue);
     QSignalSpy statuses(&model(), &AppModel::syncStatusDidChange);
     // The engine is sending the waiting change: it has reported syncing already.

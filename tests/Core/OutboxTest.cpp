@@ -1,7 +1,6 @@
+#include "Core/Outbox.h"
 #include "Core/JsonReader.h"
 #include "Core/JsonWriter.h"
-#include "Core/Outbox.h"
-
 
 #include <gtest/gtest.h>
 
@@ -16,12 +15,18 @@ const QDateTime t0 = QDateTime::fromSecsSinceEpoch(1'700'000'000, Qt::UTC);
 // A small builder so each case reads as the queue it describes.
 Op op(const char* id, qint64 entryId, OpAction action, bool inflight = false, qint64 attempts = 0, int dueInSeconds = 0)
 {
-    Op result{QString::fromLatin1(id), entryId, std::move(action), attempts, t0.addSecs(dueInSeconds), t0, inflight};
+    Op result { QString::fromLatin1(id), entryId, std::move(action), attempts, t0.addSecs(dueInSeconds), t0, inflight };
     return result;
 }
 
-OpAction create(const char* key, bool running = false) { return OpAction::create(QString::fromLatin1(key), running); }
-OpAction update(QList<EntryField> fields) { return OpAction::update(std::move(fields)); }
+OpAction create(const char* key, bool running = false)
+{
+    return OpAction::create(QString::fromLatin1(key), running);
+}
+OpAction update(QList<EntryField> fields)
+{
+    return OpAction::update(std::move(fields));
+}
 
 QStringList ids(const QList<Op>& queue)
 {
@@ -45,44 +50,47 @@ TEST(OutboxEnqueue, MergesWithTheEntrysLastPendingOperation)
     };
     const Op pendingCreate = op("c", 1, create("k"));
     const Op inflightCreate = op("c", 1, create("k"), true);
-    const Op notesUpdate = op("u", 1, update({F::Notes, F::Hours}), false, 2, 30);
+    const Op notesUpdate = op("u", 1, update({ F::Notes, F::Hours }), false, 2, 30);
     const Case cases[] = {
-        {"update absorbed by a pending create", {pendingCreate}, op("n", 1, update({F::Notes})), {pendingCreate}},
-        {"update after an in-flight create is appended", {inflightCreate}, op("n", 1, update({F::Notes})),
-            {inflightCreate, op("n", 1, update({F::Notes}))}},
-        {"updates merge in place, new fields tested against the old list only", {notesUpdate},
-            op("n", 1, update({F::Hours, F::Date, F::Date})),
-            {op("u", 1, update({F::Notes, F::Hours, F::Date, F::Date}), false, 2, 30)}},
-        {"update after an in-flight update is appended", {op("u", 1, update({F::Notes}), true)},
-            op("n", 1, update({F::Hours})), {op("u", 1, update({F::Notes}), true), op("n", 1, update({F::Hours}))}},
-        {"update after a stop is appended", {op("s", 1, OpAction::stop())}, op("n", 1, update({F::Notes})),
-            {op("s", 1, OpAction::stop()), op("n", 1, update({F::Notes}))}},
-        {"update of another entry is appended", {pendingCreate}, op("n", 2, update({F::Notes})),
-            {pendingCreate, op("n", 2, update({F::Notes}))}},
-        {"delete of a never-sent entry removes everything and sends nothing",
-            {pendingCreate, op("u", 1, update({F::Notes})), op("o", 2, OpAction::stop())}, op("d", 1, OpAction::remove()),
-            {op("o", 2, OpAction::stop())}},
-        {"delete behind an in-flight create drops the pending rest and is appended",
-            {inflightCreate, op("u", 1, update({F::Notes}))}, op("d", 1, OpAction::remove()),
-            {inflightCreate, op("d", 1, OpAction::remove())}},
-        {"delete behind an in-flight stop keeps the stop", {op("s", 1, OpAction::stop(), true)}, op("d", 1, OpAction::remove()),
-            {op("s", 1, OpAction::stop(), true), op("d", 1, OpAction::remove())}},
-        {"delete of a server entry drops its pending operations", {op("u", 5, update({F::Notes})), op("r", 5, OpAction::restart())},
-            op("d", 5, OpAction::remove()), {op("d", 5, OpAction::remove())}},
-        {"stop turns a pending running create into a stopped one", {op("c", 1, create("k", true))}, op("s", 1, OpAction::stop()),
-            {op("c", 1, create("k", false))}},
-        {"restart turns a pending stopped create into a running one", {pendingCreate}, op("r", 1, OpAction::restart()),
-            {op("c", 1, create("k", true))}},
-        {"restart after a pending running create is appended", {op("c", 1, create("k", true))}, op("r", 1, OpAction::restart()),
-            {op("c", 1, create("k", true)), op("r", 1, OpAction::restart())}},
-        {"stop after an in-flight running create is appended", {op("c", 1, create("k", true), true)}, op("s", 1, OpAction::stop()),
-            {op("c", 1, create("k", true), true), op("s", 1, OpAction::stop())}},
-        {"restart after a stop is appended", {op("s", 1, OpAction::stop())}, op("r", 1, OpAction::restart()),
-            {op("s", 1, OpAction::stop()), op("r", 1, OpAction::restart())}},
-        {"a create with a key already queued for any entry is dropped", {op("c", 7, create("k"), true)}, op("x", 8, create("k")),
-            {op("c", 7, create("k"), true)}},
-        {"a create with a new key is appended", {pendingCreate}, op("x", 2, create("k2", true)),
-            {pendingCreate, op("x", 2, create("k2", true))}},
+        { "update absorbed by a pending create", { pendingCreate }, op("n", 1, update({ F::Notes })),
+            { pendingCreate } },
+        { "update after an in-flight create is appended", { inflightCreate }, op("n", 1, update({ F::Notes })),
+            { inflightCreate, op("n", 1, update({ F::Notes })) } },
+        { "updates merge in place, new fields tested against the old list only", { notesUpdate },
+            op("n", 1, update({ F::Hours, F::Date, F::Date })),
+            { op("u", 1, update({ F::Notes, F::Hours, F::Date, F::Date }), false, 2, 30) } },
+        { "update after an in-flight update is appended", { op("u", 1, update({ F::Notes }), true) },
+            op("n", 1, update({ F::Hours })),
+            { op("u", 1, update({ F::Notes }), true), op("n", 1, update({ F::Hours })) } },
+        { "update after a stop is appended", { op("s", 1, OpAction::stop()) }, op("n", 1, update({ F::Notes })),
+            { op("s", 1, OpAction::stop()), op("n", 1, update({ F::Notes })) } },
+        { "update of another entry is appended", { pendingCreate }, op("n", 2, update({ F::Notes })),
+            { pendingCreate, op("n", 2, update({ F::Notes })) } },
+        { "delete of a never-sent entry removes everything and sends nothing",
+            { pendingCreate, op("u", 1, update({ F::Notes })), op("o", 2, OpAction::stop()) },
+            op("d", 1, OpAction::remove()), { op("o", 2, OpAction::stop()) } },
+        { "delete behind an in-flight create drops the pending rest and is appended",
+            { inflightCreate, op("u", 1, update({ F::Notes })) }, op("d", 1, OpAction::remove()),
+            { inflightCreate, op("d", 1, OpAction::remove()) } },
+        { "delete behind an in-flight stop keeps the stop", { op("s", 1, OpAction::stop(), true) },
+            op("d", 1, OpAction::remove()), { op("s", 1, OpAction::stop(), true), op("d", 1, OpAction::remove()) } },
+        { "delete of a server entry drops its pending operations",
+            { op("u", 5, update({ F::Notes })), op("r", 5, OpAction::restart()) }, op("d", 5, OpAction::remove()),
+            { op("d", 5, OpAction::remove()) } },
+        { "stop turns a pending running create into a stopped one", { op("c", 1, create("k", true)) },
+            op("s", 1, OpAction::stop()), { op("c", 1, create("k", false)) } },
+        { "restart turns a pending stopped create into a running one", { pendingCreate },
+            op("r", 1, OpAction::restart()), { op("c", 1, create("k", true)) } },
+        { "restart after a pending running create is appended", { op("c", 1, create("k", true)) },
+            op("r", 1, OpAction::restart()), { op("c", 1, create("k", true)), op("r", 1, OpAction::restart()) } },
+        { "stop after an in-flight running create is appended", { op("c", 1, create("k", true), true) },
+            op("s", 1, OpAction::stop()), { op("c", 1, create("k", true), true), op("s", 1, OpAction::stop()) } },
+        { "restart after a stop is appended", { op("s", 1, OpAction::stop()) }, op("r", 1, OpAction::restart()),
+            { op("s", 1, OpAction::stop()), op("r", 1, OpAction::restart()) } },
+        { "a create with a key already queued for any entry is dropped", { op("c", 7, create("k"), true) },
+            op("x", 8, create("k")), { op("c", 7, create("k"), true) } },
+        { "a create with a new key is appended", { pendingCreate }, op("x", 2, create("k2", true)),
+            { pendingCreate, op("x", 2, create("k2", true)) } },
     };
     for (const Case& c : cases)
         EXPECT_EQ(Outbox::enqueue(c.queue, c.added), c.expected) << c.name;
@@ -92,9 +100,9 @@ TEST(OutboxEnqueue, StopThenRestartFlipsTheCreateBackAndForth)
 {
     QList<Op> queue = Outbox::enqueue({}, op("c", -1, create("k", true)));
     queue = Outbox::enqueue(queue, op("s", -1, OpAction::stop()));
-    EXPECT_EQ(queue, QList<Op>{op("c", -1, create("k", false))});
+    EXPECT_EQ(queue, QList<Op> { op("c", -1, create("k", false)) });
     queue = Outbox::enqueue(queue, op("r", -1, OpAction::restart()));
-    EXPECT_EQ(queue, QList<Op>{op("c", -1, create("k", true))});
+    EXPECT_EQ(queue, QList<Op> { op("c", -1, create("k", true)) });
 }
 
 TEST(OutboxNextReady, PicksTheFirstDueOperationInPerEntryOrder)
@@ -106,21 +114,40 @@ TEST(OutboxNextReady, PicksTheFirstDueOperationInPerEntryOrder)
         std::optional<QDateTime> expectedWake;
     };
     const Case cases[] = {
-        {"empty queue", {}, std::nullopt, std::nullopt},
-        {"another entry goes ahead of one backing off",
-            {op("A1", 1, OpAction::stop(), false, 1, 30), op("A2", 1, OpAction::restart()), op("B1", 2, OpAction::stop())},
-            QStringLiteral("B1"), t0.addSecs(30)},
-        {"an in-flight operation blocks its entry without a wake", {op("A1", 1, OpAction::stop(), true), op("A2", 1, OpAction::restart())},
-            std::nullopt, std::nullopt},
-        {"due exactly now counts as due", {op("A1", 1, OpAction::stop())}, QStringLiteral("A1"), std::nullopt},
-        {"only backing-off operations give the earliest wake",
-            {op("A1", 1, OpAction::stop(), false, 1, 50), op("B1", 2, OpAction::stop(), false, 1, 20), op("C1", 3, OpAction::stop(), false, 1, 40)},
-            std::nullopt, t0.addSecs(20)},
-        {"later operations of a blocked entry do not count for the wake",
-            {op("A1", 1, OpAction::stop(), false, 1, 50), op("A2", 1, OpAction::restart(), false, 1, 5)}, std::nullopt, t0.addSecs(50)},
-        {"the wake covers only operations met before the returned one",
-            {op("A1", 1, OpAction::stop(), false, 1, 50), op("B1", 2, OpAction::stop()), op("C1", 3, OpAction::stop(), false, 1, 10)},
-            QStringLiteral("B1"), t0.addSecs(50)},
+        { "empty queue", {}, std::nullopt, std::nullopt },
+        { "another entry goes ahead of one backing off",
+            { op("A1", 1, OpAction::stop(), false, 1, 30), op("A2", 1, OpAction::restart()),
+                op("B1", 2, OpAction::stop()) },
+            QStringLiteral("B1"), t0.addSecs(30) },
+        { "an in-flight operation blocks its entry without a wake",
+            { op("A1", 1, OpAction::stop(), true), op("A2", 1, OpAction::restart()) }, std::nullopt, std::nullopt },
+        { "due exactly now counts as due", { op("A1", 1, OpAction::stop()) }, QStringLiteral("A1"), std::nullopt },
+        { "only backing-off operations give the earliest wake",
+            { op("A1", 1, OpAction::stop(), false, 1, 50), op("B1", 2, OpAction::stop(), false, 1, 20),
+                op("C1", 3, OpAction::stop(), false, 1, 40) },
+            std::nullopt, t0.addSecs(20) },
+        { "later operations of a blocked entry do not count for the wake",
+            { op("A1", 1, OpAction::stop(), false, 1, 50), op("A2", 1, OpAction::restart(), false, 1, 5) },
+            std::nullopt, t0.addSecs(50) },
+        { "the wake covers only operations met before the returned one",
+            { op("A1", 1, OpAction::stop(), false, 1, 50), op("B1", 2, OpAction::stop()),
+                op("C1", 3, OpAction::stop(), false, 1, 10) },
+            QStringLiteral("B1"), t0.addSecs(50) },
+        {"the running entry's start waits for a stopped entry's start that backs off",
+            {op("A1", 1, create("a", true), false, 1, 30), op("A2", 1, OpAction::stop()), op("B1", 2, create("b", true)),
+                op("C1", 3, OpAction::stop())},
+            QStringLiteral("C1"), t0.addSecs(30)},
+        {"the running entry's start waits for a stopped entry's start in flight",
+            {op("A1", 1, OpAction::restart(), true), op("A2", 1, OpAction::stop()), op("B1", 2, OpAction::restart())}, std::nullopt,
+            std::nullopt},
+        {"the running entry's start waits even when it was queued first",
+            {op("B1", 2, create("b", true)), op("A1", 1, OpAction::restart()), op("A2", 1, OpAction::stop())}, QStringLiteral("A1"),
+            std::nullopt},
+        {"a discarded entry's start counts as stopped",
+            {op("B1", 2, OpAction::restart()), op("A1", 1, OpAction::restart(), false, 1, 10), op("A2", 1, OpAction::remove())},
+            std::nullopt, t0.addSecs(10)},
+        {"the running entry's start goes ahead of a logged entry that backs off",
+            {op("A1", 1, create("a", false), false, 1, 30), op("B1", 2, create("b", true))}, QStringLiteral("B1"), t0.addSecs(30)},
     };
     for (const Case& c : cases) {
         const Outbox::Ready ready = Outbox::nextReady(c.queue, t0);
@@ -138,20 +165,20 @@ TEST(OutboxRetryLater, BacksOffExponentiallyWithJitterAndAFloor)
         qint64 expectedMilliseconds;
     };
     const Case cases[] = {
-        {0, 0.0, 0, 750},       // first retry: base 1 s × 0.75
-        {0, 1.0, 0, 1250},      // × 1.25
-        {0, 0.5, 0, 1000},
-        {1, 0.5, 0, 2000},      // base 2
-        {5, 0.5, 0, 32000},     // base 32
-        {6, 0.0, 0, 45000},     // base capped at 60
-        {9, 1.0, 0, 75000},     // the cap with the largest jitter
-        {0, 0.0, 120, 120000},  // a floor above the jittered delay is used exactly
-        {9, 1.0, 70, 75000},    // a floor below it is not
-        {0, 0.0, 0.75, 750},    // equal floor and delay
-        {0, 0.0, 1e300, qint64(1e15)}, // an absurd retry-after cannot overflow the clock
+        { 0, 0.0, 0, 750 }, // first retry: base 1 s × 0.75
+        { 0, 1.0, 0, 1250 }, // × 1.25
+        { 0, 0.5, 0, 1000 }, { 1, 0.5, 0, 2000 }, // base 2
+        { 5, 0.5, 0, 32000 }, // base 32
+        { 6, 0.0, 0, 45000 }, // base capped at 60
+        { 9, 1.0, 0, 75000 }, // the cap with the largest jitter
+        { 0, 0.0, 120, 120000 }, // a floor above the jittered delay is used exactly
+        { 9, 1.0, 70, 75000 }, // a floor below it is not
+        { 0, 0.0, 0.75, 750 }, // equal floor and delay
+        { 0, 0.0, 1e300, qint64(1e15) }, // an absurd retry-after cannot overflow the clock
     };
     for (const Case& c : cases) {
-        const QList<Op> queue{op("other", 2, OpAction::stop()), op("x", 1, OpAction::stop(), true, c.attemptsBefore)};
+        const QList<Op> queue { op("other", 2, OpAction::stop()),
+            op("x", 1, OpAction::stop(), true, c.attemptsBefore) };
         const QList<Op> result = Outbox::retryLater(queue, QStringLiteral("x"), t0, c.random, c.minDelay);
         ASSERT_EQ(ids(result), ids(queue));
         EXPECT_EQ(result[0], queue[0]);
@@ -166,7 +193,7 @@ TEST(OutboxRetryLater, BacksOffExponentiallyWithJitterAndAFloor)
 
 TEST(OutboxRetryLater, AttemptsSaturateInsteadOfOverflowing)
 {
-    const QList<Op> queue{op("x", 1, OpAction::stop(), true, std::numeric_limits<qint64>::max())};
+    const QList<Op> queue { op("x", 1, OpAction::stop(), true, std::numeric_limits<qint64>::max()) };
     const QList<Op> result = Outbox::retryLater(queue, QStringLiteral("x"), t0, 0.5, 0);
     EXPECT_EQ(result[0].attempts, std::numeric_limits<qint64>::max());
     EXPECT_EQ(t0.msecsTo(result[0].notBefore), 60000);
@@ -174,10 +201,10 @@ TEST(OutboxRetryLater, AttemptsSaturateInsteadOfOverflowing)
 
 TEST(OutboxRewrites, ReleaseRemapInflightRemove)
 {
-    const QList<Op> queue{
+    const QList<Op> queue {
         op("failed", 1, OpAction::stop(), false, 3, 40),
-        op("fresh", 2, OpAction::stop(), false, 0, 40),   // never failed: left alone
-        op("due", 3, OpAction::stop(), false, 2, -5),     // already due: left alone
+        op("fresh", 2, OpAction::stop(), false, 0, 40), // never failed: left alone
+        op("due", 3, OpAction::stop(), false, 2, -5), // already due: left alone
         op("create", -2, create("k")),
     };
     const QList<Op> released = Outbox::releaseBackoff(queue, t0);
@@ -195,16 +222,30 @@ TEST(OutboxRewrites, ReleaseRemapInflightRemove)
     EXPECT_TRUE(flagged[1].inflight);
     EXPECT_EQ(Outbox::setInflight(flagged, QStringLiteral("fresh"), false), queue);
 
-    EXPECT_EQ(ids(Outbox::remove(queue, QStringLiteral("fresh"))), (QStringList{"failed", "due", "create"}));
+    EXPECT_EQ(ids(Outbox::remove(queue, QStringLiteral("fresh"))), (QStringList { "failed", "due", "create" }));
     EXPECT_EQ(Outbox::remove(queue, QStringLiteral("none")), queue);
+}
+
+TEST(OutboxRewrites, RemoveDropsEveryOperationWithTheId)
+{
+    // The same id twice, as a queue saved by hand or by an older build may hold it: neither copy
+    // may be sent again after the first was answered.
+    const QList<Op> queue {
+        op("twice", 1, OpAction::stop(), true),
+        op("other", 2, OpAction::stop()),
+        op("twice", 1, OpAction::stop()),
+    };
+    EXPECT_EQ(ids(Outbox::remove(queue, QStringLiteral("twice"))), QStringList { "other" });
 }
 
 namespace {
 
-Op readOp(const char* json) { return Op::fromJson(JsonReader::fromBytes(QByteArray(json))); }
+Op readOp(const char* json)
+{
+    return Op::fromJson(JsonReader::fromBytes(QByteArray(json)));
+}
 
-template <typename Record>
-QByteArray written(const Record& record)
+template <typename Record> QByteArray written(const Record& record)
 {
     JsonWriter json;
     record.write(json);
@@ -226,10 +267,10 @@ QString errorOf(const char* json)
 TEST(OpJson, RoundTripsEveryActionInWholeSeconds)
 {
     const QDateTime fractional = t0.addMSecs(750);
-    const OpAction actions[] = {create("9F1C", true), update({F::Project, F::Task, F::Date, F::Notes, F::Hours}),
-        OpAction::remove(), OpAction::restart(), OpAction::stop()};
+    const OpAction actions[] = { create("9F1C", true), update({ F::Project, F::Task, F::Date, F::Notes, F::Hours }),
+        OpAction::remove(), OpAction::restart(), OpAction::stop() };
     for (const OpAction& action : actions) {
-        Op original{QStringLiteral("id-1"), -3, action, 4, fractional, t0, true};
+        Op original { QStringLiteral("id-1"), -3, action, 4, fractional, t0, true };
         const Op read = Op::fromJson(JsonReader::fromBytes(written(original)));
         original.notBefore = t0; // the saved form keeps whole seconds
         EXPECT_EQ(read, original);
@@ -238,7 +279,7 @@ TEST(OpJson, RoundTripsEveryActionInWholeSeconds)
 
 TEST(OpJson, WritesTheCaseAsTheOnlyMember)
 {
-    const Op op{QStringLiteral("a"), 5, update({F::Notes, F::Hours}), 0, t0, t0, false};
+    const Op op { QStringLiteral("a"), 5, update({ F::Notes, F::Hours }), 0, t0, t0, false };
     EXPECT_EQ(written(op),
         QByteArray(R"({"id":"a","entryId":5,"action":{"update":{"fields":["notes","hours"]}},"attempts":0,)"
                    R"("notBefore":"2023-11-14T22:13:20Z","createdAt":"2023-11-14T22:13:20Z","inflight":false})"));
@@ -248,9 +289,11 @@ TEST(OpJson, WritesTheCaseAsTheOnlyMember)
 TEST(OpJson, ReadsTolerantlyWhereTheFormAllows)
 {
     // Members that name no case are ignored; the values of value-less cases too.
-    EXPECT_EQ(readOp(R"({"id":"a","entryId":1,"action":{"create":{"key":"k","running":false},"extra":1},"attempts":0,)"
-                     R"("notBefore":"2023-11-14T22:13:20Z","createdAt":"2023-11-14T23:13:20+01:00","inflight":false,"more":true})")
-                  .action,
+    EXPECT_EQ(
+        readOp(
+            R"({"id":"a","entryId":1,"action":{"create":{"key":"k","running":false},"extra":1},"attempts":0,)"
+            R"("notBefore":"2023-11-14T22:13:20Z","createdAt":"2023-11-14T23:13:20+01:00","inflight":false,"more":true})")
+            .action,
         create("k"));
     EXPECT_EQ(readOp(R"({"id":"a","entryId":1,"action":{"stop":{"anything":[1]}},"attempts":0,)"
                      R"("notBefore":"2023-11-14T22:13:20Z","createdAt":"2023-11-14T22:13:20Z","inflight":false})")

@@ -1,6 +1,7 @@
 #include "Desktop/CallbackRelay.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QLocalSocket>
 #include <QTemporaryDir>
@@ -14,6 +15,8 @@
 
 #include <atomic>
 #include <functional>
+#include <memory>
+#include <vector>
 
 namespace quillmoor {
 namespace {
@@ -75,7 +78,7 @@ protected:
 TEST_F(CallbackRelayTest, HandsTheRedirectToTheRunningInstance)
 {
     ASSERT_TRUE(relay.listen()) << relay.errorString().toStdString();
-    EXPECT_TRUE(whileServing<bool>([&] { return CallbackRelay::handOver(redirect, scheme, name); }));
+    EXPECT_TRUE(whileServing<bool>([&] { return CallbackRelay::handOver(redirect, scheme, name).taken(); }));
     QCoreApplication::processEvents();
     ASSERT_EQ(received.size(), 1);
     EXPECT_EQ(received[0], redirect);
@@ -121,16 +124,16 @@ TEST_F(CallbackRelayTest, ASilentConnectionIsDroppedAfterTheTimeOut)
     EXPECT_EQ(answerTo(name, "quillmoor://oauth/callback?code=1"), QByteArray()) << "no newline: no answer";
     EXPECT_EQ(received.size(), 0);
     // The relay still serves.
-    EXPECT_TRUE(whileServing<bool>([&] { return CallbackRelay::handOver(redirect, scheme, name); }));
+    EXPECT_TRUE(whileServing<bool>([&] { return CallbackRelay::handOver(redirect, scheme, name).taken(); }));
 }
 
 TEST_F(CallbackRelayTest, TheSecondProcessSendsOnlyCallbackURLs)
 {
     ASSERT_TRUE(relay.listen());
     for (const char* url : {"https://q.test/", "file:///etc/passwd", "quillmoorx://oauth/callback"})
-        EXPECT_FALSE(CallbackRelay::handOver(QUrl(QString::fromLatin1(url)), scheme, name)) << url;
+        EXPECT_FALSE(CallbackRelay::handOver(QUrl(QString::fromLatin1(url)), scheme, name).taken()) << url;
     const QUrl tooLong(QStringLiteral("quillmoor://oauth/callback?code=") + QString(CallbackRelay::maxURLLength, u'a'));
-    EXPECT_FALSE(CallbackRelay::handOver(tooLong, scheme, name));
+    EXPECT_FALSE(CallbackRelay::handOver(tooLong, scheme, name).taken());
     QCoreApplication::processEvents();
     EXPECT_EQ(received.size(), 0);
 
@@ -141,9 +144,61 @@ TEST_F(CallbackRelayTest, TheSecondProcessSendsOnlyCallbackURLs)
         EXPECT_EQ(CallbackRelay::callbackURL(QString::fromLatin1(text), scheme).has_value(), accepted) << text;
 }
 
+TEST_F(CallbackRelayTest, TheArgumentAndTheSocketKeepOneLengthRule)
+{
+    ASSERT_TRUE(relay.listen());
+    const QString head = QStringLiteral("quillmoor://oauth/callback?code=");
+    // The bound holds for the encoded form that goes over the socket: "é" takes 6 bytes there.
+    const std::pair<QString, bool> texts[] = {
+        { head + QString(CallbackRelay::maxURLLength - head.size(), u'a'), true },
+        { head + QString(CallbackRelay::maxURLLength - head.size() + 1, u'a'), false },
+        { head + QString(20, u'\u00e9'), true },
+        { head + QString(700, u'\u00e9'), false }, // 1,432 bytes of UTF-8, 4,232 encoded
+    };
+    for (const auto& [text, fits] : texts) {
+        const std::optional<QUrl> url = CallbackRelay::callbackURL(text, scheme);
+        EXPECT_EQ(url.has_value(), fits) << text.size();
+        const bool taken
+            = whileServing<bool>([&] { return CallbackRelay::handOver(QUrl(text), scheme, name).taken(); });
+        EXPECT_EQ(taken, fits) << text.size();
+    }
+}
+
+TEST_F(CallbackRelayTest, APatientHandOverWaitsOutIdleConnectionsAndStopsAtARefusal)
+{
+    ASSERT_TRUE(relay.listen());
+    std::vector<std::unique_ptr<QLocalSocket>> idle;
+    for (int i = 0; i < CallbackRelay::maxConnections; ++i) {
+        idle.push_back(std::make_unique<QLocalSocket>());
+        idle.back()->connectToServer(name);
+        ASSERT_TRUE(idle.back()->waitForConnected(2000));
+    }
+    QCoreApplication::processEvents();
+
+    using Outcome = CallbackRelay::HandOverResult::Outcome;
+    const auto once
+        = whileServing<CallbackRelay::HandOverResult>([&] { return CallbackRelay::handOver(redirect, scheme, name); });
+    EXPECT_EQ(once.outcome, Outcome::unreachable) << "the relay is busy";
+    EXPECT_FALSE(once.failure.isEmpty());
+    const auto patient = whileServing<CallbackRelay::HandOverResult>(
+        [&] { return CallbackRelay::handOverPatiently(redirect, scheme, 3s, name, 1s); });
+    EXPECT_TRUE(patient.taken()) << patient.failure.toStdString();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(received, QList<QUrl> { redirect });
+
+    // A refusal is final: no waiting for it to change.
+    QElapsedTimer clock;
+    clock.start();
+    const auto refusal = whileServing<CallbackRelay::HandOverResult>([&] {
+        return CallbackRelay::handOverPatiently(QUrl(QStringLiteral("https://q.test/")), scheme, 3s, name, 1s);
+    });
+    EXPECT_EQ(refusal.outcome, Outcome::refused);
+    EXPECT_LT(clock.elapsed(), 1000);
+}
+
 TEST_F(CallbackRelayTest, WithoutARunningInstanceNothingIsHandedOver)
 {
-    EXPECT_FALSE(CallbackRelay::handOver(redirect, scheme, name, 200ms));
+    EXPECT_FALSE(CallbackRelay::handOver(redirect, scheme, name, 200ms).taken());
 }
 
 TEST_F(CallbackRelayTest, ASecondInstanceDoesNotTakeTheSocketOver)
@@ -151,7 +206,7 @@ TEST_F(CallbackRelayTest, ASecondInstanceDoesNotTakeTheSocketOver)
     ASSERT_TRUE(relay.listen());
     CallbackRelay second(scheme, name);
     EXPECT_FALSE(second.listen());
-    EXPECT_TRUE(whileServing<bool>([&] { return CallbackRelay::handOver(redirect, scheme, name); }));
+    EXPECT_TRUE(whileServing<bool>([&] { return CallbackRelay::handOver(redirect, scheme, name).taken(); }));
     QCoreApplication::processEvents();
     EXPECT_EQ(received.size(), 1);
 }
@@ -171,7 +226,7 @@ TEST_F(CallbackRelayTest, ASocketLeftBehindIsReplaced)
     ASSERT_TRUE(QFileInfo::exists(name));
 
     ASSERT_TRUE(relay.listen()) << relay.errorString().toStdString();
-    EXPECT_TRUE(whileServing<bool>([&] { return CallbackRelay::handOver(redirect, scheme, name); }));
+    EXPECT_TRUE(whileServing<bool>([&] { return CallbackRelay::handOver(redirect, scheme, name).taken(); }));
 }
 
 } // namespace

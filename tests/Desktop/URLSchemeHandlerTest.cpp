@@ -40,6 +40,8 @@ TEST(URLSchemeHandler, TheEntryStartsTheAppOnTheURL)
     EXPECT_TRUE(entry.contains("\nMimeType=x-scheme-handler/quillmoor;\n"));
     EXPECT_TRUE(entry.contains("\nType=Application\n"));
     EXPECT_EQ(execLine(entry), "Exec=/usr/bin/quillmoor %u");
+    // The launcher's quick-add action starts the same program.
+    EXPECT_TRUE(entry.contains("\n[Desktop Action quick-add]\nName=Quick Add\nExec=/usr/bin/quillmoor --quick-add\n"));
 }
 
 TEST(URLSchemeHandler, TheProgramPathIsQuotedAndEscapedForTheExecLine)

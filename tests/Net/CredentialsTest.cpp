@@ -1,8 +1,6 @@
-#include "Core/JsonReader.h"
-#include "Desktop/DefaultsClientIdStore.h"
-#include "Desktop/QtKeychainBackend.h"
-#include "Net/AuthError.h"
 #include "Net/Credentials.h"
+#include "Core/JsonReader.h"
+#include "Net/AuthError.h"
 #include "Net/InMemoryTokenStore.h"
 #include "Net/KeychainTokenStore.h"
 #include "Net/MemoryClientIdStore.h"
@@ -10,8 +8,6 @@
 #include "support/MemoryKeychainBackend.h"
 
 #include <QDebug>
-#include <QRandomGenerator>
-#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -149,7 +145,7 @@ TEST_F(KeychainTokenStoreTest, ARefusedWriteFailsWithTheStatus)
         const auto outcome = await(store.save(sample()));
         const int status = update != 0 ? update : add;
         EXPECT_EQ(outcome.errorAs<AuthError>(),
-            AuthError::failed(QStringLiteral("The keyring refused to save your sign-in (%1).").arg(status)))
+            AuthError::failed(QStringLiteral("The Keychain refused to save your sign-in (%1).").arg(status)))
             << status;
         EXPECT_EQ(backend->count(), 0);
     }
@@ -184,23 +180,6 @@ TEST(InMemoryTokenStore, CountsEverySave)
     EXPECT_EQ(store.stored(), std::nullopt);
 }
 
-TEST(DefaultsClientIdStore, KeepsTheIdUnderItsKey)
-{
-    QTemporaryDir folder;
-    const QString file = folder.filePath(QStringLiteral("settings.ini"));
-    DefaultsClientIdStore store(QStringLiteral("oauth.clientId"), file);
-    EXPECT_EQ(store.load(), std::nullopt);
-    store.save(QStringLiteral("c-17"));
-    EXPECT_EQ(DefaultsClientIdStore(QStringLiteral("oauth.clientId"), file).load(), u"c-17");
-    EXPECT_EQ(QSettings(file, QSettings::IniFormat).value(QStringLiteral("oauth.clientId")).toString(), u"c-17");
-    store.clear();
-    EXPECT_EQ(store.load(), std::nullopt);
-
-    // What someone else left under the key that is not a text is no client id.
-    QSettings(file, QSettings::IniFormat).setValue(QStringLiteral("oauth.clientId"), QStringList{QStringLiteral("a"), QStringLiteral("b")});
-    EXPECT_EQ(store.load(), std::nullopt);
-}
-
 TEST(MemoryClientIdStore, KeepsTheIdInMemory)
 {
     MemoryClientIdStore store(QStringLiteral("c-1"));
@@ -209,28 +188,6 @@ TEST(MemoryClientIdStore, KeepsTheIdInMemory)
     EXPECT_EQ(store.load(), u"c-2");
     store.clear();
     EXPECT_EQ(store.load(), std::nullopt);
-}
-
-// The real Secret Service that scripts/test starts in its D-Bus session.
-TEST(KeychainTokenStore, WritesReadsAndClearsARealKeyringItem)
-{
-    if (qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"))
-        GTEST_SKIP() << "no D-Bus session (run through scripts/test)";
-    const QString service = QStringLiteral("app.quillmoor.Tests.%1").arg(QRandomGenerator::global()->generate64(), 0, 16);
-    KeychainTokenStore store(service, QStringLiteral("oauth"), std::make_shared<QtKeychainBackend>());
-
-    EXPECT_EQ(loaded(store), std::nullopt);
-    const auto first = await(store.save(sample()));
-    ASSERT_TRUE(first.succeeded()) << (first.errorAs<AuthError>() ? first.errorAs<AuthError>()->message().toStdString() : "");
-    EXPECT_EQ(loaded(store), sample());
-
-    Credentials next = sample();
-    next.accessToken = QStringLiteral("next");
-    ASSERT_TRUE(await(store.save(next)).succeeded());
-    EXPECT_EQ(loaded(store), next);
-
-    ASSERT_TRUE(await(store.clear()).succeeded());
-    EXPECT_EQ(loaded(store), std::nullopt);
 }
 
 } // namespace

@@ -16,7 +16,7 @@ namespace {
 
 const QString me = QStringLiteral("GET /v2/users/me");
 
-class NetworkTransportTest : public LoopbackFixture {};
+class NetworkTransportTest : public LoopbackFixture { };
 
 } // namespace
 
@@ -31,18 +31,19 @@ TEST_F(NetworkTransportTest, EveryStatusIsAnAnswerThatMapsToItsKind)
     };
     using Kind = APIError::Kind;
     const Case cases[] = {
-        {400, R"({"message":"Bad hours"})", "application/json", Kind::Invalid, "Bad hours"},
-        {422, R"({"error_description":"Too long"})", "application/json", Kind::Invalid, "Too long"},
-        {403, R"({"error":"forbidden"})", "application/json", Kind::Forbidden, "forbidden"},
-        {404, R"({"error":"Not Found"})", "application/json", Kind::NotFound, "Not Found"},
-        {409, "", "", Kind::Server, "Quillmoor answered 409."},
-        {429, R"({"message":"Slow down"})", "application/json", Kind::RateLimited, "Slow down"},
-        {500, R"({"message":"Oops"})", "application/json", Kind::Server, "Oops"},
-        {502, "<html><body><h1>502 Bad Gateway</h1></body></html>", "text/html", Kind::Server, "Quillmoor answered 502."},
-        {503, "", "", Kind::Server, "Quillmoor answered 503."},
+        { 400, R"({"message":"Bad hours"})", "application/json", Kind::Invalid, "Bad hours" },
+        { 422, R"({"error_description":"Too long"})", "application/json", Kind::Invalid, "Too long" },
+        { 403, R"({"error":"forbidden"})", "application/json", Kind::Forbidden, "forbidden" },
+        { 404, R"({"error":"Not Found"})", "application/json", Kind::NotFound, "Not Found" },
+        { 409, "", "", Kind::Server, "Quillmoor answered 409." },
+        { 429, R"({"message":"Slow down"})", "application/json", Kind::RateLimited, "Slow down" },
+        { 500, R"({"message":"Oops"})", "application/json", Kind::Server, "Oops" },
+        { 502, "<html><body><h1>502 Bad Gateway</h1></body></html>", "text/html", Kind::Server,
+            "Quillmoor answered 502." },
+        { 503, "", "", Kind::Server, "Quillmoor answered 503." },
     };
     for (const Case& c : cases) {
-        service.failNext(me, {c.status, {}, c.body, 0ms, c.contentType});
+        service.failNext(me, { c.status, {}, c.body, 0ms, c.contentType });
         const HTTPResponse response = answer(request("GET", "v2/users/me"));
         EXPECT_EQ(response.status, c.status);
         EXPECT_EQ(response.data, c.body);
@@ -64,9 +65,9 @@ TEST_F(NetworkTransportTest, EveryStatusIsAnAnswerThatMapsToItsKind)
 
 TEST_F(NetworkTransportTest, HeadersArriveLowerCasedAndRetryAfterIsRead)
 {
-    for (const auto& [value, seconds] : {std::pair<QByteArray, std::optional<double>>{"120", 120.0}, {"1.5", 1.5},
-             {"Wed, 21 Oct 2015 07:28:00 GMT", std::nullopt}}) {
-        service.failNext(me, {429, {{"Retry-After", value}, {"X-Request-ID", "Abc-1"}}, {}, 0ms, {}});
+    for (const auto& [value, seconds] : { std::pair<QByteArray, std::optional<double>> { "120", 120.0 }, { "1.5", 1.5 },
+             { "Wed, 21 Oct 2015 07:28:00 GMT", std::nullopt } }) {
+        service.failNext(me, { 429, { { "Retry-After", value }, { "X-Request-ID", "Abc-1" } }, {}, 0ms, {} });
         const HTTPResponse response = answer(request("GET", "v2/users/me"));
         EXPECT_EQ(response.headers.value("retry-after"), QString::fromLatin1(value));
         EXPECT_EQ(response.headers.value("x-request-id"), u"Abc-1") << "values keep their case";
@@ -76,7 +77,7 @@ TEST_F(NetworkTransportTest, HeadersArriveLowerCasedAndRetryAfterIsRead)
 
 TEST_F(NetworkTransportTest, AnAnswerWithoutABodyHasEmptyData)
 {
-    service.failNext(me, {204, {}, {}, 0ms, {}});
+    service.failNext(me, { 204, {}, {}, 0ms, {} });
     const HTTPResponse response = answer(request("GET", "v2/users/me"));
     EXPECT_EQ(response.status, 204);
     EXPECT_TRUE(response.data.isEmpty());
@@ -86,8 +87,9 @@ TEST_F(NetworkTransportTest, RequestsGoOutAsGiven)
 {
     const QByteArray body = R"({"notes":"Café ☕"})";
     service.withState([](FakeState& state) {
-        state.assignments = {{1, {401, "Web"}, std::nullopt, {101, "Acme"}, true, {{1, {301, "Design"}, true, true}}}};
-        state.entries = {stoppedEntry(9, "2025-03-04")};
+        state.assignments
+            = { { 1, { 401, "Web" }, std::nullopt, { 101, "Acme" }, true, { { 1, { 301, "Design" }, true, true } } } };
+        state.entries = { stoppedEntry(9, "2025-03-04") };
     });
     const HTTPResponse patched = answer(request("PATCH", "v2/time_entries/9", body));
     EXPECT_EQ(patched.status, 200);
@@ -116,7 +118,7 @@ TEST_F(NetworkTransportTest, RequestsGoOutAsGiven)
 TEST_F(NetworkTransportTest, ASlowAnswerPastTheTimeOutIsATransportFailure)
 {
     NetworkTransport impatient(300ms);
-    service.failNext(me, {0, {}, {}, 5s, {}});
+    service.failNext(me, { 0, {}, {}, 5s, {} });
     QElapsedTimer clock;
     clock.start();
     const auto outcome = await(impatient.send(request("GET", "v2/users/me")));
@@ -128,7 +130,7 @@ TEST_F(NetworkTransportTest, ASlowAnswerPastTheTimeOutIsATransportFailure)
     EXPECT_LT(clock.elapsed(), 3000);
 
     // A request may ask for less than the transport allows.
-    service.failNext(me, {0, {}, {}, 5s, {}});
+    service.failNext(me, { 0, {}, {}, 5s, {} });
     HTTPRequest hurried = request("GET", "v2/users/me");
     hurried.timeout = 300ms;
     clock.restart();
@@ -155,7 +157,7 @@ TEST_F(NetworkTransportTest, ARefusedConnectionIsATransportFailure)
 TEST_F(NetworkTransportTest, ARedirectIsAnAnswerAndIsNotFollowed)
 {
     const QByteArray elsewhere = (service.baseUrl().toString() + "v2/company").toLatin1();
-    service.failNext(me, {302, {{"Location", elsewhere}}, {}, 0ms, {}});
+    service.failNext(me, { 302, { { "Location", elsewhere } }, {}, 0ms, {} });
     const HTTPResponse response = answer(request("GET", "v2/users/me"));
     EXPECT_EQ(response.status, 302);
     EXPECT_EQ(response.header("Location"), QString::fromLatin1(elsewhere));
@@ -167,7 +169,7 @@ TEST_F(NetworkTransportTest, ARedirectIsAnAnswerAndIsNotFollowed)
 
 TEST_F(NetworkTransportTest, CookiesAreNeitherKeptNorSent)
 {
-    service.failNext(me, {200, {{"Set-Cookie", "session=abc; Path=/"}, {"Set-Cookie", "other=1"}}, "{}", 0ms});
+    service.failNext(me, { 200, { { "Set-Cookie", "session=abc; Path=/" }, { "Set-Cookie", "other=1" } }, "{}", 0ms });
     answer(request("GET", "v2/users/me"));
     answer(request("GET", "v2/users/me"));
     answer(request("GET", "v2/company"));
@@ -179,7 +181,7 @@ TEST_F(NetworkTransportTest, CookiesAreNeitherKeptNorSent)
 
 TEST_F(NetworkTransportTest, AnswersAreNeverTakenFromACache)
 {
-    service.failNext(me, {200, {{"Cache-Control", "public, max-age=3600"}, {"ETag", "\"v1\""}}, "{}", 0ms}, 2);
+    service.failNext(me, { 200, { { "Cache-Control", "public, max-age=3600" }, { "ETag", "\"v1\"" } }, "{}", 0ms }, 2);
     answer(request("GET", "v2/users/me"));
     answer(request("GET", "v2/users/me"));
     const QList<FakeRequest> log = service.requests();
@@ -189,9 +191,129 @@ TEST_F(NetworkTransportTest, AnswersAreNeverTakenFromACache)
 
 TEST_F(NetworkTransportTest, SomethingOtherThanHttpIsNoAnswer)
 {
-    for (const char* url : {"data:application/json,{}", "file:///etc/hostname"}) {
+    for (const char* url : { "data:application/json,{}", "file:///etc/hostname" }) {
         HTTPRequest odd;
         odd.url = QUrl(QString::fromLatin1(url));
         EXPECT_EQ(send(odd).errorAs<APIError>(), APIError::noAnswer()) << url;
     }
+}
+
+TEST_F(NetworkTransportTest, AnAnswerBrokenOffAfterItsStatusIsATransportFailure)
+{
+    using Cut = FakeDelivery::Cut;
+    // A write, which goes out once: Qt may send a read again after a broken answer and get a whole one.
+    const QString patch = QStringLiteral("PATCH /v2/time_entries/{id}");
+    const QByteArray entry = R"({"id":9,"spent_date":"2025-03-04","hours":1.0,"notes":"Logo","is_running":false})";
+    struct Case {
+        Cut cut;
+        int status;
+        int tries; // Qt takes a close for the end of the body only in some orders of events
+    };
+    for (const Case c :
+        { Case { Cut::MidBody, 200, 20 }, Case { Cut::MidBody, 503, 20 }, Case { Cut::StallMidBody, 200, 1 } }) {
+        for (int attempt = 0; attempt < c.tries; ++attempt) {
+            // A transport of its own, so that no connection of an earlier sending is reused.
+            NetworkTransport impatient(300ms);
+            FakeFault broken;
+            broken.status = c.status;
+            broken.body = entry;
+            broken.delivery.cut = c.cut;
+            service.failNext(patch, broken);
+            const auto outcome = await(impatient.send(request("PATCH", "v2/time_entries/9", R"({"notes":"Logo"})")));
+            ASSERT_FALSE(outcome.timedOut);
+            ASSERT_TRUE(outcome.errorAs<TransportError>())
+                << "half a body is no answer: " << c.status << ", cut " << int(c.cut) << ", got "
+                << (outcome.value ? outcome.value->data.size() : -1) << " bytes";
+        }
+    }
+}
+
+TEST_F(NetworkTransportTest, AnAnswerThatKeepsTricklingFailsAtTheRequestsDeadline)
+{
+    // Never still for long enough to stall, but never done either.
+    NetworkTransport patient(500ms);
+    FakeFault trickle;
+    trickle.status = 200;
+    trickle.body = QByteArray(200, ' ');
+    trickle.delivery.bytePace = 25ms;
+    service.failNext(me, trickle);
+    HTTPRequest hurried = request("GET", "v2/users/me");
+    hurried.timeout = 1s;
+    QElapsedTimer clock;
+    clock.start();
+    const auto outcome = await(patient.send(hurried));
+    const auto failure = outcome.errorAs<TransportError>();
+    ASSERT_TRUE(failure) << "answered after " << clock.elapsed() << " ms";
+    EXPECT_TRUE(failure->timedOut());
+    EXPECT_GE(clock.elapsed(), 900);
+    EXPECT_LT(clock.elapsed(), 3000);
+}
+
+TEST_F(NetworkTransportTest, AWriteGoesOutOnceWhenTheConnectionClosesBeforeTheAnswer)
+{
+    service.withState([](FakeState& state) { state.entries = { stoppedEntry(9, "2025-03-04") }; });
+    struct Case {
+        QByteArray method;
+        QString path;
+        std::optional<QByteArray> body;
+        QString route;
+    };
+    const Case writes[] = {
+        { "POST", "v2/time_entries", R"({"project_id":401,"task_id":301,"spent_date":"2025-03-04"})",
+            "POST /v2/time_entries" },
+        { "PATCH", "v2/time_entries/9", R"({"notes":"Logo"})", "PATCH /v2/time_entries/{id}" },
+        { "PATCH", "v2/time_entries/9/stop", std::nullopt, "PATCH /v2/time_entries/{id}/stop" },
+        { "DELETE", "v2/time_entries/9", std::nullopt, "DELETE /v2/time_entries/{id}" },
+    };
+    FakeFault lost;
+    lost.status = 200; // the route is not run: only the sendings count here
+    lost.delivery.cut = FakeDelivery::Cut::BeforeAnswer;
+    for (const Case& write : writes) {
+        service.failNext(write.route, lost);
+        const auto outcome = send(request(write.method, write.path, write.body));
+        EXPECT_TRUE(outcome.errorAs<TransportError>()) << write.route.toStdString();
+        EXPECT_EQ(service.requests(write.route).size(), 1) << write.route.toStdString();
+        service.clearRequests();
+    }
+}
+
+TEST_F(NetworkTransportTest, ABodyOverTheLimitIsDroppedUnreadAndTheStatusKept)
+{
+    constexpr qint64 limit = 1000;
+    struct Case {
+        int status;
+        QByteArray body;
+        bool tooLarge;
+    };
+    const Case cases[] = {
+        { 200, QByteArray(limit, ' '), false },
+        { 200, QByteArray(limit + 1, ' '), true },
+        { 503, QByteArray(limit + 1, ' '), true },
+    };
+    for (const Case& c : cases) {
+        service.failNext(me, { c.status, { { "X-Request-ID", "Abc-1" } }, c.body, 0ms, {} });
+        HTTPRequest bounded = request("GET", "v2/users/me");
+        bounded.maxAnswerBytes = limit;
+        const HTTPResponse response = answer(bounded);
+        EXPECT_EQ(response.status, c.status);
+        EXPECT_EQ(response.bodyTooLarge, c.tooLarge) << c.body.size();
+        EXPECT_EQ(response.data, c.tooLarge ? QByteArray() : c.body);
+        EXPECT_EQ(response.header("x-request-id"), u"Abc-1");
+    }
+}
+
+TEST_F(NetworkTransportTest, AHugeAnswerIsNotReadWhole)
+{
+    FakeFault huge;
+    huge.status = 200;
+    huge.delivery.fillerBytes = 300LL << 20;
+    service.failNext(me, huge);
+    QElapsedTimer clock;
+    clock.start();
+    const HTTPResponse response = answer(request("GET", "v2/users/me"));
+    EXPECT_TRUE(response.bodyTooLarge);
+    EXPECT_TRUE(response.data.isEmpty());
+    EXPECT_LT(clock.elapsed(), 5000);
+    EXPECT_LT(service.fillerSent(), 64LL << 20)
+        << "the transport stopped reading " << service.fillerSent() << " in " << clock.elapsed();
 }

@@ -24,12 +24,13 @@ namespace {
 using namespace std::chrono_literals;
 using test::await;
 
-const QStringList allScopes{QStringLiteral("quillmoor:read"), QStringLiteral("quillmoor:write"), QStringLiteral("offline_access")};
+const QStringList allScopes { QStringLiteral("quillmoor:read"), QStringLiteral("quillmoor:write"),
+    QStringLiteral("offline_access") };
 
 class SignInEndToEnd : public ::testing::Test {
 protected:
     test::TestClock clock;
-    test::FakeService service{test::FakeState::demo()};
+    test::FakeService service { test::FakeState::demo() };
     std::shared_ptr<NetworkTransport> transport = std::make_shared<NetworkTransport>();
     std::shared_ptr<test::MemoryKeychainBackend> keychain = std::make_shared<test::MemoryKeychainBackend>();
     std::shared_ptr<KeychainTokenStore> store = std::make_shared<KeychainTokenStore>(
@@ -45,7 +46,7 @@ protected:
         service.start();
         service.withState([&](test::FakeState& state) { state.fixedNow = clock.now(); });
         config.issuer = service.baseUrl();
-        oauth = std::make_unique<OAuthClient>(OAuthClient{config, transport});
+        oauth = std::make_unique<OAuthClient>(OAuthClient { config, transport });
         session = std::make_unique<AuthSession>(store, *oauth, clock.clock());
         api = std::make_unique<APIClient>(config.issuer, session.get(), transport);
     }
@@ -65,17 +66,17 @@ protected:
     // The authorization page as the sign-in flow opens it, answered by the fake server's consent.
     Authorization authorize()
     {
-        Authorization out{PKCE::randomURLSafe(16), PKCE::randomURLSafe(32), {}};
+        Authorization out { PKCE::randomURLSafe(16), PKCE::randomURLSafe(32), {} };
         QUrl page = config.endpoint(QStringLiteral("oauth/authorize"));
         QUrlQuery query;
         query.setQueryItems({
-            {QStringLiteral("response_type"), QStringLiteral("code")},
-            {QStringLiteral("client_id"), clientId},
-            {QStringLiteral("redirect_uri"), config.redirectURI},
-            {QStringLiteral("scope"), config.scope},
-            {QStringLiteral("state"), out.state},
-            {QStringLiteral("code_challenge"), PKCE::challenge(out.verifier)},
-            {QStringLiteral("code_challenge_method"), QStringLiteral("S256")},
+            { QStringLiteral("response_type"), QStringLiteral("code") },
+            { QStringLiteral("client_id"), clientId },
+            { QStringLiteral("redirect_uri"), config.redirectURI },
+            { QStringLiteral("scope"), config.scope },
+            { QStringLiteral("state"), out.state },
+            { QStringLiteral("code_challenge"), PKCE::challenge(out.verifier) },
+            { QStringLiteral("code_challenge_method"), QStringLiteral("S256") },
         });
         page.setQuery(query);
         HTTPRequest request;
@@ -113,10 +114,7 @@ protected:
 
     qsizetype tokenRequests() const { return service.requests(QStringLiteral("POST /oauth/token")).size(); }
 
-    std::optional<Credentials> current()
-    {
-        return await(session->current()).value.value_or(std::nullopt);
-    }
+    std::optional<Credentials> current() { return await(session->current()).value.value_or(std::nullopt); }
 };
 
 TEST_F(SignInEndToEnd, SignsInAndMakesEveryCallWithTheToken)
@@ -125,12 +123,17 @@ TEST_F(SignInEndToEnd, SignsInAndMakesEveryCallWithTheToken)
     EXPECT_EQ(credentials.scope, allScopes);
     EXPECT_EQ(credentials.expiresAt, clock.now().addSecs(3600));
     EXPECT_TRUE(credentials.refreshToken);
-    EXPECT_EQ(Credentials::fromJson(keychain->item(QStringLiteral("app.quillmoor.Tests"), QStringLiteral("oauth"))->data), credentials);
+    EXPECT_EQ(
+        Credentials::fromJson(keychain->item(QStringLiteral("app.quillmoor.Tests"), QStringLiteral("oauth"))->data),
+        credentials);
 
     EXPECT_EQ(await(api->me()).value.value_or(UserDTO()).firstName, u"Ada");
     EXPECT_EQ(await(api->company()).value.value_or(CompanyDTO()).name, u"Analytical Engines");
     EXPECT_EQ(await(api->projectAssignments()).value.value_or(QList<ProjectAssignmentDTO>()).size(), 4);
-    EXPECT_EQ(await(api->timeEntries(1, QStringLiteral("2000-01-01"), QStringLiteral("2100-01-01"))).value.value_or(QList<TimeEntryDTO>()).size(), 2);
+    EXPECT_EQ(await(api->timeEntries(1, QStringLiteral("2000-01-01"), QStringLiteral("2100-01-01")))
+                  .value.value_or(QList<TimeEntryDTO>())
+                  .size(),
+        2);
 
     NewTimeEntryBody body;
     body.projectId = 401;
@@ -154,7 +157,8 @@ TEST_F(SignInEndToEnd, SignsInAndMakesEveryCallWithTheToken)
     EXPECT_EQ(tokenRequests(), 1) << "the exchange only: the token stayed valid";
     for (const test::FakeRequest& request : service.requests()) {
         if (request.path.startsWith(QStringLiteral("/v2/"))) {
-            EXPECT_EQ(request.header("authorization"), "Bearer " + credentials.accessToken.toUtf8()) << request.route.toStdString();
+            EXPECT_EQ(request.header("authorization"), "Bearer " + credentials.accessToken.toUtf8())
+                << request.route.toStdString();
         }
     }
 }
@@ -225,7 +229,8 @@ TEST_F(SignInEndToEnd, SignOutWipesThenRevokesTheRefreshToken)
     ASSERT_EQ(revocations.size(), 2);
     EXPECT_TRUE(revocations[1].body.startsWith("token=")) << revocations[1].body.constData();
     EXPECT_EQ(revocations[1].status, 200);
-    EXPECT_FALSE(service.withState([&](test::FakeState& state) { return state.oauth.refreshTokens.contains(*credentials.refreshToken); }));
+    EXPECT_FALSE(service.withState(
+        [&](test::FakeState& state) { return state.oauth.refreshTokens.contains(*credentials.refreshToken); }));
 }
 
 TEST_F(SignInEndToEnd, TheAuthorizationAnswerTellsWhatHappened)
@@ -240,12 +245,12 @@ TEST_F(SignInEndToEnd, TheAuthorizationAnswerTellsWhatHappened)
         std::optional<QString> iss;
     };
     const Case cases[] = {
-        {test::FakeAuthorizeMode::Approve, true, true, std::nullopt, issuer},
-        {test::FakeAuthorizeMode::AccessDenied, false, true, QStringLiteral("access_denied"), issuer},
-        {test::FakeAuthorizeMode::WrongState, true, false, std::nullopt, issuer},
-        {test::FakeAuthorizeMode::WrongIssuer, true, true, std::nullopt, QStringLiteral("https://elsewhere.example")},
-        {test::FakeAuthorizeMode::MissingIssuer, true, true, std::nullopt, std::nullopt},
-        {test::FakeAuthorizeMode::NoCode, false, true, std::nullopt, issuer},
+        { test::FakeAuthorizeMode::Approve, true, true, std::nullopt, issuer },
+        { test::FakeAuthorizeMode::AccessDenied, false, true, QStringLiteral("access_denied"), issuer },
+        { test::FakeAuthorizeMode::WrongState, true, false, std::nullopt, issuer },
+        { test::FakeAuthorizeMode::WrongIssuer, true, true, std::nullopt, QStringLiteral("https://elsewhere.example") },
+        { test::FakeAuthorizeMode::MissingIssuer, true, true, std::nullopt, std::nullopt },
+        { test::FakeAuthorizeMode::NoCode, false, true, std::nullopt, issuer },
     };
     for (const Case& c : cases) {
         service.withState([&](test::FakeState& state) { state.oauth.authorizeMode = c.mode; });
@@ -311,12 +316,72 @@ TEST_F(SignInEndToEnd, ARefreshAnswerThatLeavesThingsOutKeepsThem)
 TEST_F(SignInEndToEnd, ASignInWithoutTheWriteScopeCanOnlyRead)
 {
     service.withState([&](test::FakeState& state) {
-        state.oauth.grantedScopes = QStringList{QStringLiteral("quillmoor:read"), QStringLiteral("offline_access")};
+        state.oauth.grantedScopes = QStringList { QStringLiteral("quillmoor:read"), QStringLiteral("offline_access") };
     });
     const Credentials credentials = signIn();
     EXPECT_FALSE(credentials.scope.contains(QStringLiteral("quillmoor:write")));
     EXPECT_TRUE(await(api->me()).succeeded());
-    EXPECT_EQ(await(api->createClient(QStringLiteral("Initech"))).errorAs<APIError>()->kind(), APIError::Kind::ReadOnly);
+    EXPECT_EQ(
+        await(api->createClient(QStringLiteral("Initech"))).errorAs<APIError>()->kind(), APIError::Kind::ReadOnly);
+}
+
+TEST_F(SignInEndToEnd, AConnectionLostBeforeTheAnswerSendsEachWriteOncePerAttempt)
+{
+    signIn();
+    service.clearRequests();
+    // The service does the work; only its answer is lost.
+    test::FakeFault lost;
+    lost.delivery.cut = test::FakeDelivery::Cut::BeforeAnswer;
+    const QString create = QStringLiteral("POST /v2/time_entries");
+    service.failNext(create, lost);
+    NewTimeEntryBody body;
+    body.projectId = 401;
+    body.taskId = 301;
+    body.spentDate = QStringLiteral("2025-11-19");
+    EXPECT_EQ(await(api->createTimeEntry(body)).errorAs<APIError>(), APIError::offline());
+    EXPECT_EQ(service.requests(create).size(), 1);
+    EXPECT_TRUE(await(api->createTimeEntry(body)).succeeded());
+    EXPECT_EQ(service.requests(create).size(), 2) << "one sending for each of our attempts";
+
+    service.failNext(QStringLiteral("POST /oauth/token"), lost);
+    EXPECT_TRUE(await(session->signOut()).succeeded());
+    EXPECT_EQ(tokenRequests(), 1) << "the revocation, once";
+}
+
+TEST_F(SignInEndToEnd, ATokenRefreshCutOffMidBodyIsOfflineAndKeepsTheSignIn)
+{
+    const Credentials first = signIn();
+    advance(3600s);
+    test::FakeFault cut;
+    cut.status = 200;
+    cut.body = R"({"access_token":"at-cut","token_type":"Bearer","expires_in":3600,"refresh_token":"rt-cut"})";
+    cut.delivery.cut = test::FakeDelivery::Cut::MidBody;
+    service.failNext(QStringLiteral("POST /oauth/token"), cut);
+    EXPECT_EQ(await(api->me()).errorAs<APIError>(), APIError::offline());
+    EXPECT_EQ(current(), first);
+    EXPECT_TRUE(keychain->item(QStringLiteral("app.quillmoor.Tests"), QStringLiteral("oauth")));
+    // The next try refreshes as if nothing had happened.
+    EXPECT_TRUE(await(api->me()).succeeded());
+}
+
+TEST_F(SignInEndToEnd, AnswersAreReadOnlyUpToTheSizeTheirCallAllows)
+{
+    signIn();
+    const QString longNotes((1 << 20) + 1000, u'n');
+    service.withState([&](test::FakeState& state) {
+        state.user.firstName = QString(10 << 20, u'A');
+        state.entries.first().notes = longNotes;
+    });
+    // Megabytes of JSON take the fake service a while to write on a busy machine.
+    const auto user = await(api->me(), 60s);
+    ASSERT_TRUE(user.errorAs<APIError>());
+    EXPECT_EQ(user.errorAs<APIError>()->kind(), APIError::Kind::Decoding) << "a name of megabytes is no user record";
+    EXPECT_EQ(user.errorAs<APIError>()->status(), 200);
+
+    const auto listed = await(api->timeEntries(1, QStringLiteral("2000-01-01"), QStringLiteral("2100-01-01")), 60s);
+    ASSERT_TRUE(listed.succeeded()) << "pages and entries have room for long notes";
+    EXPECT_TRUE(std::any_of(listed.value->cbegin(), listed.value->cend(),
+        [&](const TimeEntryDTO& entry) { return entry.notes == longNotes; }));
 }
 
 } // namespace

@@ -1,16 +1,23 @@
 #include "ViewFixture.h"
 
+#include "Core/KitBundleToken.h"
 #include "UI/BannerView.h"
+#include "UI/Compositing.h"
+#include "UI/Environment.h"
 #include "UI/IdlePanelView.h"
 #include "UI/IdlePromptCard.h"
 #include "UI/InputField.h"
 #include "UI/PanelCard.h"
+#include "UI/PressableButton.h"
 #include "UI/QuickAddPanelView.h"
 #include "UI/QuickAddView.h"
 #include "UI/SectionSlot.h"
 #include "UI/ThemedText.h"
 
+#include <QGraphicsEffect>
+#include <QImage>
 #include <QLineEdit>
+#include <QPointer>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -19,6 +26,12 @@ using namespace quillmoor;
 using namespace quillmoor::test;
 
 namespace {
+
+// A rectangle as a failure message shows it.
+std::string describe(const QRect& r)
+{
+    return QStringLiteral("(%1,%2 %3x%4)").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height()).toStdString();
+}
 
 class PanelViewsTest : public ViewTest {
 protected:
@@ -58,7 +71,7 @@ TEST_F(PanelViewsTest, WithoutATimerTheHintRowHoldsOnlyTheKeysOnTheRight)
 
 TEST_F(PanelViewsTest, WhileATimerRunsTheRowNamesItsProject)
 {
-    AppModel& model = ready({entry(QStringLiteral("run"), 3, today, 10, 100, ago(600), 0, ago(600))});
+    AppModel& model = ready({ entry(QStringLiteral("run"), 3, today, 10, 100, ago(600), 0, ago(600)) });
     QuickAddPanelView view(&model, [] {});
     layOut(view);
     EXPECT_TRUE(view.runningDot()->isVisibleTo(&view));
@@ -85,7 +98,7 @@ TEST_F(PanelViewsTest, ABannerShowsBetweenTheFieldAndTheHints)
 TEST_F(PanelViewsTest, ControlZInTheFieldUndoesTheSavedEntryOnceTheFieldHasNothingOfItsOwnToUndo)
 {
     const LocalEntry saved = entry(QStringLiteral("saved"), 4, today, 20, 200, ago(60));
-    AppModel& model = ready({saved});
+    AppModel& model = ready({ saved });
     QuickAddPanelView view(&model, [] {});
     showActive(view, 568);
     model.showBanner(QStringLiteral("Saved 30 min on Project 20."), false, saved.key);
@@ -129,8 +142,8 @@ TEST_F(PanelViewsTest, TheAwayPanelIsEmptyWithoutAQuestion)
 
 TEST_F(PanelViewsTest, TheAwayPanelShowsTheQuestionAndEmptiesWhenItIsAnsweredElsewhere)
 {
-    AppModel& model = ready({entry(QStringLiteral("run"), 3, today, 10, 100, ago(1800), 0, ago(1800))});
-    model.idleMonitor().onAway(AwayPeriod{ago(1200), now()});
+    AppModel& model = ready({ entry(QStringLiteral("run"), 3, today, 10, 100, ago(1800), 0, ago(1800)) });
+    model.idleMonitor().onAway(AwayPeriod { ago(1200), now() });
     ASSERT_TRUE(model.pendingIdle());
     IdlePanelView view(&model);
     layOut(view);
@@ -145,4 +158,73 @@ TEST_F(PanelViewsTest, TheAwayPanelShowsTheQuestionAndEmptiesWhenItIsAnsweredEls
     EXPECT_EQ(view.card(), nullptr);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(card.isNull());
+}
+
+TEST_F(PanelViewsTest, EveryCandidateKeepsItsFullHeightBesideABanner)
+{
+    const auto project = [](qint64 id, const QString& name, const QString& client) {
+        return CatalogProject { id, name, std::nullopt, id, client,
+            { CatalogTask { id * 10, QStringLiteral("Design"), true } } };
+    };
+    Catalog catalog;
+    catalog.projects = { project(1, QStringLiteral("Logo"), QStringLiteral("Acme")),
+        project(2, QStringLiteral("Website"), QStringLiteral("Globex")),
+        project(3, QStringLiteral("Brochure"), QStringLiteral("Initech")) };
+    AppModel& model = modelWith({}, catalog);
+    QuickAddPanelView view(&model, [] {});
+    Environment::setSnapshotMode(&view, true);
+    layOut(view);
+    model.setQuickAddText(QStringLiteral("1h design"));
+    model.showBanner(KitBundleToken::text("Pick one of the projects in the chips."), true);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+
+    const QList<PressableButton*> candidates = view.quickAdd()->candidateButtons();
+    ASSERT_EQ(candidates.size(), 3);
+    const QRect card = view.card()->rect();
+    for (PressableButton* candidate : candidates) {
+        const QRect inCard(candidate->mapTo(view.card(), QPoint()), candidate->size());
+        EXPECT_EQ(candidate->height(), 28) << candidate->text().toStdString();
+        EXPECT_TRUE(card.contains(inCard)) << describe(inCard);
+    }
+    // The panel grew to hold them, the card still inside its margin.
+    EXPECT_GT(view.height(), QuickAddPanelView::standardHeight);
+    EXPECT_EQ(view.card()->geometry().bottom(), view.height() - QuickAddPanelView::margin - 1);
+    const QRect hint(view.hint()->mapTo(view.card(), QPoint()), view.hint()->size());
+    EXPECT_TRUE(card.contains(hint)) << describe(hint);
+}
+
+TEST_F(PanelViewsTest, WithoutACompositorThePanelsDrawNoClearMargin)
+{
+    Compositing::setOverride(false);
+    AppModel& model = ready({ entry(QStringLiteral("run"), 3, today, 10, 100, ago(1800), 0, ago(1800)) });
+    QuickAddPanelView quickAdd(&model, [] {});
+    layOut(quickAdd);
+    EXPECT_EQ(quickAdd.clearMargin(), 0);
+    EXPECT_EQ(quickAdd.card()->geometry(), quickAdd.rect());
+    EXPECT_EQ(quickAdd.width(), QuickAddPanelView::cardWidth);
+    EXPECT_EQ(quickAdd.card()->graphicsEffect(), nullptr);
+
+    model.idleMonitor().onAway(AwayPeriod { ago(1200), now() });
+    ASSERT_TRUE(model.pendingIdle());
+    IdlePanelView idle(&model);
+    layOut(idle);
+    ASSERT_NE(idle.card(), nullptr);
+    EXPECT_EQ(idle.clearMargin(), 0);
+    EXPECT_EQ(idle.card()->geometry(), idle.rect());
+    EXPECT_EQ(idle.card()->graphicsEffect(), nullptr);
+    // Every pixel of both is opaque.
+    for (QWidget* panel : { static_cast<QWidget*>(&quickAdd), static_cast<QWidget*>(&idle) }) {
+        const QImage image = panel->grab().toImage();
+        EXPECT_EQ(image.pixelColor(0, 0).alpha(), 255);
+        EXPECT_EQ(image.pixelColor(image.width() - 1, image.height() - 1).alpha(), 255);
+    }
+    Compositing::setOverride(std::nullopt);
+
+    // With one, the margin and the shadow are back.
+    Compositing::setOverride(true);
+    QuickAddPanelView composited(&model, [] {});
+    EXPECT_EQ(composited.clearMargin(), QuickAddPanelView::margin);
+    EXPECT_NE(composited.card()->graphicsEffect(), nullptr);
+    Compositing::setOverride(std::nullopt);
 }

@@ -35,13 +35,14 @@ protected:
     // The sections the ready screen shows, top to bottom, by kind.
     static QStringList shownSections(ReadyView& view)
     {
-        view.resize(PopoverView::width - 2 * PopoverView::inset, view.heightForWidth(PopoverView::width - 2 * PopoverView::inset));
+        view.resize(PopoverView::width - 2 * PopoverView::inset,
+            view.heightForWidth(PopoverView::width - 2 * PopoverView::inset));
         view.show();
         view.layout()->activate();
         QList<QPair<int, QString>> found;
         const auto add = [&](QWidget* section, const QString& name) {
             if (section->isVisibleTo(&view))
-                found.append({section->geometry().top(), name});
+                found.append({ section->mapTo(&view, QPoint()).y(), name });
         };
         const auto slot = [&](SectionSlot* slot, const QString& name) {
             if (slot->view())
@@ -117,13 +118,13 @@ TEST_F(PopoverTest, EachShowingTellsTheModel)
 
 TEST_F(PopoverTest, TheReadyScreenStacksItsSectionsInOrder)
 {
-    AppModel& model = ready({runningEntry(), stoppedEntry()});
+    AppModel& model = ready({ runningEntry(), stoppedEntry() });
     ReadyView view(&model);
     // Still images: every change at once, so that the order is read without waiting.
     Environment::setSnapshotMode(&view, true);
     EXPECT_EQ(shownSections(view),
-        (QStringList{QStringLiteral("quickAdd"), QStringLiteral("timer"), QStringLiteral("today"), QStringLiteral("start"),
-            QStringLiteral("footer")}));
+        (QStringList { QStringLiteral("quickAdd"), QStringLiteral("timer"), QStringLiteral("today"),
+            QStringLiteral("start"), QStringLiteral("footer") }));
     EXPECT_NE(qobject_cast<TimerCard*>(view.timerSlot()->view()), nullptr);
     EXPECT_NE(qobject_cast<TodaySection*>(view.todaySlot()->view()), nullptr);
     EXPECT_NE(qobject_cast<StartTimerButton*>(view.startSlot()->view()), nullptr);
@@ -131,14 +132,14 @@ TEST_F(PopoverTest, TheReadyScreenStacksItsSectionsInOrder)
     model.showBanner(QStringLiteral("Timer stopped."), false);
     model.setShowSettings(true);
     EXPECT_EQ(shownSections(view),
-        (QStringList{QStringLiteral("quickAdd"), QStringLiteral("timer"), QStringLiteral("today"), QStringLiteral("start"),
-            QStringLiteral("banner"), QStringLiteral("footer"), QStringLiteral("settings")}));
+        (QStringList { QStringLiteral("quickAdd"), QStringLiteral("timer"), QStringLiteral("today"),
+            QStringLiteral("start"), QStringLiteral("banner"), QStringLiteral("footer"), QStringLiteral("settings") }));
     EXPECT_NE(qobject_cast<SettingsPanel*>(view.settingsSlot()->view()), nullptr);
 }
 
 TEST_F(PopoverTest, ThePickerTakesThePlaceOfTheTimerTodayAndTheStartButton)
 {
-    AppModel& model = ready({runningEntry(), stoppedEntry()});
+    AppModel& model = ready({ runningEntry(), stoppedEntry() });
     ReadyView view(&model);
     // Still images: every change at once, so that the order is read without waiting.
     Environment::setSnapshotMode(&view, true);
@@ -146,15 +147,16 @@ TEST_F(PopoverTest, ThePickerTakesThePlaceOfTheTimerTodayAndTheStartButton)
     model.setShowSettings(true);
     model.setShowPicker(true);
     EXPECT_EQ(shownSections(view),
-        (QStringList{QStringLiteral("quickAdd"), QStringLiteral("picker"), QStringLiteral("banner"), QStringLiteral("footer"),
-            QStringLiteral("settings")}));
+        (QStringList { QStringLiteral("quickAdd"), QStringLiteral("picker"), QStringLiteral("banner"),
+            QStringLiteral("footer"), QStringLiteral("settings") }));
     EXPECT_NE(qobject_cast<StartPicker*>(view.pickerSlot()->view()), nullptr);
     EXPECT_FALSE(view.timerSlot()->isVisibleTo(&view));
     EXPECT_FALSE(view.todaySlot()->isVisibleTo(&view));
 
     model.setShowPicker(false);
     EXPECT_EQ(shownSections(view).mid(0, 4),
-        (QStringList{QStringLiteral("quickAdd"), QStringLiteral("timer"), QStringLiteral("today"), QStringLiteral("start")}));
+        (QStringList {
+            QStringLiteral("quickAdd"), QStringLiteral("timer"), QStringLiteral("today"), QStringLiteral("start") }));
 }
 
 TEST_F(PopoverTest, ABannerIsReplacedInPlaceAndWithoutAnEntryHasNoUndo)
@@ -174,7 +176,7 @@ TEST_F(PopoverTest, ABannerIsReplacedInPlaceAndWithoutAnEntryHasNoUndo)
 
 TEST_F(PopoverTest, OnScreenSectionsGrowIntoPlaceAndShrinkAway)
 {
-    AppModel& model = ready({runningEntry()});
+    AppModel& model = ready({ runningEntry() });
     ReadyView view(&model);
     view.resize(288, view.heightForWidth(288));
     view.show();
@@ -184,7 +186,7 @@ TEST_F(PopoverTest, OnScreenSectionsGrowIntoPlaceAndShrinkAway)
     EXPECT_TRUE(settings->isAnimating());
     ASSERT_NE(settings->view(), nullptr);
     const int full = settings->view()->heightForWidth(288) > 0 ? settings->view()->heightForWidth(288)
-                                                                : settings->view()->sizeHint().height();
+                                                               : settings->view()->sizeHint().height();
     EXPECT_LT(settings->heightForWidth(288), full);
     ASSERT_TRUE(waitUntil([&] { return !settings->isAnimating(); }, 3s));
     EXPECT_EQ(settings->heightForWidth(288), full);
@@ -226,16 +228,16 @@ TEST_F(PopoverTest, WithReduceMotionSectionsOnlyFadeAndSettleQuickly)
 
 TEST_F(PopoverTest, AnAwayQuestionHeadsTheScreenUntilItIsAnswered)
 {
-    AppModel& model = ready({entry(QStringLiteral("run"), 3, today, 10, 100, ago(1800), 0, ago(1800))});
+    AppModel& model = ready({ entry(QStringLiteral("run"), 3, today, 10, 100, ago(1800), 0, ago(1800)) });
     ReadyView view(&model);
     Environment::setSnapshotMode(&view, true);
-    model.idleMonitor().onAway(AwayPeriod{ago(1200), now()});
+    model.idleMonitor().onAway(AwayPeriod { ago(1200), now() });
     ASSERT_TRUE(model.pendingIdle());
     auto* card = qobject_cast<IdlePromptCard*>(view.idleSlot()->view());
     ASSERT_NE(card, nullptr);
     EXPECT_EQ(card->prompt(), *model.pendingIdle());
     EXPECT_EQ(shownSections(view).mid(0, 3),
-        (QStringList{QStringLiteral("idle"), QStringLiteral("quickAdd"), QStringLiteral("timer")}));
+        (QStringList { QStringLiteral("idle"), QStringLiteral("quickAdd"), QStringLiteral("timer") }));
 
     model.resolveIdle(false);
     EXPECT_EQ(view.idleSlot()->view(), nullptr);
@@ -244,7 +246,7 @@ TEST_F(PopoverTest, AnAwayQuestionHeadsTheScreenUntilItIsAnswered)
 
 TEST_F(PopoverTest, StartingFromThePickerBringsTheTimerCardInAndOtherChangesMoveNothing)
 {
-    AppModel& model = ready({stoppedEntry()});
+    AppModel& model = ready({ stoppedEntry() });
     ReadyView view(&model);
     view.resize(288, view.heightForWidth(288));
     view.show();

@@ -23,15 +23,16 @@ using namespace quillmoor::test;
 
 namespace {
 
-const CatalogTask design{1, QStringLiteral("Design"), true};
-const CatalogTask review{2, QStringLiteral("Review"), true};
-const CatalogTask build{3, QStringLiteral("Build"), true};
-const CatalogProject logo{10, QStringLiteral("Logo"), std::nullopt, 1, QStringLiteral("Acme"), {design, review}};
-const CatalogProject website{20, QStringLiteral("Website"), std::nullopt, 2, QStringLiteral("Globex"), {design, build}};
+const CatalogTask design { 1, QStringLiteral("Design"), true };
+const CatalogTask review { 2, QStringLiteral("Review"), true };
+const CatalogTask build { 3, QStringLiteral("Build"), true };
+const CatalogProject logo { 10, QStringLiteral("Logo"), std::nullopt, 1, QStringLiteral("Acme"), { design, review } };
+const CatalogProject website { 20, QStringLiteral("Website"), std::nullopt, 2, QStringLiteral("Globex"),
+    { design, build } };
 
 Catalog quickAddCatalog()
 {
-    return Catalog{{logo, website}};
+    return Catalog { { logo, website } };
 }
 
 ParseContext context()
@@ -118,17 +119,22 @@ TEST_F(QuickAddViewTest, ChipsAndCandidatesFollowTheSentence)
         QStringList candidates;
     };
     const Case cases[] = {
-        {QString(), false, {}, {}},
-        {QStringLiteral("2h acme logo yesterday"), false,
-            {QStringLiteral("2 h"), QStringLiteral("Acme · Logo"), QStringLiteral("Design"), QStringLiteral("Yesterday")}, {}},
+        { QString(), false, {}, {} },
+        { QStringLiteral("2h acme logo yesterday"), false,
+            { QStringLiteral("2 h"), QStringLiteral("Acme · Logo"), QStringLiteral("Design"),
+                QStringLiteral("Yesterday") },
+            {} },
         // Both projects have a design task: the user chooses.
-        {QStringLiteral("2h design"), false,
-            {QStringLiteral("2 h"), QStringLiteral("Which project?"), QStringLiteral("Today")}, {QStringLiteral("Logo"), QStringLiteral("Website")}},
+        { QStringLiteral("2h design"), false,
+            { QStringLiteral("2 h"), QStringLiteral("Which project?"), QStringLiteral("Today") },
+            { QStringLiteral("Logo"), QStringLiteral("Website") } },
         // A sentence that names nothing of the catalog offers nothing to choose.
-        {QStringLiteral("2h zebra"), false,
-            {QStringLiteral("2 h"), QStringLiteral("Pick a project"), QStringLiteral("Today"), QStringLiteral("“zebra”")}, {}},
-        {QStringLiteral("stop"), false, {QStringLiteral("No timer is running")}, {}},
-        {QStringLiteral("stop"), true, {QStringLiteral("Stop the timer")}, {}},
+        { QStringLiteral("2h zebra"), false,
+            { QStringLiteral("2 h"), QStringLiteral("Pick a project"), QStringLiteral("Today"),
+                QStringLiteral("“zebra”") },
+            {} },
+        { QStringLiteral("stop"), false, { QStringLiteral("No timer is running") }, {} },
+        { QStringLiteral("stop"), true, { QStringLiteral("Stop the timer") }, {} },
     };
     for (const Case& c : cases) {
         const QuickAddView::Content content = QuickAddView::content(c.text, context(), c.running, true);
@@ -159,6 +165,18 @@ TEST_F(QuickAddViewTest, AnEmptyFieldInThePopoverShowsTheKeyCapAndNothingUnderIt
     EXPECT_EQ(view.field()->accessibleName(), QStringLiteral("Type it like you say it"));
 }
 
+TEST_F(QuickAddViewTest, TheKeyCapShowsOnlyWhileTheShortcutIsRegistered)
+{
+    launchWithCatalog();
+    Host& host = showView(true);
+    QuickAddView& view = *host.view;
+    ASSERT_FALSE(view.keyCap()->isHidden());
+    m_model->setHotKeyAvailable(false);
+    EXPECT_TRUE(view.keyCap()->isHidden());
+    m_model->setHotKeyAvailable(true);
+    EXPECT_FALSE(view.keyCap()->isHidden());
+}
+
 TEST_F(QuickAddViewTest, TypingShowsTheChipsHidesTheKeyCapAndWritesTheModel)
 {
     launchWithCatalog();
@@ -170,7 +188,8 @@ TEST_F(QuickAddViewTest, TypingShowsTheChipsHidesTheKeyCapAndWritesTheModel)
     EXPECT_TRUE(view.keyCap()->isHidden());
     EXPECT_TRUE(view.chipsSlot()->isPresent());
     EXPECT_EQ(labels(view.chipsRow()->chips()),
-        (QStringList{QStringLiteral("2 h"), QStringLiteral("Acme · Logo"), QStringLiteral("Design"), QStringLiteral("Today")}));
+        (QStringList {
+            QStringLiteral("2 h"), QStringLiteral("Acme · Logo"), QStringLiteral("Design"), QStringLiteral("Today") }));
     EXPECT_EQ(view.chipsRow()->accessibleName(), Chip::spoken(view.chipsRow()->chips()));
     // The row opens with its animation, 8 below the field.
     ASSERT_TRUE(waitUntil([&] { return !view.chipsSlot()->isAnimating(); }));
@@ -206,7 +225,10 @@ TEST_F(QuickAddViewTest, TheChipsComeDownFromTheFieldAndStayWhileTheTextChanges)
     m_model->setQuickAddText(QStringLiteral("2h acme"));
     // The chip of a kind already shown stays (it does not appear again).
     EXPECT_EQ(view.chipsRow()->views().value(0), duration.data());
-    EXPECT_FALSE(view.chipsSlot()->isAnimating());
+    EXPECT_EQ(duration->opacity(), 1);
+    // The row grows to hold what the new chips need (a second line here) rather than cutting it.
+    ASSERT_TRUE(waitUntil([&] { return !view.chipsSlot()->isAnimating(); }));
+    EXPECT_EQ(view.height(), QuickAddView::rowHeight + 8 + view.chipsRow()->heightForWidth(view.width()));
 }
 
 TEST_F(QuickAddViewTest, WithReduceMotionTheChipsOnlyFade)
@@ -369,4 +391,55 @@ TEST_F(QuickAddViewTest, TheClickedCandidateOutlivesItsOwnClick)
     for (PressableButton* button : view.candidateButtons())
         EXPECT_EQ(button->parentWidget(), view.candidatesSlot()->content());
     EXPECT_FALSE(view.candidatesSlot()->isPresent());
+}
+
+TEST_F(QuickAddViewTest, TypingAStopSentenceShowsItsChipAndTheRowFollowsLaterText)
+{
+    struct Case {
+        QString typed;
+        bool running;
+        QStringList chips;
+    };
+    const Case cases[] = {
+        { QStringLiteral("stop"), false, { QStringLiteral("No timer is running") } },
+        { QStringLiteral("pause"), false, { QStringLiteral("No timer is running") } },
+        { QStringLiteral("stop it"), true, { QStringLiteral("Stop the timer") } },
+        // The row goes on following the text after a stop sentence.
+        { QStringLiteral("stop x"), false, {} },
+    };
+    launchWithCatalog();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed.toStdString());
+        if (c.running)
+            m_model->startTimer(PairOption { logo.id, design.id, logo.name, logo.clientName, design.name }, QString());
+        Host& host = showView(true);
+        QuickAddView& view = *host.view;
+        ASSERT_TRUE(waitUntil([&] { return view.isFocused(); }));
+        // At a person's pace, so that each keystroke finds the last one's animations under way.
+        QTest::keyClicks(edit(), c.typed, Qt::NoModifier, 120);
+        const QStringList expected = c.chips.isEmpty()
+            ? labels(QuickAddView::content(c.typed, m_model->parseContext(), c.running, true).chips)
+            : c.chips;
+        ASSERT_FALSE(expected.isEmpty());
+        EXPECT_EQ(labels(view.chipsRow()->chips()), expected);
+        ASSERT_TRUE(waitUntil([&] {
+            return !view.chipsSlot()->isAnimating() && view.chipsRow()->isVisible()
+                && std::ranges::all_of(view.chipsRow()->views(), [](ChipView* chip) { return chip->opacity() == 1; });
+        }));
+        // Every chip is on screen: inside its row's slot and inside the view, not cut off by them.
+        for (ChipView* chip : view.chipsRow()->views()) {
+            const QRect inView(chip->mapTo(&view, QPoint()), chip->size());
+            EXPECT_TRUE(chip->isVisible()) << chip->chip().label.toStdString();
+            EXPECT_EQ(chip->height(), ChipView::capsuleHeight);
+            EXPECT_TRUE(view.rect().contains(inView)) << chip->chip().label.toStdString();
+            EXPECT_TRUE(QRect(QPoint(), view.chipsSlot()->size())
+                            .contains(QRect(chip->mapTo(view.chipsSlot(), QPoint()), chip->size())))
+                << chip->chip().label.toStdString();
+        }
+        EXPECT_EQ(view.height(), QuickAddView::rowHeight + 8 + view.chipsRow()->heightForWidth(view.width()));
+        if (c.running)
+            m_model->stopTimer();
+        m_model->setQuickAddText(QString());
+        m_host.reset();
+    }
 }

@@ -21,7 +21,8 @@ const QString canWriteText = QStringLiteral("This computer can log time and run 
 const QString readOnlyText = QStringLiteral("Read-only: « Allow changes » was unticked.");
 const QString takenText = QStringLiteral("Another app already uses Ctrl+Alt+Space. Quick add stays in this window.");
 const QString noShortcutsText
-    = QStringLiteral("This desktop session doesn't give apps global shortcuts like Ctrl+Alt+Space. Quick add stays in this window.");
+    = QStringLiteral("This desktop session doesn't give apps global shortcuts. To open quick add from anywhere, add a "
+                     "shortcut for the command quillmoor --quick-add in your desktop's keyboard settings.");
 
 Profile jane(QString first = QStringLiteral("Jane"), QString last = QStringLiteral("Doe"))
 {

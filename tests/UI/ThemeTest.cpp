@@ -8,8 +8,8 @@
 #include "UI/Typo.h"
 
 #include <QFontInfo>
-#include <QGuiApplication>
 #include <QFontMetricsF>
+#include <QGuiApplication>
 
 #include <gtest/gtest.h>
 
@@ -19,11 +19,11 @@ namespace {
 
 using EnvironmentTest = test::ThemeTest;
 
-constexpr QColor Palette::*allColors[] = {&Palette::ink, &Palette::inkFill, &Palette::onInk, &Palette::onInkMuted,
+constexpr QColor Palette::*allColors[] = { &Palette::ink, &Palette::inkFill, &Palette::onInk, &Palette::onInkMuted,
     &Palette::seal, &Palette::sealFill, &Palette::onSeal, &Palette::alertTint, &Palette::text, &Palette::mutedStrong,
     &Palette::muted, &Palette::popover, &Palette::surface, &Palette::field, &Palette::line, &Palette::lineControl,
     &Palette::timerButton, &Palette::timerButtonStop, &Palette::chip, &Palette::chipText, &Palette::inverse,
-    &Palette::onInverse, &Palette::desktop, &Palette::menuBar};
+    &Palette::onInverse, &Palette::desktop, &Palette::menuBar };
 
 // Counts the environment changes a widget is told of.
 class ChangeCounter : public QWidget {
@@ -44,7 +44,7 @@ protected:
 
 TEST(Palette, OnlyTheMenuBarColourIsTranslucent)
 {
-    for (const Palette* palette : {&Palette::light(), &Palette::dark()}) {
+    for (const Palette* palette : { &Palette::light(), &Palette::dark() }) {
         for (QColor Palette::*color : allColors) {
             if (color == &Palette::menuBar)
                 EXPECT_NEAR((palette->*color).alphaF(), 0.92, 0.002);
@@ -148,16 +148,16 @@ TEST(Typo, SizesArePointsOfTheLayoutAtTheirWeights)
         QFont::Weight weight;
     };
     const Case cases[] = {
-        {"title", Typo::title(), 14, QFont::Bold},
-        {"body", Typo::body(), 13, QFont::Normal},
-        {"bodyStrong", Typo::bodyStrong(), 13, QFont::DemiBold},
-        {"label", Typo::label(), 13, QFont::Bold},
-        {"detail", Typo::detail(), 11.5, QFont::Normal},
-        {"caption", Typo::caption(), 11, QFont::Normal},
-        {"chip", Typo::chip(), 12, QFont::DemiBold},
-        {"input", Typo::input(), 14, QFont::Normal},
-        {"figure", Typo::figure(), 13, QFont::Bold},
-        {"clock", Typo::clock(), 22, QFont::ExtraBold},
+        { "title", Typo::title(), 14, QFont::Bold },
+        { "body", Typo::body(), 13, QFont::Normal },
+        { "bodyStrong", Typo::bodyStrong(), 13, QFont::DemiBold },
+        { "label", Typo::label(), 13, QFont::Bold },
+        { "detail", Typo::detail(), 11.5, QFont::Normal },
+        { "caption", Typo::caption(), 11, QFont::Normal },
+        { "chip", Typo::chip(), 12, QFont::DemiBold },
+        { "input", Typo::input(), 14, QFont::Normal },
+        { "figure", Typo::figure(), 13, QFont::Bold },
+        { "clock", Typo::clock(), 22, QFont::ExtraBold },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -167,7 +167,9 @@ TEST(Typo, SizesArePointsOfTheLayoutAtTheirWeights)
     }
     // On a 96 dpi screen a size in points is that many pixels.
     EXPECT_EQ(QFontInfo(Typo::input()).pixelSize(), 14);
-    EXPECT_EQ(Typo::clock().stretch(), QFont::Expanded);
+    // Expanded where the family has such a face; never a regular face stretched.
+    EXPECT_EQ(
+        Typo::clock().stretch(), Typo::hasExpandedFace(Typo::clock()) ? int(QFont::Expanded) : int(QFont::AnyStretch));
     EXPECT_EQ(&Typo::clock(), &Typo::clock());
 }
 
@@ -179,8 +181,8 @@ TEST(TabularDigits, EveryDigitTakesTheWidestDigitsAdvance)
     for (char16_t digit = u'0'; digit <= u'9'; ++digit)
         EXPECT_LE(metrics.horizontalAdvance(QChar(digit)), cell);
     // A clock keeps its width whichever digits it shows.
-    EXPECT_DOUBLE_EQ(TabularDigits::width(font, QStringLiteral("1:11:11")),
-        TabularDigits::width(font, QStringLiteral("0:08:48")));
+    EXPECT_DOUBLE_EQ(
+        TabularDigits::width(font, QStringLiteral("1:11:11")), TabularDigits::width(font, QStringLiteral("0:08:48")));
     EXPECT_DOUBLE_EQ(TabularDigits::width(font, QStringLiteral("7 h 05")),
         3 * cell + metrics.horizontalAdvance(QStringLiteral(" h ")));
 }
@@ -220,7 +222,7 @@ TEST(BrandImages, TheMenuBarMarkIsAMaskDescribedAsTheProduct)
     EXPECT_TRUE(image.icon.isMask());
     EXPECT_EQ(image.accessibilityDescription, QStringLiteral("Quillmoor"));
     // The product mark, at single and double density, not the fallback's sizes.
-    EXPECT_EQ(image.icon.availableSizes(), (QList<QSize> {QSize(22, 22), QSize(44, 44)}));
+    EXPECT_EQ(image.icon.availableSizes(), (QList<QSize> { QSize(22, 22), QSize(44, 44) }));
 }
 
 TEST(BrandImages, WithoutTheImageResourceAClockFaceStandsIn)
@@ -238,7 +240,7 @@ TEST(BrandImages, WithoutTheImageResourceAClockFaceStandsIn)
 TEST(BrandImages, TheTrayMarkIsDrawnInTheColourOfItsPanel)
 {
     const QIcon& mark = BrandImages::menuBarTemplate().icon;
-    for (auto tone : {BrandImages::PanelTone::Dark, BrandImages::PanelTone::Light}) {
+    for (auto tone : { BrandImages::PanelTone::Dark, BrandImages::PanelTone::Light }) {
         const QImage image = BrandImages::render(mark, QSize(22, 22), 2, tone).toImage();
         ASSERT_EQ(image.size(), QSize(44, 44));
         int opaque = 0;

@@ -6,16 +6,22 @@
 #include "UI/ClockText.h"
 #include "UI/EntryRow.h"
 #include "UI/Environment.h"
+#include "UI/TabularDigits.h"
 #include "UI/ThemedText.h"
 #include "UI/TimerCard.h"
 #include "UI/TodaySection.h"
+#include "UI/Typo.h"
 #include "support/RecordIds.h"
 
 #include <QAbstractButton>
+#include <QCoreApplication>
+#include <QEvent>
 #include <QTest>
 #include <QTextDocument>
 
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 using namespace quillmoor;
 using namespace quillmoor::test;
@@ -322,4 +328,30 @@ TEST(EntryRowText, TheDetailLineAddsTheShortDateOnlyWhenAsked)
     EXPECT_EQ(EntryRow::detailText(e, true), u"Acme, design review \u00B7 Thu 20 Nov");
     e.clientName.clear();
     EXPECT_EQ(EntryRow::detailText(e, true), u"Design review \u00B7 Thu 20 Nov");
+}
+
+TEST_F(TimerViews, TheProjectNameGetsAllTheRoomTheClockDoesNotNeed)
+{
+    AppModel& model = modelWith({});
+    LocalEntry running = entry("run", 1, today, 10, 100, ago(3723), 0, ago(3723));
+    running.projectName = QStringLiteral("Website redesign");
+    TimerCard card(&model, running);
+    // The popover's width less its inset.
+    card.resize(288, card.heightForWidth(288) > 0 ? card.heightForWidth(288) : card.sizeHint().height());
+    card.show();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    ASSERT_EQ(card.clock()->text(), u"1:02:03");
+
+    // The clock is as wide as its digits in the heavy face, not a face stretched wider.
+    QFont plain = Typo::clock();
+    plain.setStretch(QFont::AnyStretch);
+    const int digits = static_cast<int>(std::ceil(TabularDigits::width(plain, card.clock()->text())));
+    if (!Typo::hasExpandedFace(Typo::clock())) {
+        EXPECT_LE(card.clock()->width(), digits);
+    }
+    // The name takes everything up to the clock, 12 before it.
+    const QRect name(card.projectLabel()->mapTo(&card, QPoint()), card.projectLabel()->size());
+    EXPECT_EQ(name.left(), TimerCard::padding);
+    EXPECT_EQ(name.right() + 1 + 12, card.clock()->mapTo(&card, QPoint()).x());
+    EXPECT_GE(name.width(), 288 - 2 * TimerCard::padding - 2 * 12 - TimerCard::stopSide - digits);
 }

@@ -1,7 +1,9 @@
 #include "App/ModelFixtures.h"
 
-#include "AppDelegate.h"
 #include "App/AppModel.h"
+#include "AppDelegate.h"
+#include "Desktop/CallbackRelay.h"
+#include "UI/Compositing.h"
 #include "UI/FloatingPanel.h"
 #include "UI/IdlePanelView.h"
 #include "UI/IdlePromptCard.h"
@@ -15,11 +17,16 @@
 #include "support/MenuTitles.h"
 
 #include <QAbstractButton>
+#include <QFile>
 #include <QMenu>
+#include <QProcess>
 #include <QSystemTrayIcon>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <unistd.h>
 
 using namespace quillmoor;
 using namespace quillmoor::test;
@@ -65,6 +72,10 @@ private:
 
 class AppDelegateTest : public ModelTest {
 protected:
+    // The panels at their sizes with a compositing manager, which the test's X server lacks.
+    void SetUp() override { Compositing::setOverride(true); }
+    void TearDown() override { Compositing::setOverride(std::nullopt); }
+
     std::unique_ptr<AppDelegate> makeDelegate()
     {
         AppDelegate::Services services;
@@ -134,11 +145,11 @@ TEST_F(AppDelegateTest, TheNotifierAndTheModelAreMadeOnceOnFirstUse)
 
 TEST_F(AppDelegateTest, LaunchingRegistersTheShortcutAndStoresWhetherItWorked)
 {
-    for (const bool grant : {true, false}) {
+    for (const bool grant : { true, false }) {
         m_hotKey = std::make_shared<FakeHotKey::Record>();
         m_hotKey->grant = grant;
         auto delegate = launched(false);
-        EXPECT_EQ(m_hotKey->registered, QList<QKeyCombination>{GlobalHotKey::quickAdd});
+        EXPECT_EQ(m_hotKey->registered, QList<QKeyCombination> { GlobalHotKey::quickAdd });
         EXPECT_EQ(delegate->model().hotKeyAvailable(), grant);
         EXPECT_TRUE(delegate->model().onShowQuickAdd);
         EXPECT_TRUE(delegate->model().onQuickAddDone);
@@ -151,6 +162,18 @@ TEST_F(AppDelegateTest, LaunchingRegistersTheShortcutAndStoresWhetherItWorked)
         delegate->applicationWillTerminate();
         EXPECT_EQ(m_hotKey->unregistrations, grant ? 1 : 0);
     }
+}
+
+TEST_F(AppDelegateTest, AShortcutBoundOrWithdrawnLaterReachesTheModel)
+{
+    m_hotKey->grant = false;
+    auto delegate = launched(true);
+    ASSERT_FALSE(delegate->model().hotKeyAvailable());
+    ASSERT_TRUE(delegate->hotKey()->onRegistrationChanged);
+    delegate->hotKey()->onRegistrationChanged(true);
+    EXPECT_TRUE(delegate->model().hotKeyAvailable());
+    delegate->hotKey()->onRegistrationChanged(false);
+    EXPECT_FALSE(delegate->model().hotKeyAvailable());
 }
 
 TEST_F(AppDelegateTest, TheShortcutTogglesQuickAddOnlyWhenSignedIn)
@@ -212,9 +235,10 @@ TEST_F(AppDelegateTest, TheAwayPanelShowsAndHidesAtTheModelsWordWithoutTakingThe
 TEST_F(AppDelegateTest, AnAwayQuestionOpensItsPanelAndAnsweringItClosesIt)
 {
     auto delegate = launched(true,
-        {entry(QStringLiteral("run"), 3, QStringLiteral("2025-11-19"), 10, 100, now().addSecs(-1800), 0, now().addSecs(-1800))});
+        { entry(QStringLiteral("run"), 3, QStringLiteral("2025-11-19"), 10, 100, now().addSecs(-1800), 0,
+            now().addSecs(-1800)) });
     AppModel& model = delegate->model();
-    model.idleMonitor().onAway(AwayPeriod{now().addSecs(-1200), now()});
+    model.idleMonitor().onAway(AwayPeriod { now().addSecs(-1200), now() });
     PanelController& panel = delegate->idlePanel();
     ASSERT_TRUE(panel.isVisible());
     auto* view = qobject_cast<IdlePanelView*>(panel.content());
@@ -229,13 +253,15 @@ TEST_F(AppDelegateTest, TheStatusMenuFollowsThePhaseTheTimerAndTheWritePermissio
 {
     auto signedOut = launched(false);
     EXPECT_EQ(menuTitles(*signedOut->statusMenu()),
-        (QStringList{QStringLiteral("Sign in to Quillmoor"), QStringLiteral("---"), QStringLiteral("Quit Quillmoor")}));
+        (QStringList {
+            QStringLiteral("Sign in to Quillmoor"), QStringLiteral("---"), QStringLiteral("Quit Quillmoor") }));
     signedOut.reset();
 
-    auto delegate = launched(true, {entry(QStringLiteral("run"), 3, QStringLiteral("2025-11-19"), 10, 100, now(), 0, now().addSecs(-60))});
+    auto delegate = launched(
+        true, { entry(QStringLiteral("run"), 3, QStringLiteral("2025-11-19"), 10, 100, now(), 0, now().addSecs(-60)) });
     EXPECT_EQ(menuTitles(*delegate->statusMenu()),
-        (QStringList{QStringLiteral("Show the timer"), QStringLiteral("Stop the timer"), QStringLiteral("Quick add…"),
-            QStringLiteral("Open Quillmoor"), QStringLiteral("---"), QStringLiteral("Quit Quillmoor")}));
+        (QStringList { QStringLiteral("Show the timer"), QStringLiteral("Stop the timer"), QStringLiteral("Quick add…"),
+            QStringLiteral("Open Quillmoor"), QStringLiteral("---"), QStringLiteral("Quit Quillmoor") }));
 
     // Each entry does what it says.
     menuItem(*delegate->statusMenu(), QStringLiteral("Stop the timer"))->trigger();
@@ -282,4 +308,33 @@ TEST_F(AppDelegateTest, ASecondStartsWishOpensThePopoverAndOtherURLsGoToTheModel
     EXPECT_EQ(delegate->model().phase(), Phase::SigningIn);
     delegate->handleURL(QUrl(QStringLiteral("quillmoor://oauth/callback?code=c&state=wrong")));
     EXPECT_FALSE(delegate->model().webAuth().hasSession());
+}
+
+TEST_F(AppDelegateTest, TheQuickAddCommandTogglesThePanelOfTheRunningApp)
+{
+    // The relay of the running app, wired as the program wires it, in a runtime folder of its own.
+    QTemporaryDir runtime;
+    ASSERT_TRUE(runtime.isValid());
+    QFile::setPermissions(runtime.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    CallbackRelay relay(
+        QStringLiteral("quillmoor"), runtime.filePath(QStringLiteral("quillmoor-callback-%1").arg(geteuid())));
+    ASSERT_TRUE(relay.listen()) << relay.errorString().toStdString();
+    auto delegate = launched(true);
+    QObject::connect(&relay, &CallbackRelay::received, delegate.get(), &AppDelegate::handleURL);
+
+    const auto quickAdd = [&] {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
+        QProcess command;
+        command.setProcessEnvironment(environment);
+        command.start(QStringLiteral(QUILLMOOR_PROGRAM), { QStringLiteral("--quick-add") });
+        const bool ended = waitUntil([&] { return command.state() == QProcess::NotRunning; }, 15s);
+        return ended && command.exitStatus() == QProcess::NormalExit ? command.exitCode() : -1;
+    };
+    PanelController& panel = delegate->quickAddPanel();
+    ASSERT_EQ(quickAdd(), 0);
+    EXPECT_TRUE(waitUntil([&] { return panel.isVisible(); }));
+    EXPECT_NE(qobject_cast<QuickAddPanelView*>(panel.content()), nullptr);
+    ASSERT_EQ(quickAdd(), 0);
+    EXPECT_TRUE(waitUntil([&] { return !panel.isVisible(); }));
 }

@@ -1,9 +1,12 @@
+#include "LiveDependencies.h"
 #include "App/AppDependencies.h"
 #include "App/AppModel.h"
 #include "App/FileStateStore.h"
 #include "Desktop/DefaultsClientIdStore.h"
 #include "Desktop/NetworkInformationReachability.h"
-#include "LiveDependencies.h"
+#include "Desktop/NoGlobalHotKey.h"
+#include "Desktop/X11GlobalHotKey.h"
+#include "Desktop/X11IdleTimeSource.h"
 #include "Net/InMemoryTokenStore.h"
 #include "Net/KeychainTokenStore.h"
 #include "Net/NetworkTransport.h"
@@ -107,4 +110,25 @@ TEST_F(LiveDependenciesTest, UnusableOverridesAreIgnored)
         EXPECT_EQ(d.config, OAuthConfig::production()) << value.toString().toStdString();
         EXPECT_EQ(d.webAppURL, AppDependencies::defaultWebAppURL()) << value.toString().toStdString();
     }
+}
+
+TEST_F(LiveDependenciesTest, OnWaylandNeitherTheShortcutNorTheIdleTimeComesFromXWayland)
+{
+    DesktopSession session;
+    session.kind = DesktopSession::Kind::wayland;
+    session.hasXServer = true;
+    const AppDependencies wayland = LiveDependencies::make(settingsFile(), session);
+    EXPECT_EQ(wayland.idleTime, nullptr) << "only sleep counts as time away";
+    EXPECT_TRUE(wayland.sleepEvents);
+    int presses = 0;
+    const std::unique_ptr<GlobalHotKey> none = LiveDependencies::hotKey([&] { ++presses; }, session);
+    EXPECT_NE(dynamic_cast<NoGlobalHotKey*>(none.get()), nullptr);
+    EXPECT_FALSE(none->registerKey(GlobalHotKey::quickAdd));
+
+    session.kind = DesktopSession::Kind::x11;
+    const AppDependencies x11 = LiveDependencies::make(settingsFile(), session);
+    EXPECT_TRUE(std::dynamic_pointer_cast<X11IdleTimeSource>(x11.idleTime));
+    const std::unique_ptr<GlobalHotKey> grab = LiveDependencies::hotKey([&] { ++presses; }, session);
+    EXPECT_NE(dynamic_cast<X11GlobalHotKey*>(grab.get()), nullptr);
+    EXPECT_EQ(presses, 0);
 }

@@ -75,10 +75,10 @@ QString s256(const QString& verifier)
 }
 
 // A new access token for `scopes`, which the REST routes accept until it expires.
-QString issueAccessToken(FakeState& state, const QStringList& scopes)
+QString issueAccessToken(FakeState& state, const QStringList& scopes, qint64 userId)
 {
     const QString token = newSecret(state, "at");
-    state.accessTokens.insert(token, {scopes, state.now().addSecs(state.oauth.accessTokenLifetime)});
+    state.accessTokens.insert(token, {scopes, state.now().addSecs(state.oauth.accessTokenLifetime), userId});
     return token;
 }
 
@@ -167,7 +167,8 @@ FakeAnswer authorize(const FakeCall& call, FakeState& state)
     const QStringList asked = request.queryValue(QStringLiteral("scope")).value_or(QString()).split(u' ', Qt::SkipEmptyParts);
     if (state.oauth.authorizeMode != FakeAuthorizeMode::NoCode) {
         const QString code = newSecret(state, "code");
-        state.oauth.codes.insert(code, {clientId, redirectUri, challenge, state.oauth.grantedScopes.value_or(asked)});
+        state.oauth.codes.insert(code,
+            {clientId, redirectUri, challenge, state.oauth.grantedScopes.value_or(asked), false, state.oauth.browserUserId});
         answer.append({QStringLiteral("code"), code});
     }
     answer.append({QStringLiteral("state"),
@@ -176,11 +177,11 @@ FakeAnswer authorize(const FakeCall& call, FakeState& state)
     return redirect();
 }
 
-QJsonObject tokenAnswer(FakeState& state, const QStringList& scopes, const std::optional<QString>& refreshToken,
-    bool omitExpiry, bool omitScope)
+QJsonObject tokenAnswer(FakeState& state, const QStringList& scopes, qint64 userId,
+    const std::optional<QString>& refreshToken, bool omitExpiry, bool omitScope)
 {
     QJsonObject out{
-        {QStringLiteral("access_token"), issueAccessToken(state, scopes)},
+        {QStringLiteral("access_token"), issueAccessToken(state, scopes, userId)},
         {QStringLiteral("token_type"), QStringLiteral("Bearer")},
     };
     if (!omitExpiry)
@@ -210,9 +211,9 @@ FakeAnswer exchangeCode(const Form& form, const QString& clientId, FakeState& st
     std::optional<QString> refreshToken;
     if (code->scopes.contains(QStringLiteral("offline_access"))) {
         refreshToken = newSecret(state, "rt");
-        state.oauth.refreshTokens.insert(*refreshToken, {clientId, code->scopes});
+        state.oauth.refreshTokens.insert(*refreshToken, {clientId, code->scopes, code->userId});
     }
-    return FakeAnswer::json(200, tokenAnswer(state, code->scopes, refreshToken, false, false));
+    return FakeAnswer::json(200, tokenAnswer(state, code->scopes, code->userId, refreshToken, false, false));
 }
 
 FakeAnswer refresh(const Form& form, const QString& clientId, FakeState& state)
@@ -234,7 +235,7 @@ FakeAnswer refresh(const Form& form, const QString& clientId, FakeState& state)
     if (state.oauth.refreshOmitsRefreshToken)
         refreshToken.reset();
     return FakeAnswer::json(200,
-        tokenAnswer(state, granted.scopes, refreshToken, state.oauth.refreshOmitsExpiry, state.oauth.refreshOmitsScope));
+        tokenAnswer(state, granted.scopes, granted.userId, refreshToken, state.oauth.refreshOmitsExpiry, state.oauth.refreshOmitsScope));
 }
 
 // RFC 7009: the answer is 200 whether or not the token was known.

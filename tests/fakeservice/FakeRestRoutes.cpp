@@ -87,6 +87,20 @@ std::optional<FakeAnswer> refused(const FakeCall& call, const FakeState& state, 
     return std::nullopt;
 }
 
+// The user the request's token opens; asked only after refused() let the request through.
+const FakeUser& callerOf(const FakeCall& call, const FakeState& state)
+{
+    const FakeUser* user = state.caller(call.request);
+    return user ? *user : state.user;
+}
+
+// An entry the caller may see: another user's entries do not exist for them.
+FakeEntry* ownEntry(const FakeCall& call, FakeState& state)
+{
+    FakeEntry* entry = state.entry(call.ids.value(0));
+    return entry && entry->userId == callerOf(call, state).id ? entry : nullptr;
+}
+
 bool isDay(const QString& text)
 {
     static const QRegularExpression day(QStringLiteral("^[0-9]{4}-[0-9]{2}-[0-9]{2}\\z"));
@@ -118,13 +132,15 @@ QJsonObject refJson(const FakeRef& ref)
 QJsonObject entryJson(const FakeEntry& entry, const FakeState& state)
 {
     const double hours = entry.hoursAt(state.now());
+    const FakeUser* user = state.userById(entry.userId);
+    const QString userName = user ? user->firstName + u' ' + user->lastName : QString();
     QJsonObject client = refJson(entry.client);
     client.insert(QStringLiteral("currency"), QStringLiteral("EUR"));
     return {
         {QStringLiteral("id"), entry.id},
         {QStringLiteral("spent_date"), entry.spentDate},
         {QStringLiteral("user"), QJsonObject{{QStringLiteral("id"), entry.userId},
-                                     {QStringLiteral("name"), state.user.firstName + u' ' + state.user.lastName}}},
+                                     {QStringLiteral("name"), userName}}},
         {QStringLiteral("client"), client},
         {QStringLiteral("project"), refJson(entry.project)},
         {QStringLiteral("task"), refJson(entry.task)},
@@ -211,10 +227,10 @@ const FakeTaskAssignment* activeTask(const FakeAssignment& assignment, qint64 ta
 }
 
 // The service runs one timer per user: starting one stops the other.
-void stopRunning(FakeState& state, const QDateTime& now)
+void stopRunning(FakeState& state, qint64 userId, const QDateTime& now)
 {
     for (FakeEntry& entry : state.entries) {
-        if (entry.isRunning() && entry.userId == state.user.id) {
+        if (entry.isRunning() && entry.userId == userId) {
             entry.hoursBeforeRun = entry.hoursAt(now);
             entry.timerStartedAt.reset();
             entry.updatedAt = now;
@@ -239,11 +255,13 @@ std::variant<FakeEntry*, FakeAnswer> changeableEntry(const FakeCall& call, FakeS
 {
     if (auto refusal = refused(call, state, Access::Write))
         return *refusal;
-    FakeEntry* entry = state.entry(call.ids.value(0));
+    FakeEntry* entry = ownEntry(call, state);
     if (!entry)
         return notFound();
     if (entry->isLocked)
         return locked();
+    if (const auto refusal = state.refusedChanges.constFind(entry->id); refusal != state.refusedChanges.constEnd())
+        return invalid(422, *refusal);
     return entry;
 }
 
@@ -251,7 +269,7 @@ FakeAnswer me(const FakeCall& call, FakeState& state)
 {
     if (auto refusal = refused(call, state, Access::Read))
         return *refusal;
-    const FakeUser& user = state.user;
+    const FakeUser& user = callerOf(call, state);
     return FakeAnswer::json(200, {{QStringLiteral("id"), user.id}, {QStringLiteral("first_name"), user.firstName},
         {QStringLiteral("last_name"), user.lastName}, {QStringLiteral("email"), user.email},
         {QStringLiteral("timezone"), orNull(user.timezone)}, {QStringLiteral("is_active"), true},
@@ -304,9 +322,10 @@ FakeAnswer listEntries(const FakeCall& call, FakeState& state)
     if (running && *running != u"true" && *running != u"false")
         return invalid(400, QStringLiteral("is_running must be true or false."));
 
+    const qint64 callerId = callerOf(call, state).id;
     QList<const FakeEntry*> matching;
     for (const FakeEntry& entry : std::as_const(state.entries)) {
-        if ((userId && entry.userId != userId->toLongLong()) || (from && entry.spentDate < *from)
+        if (entry.userId != callerId || (userId && entry.userId != userId->toLongLong()) || (from && entry.spentDate < *from)
             || (to && entry.spentDate > *to) || (running && entry.isRunning() != (*running == u"true")))
             continue;
         matching.append(&entry);
@@ -325,7 +344,7 @@ FakeAnswer readEntry(const FakeCall& call, FakeState& state)
 {
     if (auto refusal = refused(call, state, Access::Read))
         return *refusal;
-    const FakeEntry* entry = state.entry(call.ids.value(0));
+    const FakeEntry* entry = ownEntry(call, state);
     return entry ? FakeAnswer::json(200, entryJson(*entry, state)) : notFound();
 }
 
@@ -362,11 +381,11 @@ FakeAnswer createEntry(const FakeCall& call, FakeState& state)
         entry.hoursBeforeRun = *hours;
     } else {
         // Without hours the service starts the entry's timer.
-        stopRunning(state, now);
+        stopRunning(state, callerOf(call, state).id, now);
         entry.timerStartedAt = now;
     }
     entry.id = state.newId();
-    entry.userId = state.user.id;
+    entry.userId = callerOf(call, state).id;
     entry.createdAt = now;
     entry.updatedAt = now;
     state.entries.append(entry);
@@ -437,7 +456,7 @@ FakeAnswer restartEntry(const FakeCall& call, FakeState& state)
     if (entry->isRunning())
         return invalid(422, QStringLiteral("This time entry is already running."));
     const QDateTime now = state.now();
-    stopRunning(state, now); // changes entries in place: `entry` still points at the same one
+    stopRunning(state, entry->userId, now); // changes entries in place: `entry` still points at the same one
     entry->timerStartedAt = now;
     entry->updatedAt = now;
     return FakeAnswer::json(200, entryJson(*entry, state));

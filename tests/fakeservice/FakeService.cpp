@@ -2,10 +2,16 @@
 
 #include <httplib.h>
 
+#include <QDir>
 #include <QJsonDocument>
 #include <QRegularExpression>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+
 #include <stdexcept>
+#include <string>
 
 namespace quillmoor::test {
 
@@ -40,22 +46,37 @@ FakeRequest recorded(const httplib::Request& in)
             const qsizetype equals = pair.indexOf('=');
             const QByteArray key = equals < 0 ? pair : pair.left(equals);
             const QByteArray value = equals < 0 ? QByteArray() : pair.mid(equals + 1);
-            out.query.append({QUrl::fromPercentEncoding(key), QUrl::fromPercentEncoding(value)});
+            out.query.append({ QUrl::fromPercentEncoding(key), QUrl::fromPercentEncoding(value) });
         }
     }
     for (const auto& [name, value] : in.headers)
-        out.headers.append({QByteArray::fromStdString(name).toLower(), QByteArray::fromStdString(value)});
+        out.headers.append({ QByteArray::fromStdString(name).toLower(), QByteArray::fromStdString(value) });
     out.body = QByteArray::fromStdString(in.body);
     return out;
 }
 
-void write(const FakeAnswer& answer, httplib::Response& out)
+// The port of one end of a socket; 0 when it is no IPv4 socket.
+int portOf(int fd, int (*end)(int, sockaddr*, socklen_t*))
 {
-    out.status = answer.status;
-    for (const auto& [name, value] : answer.headers)
-        out.set_header(name.toStdString(), value.toStdString());
-    if (!answer.body.isEmpty())
-        out.set_content(answer.body.toStdString(), answer.contentType.toStdString());
+    sockaddr_in address {};
+    socklen_t length = sizeof(address);
+    if (end(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0 || address.sin_family != AF_INET)
+        return 0;
+    return ntohs(address.sin_port);
+}
+
+// Closes the connection that carried `in` in both directions without answering. httplib hands a
+// handler no socket, so the one whose two ends are this request's is looked up among our files.
+void closeConnectionOf(const httplib::Request& in)
+{
+    const QStringList files = QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::Files | QDir::System);
+    for (const QString& name : files) {
+        const int fd = name.toInt();
+        if (portOf(fd, getsockname) == in.local_port && portOf(fd, getpeername) == in.remote_port) {
+            shutdown(fd, SHUT_RDWR);
+            return;
+        }
+    }
 }
 
 } // namespace
@@ -80,12 +101,12 @@ std::optional<QString> FakeRequest::queryValue(const QString& key) const
 
 FakeAnswer FakeAnswer::json(int status, const QJsonObject& object)
 {
-    return {status, {}, QJsonDocument(object).toJson(QJsonDocument::Compact)};
+    return { status, {}, QJsonDocument(object).toJson(QJsonDocument::Compact) };
 }
 
 FakeAnswer FakeAnswer::empty(int status)
 {
-    return {status, {}, {}};
+    return { status, {}, {} };
 }
 
 FakeService::FakeService(FakeState state, QString basePath)
@@ -119,7 +140,7 @@ void FakeService::start(int port)
     });
     const auto handler = [this](const httplib::Request& in, httplib::Response& out) {
         FakeRequest request = recorded(in);
-        write(dispatch(request), out);
+        deliver(dispatch(request), in, out);
     };
     m_server->Get(".*", handler);
     m_server->Post(".*", handler);
@@ -127,8 +148,9 @@ void FakeService::start(int port)
     m_server->Patch(".*", handler);
     m_server->Delete(".*", handler);
     m_server->Options(".*", handler);
-    m_server->set_exception_handler([](const httplib::Request&, httplib::Response& out, std::exception_ptr) {
-        write(FakeAnswer::json(500, {{QStringLiteral("message"), QStringLiteral("The fake service failed.")}}), out);
+    m_server->set_exception_handler([this](const httplib::Request& in, httplib::Response& out, std::exception_ptr) {
+        deliver(FakeAnswer::json(500, { { QStringLiteral("message"), QStringLiteral("The fake service failed.") } }),
+            in, out);
     });
 
     if (port == 0) {
@@ -176,13 +198,14 @@ void FakeService::route(const QString& pattern, Handler handler)
     const qsizetype space = pattern.indexOf(u' ');
     if (space <= 0)
         throw std::invalid_argument("FakeService: a route is \"METHOD /path\"");
-    m_routes.append({pattern, pattern.left(space).toLatin1(), segmentsOf(pattern.mid(space + 1)), std::move(handler)});
+    m_routes.append(
+        { pattern, pattern.left(space).toLatin1(), segmentsOf(pattern.mid(space + 1)), std::move(handler) });
 }
 
 void FakeService::grantToken(const QString& token, const QStringList& scopes)
 {
     const std::lock_guard lock(m_mutex);
-    m_state.accessTokens.insert(token, {scopes, std::nullopt});
+    m_state.accessTokens.insert(token, { scopes, std::nullopt });
 }
 
 void FakeService::failNext(const QString& route, FakeFault fault, int times)
@@ -191,7 +214,12 @@ void FakeService::failNext(const QString& route, FakeFault fault, int times)
     if (!known)
         throw std::invalid_argument("FakeService: no route " + route.toStdString());
     const std::lock_guard lock(m_mutex);
-    m_faults.append({route, std::move(fault), times});
+    m_faults.append({ route, std::move(fault), times });
+}
+
+FakeAnswer FakeService::handle(FakeRequest request)
+{
+    return dispatch(request);
 }
 
 QList<FakeRequest> FakeService::requests() const
@@ -270,16 +298,83 @@ FakeAnswer FakeService::dispatch(FakeRequest& request)
 
     FakeAnswer answer;
     if (fault && fault->status != 0)
-        answer = {fault->status, fault->headers, fault->body, fault->contentType};
+        answer = { fault->status, fault->headers, fault->body, fault->contentType, fault->delivery };
     else if (route)
-        answer = route->handler(FakeCall{request, ids}, m_state);
+        answer = route->handler(FakeCall { request, ids }, m_state);
     else
-        answer = FakeAnswer::json(404, {{QStringLiteral("error"), QStringLiteral("not_found")},
-            {QStringLiteral("error_description"), QStringLiteral("No route for %1 %2").arg(QString::fromLatin1(request.method), request.path)}});
+        answer = FakeAnswer::json(404,
+            { { QStringLiteral("error"), QStringLiteral("not_found") },
+                { QStringLiteral("error_description"),
+                    QStringLiteral("No route for %1 %2").arg(QString::fromLatin1(request.method), request.path) } });
+    if (fault && fault->status == 0)
+        answer.delivery = fault->delivery;
 
     request.status = answer.status;
     m_log.append(request);
     return answer;
+}
+
+void FakeService::deliver(const FakeAnswer& answer, const httplib::Request& in, httplib::Response& out)
+{
+    using Cut = FakeDelivery::Cut;
+    const FakeDelivery how = answer.delivery;
+    if (how.cut == Cut::BeforeAnswer) {
+        closeConnectionOf(in);
+        out.status = 500; // never arrives: writing to the closed connection fails
+        return;
+    }
+
+    out.status = answer.status;
+    for (const auto& [name, value] : answer.headers)
+        out.set_header(name.toStdString(), value.toStdString());
+    const std::string contentType = answer.contentType.toStdString();
+    // Waits `duration`, or until the service stops; true when it stopped.
+    const auto pause = [this](std::chrono::milliseconds duration) {
+        std::unique_lock lock(m_mutex);
+        return m_wake.wait_for(lock, duration, [this] { return m_stopping; });
+    };
+
+    if (how.fillerBytes > 0) {
+        out.set_chunked_content_provider(
+            contentType, [this, left = how.fillerBytes](size_t, httplib::DataSink& sink) mutable {
+                static const std::string spaces(64 * 1024, ' ');
+                if (left <= 0) {
+                    sink.done();
+                    return true;
+                }
+                const auto size = static_cast<size_t>(std::min<qint64>(left, qint64(spaces.size())));
+                if (!sink.write(spaces.data(), size))
+                    return false;
+                left -= qint64(size);
+                m_fillerSent += qint64(size);
+                return true;
+            });
+        return;
+    }
+    if (how.cut == Cut::None && how.bytePace.count() == 0) {
+        if (!answer.body.isEmpty())
+            out.set_content(answer.body.toStdString(), contentType);
+        return;
+    }
+
+    // Sent piece by piece under the whole body's length, so that the answer can break off.
+    const std::string body = answer.body.toStdString();
+    const size_t end = how.cut == Cut::None ? body.size() : body.size() / 2;
+    out.set_content_provider(
+        body.size(), contentType, [this, body, end, how, pause](size_t offset, size_t, httplib::DataSink& sink) {
+            if (offset >= end) {
+                if (how.cut == Cut::StallMidBody) {
+                    std::unique_lock lock(m_mutex);
+                    m_wake.wait(lock, [this] { return m_stopping; });
+                }
+                return false; // the connection closes with the body unfinished
+            }
+            if (how.bytePace.count() == 0)
+                return sink.write(body.data() + offset, end - offset);
+            if (pause(how.bytePace))
+                return false;
+            return sink.write(body.data() + offset, 1);
+        });
 }
 
 } // namespace quillmoor::test

@@ -10,6 +10,7 @@
 #include <QStringList>
 #include <QUrl>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <functional>
@@ -20,7 +21,9 @@
 
 namespace httplib {
 class Server;
-}
+struct Request;
+struct Response;
+} // namespace httplib
 
 namespace quillmoor::test {
 
@@ -29,16 +32,32 @@ using FakeHeaders = QList<QPair<QByteArray, QByteArray>>;
 // One request as the service received it, and what it answered.
 struct FakeRequest {
     QByteArray method;
-    QString path;                          // decoded, without the query
-    QByteArray target;                     // as sent, with the query
-    QList<QPair<QString, QString>> query;  // decoded, in the order sent
-    FakeHeaders headers;                   // names lower-cased
+    QString path; // decoded, without the query
+    QByteArray target; // as sent, with the query
+    QList<QPair<QString, QString>> query; // decoded, in the order sent
+    FakeHeaders headers; // names lower-cased
     QByteArray body;
-    QString route;                         // the matched route ("GET /v2/time_entries/{id}"), empty when none
-    int status = 0;                        // the status answered
+    QString route; // the matched route ("GET /v2/time_entries/{id}"), empty when none
+    int status = 0; // the status answered
 
     std::optional<QByteArray> header(QByteArrayView name) const;
     std::optional<QString> queryValue(const QString& key) const;
+};
+
+// How an answer travels: faults of the connection rather than of the service.
+struct FakeDelivery {
+    enum class Cut {
+        None,
+        BeforeAnswer, // the request is read and handled, then the connection closes without a status
+        MidBody, // the status, the headers with the body's whole length and half the body, then a close
+        StallMidBody, // the same half, then nothing more until the service stops
+    };
+    Cut cut = Cut::None;
+    // When set, the body goes out one byte at a time, this far apart.
+    std::chrono::milliseconds bytePace { 0 };
+    // When set, the body is this many spaces made while sending, with no length and in chunks, so
+    // that an answer far larger than memory can be sent.
+    qint64 fillerBytes = 0;
 };
 
 // What a route answers.
@@ -47,6 +66,7 @@ struct FakeAnswer {
     FakeHeaders headers;
     QByteArray body;
     QByteArray contentType = "application/json; charset=utf-8";
+    FakeDelivery delivery {};
 
     static FakeAnswer json(int status, const QJsonObject& object);
     static FakeAnswer empty(int status);
@@ -64,8 +84,9 @@ struct FakeFault {
     int status = 0;
     FakeHeaders headers;
     QByteArray body;
-    std::chrono::milliseconds delay{0};
+    std::chrono::milliseconds delay { 0 };
     QByteArray contentType = "application/json; charset=utf-8"; // sent only with a body
+    FakeDelivery delivery {}; // applies to the normal answer too when `status` is 0
 };
 
 // An in-process stand-in for the Quillmoor service over real HTTP on 127.0.0.1. It keeps state,
@@ -94,8 +115,7 @@ public:
     void route(const QString& pattern, Handler handler);
 
     // Runs `change` on the state under the lock and hands back its result.
-    template <typename Change>
-    auto withState(Change change)
+    template <typename Change> auto withState(Change change)
     {
         const std::lock_guard lock(m_mutex);
         return change(m_state);
@@ -108,7 +128,13 @@ public:
     // unknown route.
     void failNext(const QString& route, FakeFault fault, int times = 1);
 
+    // Answers `request` as if it had come over HTTP, without a socket: matched, faulted and logged
+    // like any other. For tests that decide themselves when each answer arrives.
+    FakeAnswer handle(FakeRequest request);
+
     QList<FakeRequest> requests() const;
+    // Bytes of filler bodies sent so far (FakeDelivery::fillerBytes).
+    qint64 fillerSent() const { return m_fillerSent; }
     QList<FakeRequest> requests(const QString& route) const;
     void clearRequests();
 
@@ -126,6 +152,8 @@ private:
     };
 
     FakeAnswer dispatch(FakeRequest& request);
+    // Writes `answer` into `out` the way its delivery says.
+    void deliver(const FakeAnswer& answer, const httplib::Request& in, httplib::Response& out);
     const Route* match(const FakeRequest& request, QList<qint64>& ids) const;
 
     mutable std::mutex m_mutex;
@@ -139,6 +167,7 @@ private:
     std::unique_ptr<httplib::Server> m_server;
     std::thread m_thread;
     int m_port = 0;
+    std::atomic<qint64> m_fillerSent { 0 };
 };
 
 // The REST API of the service: user, company, project assignments, time entries and clients.

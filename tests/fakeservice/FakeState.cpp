@@ -2,6 +2,7 @@
 
 #include "Core/Iso8601.h"
 #include "Core/JsonReader.h"
+#include "fakeservice/FakeService.h"
 
 namespace quillmoor::test {
 
@@ -33,6 +34,26 @@ FakeEntry* FakeState::entry(qint64 id)
             return &entry;
     }
     return nullptr;
+}
+
+const FakeUser* FakeState::userById(qint64 id) const
+{
+    if (id == 0 || id == user.id)
+        return &user;
+    for (const FakeUser& other : otherUsers) {
+        if (other.id == id)
+            return &other;
+    }
+    return nullptr;
+}
+
+const FakeUser* FakeState::caller(const FakeRequest& request) const
+{
+    const QByteArray authorization = request.header("authorization").value_or(QByteArray());
+    if (!authorization.startsWith("Bearer "))
+        return nullptr;
+    const auto token = accessTokens.constFind(QString::fromLatin1(authorization.mid(7)));
+    return token == accessTokens.constEnd() ? nullptr : userById(token->userId);
 }
 
 const FakeAssignment* FakeState::activeAssignment(qint64 projectId) const

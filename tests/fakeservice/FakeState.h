@@ -11,6 +11,8 @@
 
 namespace quillmoor::test {
 
+struct FakeRequest;
+
 // What the fake service keeps, written as a real server keeps it: ids, names, and a clock. Tests
 // read and change it through FakeService::withState, under the service's lock.
 
@@ -73,6 +75,7 @@ struct FakeEntry {
 struct FakeToken {
     QStringList scopes;
     std::optional<QDateTime> expiresAt; // refused from this instant on
+    qint64 userId = 0;                  // whose account it opens; 0: the service's first user
 };
 
 // An app registered with the OAuth server.
@@ -88,11 +91,13 @@ struct FakeAuthorizationCode {
     QString challenge; // S256 of the verifier the exchange must bring
     QStringList scopes;
     bool used = false;
+    qint64 userId = 0; // who approved it
 };
 
 struct FakeRefreshToken {
     QString clientId;
     QStringList scopes;
+    qint64 userId = 0;
 };
 
 // How the authorization page answers, as the test wants the user (or the server) to behave.
@@ -120,11 +125,15 @@ struct FakeOAuth {
     bool refreshOmitsRefreshToken = false;
     bool refreshOmitsScope = false;
     bool refreshOmitsExpiry = false;
+    // The user signed in to the web app, who approves the next sign-ins; 0: the first user.
+    qint64 browserUserId = 0;
     qint64 lastIssued = 0;
 };
 
 struct FakeState {
-    FakeUser user;
+    FakeUser user; // the service's first user, whom tokens without a user of their own open
+    // Further accounts; each signs in with tokens of its own and sees only its own entries.
+    QList<FakeUser> otherUsers;
     FakeCompany company;
     QList<FakeAssignment> assignments; // in server order
     QList<FakeRef> clients;
@@ -137,11 +146,18 @@ struct FakeState {
     // The service's clock: the system time unless a test fixes it.
     std::optional<QDateTime> fixedNow;
     qint64 lastId = 1000;
+    // Entries whose every change (update, restart, stop, delete) is refused with 422 and the given
+    // message, as the service refuses a change it finds invalid.
+    QHash<qint64, QString> refusedChanges;
 
     QDateTime now() const;
     qint64 newId() { return ++lastId; }
 
     FakeEntry* entry(qint64 id);
+    // The user with `id` (0: the first user); nullptr when there is none.
+    const FakeUser* userById(qint64 id) const;
+    // The user whose account the request's bearer token opens; nullptr without a known token.
+    const FakeUser* caller(const FakeRequest& request) const;
     const FakeAssignment* activeAssignment(qint64 projectId) const;
     const FakeRef* client(qint64 id) const;
 

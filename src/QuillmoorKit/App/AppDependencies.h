@@ -53,6 +53,9 @@ struct AppDependencies {
     std::shared_ptr<Reachability> reachability;
     std::shared_ptr<IdleTimeSource> idleTime;  // how long the user has been away from the input
     std::shared_ptr<SleepEvents> sleepEvents;  // when the computer sleeps and wakes
+    // The sync engine's draws for its backoffs, from 0 to 1; the system's generator when empty.
+    // Tests that replay a schedule give a seeded one.
+    std::function<double()> random;
 
     // The built-in root of the web app.
     static const QUrl& defaultWebAppURL();

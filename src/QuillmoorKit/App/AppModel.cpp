@@ -17,7 +17,7 @@ AppModel::AppModel(AppDependencies dependencies, std::shared_ptr<ForgottenTimerN
     , m_oauth{m_dependencies.config, m_dependencies.transport}
     , m_auth(std::make_unique<AuthSession>(m_dependencies.tokenStore, m_oauth, m_dependencies.clock))
     , m_api(std::make_unique<APIClient>(m_dependencies.config.issuer, m_auth.get(), m_dependencies.transport))
-    , m_sync(std::make_unique<SyncEngine>(*m_api, m_dependencies.clock, *m_dependencies.scheduler))
+    , m_sync(std::make_unique<SyncEngine>(*m_api, m_dependencies.clock, *m_dependencies.scheduler, m_dependencies.random))
     , m_notifier(notifier ? std::move(notifier) : std::make_shared<RecordingNotifier>())
     , m_idleMonitor(std::make_unique<IdleMonitor>(
           m_dependencies.clock, *m_dependencies.scheduler, m_dependencies.idleTime, m_dependencies.sleepEvents))
@@ -39,6 +39,8 @@ AppModel::~AppModel()
     // The reminder may outlive the model (the delegate shares it): its stop action must not
     // reach a model that is gone, nor keep anything of it.
     m_notifier->onStop = nullptr;
+    // The turn's write may still be posted when the application quits.
+    flushSave();
 }
 
 void AppModel::setQuickAddText(const QString& text)
@@ -141,11 +143,19 @@ void AppModel::networkChanged(bool online)
     if (m_phase != Phase::Ready)
         return;
     if (online) {
+        serviceReachable();
         m_sync->retryNow();
         refreshLater(false);
     } else {
         setSyncStatus(SyncStatus::Offline);
     }
+}
+
+void AppModel::serviceReachable()
+{
+    m_sync->markReachable();
+    if (m_syncStatus == SyncStatus::Offline)
+        setSyncStatus(SyncStatus::Idle);
 }
 
 void AppModel::apply(const PersistedState& state)
@@ -159,12 +169,24 @@ void AppModel::apply(const PersistedState& state)
     for (Op& op : queue)
         op.inflight = false;
     setOutbox(queue);
+    m_setAside = state.setAside;
 }
 
 void AppModel::persist()
 {
+    if (m_saveDue)
+        return;
+    m_saveDue = true;
+    post([this] { flushSave(); });
+}
+
+void AppModel::flushSave()
+{
+    if (!m_saveDue)
+        return;
+    m_saveDue = false;
     m_dependencies.stateStore->save(
-        PersistedState{m_profile, m_account, m_catalog, m_entries, m_outbox, m_dependencies.clock()});
+        PersistedState { m_profile, m_account, m_catalog, m_entries, m_outbox, m_dependencies.clock(), m_setAside });
 }
 
 void AppModel::afterStateChange()

@@ -6,6 +6,7 @@
 #include "App/IdleMonitor.h"
 #include "App/PersistedState.h"
 #include "App/Scheduler.h"
+#include "App/ServerMerge.h"
 #include "App/SyncEngine.h"
 #include "App/SyncHost.h"
 #include "App/SyncStatus.h"
@@ -20,6 +21,7 @@
 #include "Core/PairOption.h"
 #include "Core/ParseContext.h"
 #include "Core/Profile.h"
+#include "Core/UsageTable.h"
 #include "Net/APIClient.h"
 #include "Net/APIError.h"
 #include "Net/AuthSession.h"
@@ -258,8 +260,18 @@ private:
     void setProfile(const std::optional<Profile>& profile) { assign(m_profile, profile, &AppModel::profileChanged); }
     void setAccount(const std::optional<AccountInfo>& account) { assign(m_account, account, &AppModel::accountChanged); }
     void setCatalog(const Catalog& catalog) { assign(m_catalog, catalog, &AppModel::catalogChanged); }
-    void setEntries(const QList<LocalEntry>& entries) { assign(m_entries, entries, &AppModel::entriesChanged); }
-    void setOutbox(const QList<Op>& outbox) { assign(m_outbox, outbox, &AppModel::outboxChanged); }
+    void setEntries(const QList<LocalEntry>& entries)
+    {
+        m_usage.entriesChanged();
+        assign(m_entries, entries, &AppModel::entriesChanged);
+    }
+    void setOutbox(const QList<Op>& outbox)
+    {
+        // What the queue holds while a refresh waits for answers is newer than those answers.
+        if (m_refreshProtection)
+            m_refreshProtection->cover(outbox);
+        assign(m_outbox, outbox, &AppModel::outboxChanged);
+    }
     void setSyncStatus(SyncStatus status) { assign(m_syncStatus, status, &AppModel::syncStatusDidChange); }
     void setCanWrite(bool canWrite) { assign(m_canWrite, canWrite, &AppModel::canWriteChanged); }
     void setBanner(const std::optional<Banner>& banner) { assign(m_banner, banner, &AppModel::bannerChanged); }
@@ -275,7 +287,13 @@ private:
 
     static QCoro::Task<> launch(QPointer<AppModel> self);
     void networkChanged(bool online);
+    // Evidence that the network works: a path came up or a request was answered. Clears offline
+    // here and in the sync engine, whose next report would otherwise bring it back.
+    void serviceReachable();
     void apply(const PersistedState& state);
+    // Marks the state changed. It is written once, whole, at the end of this turn of the event loop,
+    // so the several changes that one action or one server answer makes land together; earlier when
+    // a request or a report of success must not precede it (flushSave). Never later: no timer.
     void persist();
     // The common step after any change of entries, queue or phase: save, the menu-bar text, the
     // reminder, the idle monitor, and the away-time prompt whose entry no longer runs.
@@ -286,12 +304,23 @@ private:
     // The sync engine's side (SyncHost): the queue is the outbox, saved at every change.
     QList<Op> queue() const override;
     void setQueue(QList<Op> queue) override;
+    // The outbox itself goes through the rule, so a change does not copy the whole queue.
+    void changeQueue(const QueueRule& rule) override;
+    void markInflight(const QString& opId, bool inflight) override;
+    // Writes the state now when a change of it is not saved yet.
+    void flushSave() override;
     std::optional<LocalEntry> entry(qint64 id) const override;
     void entryCreated(qint64 tempId, const TimeEntryDTO& server) override;
     void entryFromServer(const TimeEntryDTO& record) override;
     void entryDeleted(qint64 id) override;
     void rejected(const Op& op, const QString& message) override;
     void syncStatusChanged(SyncStatus status) override;
+    // Only once a refresh has shown that the signed-in user owns the queue (or the queue has no
+    // owner yet): changes are never sent under another account's sign-in.
+    bool maySend() const override;
+    // The user the service named in a refresh. When the data here belongs to someone else, that
+    // user's waiting changes are set aside and the signed-in user's own, if any were, come back.
+    void takeAccount(const Profile& signedIn);
 
     // The steps the entry actions share.
     // Queues one operation for the entry through the queue rules and saves at once.
@@ -357,6 +386,8 @@ private:
     std::optional<AccountInfo> m_account;
     Catalog m_catalog = Catalog::empty;
     QList<LocalEntry> m_entries;
+    // The recent use of each pair in m_entries, for quick add and the picker; setEntries keeps it current.
+    mutable UsageTable m_usage;
     QList<Op> m_outbox;
     SyncStatus m_syncStatus = SyncStatus::Idle;
     bool m_canWrite = true;
@@ -381,16 +412,24 @@ private:
     std::unique_ptr<IdleMonitor> m_idleMonitor;
 
     bool m_started = false;
+    // A change is not saved yet; its write is posted to the end of the turn.
+    bool m_saveDue = false;
     std::unique_ptr<ScheduledTimer> m_menuBarTimer;
     std::unique_ptr<ScheduledTimer> m_refreshTimer;
     std::optional<QDateTime> m_lastRefresh;
     bool m_isRefreshing = false;
+    // While a refresh runs: the entries its answers must not overwrite.
+    std::optional<ServerMerge::Protection> m_refreshProtection;
     // Refresh, sign-in and sign-out state.
     quint64 m_refreshGeneration = 0;
     std::optional<PendingSignIn> m_pendingSignIn;
     // Changes at every signIn() and cancelSignIn(): a sign-in task of an older value stops.
     quint64 m_signInAttempt = 0;
     bool m_signingOut = false;
+    // The user a refresh showed the current sign-in to belong to; none until then.
+    std::optional<qint64> m_confirmedUser;
+    // Other accounts' changes, waiting for their own sign-in.
+    QList<PersistedState::SetAside> m_setAside;
     std::unique_ptr<ScheduledTimer> m_bannerTask;
 };
 

@@ -115,7 +115,7 @@ ParseContext AppModel::parseContext() const
     ParseContext context;
     context.today = day;
     context.catalog = m_catalog;
-    context.usage = QuickAddParser::usage(m_entries, day);
+    context.usage = m_usage.counts(m_entries, day);
     context.weekStart = m_account ? m_account->weekStartDay : QStringLiteral("Monday");
     return context;
 }
@@ -141,15 +141,17 @@ QList<PairOption> AppModel::pickerOptions() const
         const PairMatcher::Pair* prepared = nullptr;
     };
 
-    const QHash<QString, qint64> usage = QuickAddParser::usage(m_entries, today());
+    const QHash<QString, qint64>& usage = m_usage.counts(m_entries, today());
     // The catalog's names prepared once and shared with quick add while the catalog stays the same.
     const std::shared_ptr<const PairMatcher> matcher = PairMatcher::of(m_catalog);
     std::vector<Option> options;
     options.reserve(matcher->pairs().size());
     for (const PairMatcher::Pair& pair : matcher->pairs()) {
-        const PairMatcher::Project& project = matcher->projects()[std::size_t(pair.project)];
-        options.push_back(Option{PairOption{project.id, pair.taskId, project.name, project.clientName, pair.taskName},
-            usage.value(pair.usageKey, 0), 0, &project, &pair});
+        const CatalogProject& project = matcher->catalogProject(pair);
+        const CatalogTask& task = matcher->catalogTask(pair);
+        options.push_back(Option { PairOption { project.id, task.id, project.name, project.clientName, task.name },
+            PairMatcher::usesOf(usage, project.id, task.id), 0, &matcher->projects()[std::size_t(pair.project)],
+            &pair });
     }
 
     const QStringList words = Fuzzy::words(m_pickerQuery);

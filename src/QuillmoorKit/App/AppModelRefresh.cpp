@@ -1,5 +1,6 @@
 #include "App/AppModel.h"
 
+#include "App/Logging.h"
 #include "App/ServerMerge.h"
 #include "Core/LocalDate.h"
 #include "Core/TimerMath.h"
@@ -20,23 +21,29 @@ QCoro::Task<> AppModel::refresh(bool force)
 {
     if (m_phase != Phase::Ready || m_signingOut || m_isRefreshing)
         co_return;
-    if (!force && m_lastRefresh && TimerMath::flooredSeconds(*m_lastRefresh, m_dependencies.clock()) < refreshSpacingSeconds)
+    if (!force && m_lastRefresh
+        && TimerMath::flooredSeconds(*m_lastRefresh, m_dependencies.clock()) < refreshSpacingSeconds)
         co_return;
 
     m_isRefreshing = true;
+    // From here on, every entry the queue refers to is protected from this refresh's answers.
+    m_refreshProtection = ServerMerge::Protection::of(m_outbox);
     const quint64 generation = m_refreshGeneration;
     const QPointer<AppModel> self(this);
     QCoro::Task<> fetching = fetchAndMerge(self, generation);
     co_await std::move(fetching);
     // An abandoned refresh leaves the flag to whichever refresh runs now.
-    if (self && self->refreshStillWanted(generation))
+    if (self && self->refreshStillWanted(generation)) {
         self->m_isRefreshing = false;
+        self->m_refreshProtection.reset();
+    }
 }
 
 void AppModel::abandonRefresh()
 {
     ++m_refreshGeneration;
     m_isRefreshing = false;
+    m_refreshProtection.reset();
 }
 
 QCoro::Task<> AppModel::fetchAndMerge(QPointer<AppModel> self, quint64 generation)
@@ -53,12 +60,13 @@ QCoro::Task<> AppModel::fetchAndMerge(QPointer<AppModel> self, quint64 generatio
         const UserDTO user = co_await std::move(userCall);
         if (!wanted())
             co_return;
+        self->serviceReachable();
         const CompanyDTO company = co_await std::move(companyCall);
         if (!wanted())
             co_return;
-        self->setProfile(Profile{user.id, user.firstName, user.lastName, user.email, user.timezone});
-        self->setAccount(AccountInfo{company.name, company.weekStartDay.value_or(QStringLiteral("Monday")),
-            company.wantsTimestampTimers.value_or(false)});
+        self->takeAccount(Profile { user.id, user.firstName, user.lastName, user.email, user.timezone });
+        self->setAccount(AccountInfo { company.name, company.weekStartDay.value_or(QStringLiteral("Monday")),
+            company.wantsTimestampTimers.value_or(false) });
 
         const QString today = LocalDate::today(self->m_dependencies.timeZone, self->m_dependencies.clock());
         const QString from = LocalDate::addDays(today, -14);
@@ -91,8 +99,7 @@ QCoro::Task<> AppModel::fetchAndMerge(QPointer<AppModel> self, quint64 generatio
         self->setCatalog(catalog ? *catalog : CatalogBuilders::fromEntries(self->m_entries));
 
         self->m_lastRefresh = self->m_dependencies.clock();
-        if (self->m_syncStatus == SyncStatus::Offline)
-            self->setSyncStatus(SyncStatus::Idle);
+        self->serviceReachable();
         self->afterStateChange();
         self->m_sync->kick();
         co_return;
@@ -105,15 +112,22 @@ QCoro::Task<> AppModel::fetchAndMerge(QPointer<AppModel> self, quint64 generatio
     try {
         std::rethrow_exception(failure);
     } catch (const APIError& error) {
+        qCWarning(lcSync).noquote() << "refresh failed, status" << error.status() << '-' << error.message();
         self->handle(error);
+    } catch (const std::exception& error) {
+        qCWarning(lcSync) << "refresh failed:" << error.what();
+        self->setSyncStatus(SyncStatus::Offline);
     } catch (...) {
+        qCWarning(lcSync) << "refresh failed for an unknown reason";
         self->setSyncStatus(SyncStatus::Offline);
     }
 }
 
 void AppModel::mergeServer(const QList<TimeEntryDTO>& server, const QString& from, const QString& to)
 {
-    setEntries(ServerMerge::mergeServer(m_entries, server, m_outbox, from, to));
+    ServerMerge::Protection protection = m_refreshProtection.value_or(ServerMerge::Protection {});
+    protection.cover(m_outbox);
+    setEntries(ServerMerge::mergeServer(m_entries, server, protection, from, to));
 }
 
 void AppModel::handle(const APIError& error)

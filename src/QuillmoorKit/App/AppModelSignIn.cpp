@@ -1,11 +1,14 @@
 #include "App/AppModel.h"
 
+#include "App/Logging.h"
 #include "Core/KitBundleToken.h"
 #include "Core/TimerMath.h"
 #include "Net/AuthorizationCallback.h"
+#include "Net/Logging.h"
 #include "Net/OAuthServerError.h"
 #include "Net/PKCE.h"
 
+#include <algorithm>
 #include <exception>
 
 namespace quillmoor {
@@ -74,7 +77,10 @@ QCoro::Task<> AppModel::startSignIn(QPointer<AppModel> self, quint64 attempt)
             QCoro::Task<QString> registering = self->m_oauth.registerClient();
             clientId = co_await std::move(registering);
             registered = true;
+        } catch (const std::exception& error) {
+            qCWarning(lcAuth) << "registering the app failed:" << error.what();
         } catch (...) {
+            qCWarning(lcAuth) << "registering the app failed for an unknown reason";
         }
         // A new registration is kept even when the sign-in was abandoned meanwhile.
         if (registered)
@@ -204,8 +210,12 @@ QCoro::Task<> AppModel::complete(QPointer<AppModel> self, QUrl url, PendingSignI
         co_await std::move(handing);
         credentials = std::move(fresh);
     } catch (const OAuthServerError& refusal) {
+        qCWarning(lcAuth) << "the code exchange was refused:" << refusal.code();
         clientForgotten = refusal.code() == u"invalid_client";
+    } catch (const std::exception& error) {
+        qCWarning(lcAuth) << "finishing the sign-in failed:" << error.what();
     } catch (...) {
+        qCWarning(lcAuth) << "finishing the sign-in failed for an unknown reason";
     }
     if (!self)
         co_return;
@@ -223,6 +233,8 @@ QCoro::Task<> AppModel::complete(QPointer<AppModel> self, QUrl url, PendingSignI
 
     self->setCanWrite(credentials->scope.contains(QString::fromLatin1(writeScope)));
     self->setSignInError(std::nullopt);
+    // Perhaps another account: the queue waits until the refresh names the user.
+    self->m_confirmedUser.reset();
     self->setPhase(Phase::Ready);
     // As at launch: the menu bar, the reminder and the idle monitor follow a timer kept from before.
     self->afterStateChange();
@@ -252,8 +264,11 @@ QCoro::Task<> AppModel::runSignOut(QPointer<AppModel> self)
     try {
         QCoro::Task<void> ending = self->m_auth->signOut();
         co_await std::move(ending);
-    } catch (...) {
+    } catch (const std::exception& error) {
         // The credentials are gone from memory whatever the store or the server answered.
+        qCWarning(lcAuth) << "signing out on the server failed:" << error.what();
+    } catch (...) {
+        qCWarning(lcAuth) << "signing out on the server failed for an unknown reason";
     }
     if (!self)
         co_return;
@@ -263,6 +278,7 @@ QCoro::Task<> AppModel::runSignOut(QPointer<AppModel> self)
     self->setProfile(std::nullopt);
     self->setAccount(std::nullopt);
     self->setPendingIdle(std::nullopt);
+    self->m_confirmedUser.reset();
     self->setQuickAddText(QString());
     self->setShowSettings(false);
     self->m_dependencies.stateStore->clear();
@@ -292,13 +308,93 @@ void AppModel::signedOutRemotely()
     // A sign-out of the user's own that waits for its revocation is no ending by the server.
     if (m_phase != Phase::Ready || m_signingOut)
         return;
+    qCWarning(lcAuth) << "the server ended the sign-in; local changes are kept";
     setPhase(Phase::SignedOut);
+    m_confirmedUser.reset();
     setSignInError(KitBundleToken::text("Your Quillmoor sign-in ended. Sign in again: changes made on this computer are kept.",
         "The server refused the sign-in; the entries and changes on this computer stay and are sent after the next sign-in."));
     // The server forgot the app's registration too: the next sign-in registers again.
     if (m_auth->clientWasForgotten())
         m_dependencies.clientIdStore->clear();
     afterStateChange();
+}
+
+bool AppModel::maySend() const
+{
+    return !m_profile || m_confirmedUser == m_profile->userId;
+}
+
+void AppModel::takeAccount(const Profile& signedIn)
+{
+    m_confirmedUser = signedIn.userId;
+    QList<PersistedState::SetAside> setAside = m_setAside;
+    std::optional<PersistedState::SetAside> own;
+    if (const auto found = std::find_if(setAside.begin(), setAside.end(),
+            [&](const PersistedState::SetAside& aside) { return aside.owner.userId == signedIn.userId; });
+        found != setAside.end()) {
+        own = *found;
+        setAside.erase(found);
+    }
+    const std::optional<Profile> leaving = m_profile && m_profile->userId != signedIn.userId ? m_profile : std::nullopt;
+    if (!leaving && !own) {
+        setProfile(signedIn);
+        m_sync->kick();
+        return;
+    }
+
+    const bool keptAside = leaving && !m_outbox.isEmpty();
+    if (keptAside) {
+        // What the queue needs to be sent later, and what the server never took: the rest is on
+        // the other account's server and comes back with its next refresh.
+        PersistedState::SetAside waiting { *leaving, {}, m_outbox };
+        for (Op& op : waiting.queue)
+            op.inflight = false;
+        for (const LocalEntry& entry : m_entries) {
+            const bool queued
+                = std::any_of(m_outbox.cbegin(), m_outbox.cend(), [&](const Op& op) { return op.entryId == entry.id; });
+            if (queued || entry.id < 0)
+                waiting.entries.append(entry);
+        }
+        setAside.append(waiting);
+        qCDebug(lcSync) << "set aside" << waiting.queue.size() << "changes of user" << leaving->userId
+                        << "for its next sign-in";
+    }
+    if (leaving) {
+        setEntries({});
+        setOutbox({});
+        setCatalog(Catalog::empty);
+    }
+    if (own) {
+        // The arriving user's own changes, kept from an earlier switch, are sent now. Their
+        // temporary ids move below every id in use here, so that none is taken twice.
+        const qint64 shift = nextTempId() + 1;
+        const auto fresh = [shift](qint64 id) { return id < 0 ? id + shift : id; };
+        QList<LocalEntry> entries = m_entries;
+        for (LocalEntry entry : own->entries) {
+            entry.id = fresh(entry.id);
+            entries.append(entry);
+        }
+        QList<Op> queue = m_outbox;
+        for (Op op : own->queue) {
+            op.entryId = fresh(op.entryId);
+            queue.append(op);
+        }
+        setEntries(entries);
+        setOutbox(queue);
+        qCDebug(lcSync) << "brought back" << own->queue.size() << "changes kept for user" << signedIn.userId;
+    }
+    m_setAside = setAside;
+    setProfile(signedIn);
+    persist();
+    if (keptAside) {
+        const QString name = leaving->name().isEmpty() ? leaving->email : leaving->name();
+        showBanner(
+            KitBundleToken::text(
+                "Changes made as %@ wait on this computer. They are sent when that account signs in again.",
+                "Another account signed in here; the named account's changes were not sent and are kept for it.", name),
+            true);
+    }
+    m_sync->kick();
 }
 
 } // namespace quillmoor

@@ -2,6 +2,7 @@
 
 #include "App/ServerMerge.h"
 #include "Core/KitBundleToken.h"
+#include "Core/Outbox.h"
 
 #include <algorithm>
 
@@ -17,6 +18,25 @@ void AppModel::setQueue(QList<Op> queue)
     // Every change the engine makes to the queue is saved at once.
     setOutbox(queue);
     persist();
+}
+
+void AppModel::changeQueue(const QueueRule& rule)
+{
+    // Moved through the rule, not compared with the old queue: comparing needs the copy this spares.
+    // A rule that changed nothing still notifies.
+    m_outbox = rule(std::move(m_outbox));
+    // What the queue holds while a refresh waits for answers is newer than those answers.
+    if (m_refreshProtection)
+        m_refreshProtection->cover(m_outbox);
+    Q_EMIT outboxChanged();
+    persist();
+}
+
+void AppModel::markInflight(const QString& opId, bool inflight)
+{
+    // Loading clears the flag, so it needs no write of its own; the next save carries it.
+    m_outbox = Outbox::setInflight(std::move(m_outbox), opId, inflight);
+    Q_EMIT outboxChanged();
 }
 
 std::optional<LocalEntry> AppModel::entry(qint64 id) const

@@ -2,6 +2,8 @@
 
 #include <QKeyCombination>
 
+#include <functional>
+
 namespace quillmoor {
 
 // One system-wide keyboard shortcut that runs an action on the main thread whichever application
@@ -13,9 +15,14 @@ public:
 
     virtual ~GlobalHotKey() = default;
 
+    // Run on the main thread whenever the registration changes after `registerKey` returned: a
+    // desktop that binds shortcuts over D-Bus answers later, and may withdraw one.
+    std::function<void(bool registered)> onRegistrationChanged;
+
     // Registers `keys`, first dropping any earlier registration of this object. False when the
-    // desktop offers no global shortcut or another client already holds the combination; nothing
-    // of this object stays registered then.
+    // desktop offers no global shortcut or another client already holds the combination, or when
+    // the answer comes later (through onRegistrationChanged); nothing of this object stays
+    // registered then.
     virtual bool registerKey(QKeyCombination keys) = 0;
 
     // Releases the shortcut. Safe at any time, also twice or after a failed registration.

@@ -143,6 +143,30 @@ LocalEntry entryFrom(const JsonReader& json)
     };
 }
 
+void write(JsonWriter& json, const PersistedState::SetAside& aside)
+{
+    json.beginObject().key(u"owner");
+    write(json, aside.owner);
+    json.key(u"entries").beginArray();
+    for (const LocalEntry& entry : aside.entries)
+        write(json, entry);
+    json.endArray().key(u"queue").beginArray();
+    for (const Op& op : aside.queue)
+        op.write(json);
+    json.endArray().endObject();
+}
+
+PersistedState::SetAside setAsideFrom(const JsonReader& json)
+{
+    PersistedState::SetAside aside;
+    aside.owner = profileFrom(json.nested(QStringLiteral("owner")));
+    for (const JsonReader& entry : json.nestedList(QStringLiteral("entries")))
+        aside.entries.append(entryFrom(entry));
+    for (const JsonReader& op : json.nestedList(QStringLiteral("queue")))
+        aside.queue.append(Op::fromJson(op));
+    return aside;
+}
+
 } // namespace
 
 QByteArray PersistedState::toJson() const
@@ -165,7 +189,15 @@ QByteArray PersistedState::toJson() const
     json.endArray().key(u"queue").beginArray();
     for (const Op& op : queue)
         op.write(json);
-    json.endArray().member(u"savedAt", Iso8601::formatWholeSeconds(savedAt)).endObject();
+    json.endArray().member(u"savedAt", Iso8601::formatWholeSeconds(savedAt));
+    // Left out when empty, so the file keeps its usual form.
+    if (!setAside.isEmpty()) {
+        json.key(u"setAside").beginArray();
+        for (const SetAside& aside : setAside)
+            write(json, aside);
+        json.endArray();
+    }
+    json.endObject();
     return json.take();
 }
 
@@ -187,6 +219,10 @@ PersistedState PersistedState::fromJson(const QByteArray& json)
     for (const JsonReader& op : queue)
         state.queue.append(Op::fromJson(op));
     state.savedAt = reader.instant(QStringLiteral("savedAt"), Fraction::Refused);
+    if (reader.contains(QStringLiteral("setAside"))) {
+        for (const JsonReader& aside : reader.nestedList(QStringLiteral("setAside")))
+            state.setAside.append(setAsideFrom(aside));
+    }
     return state;
 }
 

@@ -15,13 +15,26 @@
 namespace quillmoor {
 
 // Everything the app keeps between runs: one consistent snapshot, written whole on every save.
+// The entries and the queue belong to the user of `profile` (to whoever signs in, while there is
+// no profile yet).
 struct PersistedState {
+    // The changes an account left waiting when another account signed in on this computer. They
+    // are sent only under that account's own sign-in, when it signs in again.
+    struct SetAside {
+        Profile owner;
+        QList<LocalEntry> entries; // those its queue refers to, and those the server never took
+        QList<Op> queue;
+
+        bool operator==(const SetAside&) const = default;
+    };
+
     std::optional<Profile> profile;
     std::optional<AccountInfo> account;
     Catalog catalog;
     QList<LocalEntry> entries;
     QList<Op> queue;
     QDateTime savedAt; // written on every save, read by nothing
+    QList<SetAside> setAside = {}; // at most one per user
 
     // The state file's form: compact JSON, field names as keys, absent optionals left out,
     // instants in whole seconds.

@@ -57,9 +57,20 @@ LocalEntry localEntry(const TimeEntryDTO& server, const std::optional<LocalEntry
 
 QList<TimeEntryDTO> withRunning(QList<TimeEntryDTO> listed, const QList<TimeEntryDTO>& running)
 {
+    QHash<qint64, qsizetype> runningIndex;
+    for (qsizetype i = 0; i < running.size(); ++i)
+        runningIndex.insert(running[i].id, i);
     QSet<qint64> ids;
-    for (const TimeEntryDTO& entry : listed)
+    for (TimeEntryDTO& entry : listed) {
         ids.insert(entry.id);
+        if (const auto found = runningIndex.constFind(entry.id); found != runningIndex.cend()) {
+            entry = running[*found];
+        } else if (entry.isRunning) {
+            entry.isRunning = false;
+            entry.hoursWithoutTimer.reset();
+            entry.timerStartedAt.reset();
+        }
+    }
     for (const TimeEntryDTO& entry : running) {
         if (!ids.contains(entry.id))
             listed.append(entry);
@@ -67,21 +78,35 @@ QList<TimeEntryDTO> withRunning(QList<TimeEntryDTO> listed, const QList<TimeEntr
     return listed;
 }
 
+Protection Protection::of(const QList<Op>& queue)
+{
+    Protection protection;
+    protection.cover(queue);
+    return protection;
+}
+
+void Protection::cover(const QList<Op>& queue)
+{
+    for (const Op& op : queue) {
+        ids.insert(op.entryId);
+        if (op.action.is<OpAction::Delete>())
+            deleted.insert(op.entryId);
+    }
+}
+
+bool mayOverwrite(const LocalEntry& local, const Protection& protection)
+{
+    return !protection.ids.contains(local.id);
+}
+
 QList<LocalEntry> mergeServer(const QList<LocalEntry>& local, const QList<TimeEntryDTO>& server,
-    const QList<Op>& outbox, const QString& from, const QString& to)
+    const Protection& protection, const QString& from, const QString& to)
 {
     // When several local entries share an id, the first one is the previous entry.
     QHash<qint64, qsizetype> previousById;
     for (qsizetype i = 0; i < local.size(); ++i) {
         if (!previousById.contains(local[i].id))
             previousById.insert(local[i].id, i);
-    }
-    QSet<qint64> targeted;
-    QSet<qint64> deleteQueued;
-    for (const Op& op : outbox) {
-        targeted.insert(op.entryId);
-        if (op.action.is<OpAction::Delete>())
-            deleteQueued.insert(op.entryId);
     }
     QSet<qint64> serverIds;
     for (const TimeEntryDTO& entry : server)
@@ -92,18 +117,18 @@ QList<LocalEntry> mergeServer(const QList<LocalEntry>& local, const QList<TimeEn
     for (const LocalEntry& entry : local) {
         if (serverIds.contains(entry.id))
             continue;
-        if (entry.id < 0 || targeted.contains(entry.id) || entry.spentDate < from || entry.spentDate > to)
+        if (entry.id < 0 || !mayOverwrite(entry, protection) || entry.spentDate < from || entry.spentDate > to)
             merged.append(entry);
     }
     for (const TimeEntryDTO& entry : server) {
         const auto found = previousById.constFind(entry.id);
         if (found == previousById.cend()) {
-            if (!deleteQueued.contains(entry.id))
+            if (!protection.deleted.contains(entry.id))
                 merged.append(localEntry(entry, std::nullopt));
             continue;
         }
         const LocalEntry& previous = local[*found];
-        merged.append(targeted.contains(entry.id) ? previous : localEntry(entry, previous));
+        merged.append(mayOverwrite(previous, protection) ? localEntry(entry, previous) : previous);
     }
     std::stable_sort(merged.begin(), merged.end(),
         [](const LocalEntry& a, const LocalEntry& b) { return a.createdAt > b.createdAt; });

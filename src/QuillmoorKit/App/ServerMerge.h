@@ -5,6 +5,7 @@
 #include "Net/TimeEntryDTO.h"
 
 #include <QList>
+#include <QSet>
 #include <QString>
 
 #include <optional>
@@ -19,18 +20,44 @@ namespace quillmoor::ServerMerge {
 // the server gives none. A refusal message is cleared.
 LocalEntry localEntry(const TimeEntryDTO& server, const std::optional<LocalEntry>& previous);
 
-// The entries of the window's list followed by the running entries it lacks, in their order.
+// The server's entries as its later read shows them. The window's list is read first and the
+// running entries after it, so an entry in both takes the running list's copy, and an entry the
+// list shows running that the running list no longer holds was stopped in between (a timer
+// started meanwhile stops the one that ran): it is taken as stopped, with the time the list gave
+// it. The running entries the list lacks follow, in their order.
 QList<TimeEntryDTO> withRunning(QList<TimeEntryDTO> listed, const QList<TimeEntryDTO>& running);
+
+// The entries a refresh must leave as this machine has them. A refresh's answers describe the
+// server as it was when they were read; an entry changed here, or answered by the server for a
+// change sent from here, after the reads began is newer than that. So an entry is protected while
+// an operation for it waits, and also when one was queued at any moment since the refresh's reads
+// began, even if it has been sent and answered since. Ids are recorded as the queue holds them, so
+// an entry created meanwhile is protected under its temporary id and under the server's.
+struct Protection {
+    QSet<qint64> ids;
+    // Of those, the entries whose delete was queued: the server's older copy does not come back.
+    QSet<qint64> deleted;
+
+    // Protection by the operations of `queue` alone.
+    static Protection of(const QList<Op>& queue);
+    // Adds the entries that the operations of `queue` refer to.
+    void cover(const QList<Op>& queue);
+
+    bool operator==(const Protection&) const = default;
+};
+
+// Whether the refresh's copy may replace or drop the local entry: never for a protected one.
+bool mayOverwrite(const LocalEntry& local, const Protection& protection);
 
 // The local entries merged with `server`, the server's entries of the days `from` to `to` (day
 // strings) plus its running entries, newest first by creation time (stable).
 //
-// Kept as they are: entries the server has not created yet (negative ids), entries a queued
-// operation still targets (even when the server lists them: its copy predates the change), and
-// entries dated outside the window, which this answer cannot judge. Other local entries the
-// server no longer lists were deleted elsewhere and go. A server entry that is no longer here and
-// whose delete is still queued stays gone: the user threw it away and the server will hear of it.
+// Kept as they are: entries the server has not created yet (negative ids), protected entries
+// (even when the server lists them: its copy predates the change), and entries dated outside the
+// window, which this answer cannot judge. Other local entries the server no longer lists were
+// deleted elsewhere and go. A server entry that is no longer here and whose delete was queued
+// stays gone: the user threw it away, and the server has heard of it or will.
 QList<LocalEntry> mergeServer(const QList<LocalEntry>& local, const QList<TimeEntryDTO>& server,
-    const QList<Op>& outbox, const QString& from, const QString& to);
+    const Protection& protection, const QString& from, const QString& to);
 
 } // namespace quillmoor::ServerMerge

@@ -1,5 +1,6 @@
 #include "App/SyncEngine.h"
 
+#include "App/Logging.h"
 #include "Core/Outbox.h"
 #include "Core/TimerMath.h"
 #include "Net/APIError.h"
@@ -41,6 +42,16 @@ std::optional<Op> find(const QList<Op>& queue, const QString& id)
 bool startsDiffer(const std::optional<QDateTime>& local, const std::optional<QDateTime>& server)
 {
     return local && server && std::abs(local->msecsTo(*server)) > SyncEngine::runningStartToleranceMs;
+}
+
+// The operation as a log line names it: its action and entry, nothing the user wrote.
+QString describe(const Op& op)
+{
+    static const char* const names[] = { "create", "update", "delete", "restart", "stop" };
+    return QStringLiteral("%1 of entry %2 (attempt %3)")
+        .arg(QLatin1String(names[op.action.value.index()]))
+        .arg(op.entryId)
+        .arg(op.attempts + 1);
 }
 
 } // namespace
@@ -137,7 +148,7 @@ QCoro::Task<> SyncEngine::loop()
     m_wake.reset();
     for (;;) {
         SyncHost* host = this->host();
-        if (!host)
+        if (!host || !host->maySend())
             co_return;
         const Outbox::Ready ready = Outbox::nextReady(host->queue(), m_now());
         if (!ready.op) {
@@ -149,7 +160,8 @@ QCoro::Task<> SyncEngine::loop()
         const Op op = *ready.op;
         if (!m_offline)
             report(SyncStatus::Syncing);
-        host->changeQueue([&](QList<Op> queue) { return Outbox::setInflight(std::move(queue), op.id, true); });
+        host->markInflight(op.id, true);
+        host->flushSave();
 
         m_sendingEntryId = op.entryId;
         std::exception_ptr failure;
@@ -190,10 +202,12 @@ bool SyncEngine::settle(const Op& op, std::exception_ptr failure)
     try {
         std::rethrow_exception(failure);
     } catch (const APIError& caught) {
+        qCWarning(lcSync).noquote() << "sending" << describe(op) << "failed, status" << caught.status() << '-'
+                                    << caught.message();
         switch (caught.kind()) {
         case APIError::Kind::Auth:
             if (queued)
-                host->changeQueue([&](QList<Op> queue) { return Outbox::setInflight(std::move(queue), op.id, false); });
+                host->markInflight(op.id, false);
             m_signedOut = true;
             report(SyncStatus::SignedOut);
             return false;
@@ -219,7 +233,10 @@ bool SyncEngine::settle(const Op& op, std::exception_ptr failure)
             backOff(caught.retryAfter().value_or(0));
             return true;
         }
+    } catch (const std::exception& error) {
+        qCWarning(lcSync).noquote() << "sending" << describe(op) << "failed:" << error.what();
     } catch (...) {
+        qCWarning(lcSync).noquote() << "sending" << describe(op) << "failed for an unknown reason";
     }
     // Any other failure, and a kind this build does not know, is passing.
     backOff(0);
@@ -274,7 +291,7 @@ QCoro::Task<> SyncEngine::executeCreate(Op op)
         const std::optional<LocalEntry> current = host->entry(op.entryId);
         const LocalEntry& local = current ? *current : *entry;
         if (startsDiffer(local.runningSince, server.runningSince()))
-            follow(server.id, {EntryField::Hours});
+            follow(server.id, { EntryField::Hours });
     }
     host->entryCreated(op.entryId, server);
 }
@@ -368,7 +385,7 @@ QCoro::Task<> SyncEngine::executeTimer(Op op, bool restart)
             differs = std::abs(double(entry->seconds) - record->hours * 3600.0) > stoppedSecondsTolerance;
         }
         if (differs)
-            follow(op.entryId, {EntryField::Hours});
+            follow(op.entryId, { EntryField::Hours });
     }
     host->entryFromServer(*record);
 }

@@ -60,6 +60,9 @@ public:
     void resume();
     // Makes every backed-off operation due now, then resumes; nothing without a host.
     void retryNow();
+    // The network works (a path came up, or some other request was answered): the engine no
+    // longer counts itself offline, so its next report follows that evidence.
+    void markReachable() { m_offline = false; }
     // One drain; while another runs, asks it for one more pass and finishes with it.
     QCoro::Task<> run();
 

@@ -3,6 +3,7 @@
 #include "App/SyncStatus.h"
 #include "Core/LocalEntry.h"
 #include "Core/Op.h"
+#include "Core/Outbox.h"
 #include "Net/TimeEntryDTO.h"
 
 #include <QList>
@@ -19,7 +20,8 @@ namespace quillmoor {
 // so a host is also a QObject.
 //
 // What a host must keep to, for nothing to be lost or sent twice:
-// - The queue returned is the current one, and a queue set replaces it and is saved at once.
+// - The queue returned is the current one, and a queue set replaces it and is saved: at once, or at
+//   the end of the event loop's turn, but always before the engine's next request (flushSave).
 // - An operation in flight stays in the queue, unchanged, until the engine removes it; only
 //   emptying the whole queue (signing out) may take it away, and the engine then ignores whatever
 //   its request brings back (the server keeps what it made).
@@ -43,6 +45,18 @@ public:
     using QueueRule = std::function<QList<Op>(QList<Op>)>;
     virtual void changeQueue(const QueueRule& rule) { setQueue(rule(queue())); }
 
+    // Marks the operation as on its way or back. Loading clears the flag, so a host may leave this
+    // change alone unsaved until the next save carries it.
+    virtual void markInflight(const QString& opId, bool inflight)
+    {
+        changeQueue([&](QList<Op> ops) { return Outbox::setInflight(std::move(ops), opId, inflight); });
+    }
+
+    // Writes now whatever the host changed and has not saved yet. The engine calls it before every
+    // request, so the server never holds a change that the state file lacks. A host that saves
+    // every change at once has nothing to do.
+    virtual void flushSave() { }
+
     virtual std::optional<LocalEntry> entry(qint64 id) const = 0;
     // The server created the entry known here by `tempId`; the queue already refers to server.id.
     virtual void entryCreated(qint64 tempId, const TimeEntryDTO& server) = 0;
@@ -53,6 +67,11 @@ public:
     // The server refused the operation for good; `message` is its reason in its own words.
     virtual void rejected(const Op& op, const QString& message) = 0;
     virtual void syncStatusChanged(SyncStatus status) = 0;
+
+    // Whether the queue may go out under the current sign-in. A host says no while it does not
+    // know yet that the signed-in user is the one the queue belongs to, and wakes the engine once
+    // it does.
+    virtual bool maySend() const { return true; }
 
 protected:
     SyncHost() = default;

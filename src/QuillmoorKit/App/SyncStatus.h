@@ -6,7 +6,8 @@ namespace quillmoor {
 enum class SyncStatus {
     Idle, // nothing due, or only operations waiting for their retry time
     Syncing, // sending
-    Offline, // the last send found no network, and none has succeeded since
+    Offline, // the latest evidence is a request that found no network: since then no request was
+             // answered and no network path came up
     SignedOut, // the server refused the credentials; nothing is sent until the engine resumes
 };
 

@@ -41,8 +41,9 @@ QString code()
 
 QStringList shippedLanguages()
 {
-    QStringList languages{QStringLiteral("en")};
-    const QStringList tables = QDir(QStringLiteral(":/i18n")).entryList({QStringLiteral("quillmoor_*.qm")}, QDir::Files, QDir::Name);
+    QStringList languages { QStringLiteral("en") };
+    const QStringList tables
+        = QDir(QStringLiteral(":/i18n")).entryList({ QStringLiteral("quillmoor_*.qm") }, QDir::Files, QDir::Name);
     for (const QString& table : tables) {
         const QString language = table.mid(QStringLiteral("quillmoor_").size()).chopped(QStringLiteral(".qm").size());
         if (!languages.contains(language))
@@ -73,7 +74,8 @@ void setCode(const QString& code)
         current.translator.reset();
     }
     auto translator = std::make_unique<QTranslator>();
-    if (translator->load(tablePrefix + code + QStringLiteral(".qm")) && QCoreApplication::installTranslator(translator.get()))
+    if (translator->load(tablePrefix + code + QStringLiteral(".qm"))
+        && QCoreApplication::installTranslator(translator.get()))
         current.translator = std::move(translator);
     current.code = code;
 }
@@ -82,7 +84,7 @@ QString capitalizingFirstLetter(const QString& text)
 {
     if (text.isEmpty())
         return text;
-    const qsizetype firstLength = UnicodeText::firstGraphemeLength(text);
+    const qsizetype firstLength = UnicodeText::firstCharacterLength(text);
     return UnicodeText::upper(text.left(firstLength), code()) + text.mid(firstLength);
 }
 

@@ -44,24 +44,11 @@ constexpr qint64 secondsPerHour = 3600;
 // so no typed number, however long, can overflow.
 constexpr qint64 countCap = 1'000'000'000;
 
+// Lower case, "," as ".", and white space as the quick-add reader sees it: a character is white space
+// when its first scalar is, so a space carrying a combining mark still separates.
 QString normalized(const QString& text)
 {
-    const QString lowered = UnicodeText::lower(text).replace(u',', u'.');
-    QString result;
-    result.reserve(lowered.size());
-    bool pendingSpace = false;
-    for (const QChar c : lowered) {
-        // Every White_Space character lies in the basic plane, so UTF-16 units are enough here.
-        if (UnicodeText::isWhiteSpace(c.unicode())) {
-            pendingSpace = !result.isEmpty();
-            continue;
-        }
-        if (pendingSpace)
-            result += u' ';
-        pendingSpace = false;
-        result += c;
-    }
-    return result;
+    return UnicodeText::collapsedWhiteSpace(UnicodeText::lower(text).replace(u',', u'.'));
 }
 
 // A run of ASCII digits as a count, held at `countCap` when larger.
@@ -153,10 +140,12 @@ Check check(const QString& text)
 QString human(qint64 seconds)
 {
     return inMinutes(
-        seconds, [](qint64 m) { return KitBundleToken::text("%lld min", "A short duration under an hour (45 min).", m); },
+        seconds,
+        [](qint64 m) { return KitBundleToken::text("%lld min", "A short duration under an hour (45 min).", m); },
         [](qint64 h) { return KitBundleToken::text("%lld h", "A short duration in whole hours (8 h).", h); },
         [](qint64 h, qint64 m) {
-            return KitBundleToken::text("%lld h %lld", "A short duration in hours and minutes; English writes the minutes on two digits (7 h 05).", h, m);
+            return KitBundleToken::text("%lld h %lld",
+                "A short duration in hours and minutes; English writes the minutes on two digits (7 h 05).", h, m);
         });
 }
 
@@ -190,7 +179,8 @@ QString menuBarClock(qint64 seconds)
 QString clock(qint64 seconds)
 {
     const qint64 s = std::max<qint64>(seconds, 0);
-    return QString::number(s / secondsPerHour) + u':' + pad(s % secondsPerHour / secondsPerMinute) + u':' + pad(s % secondsPerMinute);
+    return QString::number(s / secondsPerHour) + u':' + pad(s % secondsPerHour / secondsPerMinute) + u':'
+        + pad(s % secondsPerMinute);
 }
 
 QString pad(qint64 n)

@@ -11,4 +11,9 @@ QString softTask(const QString& name);
 // "Acme, design review"; just the task name (not softened) when there is no client.
 QString detail(const QString& clientName, const QString& taskName);
 
+// Orders two names as the interface language does (negative, zero or positive, like strcmp): the
+// collation of AppLanguage::code()'s locale, never the process's, so that LANG cannot change the order
+// of names that rank alike.
+int compare(const QString& a, const QString& b);
+
 } // namespace quillmoor::Naming

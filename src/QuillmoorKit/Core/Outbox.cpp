@@ -135,22 +135,42 @@ QList<Op> enqueue(QList<Op> queue, Op op)
 
 Ready nextReady(const QList<Op>& queue, const QDateTime& now)
 {
+    // The service runs one timer per user and stops the others when one starts. So the start of
+    // the timer that runs here goes last: a start of an entry stopped since (its stop or delete
+    // waits behind it) would otherwise reach the service after it and stop it there.
+    const auto startsTimer = [](const OpAction& action) {
+        const OpAction::Create* create = action.as<OpAction::Create>();
+        return (create && create->running) || action.is<OpAction::Restart>();
+    };
+    // Which starts have a stop or delete of their entry after them.
+    QList<bool> stoppedLater(queue.size(), false);
+    bool anyStoppedLater = false;
+    QSet<qint64> endedAfter;
+    for (qsizetype i = queue.size() - 1; i >= 0; --i) {
+        const Op& op = queue[i];
+        if (op.action.is<OpAction::Stop>() || op.action.is<OpAction::Delete>())
+            endedAfter.insert(op.entryId);
+        else if (startsTimer(op.action) && endedAfter.contains(op.entryId))
+            stoppedLater[i] = anyStoppedLater = true;
+    }
     QSet<qint64> blocked;
     std::optional<QDateTime> wake;
-    for (const Op& op : queue) {
+    for (qsizetype i = 0; i < queue.size(); ++i) {
+        const Op& op = queue[i];
         if (blocked.contains(op.entryId))
             continue;
-        if (op.inflight) {
+        const bool lastStart = startsTimer(op.action) && !stoppedLater[i];
+        if (op.inflight || (lastStart && anyStoppedLater)) {
             blocked.insert(op.entryId);
             continue;
         }
         if (op.notBefore <= now)
-            return {op, wake};
+            return { op, wake };
         blocked.insert(op.entryId);
         if (!wake || op.notBefore < *wake)
             wake = op.notBefore;
     }
-    return {std::nullopt, wake};
+    return { std::nullopt, wake };
 }
 
 QList<Op> retryLater(QList<Op> queue, const QString& id, const QDateTime& now, double random, double minDelay)
@@ -196,8 +216,9 @@ QList<Op> setInflight(QList<Op> queue, const QString& id, bool inflight)
 
 QList<Op> remove(QList<Op> queue, const QString& id)
 {
-    if (const qsizetype i = indexOf(queue, id); i >= 0)
-        queue.remove(i);
+    // Every copy goes: a saved queue edited by hand, or one an older build wrote, may repeat an id,
+    // and a copy left behind would be sent once more.
+    queue.removeIf([&id](const Op& op) { return op.id == id; });
     return queue;
 }
 

@@ -15,11 +15,13 @@ namespace quillmoor::Outbox {
 QList<Op> enqueue(QList<Op> queue, Op op);
 
 struct Ready {
-    std::optional<Op> op;            // the operation to send now
+    std::optional<Op> op; // the operation to send now
     std::optional<QDateTime> wakeAt; // earliest due time of the backing-off operations met before it
 };
 
-// The first due operation whose entry has nothing earlier in flight or backing off.
+// The first due operation whose entry has nothing earlier in flight or backing off. The start of
+// the timer that runs here (a running create or a restart not followed by a stop or delete of its
+// entry) also waits while a start of another entry, stopped since, is queued.
 Ready nextReady(const QList<Op>& queue, const QDateTime& now);
 
 // Backs the operation off: attempts + 1, due after 2^(attempts-1) s (at most 60 s) scaled by
@@ -34,6 +36,7 @@ QList<Op> remap(QList<Op> queue, qint64 tempId, qint64 realId);
 
 QList<Op> setInflight(QList<Op> queue, const QString& id, bool inflight);
 
+// Drops every operation with that id.
 QList<Op> remove(QList<Op> queue, const QString& id);
 
 } // namespace quillmoor::Outbox

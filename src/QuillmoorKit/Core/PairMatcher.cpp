@@ -1,9 +1,6 @@
 #include "Core/PairMatcher.h"
 
-#include "Core/PairOption.h"
-
-#include <QCollator>
-#include <QLocale>
+#include "Core/Naming.h"
 
 #include <algorithm>
 #include <mutex>
@@ -17,19 +14,6 @@ constexpr double bothKindsBonus = 0.5;
 constexpr double boostPerUse = 0.02;
 constexpr double boostLimit = 0.2;
 
-// A collator for the current locale, made again only when the locale changes.
-const QCollator& currentCollator()
-{
-    thread_local QLocale locale;
-    thread_local QCollator collator(locale);
-    const QLocale current;
-    if (current != locale) {
-        locale = current;
-        collator = QCollator(current);
-    }
-    return collator;
-}
-
 } // namespace
 
 PairMatcher::Word::Word(const PairMatcher& matcher, const QString& norm)
@@ -37,6 +21,7 @@ PairMatcher::Word::Word(const PairMatcher& matcher, const QString& norm)
     , m_norm(norm)
     , m_form(Fuzzy::matchingForm(norm))
     , m_fieldScores(matcher.m_fields.size(), -1.0)
+    , m_projectSides(matcher.m_projects.size(), -1.0)
 {
     m_query = m_form;
     std::erase(m_query, ' ');
@@ -50,10 +35,15 @@ double PairMatcher::Word::fieldScore(int field)
     return score;
 }
 
-double PairMatcher::Word::projectSide(const Project& project)
+double PairMatcher::Word::projectSide(int project)
 {
-    const double code = !project.code.empty() && project.code == m_form ? 1.0 : 0.0;
-    return std::max({code, fieldScore(project.nameField), fieldScore(project.clientField)});
+    double& side = m_projectSides[std::size_t(project)];
+    if (side < 0) {
+        const Project& prepared = m_matcher->m_projects[std::size_t(project)];
+        const double code = !prepared.code.empty() && prepared.code == m_form ? 1.0 : 0.0;
+        side = std::max({ code, fieldScore(prepared.nameField), fieldScore(prepared.clientField) });
+    }
+    return side;
 }
 
 double PairMatcher::Word::taskSide(const Pair& pair)
@@ -63,27 +53,29 @@ double PairMatcher::Word::taskSide(const Pair& pair)
 
 double PairMatcher::Word::score(const Pair& pair)
 {
-    return std::max(projectSide(m_matcher->m_projects[std::size_t(pair.project)]), taskSide(pair));
+    return std::max(projectSide(pair.project), taskSide(pair));
 }
 
 PairMatcher::PairMatcher(const Catalog& catalog)
+    : m_catalog(catalog)
 {
+    qsizetype pairCount = 0;
+    for (const CatalogProject& project : m_catalog.projects)
+        pairCount += project.tasks.size();
     QHash<QString, int> seen;
-    m_projects.reserve(std::size_t(catalog.projects.size()));
-    for (const CatalogProject& project : catalog.projects) {
+    seen.reserve(2 * m_catalog.projects.size() + 64);
+    m_projects.reserve(std::size_t(m_catalog.projects.size()));
+    m_pairs.reserve(std::size_t(pairCount));
+    for (const CatalogProject& project : m_catalog.projects) {
         const int projectIndex = int(m_projects.size());
         Project prepared;
-        prepared.id = project.id;
-        prepared.name = project.name;
-        prepared.clientName = project.clientName;
         prepared.nameField = fieldIndex(project.name, seen);
         prepared.clientField = fieldIndex(project.clientName, seen);
         if (project.code)
             prepared.code = Fuzzy::matchingForm(*project.code);
         m_projects.push_back(std::move(prepared));
-        for (const CatalogTask& task : project.tasks)
-            m_pairs.push_back({projectIndex, task.id, task.name, fieldIndex(task.name, seen),
-                               PairOption::pairKey(project.id, task.id)});
+        for (qsizetype task = 0; task < project.tasks.size(); ++task)
+            m_pairs.push_back({ projectIndex, int(task), fieldIndex(project.tasks[task].name, seen) });
     }
 }
 
@@ -112,12 +104,37 @@ std::shared_ptr<const PairMatcher> PairMatcher::of(const Catalog& catalog)
     return lastMatcher;
 }
 
+qint64 PairMatcher::usesOf(const QHash<QString, qint64>& usage, qint64 projectId, qint64 taskId)
+{
+    if (usage.isEmpty())
+        return 0;
+    // The key's text in a buffer of our own, read in place: two 64-bit numbers with signs and a colon.
+    char16_t key[42];
+    qsizetype length = 0;
+    const auto append = [&](qint64 number) {
+        quint64 magnitude = number < 0 ? 0 - quint64(number) : quint64(number);
+        if (number < 0)
+            key[length++] = u'-';
+        char16_t digits[20];
+        int count = 0;
+        do {
+            digits[count++] = char16_t(u'0' + magnitude % 10);
+            magnitude /= 10;
+        } while (magnitude != 0);
+        while (count > 0)
+            key[length++] = digits[--count];
+    };
+    append(projectId);
+    key[length++] = u':';
+    append(taskId);
+    return usage.value(QString::fromRawData(reinterpret_cast<const QChar*>(key), length), 0);
+}
+
 bool PairMatcher::canAbsorb(std::span<Word* const> words) const
 {
     for (const Pair& pair : m_pairs) {
-        const Project& project = m_projects[std::size_t(pair.project)];
         const bool explainsAll = std::all_of(words.begin(), words.end(), [&](Word* word) {
-            return word->projectSide(project) >= membership || word->taskSide(pair) >= membership;
+            return word->projectSide(pair.project) >= membership || word->taskSide(pair) >= membership;
         });
         if (explainsAll)
             return true;
@@ -131,16 +148,15 @@ QList<Candidate> PairMatcher::rank(std::span<Word* const> words, const QHash<QSt
         return {};
 
     QList<Candidate> taskMatches;
-    QList<Candidate> projectOnly;                        // one per project, in order of first appearance
+    QList<Candidate> projectOnly; // one per project, in order of first appearance
     std::vector<qsizetype> retained(m_projects.size(), -1); // a project's place in projectOnly
     for (const Pair& pair : m_pairs) {
-        const Project& project = m_projects[std::size_t(pair.project)];
         double total = 0;
         bool taskHit = false;
         bool projectHit = false;
         bool dropped = false;
         for (Word* word : words) {
-            const double projectSide = word->projectSide(project);
+            const double projectSide = word->projectSide(pair.project);
             const double taskSide = word->taskSide(pair);
             const double larger = std::max(projectSide, taskSide);
             if (larger < membership) {
@@ -157,10 +173,12 @@ QList<Candidate> PairMatcher::rank(std::span<Word* const> words, const QHash<QSt
             continue;
         if (taskHit && projectHit)
             total += bothKindsBonus;
-        const qint64 uses = usage.value(pair.usageKey, 0);
+        const CatalogProject& project = catalogProject(pair);
+        const CatalogTask& task = catalogTask(pair);
+        const qint64 uses = usesOf(usage, project.id, task.id);
         const double boost = std::min(double(uses) * boostPerUse, boostLimit);
-        const Candidate candidate{project.id, pair.taskId, project.name, project.clientName, pair.taskName,
-                                  total, total + boost, !taskHit};
+        const Candidate candidate { project.id, task.id, project.name, project.clientName, task.name, total,
+            total + boost, !taskHit };
         if (taskHit) {
             taskMatches.append(candidate);
             continue;
@@ -180,10 +198,9 @@ QList<Candidate> PairMatcher::rank(std::span<Word* const> words, const QHash<QSt
     std::stable_sort(ranked.begin(), ranked.end(), [](const Candidate& a, const Candidate& b) {
         if (a.score != b.score)
             return a.score > b.score;
-        const QCollator& collator = currentCollator();
-        if (const int byProject = collator.compare(a.projectName, b.projectName); byProject != 0)
+        if (const int byProject = Naming::compare(a.projectName, b.projectName); byProject != 0)
             return byProject < 0;
-        return collator.compare(a.taskName, b.taskName) < 0;
+        return Naming::compare(a.taskName, b.taskName) < 0;
     });
     return ranked;
 }

@@ -10,8 +10,6 @@
 #include "Core/QuickAddVocabulary.h"
 #include "Core/UnicodeText.h"
 
-#include <QTextBoundaryFinder>
-
 #include <algorithm>
 #include <cmath>
 #include <memory>
@@ -25,6 +23,12 @@ namespace {
 
 namespace Vocabulary = QuickAddVocabulary;
 
+using UnicodeText::characterBoundaries;
+using UnicodeText::characterCount;
+using UnicodeText::firstCharacterLength;
+using UnicodeText::lastCharacterLength;
+using UnicodeText::trimmedWhiteSpace;
+
 constexpr double ambiguousTextMargin = 0.05;
 constexpr double ambiguousScoreMargin = 0.1;
 constexpr double sectionThreshold = 0.8;
@@ -32,16 +36,16 @@ constexpr double projectPlaceThreshold = 0.7;
 
 // One run of non-blank characters of the trimmed sentence.
 struct Token {
-    QString raw;          // as typed
-    QString norm;         // lower-cased, trim characters removed at both ends
-    qsizetype begin = 0;  // the raw text's place in the trimmed sentence, in UTF-16 units
+    QString raw; // as typed
+    QString norm; // lower-cased, trim characters removed at both ends
+    qsizetype begin = 0; // the raw text's place in the trimmed sentence, in UTF-16 units
     qsizetype end = 0;
 };
 
 struct Duration {
     qint64 seconds = 0;
     std::size_t length = 0; // tokens read
-    QString text;           // their raw texts joined by single spaces
+    QString text; // their raw texts joined by single spaces
 };
 
 struct Day {
@@ -52,77 +56,6 @@ struct Day {
 bool isAscii(QStringView text)
 {
     return std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x80; });
-}
-
-// Every White_Space scalar lies in the Basic Multilingual Plane, so testing UTF-16 units is exact.
-bool isWhiteSpace(QChar unit)
-{
-    return UnicodeText::isWhiteSpace(unit.unicode());
-}
-
-QStringView trimmedWhiteSpace(QStringView text)
-{
-    qsizetype begin = 0;
-    qsizetype end = text.size();
-    while (begin < end && isWhiteSpace(text[begin]))
-        ++begin;
-    while (end > begin && isWhiteSpace(text[end - 1]))
-        --end;
-    return text.mid(begin, end - begin);
-}
-
-// The grapheme-cluster boundaries of `text`, 0 and its length included.
-std::vector<qsizetype> characterBoundaries(QStringView text)
-{
-    std::vector<qsizetype> boundaries{0};
-    if (text.isEmpty())
-        return boundaries;
-    if (isAscii(text)) {
-        // In ASCII every unit is a character of its own, except a carriage return followed by a line feed.
-        for (qsizetype i = 1; i < text.size(); ++i) {
-            if (!(text[i - 1] == u'\r' && text[i] == u'\n'))
-                boundaries.push_back(i);
-        }
-        boundaries.push_back(text.size());
-        return boundaries;
-    }
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text.toString());
-    for (qsizetype next = finder.toNextBoundary(); next > 0; next = finder.toNextBoundary())
-        boundaries.push_back(next);
-    if (boundaries.back() != text.size())
-        boundaries.push_back(text.size());
-    return boundaries;
-}
-
-qsizetype characterCount(QStringView text)
-{
-    return qsizetype(characterBoundaries(text).size()) - 1;
-}
-
-// Two neighbouring ASCII units other than CR LF always have a character boundary between them.
-bool asciiBoundary(QChar before, QChar after)
-{
-    return before.unicode() < 0x80 && after.unicode() < 0x80 && !(before == u'\r' && after == u'\n');
-}
-
-qsizetype firstCharacterLength(QStringView text)
-{
-    if (text.isEmpty())
-        return 0;
-    if (text.size() == 1 || asciiBoundary(text[0], text[1]))
-        return 1;
-    return UnicodeText::firstGraphemeLength(text.toString());
-}
-
-qsizetype lastCharacterLength(QStringView text)
-{
-    const qsizetype size = text.size();
-    if (size == 0)
-        return 0;
-    if (size == 1 || asciiBoundary(text[size - 2], text[size - 1]))
-        return 1;
-    const std::vector<qsizetype> boundaries = characterBoundaries(text);
-    return size - boundaries[boundaries.size() - 2];
 }
 
 QString lowerCased(const QString& text)
@@ -167,7 +100,6 @@ QString stripQuotes(QStringView text)
 }
 
 // Each maximal run of non-blank characters from `from` (a character boundary) on is one token.
-// A character is blank when its first scalar is White_Space.
 std::vector<Token> tokenize(const QString& t, const std::vector<qsizetype>& boundaries, qsizetype from)
 {
     std::vector<Token> tokens;
@@ -187,7 +119,7 @@ std::vector<Token> tokenize(const QString& t, const std::vector<qsizetype>& boun
         const qsizetype begin = boundaries[k];
         if (begin < from)
             continue;
-        if (isWhiteSpace(t[begin]))
+        if (UnicodeText::isWhiteSpaceCharacter(QStringView(t).mid(begin, boundaries[k + 1] - begin)))
             closeRun(begin);
         else if (runBegin < 0)
             runBegin = begin;
@@ -220,7 +152,7 @@ std::optional<Duration> durationAt(std::span<const Token> tokens, std::size_t i,
             continue;
         const DurationText::Check check = DurationText::check(joined(window, &Token::norm));
         if (check.kind == DurationText::Check::Kind::Ok && check.seconds >= 1)
-            return Duration{check.seconds, n, joined(window, &Token::raw)};
+            return Duration { check.seconds, n, joined(window, &Token::raw) };
     }
     return std::nullopt;
 }
@@ -251,31 +183,32 @@ std::optional<Day> dateAt(std::span<const Token> tokens, std::size_t i, const QS
     const QString t0 = norm(0);
     const QString t1 = norm(1);
     if (t0 == u"today")
-        return Day{today, 1};
+        return Day { today, 1 };
     if (t0 == u"yesterday")
-        return Day{LocalDate::addDays(today, -1), 1};
+        return Day { LocalDate::addDays(today, -1), 1 };
     if (t0 == u"tomorrow")
-        return Day{LocalDate::addDays(today, 1), 1};
+        return Day { LocalDate::addDays(today, 1), 1 };
     if (t0 == u"day" && t1 == u"before" && norm(2) == u"yesterday")
-        return Day{LocalDate::addDays(today, -2), 3};
+        return Day { LocalDate::addDays(today, -2), 3 };
     if (t0 == u"last") {
         if (const std::optional<int> k = Vocabulary::weekdayNumber(t1)) {
             const int back = (weekdayOf(today) - *k + 7) % 7;
-            return Day{LocalDate::addDays(today, -(back == 0 ? 7 : back)), 2};
+            return Day { LocalDate::addDays(today, -(back == 0 ? 7 : back)), 2 };
         }
     }
     // A weekday word means its most recent occurrence, today included, never a day ahead.
     if (const std::optional<int> k = Vocabulary::weekdayNumber(t0))
-        return Day{LocalDate::addDays(today, -((weekdayOf(today) - *k + 7) % 7)), 1};
+        return Day { LocalDate::addDays(today, -((weekdayOf(today) - *k + 7) % 7)), 1 };
     if (LocalDate::isValid(t0))
-        return Day{t0, 1};
+        return Day { t0, 1 };
 
     // Always the current year, so "dec 31" typed in January means the coming December.
-    const QString year = today.left(characterBoundaries(today)[std::min<std::size_t>(4, characterCount(today))]);
+    const std::vector<qsizetype> todayBoundaries = characterBoundaries(today);
+    const QString year = today.left(todayBoundaries[std::min<std::size_t>(4, todayBoundaries.size() - 1)]);
     const auto dayOfMonth = [&](int month, const QString& digits) -> std::optional<Day> {
         const QString day = year + u'-' + DurationText::pad(month + 1) + u'-' + DurationText::pad(digits.toInt());
         if (LocalDate::isValid(day))
-            return Day{day, 2};
+            return Day { day, 2 };
         return std::nullopt;
     };
     if (Vocabulary::oneOrTwoDigits().matches(t0)) {
@@ -292,22 +225,22 @@ std::optional<QuickAdd::Navigate> placeTarget(const QString& place, const ParseC
 {
     const QString n = Fuzzy::normalize(place);
     if (n == u"yesterday")
-        return QuickAdd::Navigate{QStringLiteral("/time/day/") + LocalDate::addDays(context.today, -1),
-                                  Vocabulary::yesterdayPlaceLabel()};
+        return QuickAdd::Navigate { QStringLiteral("/time/day/") + LocalDate::addDays(context.today, -1),
+            Vocabulary::yesterdayPlaceLabel() };
     if (n == u"last week") {
         const QString weekStart = LocalDate::startOfWeek(context.today, context.weekStart);
-        return QuickAdd::Navigate{QStringLiteral("/time/week/") + LocalDate::addDays(weekStart, -7),
-                                  Vocabulary::lastWeekPlaceLabel()};
+        return QuickAdd::Navigate { QStringLiteral("/time/week/") + LocalDate::addDays(weekStart, -7),
+            Vocabulary::lastWeekPlaceLabel() };
     }
     const QList<Vocabulary::Section>& sections = Vocabulary::sections();
     for (const Vocabulary::Section& section : sections) {
         if (section.words.contains(n))
-            return QuickAdd::Navigate{section.path, section.label};
+            return QuickAdd::Navigate { section.path, section.label };
     }
     for (const Vocabulary::Section& section : sections) {
         for (const QString& word : section.words) {
             if (Fuzzy::tokenScore(n, word) >= sectionThreshold)
-                return QuickAdd::Navigate{section.path, section.label};
+                return QuickAdd::Navigate { section.path, section.label };
         }
     }
 
@@ -316,28 +249,34 @@ std::optional<QuickAdd::Navigate> placeTarget(const QString& place, const ParseC
     for (const QString& word : n.split(u' '))
         words.push_back(word.toStdString());
     const std::shared_ptr<const PairMatcher> matcher = PairMatcher::of(context.catalog);
-    const PairMatcher::Project* best = nullptr;
+    std::optional<int> best;
     double bestScore = 0;
-    for (const PairMatcher::Project& project : matcher->projects()) {
+    for (int index = 0; index < int(matcher->projects().size()); ++index) {
+        const PairMatcher::Project& project = matcher->projects()[std::size_t(index)];
         double sum = 0;
         for (const std::string& word : words)
             sum += std::max(Fuzzy::tokenScore(word, matcher->field(project.nameField)),
-                            Fuzzy::tokenScore(word, matcher->field(project.clientField)));
+                Fuzzy::tokenScore(word, matcher->field(project.clientField)));
         const double score = sum / double(words.size());
         if (score >= projectPlaceThreshold && (!best || score > bestScore)) {
-            best = &project;
+            best = index;
             bestScore = score;
         }
     }
-    if (best)
-        return QuickAdd::Navigate{QStringLiteral("/projects/") + QString::number(best->id), best->name};
+    if (best) {
+        const CatalogProject& project = matcher->catalogProject(*best);
+        return QuickAdd::Navigate { QStringLiteral("/projects/") + QString::number(project.id), project.name };
+    }
     return std::nullopt;
 }
 
 // The typed words of one parse, each scored against the catalog at most once.
 class Words {
 public:
-    explicit Words(const PairMatcher& matcher) : m_matcher(matcher) {}
+    explicit Words(const PairMatcher& matcher)
+        : m_matcher(matcher)
+    {
+    }
 
     PairMatcher::Word* operator()(const QString& norm)
     {
@@ -377,7 +316,7 @@ QuickAdd parse(const QString& text, const ParseContext& context)
     if (const auto go = Vocabulary::goPattern().groups(t)) {
         const QString place = go->value(1).value_or(QString());
         if (std::optional<QuickAdd::Navigate> target = placeTarget(place, context))
-            return {std::move(*target)};
+            return { std::move(*target) };
         return QuickAdd::unknownPlace(trimmedWhiteSpace(place).toString());
     }
 
@@ -524,11 +463,16 @@ QString inlineDateLabel(const QString& day, const QString& today)
 QHash<QString, qint64> usage(const QList<LocalEntry>& entries, const QString& today)
 {
     const QString cutoff = LocalDate::addDays(today, -28);
-    QHash<QString, qint64> counts;
+    // Counted by ids first, so that a key text is made once per pair rather than once per entry.
+    QHash<std::pair<qint64, qint64>, qint64> byIds;
     for (const LocalEntry& entry : entries) {
         if (entry.spentDate >= cutoff)
-            ++counts[PairOption::pairKey(entry.projectId, entry.taskId)];
+            ++byIds[{ entry.projectId, entry.taskId }];
     }
+    QHash<QString, qint64> counts;
+    counts.reserve(byIds.size());
+    for (auto pair = byIds.cbegin(); pair != byIds.cend(); ++pair)
+        counts.insert(PairOption::pairKey(pair.key().first, pair.key().second), pair.value());
     return counts;
 }
 

@@ -1,5 +1,8 @@
 #include "Desktop/CallbackRelay.h"
 
+#include "Desktop/Logging.h"
+
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QLocalSocket>
 #include <QLockFile>
@@ -8,6 +11,9 @@
 
 #include <sys/socket.h>
 #include <unistd.h>
+
+#include <algorithm>
+#include <thread>
 
 namespace quillmoor {
 
@@ -51,13 +57,18 @@ QString CallbackRelay::defaultName()
     return (folder.isEmpty() ? QDir::tempPath() : folder) + u'/' + file;
 }
 
+bool CallbackRelay::claim()
+{
+    // Qt moves a new socket into place over an old one, so the lock, not the socket, decides which
+    // instance serves; a lock whose process has ended is taken over.
+    return m_lock.isLocked() || m_lock.tryLock(0);
+}
+
 bool CallbackRelay::listen()
 {
     if (m_server.isListening())
         return true;
-    // Qt moves a new socket into place over an old one, so the lock, not the socket, decides which
-    // instance serves; a lock whose process has ended is taken over.
-    if (!m_lock.isLocked() && !m_lock.tryLock(0))
+    if (!claim())
         return false;
     QLocalServer::removeServer(m_name); // left behind by an instance that ended
     return m_server.listen(m_name);
@@ -72,10 +83,13 @@ QString CallbackRelay::errorString() const
 
 std::optional<QUrl> CallbackRelay::callbackURL(const QString& text, const QString& scheme)
 {
-    if (text.toUtf8().size() > maxURLLength)
+    // A cheap bound first: no text longer than this has a short enough encoded form.
+    if (text.size() > maxURLLength)
         return std::nullopt;
     const QUrl url(text, QUrl::StrictMode);
     if (!url.isValid() || url.scheme().toLower() != scheme.toLower())
+        return std::nullopt;
+    if (url.toString(QUrl::FullyEncoded).size() > maxURLLength)
         return std::nullopt;
     return url;
 }
@@ -86,6 +100,8 @@ void CallbackRelay::accept()
         socket->setParent(this);
         connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
         if (m_open >= maxConnections || !peerIsThisUser(socket->socketDescriptor())) {
+            qCWarning(lcDesktop) << "The relay dropped a connection:"
+                                 << (m_open >= maxConnections ? "too many are open" : "it comes from another user");
             socket->abort();
             socket->deleteLater();
             continue;
@@ -124,23 +140,48 @@ void CallbackRelay::accept()
     }
 }
 
-bool CallbackRelay::handOver(const QUrl& url, const QString& scheme, const QString& name, std::chrono::milliseconds timeout)
+CallbackRelay::HandOverResult CallbackRelay::handOver(
+    const QUrl& url, const QString& scheme, const QString& name, std::chrono::milliseconds timeout)
 {
+    using Outcome = HandOverResult::Outcome;
     const std::optional<QUrl> checked = callbackURL(url.toString(QUrl::FullyEncoded), scheme);
     if (!checked)
-        return false;
+        return { Outcome::refused,
+            QStringLiteral("the address is not a %1: link of at most %2 characters").arg(scheme).arg(maxURLLength) };
     const int wait = int(timeout.count());
     QLocalSocket socket;
     socket.connectToServer(name);
-    if (!socket.waitForConnected(wait) || !peerIsThisUser(socket.socketDescriptor()))
-        return false;
+    if (!socket.waitForConnected(wait))
+        return { Outcome::unreachable, socket.errorString() };
+    if (!peerIsThisUser(socket.socketDescriptor()))
+        return { Outcome::refused, QStringLiteral("%1 belongs to another user").arg(name) };
     socket.write(checked->toString(QUrl::FullyEncoded).toUtf8() + '\n');
     if (!socket.waitForBytesWritten(wait))
-        return false;
+        return { Outcome::unreachable, socket.errorString() };
     QByteArray answer;
     while (answer.size() < accepted.size() && socket.waitForReadyRead(wait))
         answer += socket.readAll();
-    return answer == accepted;
+    if (answer == accepted)
+        return { Outcome::taken, QString() };
+    if (answer == refused)
+        return { Outcome::refused, QStringLiteral("the running instance refused the address") };
+    // Closed without an answer: the instance is busy with other connections, or gave no answer in time.
+    return { Outcome::unreachable, QStringLiteral("the running instance gave no answer") };
+}
+
+CallbackRelay::HandOverResult CallbackRelay::handOverPatiently(const QUrl& url, const QString& scheme,
+    std::chrono::milliseconds patience, const QString& name, std::chrono::milliseconds timeout)
+{
+    constexpr std::chrono::milliseconds pause { 200 };
+    const QDeadlineTimer deadline(patience);
+    while (true) {
+        const auto left = std::chrono::milliseconds(deadline.remainingTime());
+        HandOverResult result = handOver(url, scheme, name, std::min(timeout, std::max(left, pause)));
+        if (result.outcome != HandOverResult::Outcome::unreachable || deadline.hasExpired())
+            return result;
+        qCDebug(lcDesktop) << "The running instance could not be reached, trying again:" << result.failure;
+        std::this_thread::sleep_for(std::min(pause, std::chrono::milliseconds(deadline.remainingTime())));
+    }
 }
 
 } // namespace quillmoor

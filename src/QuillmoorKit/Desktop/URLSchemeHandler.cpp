@@ -116,9 +116,11 @@ QByteArray desktopEntry(const QString& executable)
     if (!QDir::isAbsolutePath(executable) || !program || !file.open(QIODevice::ReadOnly))
         return {};
     QByteArrayList lines = file.readAll().split('\n');
+    // Every Exec line (the app's, and its quick-add action's) starts this program with its own arguments.
+    const QByteArray command = "Exec=quillmoor ";
     for (QByteArray& line : lines) {
-        if (line.startsWith("Exec="))
-            line = "Exec=" + program->toUtf8() + " %u";
+        if (line.startsWith(command))
+            line = "Exec=" + program->toUtf8() + ' ' + line.mid(command.size());
     }
     return lines.join('\n');
 }

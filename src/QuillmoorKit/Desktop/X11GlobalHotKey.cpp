@@ -1,5 +1,6 @@
 #include "Desktop/X11GlobalHotKey.h"
 
+#include "Desktop/Logging.h"
 #include "Desktop/X11Connection.h"
 
 #include <QCoreApplication>
@@ -77,8 +78,10 @@ bool X11GlobalHotKey::registerKey(QKeyCombination keys)
 {
     unregister();
     xcb_connection_t* connection = X11Connection::current();
-    if (!connection)
+    if (!connection) {
+        qCWarning(lcDesktop) << "The quick-add shortcut needs an X server; there is no X connection.";
         return false;
+    }
     const xcb_keysym_t keySymbol = keySymbolOf(keys.key());
     const Qt::KeyboardModifiers wanted = keys.keyboardModifiers();
     if (keySymbol == 0 || (wanted & ~(Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)))
@@ -138,6 +141,8 @@ bool X11GlobalHotKey::registerKey(QKeyCombination keys)
         }
     }
     if (refused) {
+        qCWarning(lcDesktop) << "The X server refused the grab of the quick-add shortcut" << keys
+                             << "(another client holds it, or the keyboard has no such key).";
         unregister();
         return false;
     }

@@ -4,6 +4,7 @@
 #include "Net/APIError.h"
 #include "Net/AuthError.h"
 #include "Net/JSON.h"
+#include "Net/Logging.h"
 #include "Net/NewClientBody.h"
 #include "Net/OAuthConfig.h"
 #include "Net/ProjectAssignmentsPage.h"
@@ -21,6 +22,9 @@ namespace {
 
 // Sorted by key, as the query is sent.
 using Query = QMap<QString, QString>;
+
+constexpr qint64 smallAnswer = HTTPRequest::defaultMaxAnswerBytes;
+constexpr qint64 bulkAnswer = APIClient::maxBulkAnswerBytes;
 
 using Connection = APIClient::Connection;
 
@@ -49,7 +53,8 @@ QString queryText(const Query& query)
 {
     QStringList items;
     for (auto it = query.cbegin(); it != query.cend(); ++it)
-        items.append(QString::fromLatin1(QUrl::toPercentEncoding(it.key()) + '=' + QUrl::toPercentEncoding(it.value())));
+        items.append(
+            QString::fromLatin1(QUrl::toPercentEncoding(it.key()) + '=' + QUrl::toPercentEncoding(it.value())));
     return items.join(u'&');
 }
 
@@ -63,17 +68,19 @@ QCoro::Task<QString> accessToken(Connection connection, std::optional<QString> r
     try {
         co_return co_await connection.auth->accessToken(std::move(rejected));
     } catch (const AuthError& error) {
+        qCWarning(lcNet) << "No access token to send:" << error.what();
         if (error.kind() == AuthError::Kind::Network)
             failure = std::make_exception_ptr(APIError::offline());
-    } catch (...) {
+    } catch (const std::exception& error) {
+        qCWarning(lcNet) << "No access token to send:" << error.what();
     }
     if (failure)
         std::rethrow_exception(failure);
     throw signInEnded();
 }
 
-QCoro::Task<HTTPResponse> attempt(
-    Connection connection, QByteArray method, QString path, Query query, std::optional<QByteArray> body, QString token)
+QCoro::Task<HTTPResponse> attempt(Connection connection, QByteArray method, QString path, Query query,
+    std::optional<QByteArray> body, qint64 maxAnswer, QString token)
 {
     HTTPRequest request;
     request.url = URLPath::appending(connection.baseURL, path);
@@ -81,6 +88,7 @@ QCoro::Task<HTTPResponse> attempt(
         request.url.setQuery(queryText(query));
     request.method = method;
     request.timeout = std::chrono::seconds(60);
+    request.maxAnswerBytes = maxAnswer;
     request.headers = {
         {"Authorization", "Bearer " + token.toUtf8()},
         {"Accept", "application/json"},
@@ -97,6 +105,7 @@ QCoro::Task<HTTPResponse> attempt(
     } catch (const APIError&) {
         failure = std::current_exception();
     } catch (...) {
+        // The transport has said why.
         failure = std::make_exception_ptr(APIError::offline());
     }
     std::rethrow_exception(failure);
@@ -104,40 +113,54 @@ QCoro::Task<HTTPResponse> attempt(
 
 // One request with the refused-token rule: a 401 is answered by one resend with a newer token; a
 // second 401 ends the sign-in. Returns only 2xx answers.
-QCoro::Task<HTTPResponse> perform(
-    Connection connection, QByteArray method, QString path, Query query, std::optional<QByteArray> body)
+QCoro::Task<HTTPResponse> perform(Connection connection, QByteArray method, QString path, Query query,
+    std::optional<QByteArray> body, qint64 maxAnswer = smallAnswer)
 {
     QString token = co_await accessToken(connection, std::nullopt);
-    HTTPResponse response = co_await attempt(connection, method, path, query, body, token);
+    HTTPResponse response = co_await attempt(connection, method, path, query, body, maxAnswer, token);
     if (response.status == 401) {
+        qCDebug(lcNet).noquote() << method << path << "refused the token: sending once more with a newer one";
         token = co_await accessToken(connection, token);
-        response = co_await attempt(connection, method, path, query, body, token);
+        response = co_await attempt(connection, method, path, query, body, maxAnswer, token);
         if (response.status == 401) {
+            qCWarning(lcNet).noquote() << method << path << "refused a newer token too: the sign-in has ended";
             if (connection.auth)
                 co_await connection.auth->end(token);
             throw signInEnded();
         }
     }
-    if (response.status < 200 || response.status > 299)
+    if (response.status < 200 || response.status > 299) {
+        // The server's own message may quote what was sent; the status says enough here.
+        qCWarning(lcNet).noquote() << method << path << "refused with" << response.status;
         throw APIError::from(response);
+    }
     co_return response;
 }
 
-template <typename Record>
-Record decode(const HTTPResponse& response)
+// A body dropped for its size cannot be read either.
+template <typename Record> Record decode(const HTTPResponse& response, const QString& path)
 {
-    try {
-        return JSON::decode<Record>(response.data);
-    } catch (...) {
-        throw undecodable(response.status);
+    QByteArray cause = "its body was too large";
+    if (!response.bodyTooLarge) {
+        try {
+            return JSON::decode<Record>(response.data);
+        } catch (const std::exception& error) {
+            cause = error.what();
+        } catch (...) {
+            cause = "unknown";
+        }
     }
+    qCWarning(lcNet).noquote() << path << "answered" << response.status << "with what cannot be read:" << cause;
+    throw undecodable(response.status);
 }
 
 template <typename Record>
-QCoro::Task<Record> fetch(Connection connection, QByteArray method, QString path, std::optional<QByteArray> body)
+QCoro::Task<Record> fetch(Connection connection, QByteArray method, QString path, std::optional<QByteArray> body,
+    qint64 maxAnswer = smallAnswer)
 {
-    const HTTPResponse response = co_await perform(std::move(connection), std::move(method), std::move(path), Query(), std::move(body));
-    co_return decode<Record>(response);
+    const HTTPResponse response
+        = co_await perform(std::move(connection), std::move(method), path, Query(), std::move(body), maxAnswer);
+    co_return decode<Record>(response, path);
 }
 
 // Every page of a list, in order: the page the server names next, until it names none.
@@ -152,14 +175,16 @@ QCoro::Task<QList<Item>> allPages(Connection connection, QString path, Query que
         Query pageQuery = query;
         pageQuery.insert(QStringLiteral("page"), QString::number(page));
         pageQuery.insert(QStringLiteral("per_page"), QString::number(APIClient::pageSize));
-        const HTTPResponse response = co_await perform(connection, "GET", path, pageQuery, std::nullopt);
-        const Page decoded = decode<Page>(response);
+        const HTTPResponse response = co_await perform(connection, "GET", path, pageQuery, std::nullopt, bulkAnswer);
+        const Page decoded = decode<Page>(response, path);
         out.append(decoded.*items);
         if (!decoded.nextPage)
             co_return out;
         // A page asked for before would start the same list again.
-        if (asked.size() >= APIClient::maxPages || asked.contains(*decoded.nextPage))
+        if (asked.size() >= APIClient::maxPages || asked.contains(*decoded.nextPage)) {
+            qCWarning(lcNet).noquote() << path << "kept naming further pages; stopped after" << asked.size();
             throw endlessPages(response.status);
+        }
         page = *decoded.nextPage;
     }
 }
@@ -175,13 +200,14 @@ QString entryPath(qint64 id, const char* action = nullptr)
 QCoro::Task<TimeEntryDTO> createEntry(Connection connection, NewTimeEntryBody body)
 {
     QByteArray json = body.toJson(); // before a token is asked for
-    co_return co_await fetch<TimeEntryDTO>(std::move(connection), "POST", QStringLiteral("v2/time_entries"), std::move(json));
+    co_return co_await fetch<TimeEntryDTO>(
+        std::move(connection), "POST", QStringLiteral("v2/time_entries"), std::move(json), bulkAnswer);
 }
 
 QCoro::Task<TimeEntryDTO> updateEntry(Connection connection, qint64 id, TimeEntryPatchBody patch)
 {
     QByteArray json = patch.toJson();
-    co_return co_await fetch<TimeEntryDTO>(std::move(connection), "PATCH", entryPath(id), std::move(json));
+    co_return co_await fetch<TimeEntryDTO>(std::move(connection), "PATCH", entryPath(id), std::move(json), bulkAnswer);
 }
 
 QCoro::Task<ClientDTO> createClientNamed(Connection connection, QString name)
@@ -199,14 +225,14 @@ QCoro::Task<void> deleteEntry(Connection connection, qint64 id)
 
 QCoro::Task<QList<TimeEntryDTO>> entries(Connection connection, Query query)
 {
-    return allPages<TimeEntriesPage>(std::move(connection), QStringLiteral("v2/time_entries"), std::move(query),
-        &TimeEntriesPage::timeEntries);
+    return allPages<TimeEntriesPage>(
+        std::move(connection), QStringLiteral("v2/time_entries"), std::move(query), &TimeEntriesPage::timeEntries);
 }
 
 } // namespace
 
 APIClient::APIClient(QUrl baseURL, AuthSession* auth, std::shared_ptr<HTTPTransport> transport)
-    : m_connection{std::move(baseURL), auth, std::move(transport)}
+    : m_connection { std::move(baseURL), auth, std::move(transport) }
 {
 }
 
@@ -222,8 +248,8 @@ QCoro::Task<CompanyDTO> APIClient::company()
 
 QCoro::Task<QList<ProjectAssignmentDTO>> APIClient::projectAssignments()
 {
-    return allPages<ProjectAssignmentsPage>(m_connection, QStringLiteral("v2/users/me/project_assignments"),
-        Query(), &ProjectAssignmentsPage::projectAssignments);
+    return allPages<ProjectAssignmentsPage>(m_connection, QStringLiteral("v2/users/me/project_assignments"), Query(),
+        &ProjectAssignmentsPage::projectAssignments);
 }
 
 QCoro::Task<QList<TimeEntryDTO>> APIClient::timeEntries(qint64 userId, QString from, QString to)
@@ -245,7 +271,7 @@ QCoro::Task<QList<TimeEntryDTO>> APIClient::runningEntries(qint64 userId)
 
 QCoro::Task<TimeEntryDTO> APIClient::timeEntry(qint64 id)
 {
-    return fetch<TimeEntryDTO>(m_connection, "GET", entryPath(id), std::nullopt);
+    return fetch<TimeEntryDTO>(m_connection, "GET", entryPath(id), std::nullopt, bulkAnswer);
 }
 
 QCoro::Task<TimeEntryDTO> APIClient::createTimeEntry(NewTimeEntryBody body)
@@ -265,12 +291,12 @@ QCoro::Task<void> APIClient::deleteTimeEntry(qint64 id)
 
 QCoro::Task<TimeEntryDTO> APIClient::restartTimeEntry(qint64 id)
 {
-    return fetch<TimeEntryDTO>(m_connection, "PATCH", entryPath(id, "restart"), std::nullopt);
+    return fetch<TimeEntryDTO>(m_connection, "PATCH", entryPath(id, "restart"), std::nullopt, bulkAnswer);
 }
 
 QCoro::Task<TimeEntryDTO> APIClient::stopTimeEntry(qint64 id)
 {
-    return fetch<TimeEntryDTO>(m_connection, "PATCH", entryPath(id, "stop"), std::nullopt);
+    return fetch<TimeEntryDTO>(m_connection, "PATCH", entryPath(id, "stop"), std::nullopt, bulkAnswer);
 }
 
 QCoro::Task<ClientDTO> APIClient::createClient(QString name)

@@ -25,6 +25,12 @@ public:
     static constexpr int pageSize = 2000;
     // Lists end long before this; a server that keeps naming a next page is refused here.
     static constexpr int maxPages = 100;
+    // The most an answer that carries a page of a list or a time entry may hold: a full page at about
+    // 16 KiB an entry. A single entry gets the same room, since the service does not bound its notes
+    // and an entry the server made but whose answer was refused would be sent again. Every other
+    // answer (the user, the company, a new client) is a small record and keeps the transport's
+    // default, so a name of megabytes never reaches the model.
+    static constexpr qint64 maxBulkAnswerBytes = 32LL << 20;
 
     // What every call copies for itself.
     struct Connection {

@@ -1,5 +1,6 @@
 #include "Net/AuthSession.h"
 
+#include "Net/Logging.h"
 #include "Net/OAuthServerError.h"
 
 #include <QCoro/QCoroFuture>
@@ -54,14 +55,17 @@ AuthSession::AuthSession(std::shared_ptr<TokenStore> store, OAuthClient oauth, C
 
 AuthSession::~AuthSession() = default;
 
-QCoro::Task<> AuthSession::load(QPointer<AuthSession> session, std::shared_ptr<TokenStore> store,
-    std::shared_ptr<QPromise<void>> done)
+QCoro::Task<> AuthSession::load(
+    QPointer<AuthSession> session, std::shared_ptr<TokenStore> store, std::shared_ptr<QPromise<void>> done)
 {
     std::optional<Credentials> stored;
     try {
         stored = co_await store->load();
-    } catch (...) {
+    } catch (const std::exception& error) {
         // A store that cannot be read holds nothing usable: the app starts signed out.
+        qCWarning(lcAuth) << "The saved sign-in could not be read, so none is used:" << error.what();
+    } catch (...) {
+        qCWarning(lcAuth) << "The saved sign-in could not be read, so none is used";
     }
     if (session)
         session->m_credentials = std::move(stored);
@@ -129,7 +133,8 @@ QCoro::Task<AuthSession::RefreshOutcome> AuthSession::refreshed(Credentials from
     promise->start();
     const QFuture<RefreshOutcome> outcome = promise->future();
     const quint64 id = ++m_lastRefreshId;
-    m_refreshing = Refresh{id, m_generation, outcome};
+    m_refreshing = Refresh { id, m_generation, outcome };
+    qCDebug(lcAuth) << "Refreshing the access token";
     // Taken before the refresh starts: it may settle before this call goes on.
     runRefresh(this, m_oauth, std::move(from), m_now(), id, m_generation, promise);
     co_return co_await outcome;
@@ -154,6 +159,8 @@ QCoro::Task<> AuthSession::runRefresh(QPointer<AuthSession> session, OAuthClient
 
     // Dropped: the tokens it brought belong to no sign-in any more, so the server may forget them.
     const bool dropped = !outcome.credentials && !outcome.error;
+    if (dropped)
+        qCDebug(lcAuth) << "A refresh finished after the sign-in changed; its result is dropped";
     if (dropped && session && fresh && fresh->refreshToken)
         co_await oauth.revoke(*fresh->refreshToken, QStringLiteral("refresh_token"), fresh->clientId);
 }
@@ -178,13 +185,19 @@ QCoro::Task<AuthSession::RefreshOutcome> AuthSession::settleRefresh(
         outcome.credentials = fresh;
         try {
             co_await store->save(*fresh);
-        } catch (...) {
+        } catch (const std::exception& saveError) {
             // Memory then holds newer tokens than the store; the next save catches up.
+            qCWarning(lcAuth) << "The refreshed sign-in could not be saved:" << saveError.what();
+        } catch (...) {
+            qCWarning(lcAuth) << "The refreshed sign-in could not be saved";
         }
         co_return outcome;
     }
 
     const AuthError error = authError(failure);
+    qCWarning(lcAuth) << "The token refresh failed:" << error.what()
+                      << (error.kind() == AuthError::Kind::SignedOut ? "; the sign-in is wiped"
+                                                                     : "; the sign-in is kept");
     if (error.kind() == AuthError::Kind::SignedOut) {
         try {
             std::rethrow_exception(failure);
@@ -210,6 +223,7 @@ QCoro::Task<void> AuthSession::end(std::optional<QString> refusedToken)
         co_return;
     if (refusedToken && m_credentials && m_credentials->accessToken != *refusedToken)
         co_return;
+    qCDebug(lcAuth) << "Ending the sign-in without the server";
     forget();
     co_await store->clear();
 }
@@ -226,6 +240,7 @@ QCoro::Task<void> AuthSession::signOut()
         if (!self || !m_credentials)
             co_return;
         kept = std::exchange(m_credentials, std::nullopt);
+        qCDebug(lcAuth) << "Signing out";
         forget();
         co_await store->clear();
     }

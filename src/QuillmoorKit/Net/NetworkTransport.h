@@ -2,7 +2,6 @@
 
 #include "Net/HTTPTransport.h"
 
-
 #include <chrono>
 #include <memory>
 
@@ -13,18 +12,23 @@ namespace quillmoor {
 // The production transport: one QNetworkAccessManager on the thread that makes it, with no cookie
 // store (cookies are neither kept nor sent), no cache, and redirects not followed, so a 3xx is an
 // answer and a bearer or refresh token never travels to another address.
+//
+// A request ends as a transport failure when nothing moves for `stallTimeout` (the session's limit)
+// or when the whole answer has not arrived by the request's own deadline (HTTPRequest::timeout),
+// whichever comes first; an answer cut off after its status is no answer. A body longer than the
+// request allows is dropped unread. A write (any method but GET and HEAD) goes out at most once per
+// call: Qt's HTTP layer would otherwise send it again by itself when the connection closes before
+// the answer.
 class NetworkTransport : public HTTPTransport {
 public:
-    // `timeout` bounds every request's wait without progress (tests shorten it); a request may ask
-    // for less through HTTPRequest::timeout.
-    explicit NetworkTransport(std::chrono::milliseconds timeout = std::chrono::seconds(60));
+    explicit NetworkTransport(std::chrono::milliseconds stallTimeout = std::chrono::seconds(20));
     ~NetworkTransport() override;
 
     QCoro::Task<HTTPResponse> send(HTTPRequest request) override;
 
 private:
     std::unique_ptr<QNetworkAccessManager> m_manager;
-    std::chrono::milliseconds m_timeout;
+    std::chrono::milliseconds m_stallTimeout;
 };
 
 } // namespace quillmoor

@@ -10,8 +10,8 @@ TransportError::TransportError(QNetworkReply::NetworkError code, const QString& 
 
 bool TransportError::timedOut() const
 {
-    // A transfer time-out aborts the reply, which reports itself as cancelled; nothing else in the
-    // transport cancels a request.
+    // Qt's stall time-out aborts the reply, which reports itself as cancelled; the transport's own
+    // deadline reports a time-out. Nothing else cancels a request.
     return m_code == QNetworkReply::TimeoutError || m_code == QNetworkReply::OperationCanceledError;
 }
 

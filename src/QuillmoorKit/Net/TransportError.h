@@ -7,15 +7,15 @@
 
 namespace quillmoor {
 
-// No HTTP answer arrived: the connection failed, was refused or untrusted, or the answer took too
-// long. Callers treat every one of these as being offline.
+// No whole HTTP answer arrived: the connection failed, was refused or untrusted, broke off during
+// the answer, or the answer took too long. Callers treat every one of these as being offline.
 class TransportError : public std::runtime_error {
 public:
     TransportError(QNetworkReply::NetworkError code, const QString& description);
 
     QNetworkReply::NetworkError code() const { return m_code; }
     QString description() const { return QString::fromUtf8(what()); }
-    // The answer did not progress within the time-out.
+    // The answer stalled past the transport's limit or was not whole by the request's deadline.
     bool timedOut() const;
 
 private:

@@ -70,6 +70,9 @@ void ChipsRow::setChips(const QList<Chip>& chips)
             view->setIndex(static_cast<int>(index));
         } else {
             view = new ChipView(chip, static_cast<int>(index), this);
+            // Shown now, not later from the event loop: the flow leaves hidden views out, and the
+            // row's height is read right after this (a stop sentence replaces every chip at once).
+            view->show();
         }
         ordered.append(view);
     }

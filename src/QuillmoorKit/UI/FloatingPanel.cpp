@@ -3,6 +3,7 @@
 #include "Desktop/X11Connection.h"
 #include "UI/FocusOrder.h"
 
+#include <QGuiApplication>
 #include <QKeyEvent>
 
 #include <xcb/xcb.h>
@@ -76,9 +77,20 @@ void FloatingPanel::setAcceptsKey(bool acceptsKey)
     applyFlags();
 }
 
+void FloatingPanel::setClosesOnClickOutside(bool closes)
+{
+    if (closes == m_closesOnClickOutside)
+        return;
+    m_closesOnClickOutside = closes;
+    applyFlags();
+}
+
 void FloatingPanel::applyFlags()
 {
-    Qt::WindowFlags flags = Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::NoDropShadowWindowHint;
+    // Elsewhere (Wayland) a popup needs a parent window, which a tray's window does not have.
+    const bool popup = m_closesOnClickOutside && QGuiApplication::platformName() == QLatin1String("xcb");
+    Qt::WindowFlags flags = (popup ? Qt::Popup : Qt::Tool) | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint
+        | Qt::NoDropShadowWindowHint;
     if (!m_acceptsKey)
         flags |= Qt::WindowDoesNotAcceptFocus;
     setWindowFlags(flags);

@@ -22,6 +22,12 @@ public:
     // Set it while the panel is hidden: changing a window's flags hides it.
     void setAcceptsKey(bool acceptsKey);
 
+    // Whether a click outside the panel closes it. On X11 the panel is then a popup window, which
+    // holds the pointer while open: a click on the bare desktop takes no focus from the panel, so
+    // losing the focus alone would miss it. Set it while the panel is hidden.
+    bool closesOnClickOutside() const { return m_closesOnClickOutside; }
+    void setClosesOnClickOutside(bool closes);
+
     std::function<void()> onCancel;
 
 protected:
@@ -34,6 +40,7 @@ private:
     void applyFlags();
 
     bool m_acceptsKey = true;
+    bool m_closesOnClickOutside = false;
 };
 
 } // namespace quillmoor

@@ -13,6 +13,9 @@ PanelCard::PanelCard(const Look& look, QWidget* parent)
     : QWidget(parent)
     , m_look(look)
 {
+    // Without a compositing manager the panel has no clear margin to cast a shadow into.
+    if (look.shadowRadius <= 0)
+        return;
     auto* shadow = new QGraphicsDropShadowEffect(this);
     shadow->setColor(QColor(0, 0, 0, static_cast<int>(255 * shadowOpacity)));
     // Qt's blur radius reaches as far as the shadow spreads: about twice a blur's own radius.

@@ -9,6 +9,7 @@
 #include <QScreen>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
@@ -40,8 +41,10 @@ void PanelController::show(QWidget* content, const QSize& size)
     content->setParent(m_panel);
     m_panel->layout()->addWidget(content);
     content->show();
-    m_panel->setFixedSize(size);
-    m_panel->move(origin(m_placement, size, visibleFrameAt(QCursor::pos())));
+    m_size = size;
+    const QSize shown = sizeFor(content);
+    m_panel->setFixedSize(shown);
+    m_panel->move(origin(m_placement, shown, visibleFrameAt(QCursor::pos())));
     m_panel->show();
     m_panel->raise();
     if (m_takesKey)
@@ -67,13 +70,13 @@ QPoint PanelController::origin(Placement placement, const QSize& size, const QRe
     QPointF corner;
     switch (placement) {
     case Placement::TopTrailing:
-        corner = {v.right() - size.width() - 16, v.top() + 8};
+        corner = { v.right() - size.width() - 16, v.top() + 8 };
         break;
     case Placement::Spotlight:
-        corner = {v.center().x() - size.width() * 0.5, v.top() + v.height() * 0.25};
+        corner = { v.center().x() - size.width() * 0.5, v.top() + v.height() * 0.25 };
         break;
     }
-    return {static_cast<int>(std::lround(corner.x())), static_cast<int>(std::lround(corner.y()))};
+    return { static_cast<int>(std::lround(corner.x())), static_cast<int>(std::lround(corner.y())) };
 }
 
 QRect PanelController::visibleFrameAt(
@@ -94,7 +97,30 @@ bool PanelController::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == m_panel && event->type() == QEvent::WindowDeactivate && m_hidesWhenInactive && isVisible())
         hide();
+    else if (watched == m_panel && event->type() == QEvent::LayoutRequest && m_content)
+        followContent();
     return QObject::eventFilter(watched, event);
+}
+
+QSize PanelController::sizeFor(const QWidget* content) const
+{
+    const QSize fixed = content->minimumSize();
+    return fixed == content->maximumSize() && !fixed.isEmpty() ? fixed : m_size;
+}
+
+void PanelController::followContent()
+{
+    const QSize size = sizeFor(m_content);
+    if (size == m_panel->size())
+        return;
+    m_panel->setFixedSize(size);
+    if (!m_panel->isVisible())
+        return;
+    // The top edge stays; a panel that would run off the bottom of its screen moves up.
+    const QRect available = visibleFrameAt(m_panel->geometry().center());
+    QPoint topLeft = m_panel->pos();
+    topLeft.setY(std::max(available.top(), std::min(topLeft.y(), available.bottom() + 1 - size.height())));
+    m_panel->move(topLeft);
 }
 
 FloatingPanel* PanelController::makePanel()
@@ -130,7 +156,7 @@ QRect PanelController::visibleFrameAt(const QPoint& point)
     for (QScreen* screen : QGuiApplication::screens()) {
         if (screen == QGuiApplication::primaryScreen())
             primary = areas.size();
-        areas.append({screen->geometry(), screen->availableGeometry()});
+        areas.append({ screen->geometry(), screen->availableGeometry() });
     }
     return visibleFrameAt(areas, primary, point);
 }

@@ -41,6 +41,8 @@ public:
     bool hidesWhenInactive() const { return m_hidesWhenInactive; }
 
     // Shows `content` in the panel at `size`, taking it over; the view shown before is dropped.
+    // A view that fixes its own size (QWidget::setFixedSize) gets that size instead, and the panel
+    // follows it when it changes while shown, keeping its top edge, within the screen.
     // A panel that takes the keyboard becomes the active window; the other is only raised.
     void show(QWidget* content, const QSize& size);
 
@@ -64,7 +66,8 @@ public:
     };
     // The visible frame of the screen under `point`: the first screen, in the given order, whose
     // frame holds it; else the primary screen; else the first; fallbackFrame without screens.
-    static QRect visibleFrameAt(const QList<ScreenArea>& screens, std::optional<qsizetype> primary, const QPoint& point);
+    static QRect visibleFrameAt(
+        const QList<ScreenArea>& screens, std::optional<qsizetype> primary, const QPoint& point);
     // The same among the application's screens now.
     static QRect visibleFrameAt(const QPoint& point);
 
@@ -74,12 +77,15 @@ protected:
 private:
     FloatingPanel* makePanel();
     void dropContent();
+    QSize sizeFor(const QWidget* content) const;
+    void followContent();
 
     Placement m_placement;
     bool m_takesKey;
     bool m_hidesWhenInactive;
     FloatingPanel* m_panel = nullptr;
     QPointer<QWidget> m_content;
+    QSize m_size;
 };
 
 } // namespace quillmoor

@@ -77,8 +77,23 @@ void PopoverView::showPhase()
         break;
     }
     m_screenPhase = phase;
+    applyHeightLimit();
     // Any height beyond what the screen asks for stays below it.
     static_cast<QVBoxLayout*>(layout())->addWidget(m_screen, 0, Qt::AlignTop);
+}
+
+void PopoverView::setHeightLimit(std::optional<int> limit)
+{
+    if (limit == m_heightLimit)
+        return;
+    m_heightLimit = limit;
+    applyHeightLimit();
+}
+
+void PopoverView::applyHeightLimit()
+{
+    if (auto* ready = qobject_cast<ReadyView*>(m_screen))
+        ready->setHeightLimit(m_heightLimit ? std::optional(*m_heightLimit - 2 * inset) : std::nullopt);
 }
 
 void PopoverView::paintEvent(QPaintEvent*)

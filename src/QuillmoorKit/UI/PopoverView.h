@@ -5,6 +5,8 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <optional>
+
 namespace quillmoor {
 
 // The content of the window that opens from the tray icon: one screen chosen by the model's
@@ -23,6 +25,10 @@ public:
 
     explicit PopoverView(AppModel* model, QWidget* parent = nullptr);
 
+    // The most the view may be high, inset included (a small screen): the ready screen scrolls
+    // what lies below the quick-add field instead of growing past it. None: no limit.
+    void setHeightLimit(std::optional<int> limit);
+
     // The screen shown now, and the phase it was made for.
     QWidget* screen() const { return m_screen; }
     AppModel::Phase screenPhase() const { return m_screenPhase; }
@@ -34,7 +40,10 @@ protected:
 private:
     void showPhase();
 
+    void applyHeightLimit();
+
     QPointer<AppModel> m_model;
+    std::optional<int> m_heightLimit;
     QWidget* m_screen = nullptr;
     AppModel::Phase m_screenPhase = AppModel::Phase::Loading;
 };

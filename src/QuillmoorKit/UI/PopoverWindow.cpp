@@ -1,11 +1,13 @@
 #include "UI/PopoverWindow.h"
 
 #include "UI/FloatingPanel.h"
+#include "UI/Logging.h"
 #include "UI/PanelController.h"
 #include "UI/PopoverView.h"
 
 #include <QCursor>
 #include <QEvent>
+#include <QLayout>
 
 #include <algorithm>
 
@@ -17,6 +19,7 @@ PopoverWindow::PopoverWindow(AppModel* model, QObject* parent)
     , m_view(new PopoverView(model, m_window))
 {
     m_window->setAcceptsKey(true);
+    m_window->setClosesOnClickOutside(true);
     m_window->setWindowTitle(QStringLiteral("Quillmoor"));
     QPointer<PopoverWindow> self(this);
     m_window->onCancel = [self] {
@@ -51,13 +54,22 @@ void PopoverWindow::open(const QRect& anchor)
 {
     m_closedByFocus.invalidate();
     const QPoint cursor = QCursor::pos();
-    const QRect available = PanelController::visibleFrameAt(anchor.isEmpty() ? cursor : anchor.center());
+    m_available
+        = m_availableOverride.value_or(PanelController::visibleFrameAt(anchor.isEmpty() ? cursor : anchor.center()));
+    m_view->setHeightLimit(room(anchor, m_available));
+    // The content's height as it will be shown. Layouts of a hidden window do not pass their
+    // changes up (a banner that came while it was closed): drop every cached size first, so the
+    // window is placed once, at its final size, rather than resized again after it has mapped.
+    for (QWidget* widget : m_view->findChildren<QWidget*>())
+        widget->updateGeometry();
+    if (m_view->layout()) {
+        m_view->layout()->invalidate();
+        m_view->layout()->activate();
+    }
     const QSize size(PopoverView::width, contentHeight());
-    m_placement = place(anchor, cursor, size, available);
+    m_placement = place(anchor, cursor, size, m_available);
     m_anchoredEdge = m_placement.opensDownwards ? m_placement.topLeft.y() : m_placement.topLeft.y() + size.height();
-    m_view->setGeometry(QRect(QPoint(0, 0), size));
-    m_window->setFixedSize(size);
-    m_window->move(m_placement.topLeft);
+    applyFrame(QRect(m_placement.topLeft, size));
     if (!m_window->isVisible())
         m_window->show();
     m_window->raise();
@@ -77,7 +89,8 @@ bool PopoverWindow::isVisible() const
     return m_window->isVisible();
 }
 
-PopoverWindow::Placement PopoverWindow::place(const QRect& anchor, const QPoint& cursor, const QSize& size, const QRect& available)
+PopoverWindow::Placement PopoverWindow::place(
+    const QRect& anchor, const QPoint& cursor, const QSize& size, const QRect& available)
 {
     const QPoint point = anchor.isEmpty() ? cursor : anchor.center();
     const bool downwards = point.y() < available.center().y();
@@ -90,7 +103,17 @@ PopoverWindow::Placement PopoverWindow::place(const QRect& anchor, const QPoint&
     // Kept inside the available area, the left and top edges winning when it is too small.
     x = std::max(available.left(), std::min(x, available.right() + 1 - size.width()));
     y = std::max(available.top(), std::min(y, available.bottom() + 1 - size.height()));
-    return {{x, y}, downwards};
+    return { { x, y }, downwards };
+}
+
+int PopoverWindow::room(const QRect& anchor, const QRect& available)
+{
+    if (anchor.isEmpty())
+        return available.height() - 2 * gap;
+    const QPoint point = anchor.center();
+    if (point.y() < available.center().y())
+        return available.bottom() + 1 - gap - std::max(anchor.bottom() + 1 + gap, available.top());
+    return std::min(anchor.top() - gap, available.bottom() + 1) - available.top() - gap;
 }
 
 bool PopoverWindow::eventFilter(QObject* watched, QEvent* event)
@@ -98,6 +121,14 @@ bool PopoverWindow::eventFilter(QObject* watched, QEvent* event)
     if (watched == m_window && event->type() == QEvent::WindowDeactivate && m_window->isVisible() && !m_hiding) {
         m_closedByFocus.start();
         hide();
+    } else if (watched == m_window && event->type() == QEvent::Hide && !m_hiding) {
+        // A popup that Qt closed on a click outside it: that click may be the one on the icon.
+        m_closedByFocus.start();
+    } else if (watched == m_window && event->type() == QEvent::Show && event->spontaneous()
+        && m_window->geometry() != m_frame && m_frame.isValid()) {
+        // Mapped where the window manager chose rather than where it was asked to go.
+        qCDebug(lcUi) << "Popover mapped at" << m_window->geometry() << "instead of" << m_frame << "; moving it";
+        m_window->move(m_frame.topLeft());
     } else if (event->type() == QEvent::LayoutRequest) {
         // The view's content changed its size (the view's own layout), or the view's hints did.
         fitToContent();
@@ -116,10 +147,23 @@ void PopoverWindow::fitToContent()
     const int height = contentHeight();
     if (height == m_window->height() && height == m_view->height())
         return;
-    m_view->setGeometry(0, 0, PopoverView::width, height);
-    m_window->setFixedSize(PopoverView::width, height);
-    if (m_window->isVisible() && !m_placement.opensDownwards)
-        m_window->move(m_window->x(), m_anchoredEdge - height);
+    if (!m_window->isVisible()) {
+        // Placed anew when it opens.
+        m_view->setGeometry(0, 0, PopoverView::width, height);
+        m_window->setFixedSize(PopoverView::width, height);
+        return;
+    }
+    int top = m_placement.opensDownwards ? m_anchoredEdge : m_anchoredEdge - height;
+    top = std::max(m_available.top(), std::min(top, m_available.bottom() + 1 - height));
+    applyFrame(QRect(QPoint(m_window->x(), top), QSize(PopoverView::width, height)));
+}
+
+void PopoverWindow::applyFrame(const QRect& frame)
+{
+    m_frame = frame;
+    m_view->setGeometry(QRect(QPoint(0, 0), frame.size()));
+    m_window->setFixedSize(frame.size());
+    m_window->setGeometry(frame);
 }
 
 } // namespace quillmoor

@@ -5,6 +5,8 @@
 #include <QPointer>
 #include <QRect>
 
+#include <optional>
+
 namespace quillmoor {
 
 class AppModel;
@@ -13,9 +15,12 @@ class PopoverView;
 
 // The window that opens from the tray icon, holding the PopoverView: frameless, on top of every
 // other, out of the taskbar, placed next to the icon. It takes the keyboard when it opens and
-// closes when it stops being the active window or on Escape, like a menu. It grows and shrinks
-// with its content, keeping the edge next to the icon in place. The view lives as long as the
-// window, so what the user typed stays between openings.
+// closes on a click outside it, when it stops being the active window or on Escape, like a menu.
+// On X11 it is a popup window, which holds the pointer while open: a click on the bare desktop
+// takes no focus from it, yet closes it. It grows and shrinks with its content, keeping the edge
+// next to the icon in place, and stays inside the screen's available area: on a small screen the
+// view scrolls instead of growing past it. The view lives as long as the window, so what the user
+// typed stays between openings.
 class PopoverWindow : public QObject {
     Q_OBJECT
 
@@ -37,6 +42,10 @@ public:
     void hide();
     bool isVisible() const;
 
+    // The area to stay inside in place of the available area of the screen by the anchor (tests
+    // of other screens); none for the screen's own.
+    void setAvailableArea(std::optional<QRect> area) { m_availableOverride = area; }
+
     FloatingPanel* window() const { return m_window; }
     PopoverView* view() const { return m_view; }
 
@@ -49,6 +58,8 @@ public:
     // Without an anchor the mouse position stands in for it, and the window goes against the
     // nearer horizontal edge of `available`.
     static Placement place(const QRect& anchor, const QPoint& cursor, const QSize& size, const QRect& available);
+    // The most the window may be high there: the room on the side it opens to, gaps kept.
+    static int room(const QRect& anchor, const QRect& available);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -56,11 +67,17 @@ protected:
 private:
     int contentHeight() const;
     void fitToContent();
+    // Puts the window at `frame`, through the one path the window system sees: size and position
+    // are applied together, and again once it is mapped if the window manager put it elsewhere.
+    void applyFrame(const QRect& frame);
 
     FloatingPanel* m_window;
     PopoverView* m_view;
     Placement m_placement;
     int m_anchoredEdge = 0; // the y of the top edge (opening downwards) or the bottom edge
+    QRect m_available;
+    std::optional<QRect> m_availableOverride;
+    QRect m_frame; // where the window belongs
     QElapsedTimer m_closedByFocus;
     bool m_hiding = false;
 };

@@ -3,6 +3,7 @@
 #include "App/AppModel.h"
 #include "Core/KitBundleToken.h"
 #include "UI/BannerView.h"
+#include "UI/Compositing.h"
 #include "UI/PanelCard.h"
 #include "UI/QuickAddView.h"
 #include "UI/SectionSlot.h"
@@ -10,15 +11,19 @@
 #include "UI/ThemedText.h"
 #include "UI/Typo.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace quillmoor {
 
 QuickAddPanelView::QuickAddPanelView(AppModel* model, std::function<void()> onClose, QWidget* parent)
     : QWidget(parent)
     , m_model(model)
-    , m_card(new PanelCard({14, true, 18, 8}))
+    , m_margin(Compositing::active() ? margin : 0)
+    , m_card(new PanelCard(m_margin > 0 ? PanelCard::Look { 14, true, 18, 8 } : PanelCard::flat(true)))
     , m_quickAdd(new QuickAddView(model, false, std::move(onClose)))
     , m_banner(new SectionSlot)
     , m_dot(new SystemSymbol(SystemSymbol::Kind::CircleFill, 6, QFont::Normal, &Palette::ink))
@@ -27,7 +32,7 @@ QuickAddPanelView::QuickAddPanelView(AppModel* model, std::function<void()> onCl
 {
     setAttribute(Qt::WA_TranslucentBackground);
     auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(margin, margin, margin, margin);
+    outer->setContentsMargins(m_margin, m_margin, m_margin, m_margin);
     outer->setSpacing(0);
     m_card->setFixedWidth(cardWidth);
     outer->addWidget(m_card, 0, Qt::AlignTop | Qt::AlignLeft);
@@ -51,13 +56,31 @@ QuickAddPanelView::QuickAddPanelView(AppModel* model, std::function<void()> onCl
 
     connect(model, &AppModel::entriesChanged, this, &QuickAddPanelView::follow);
     connect(model, &AppModel::bannerChanged, this, &QuickAddPanelView::follow);
-    setFixedSize(margin * 2 + cardWidth, 260);
+    m_card->installEventFilter(this);
     follow();
+    fitToCard();
+}
+
+bool QuickAddPanelView::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_card && event->type() == QEvent::LayoutRequest)
+        fitToCard();
+    return QWidget::eventFilter(watched, event);
+}
+
+void QuickAddPanelView::fitToCard()
+{
+    const int cardHeight = m_card->layout()->heightForWidth(cardWidth);
+    const int content = 2 * m_margin + std::max(cardHeight, m_card->layout()->minimumSize().height());
+    // Without the margin the view is the card, which then has no clear room below it either.
+    const int least = m_margin > 0 ? standardHeight : 0;
+    setFixedSize(2 * m_margin + cardWidth, std::max(least, content));
 }
 
 QString QuickAddPanelView::runningText(const QString& projectName)
 {
-    return KitBundleToken::text("Running: %@", "Quick add panel: the timer that runs now, with its project.", projectName);
+    return KitBundleToken::text(
+        "Running: %@", "Quick add panel: the timer that runs now, with its project.", projectName);
 }
 
 void QuickAddPanelView::follow()
@@ -74,7 +97,8 @@ void QuickAddPanelView::follow()
     if (banner && bannerView)
         bannerView->setBanner(*banner);
     else if (banner || bannerView)
-        m_banner->setView(banner ? new BannerView(m_model, *banner) : nullptr, SectionSlot::Transition::Fade, std::nullopt);
+        m_banner->setView(
+            banner ? new BannerView(m_model, *banner) : nullptr, SectionSlot::Transition::Fade, std::nullopt);
 }
 
 } // namespace quillmoor

@@ -168,7 +168,7 @@ QuickAddView::QuickAddView(AppModel* model, bool showsShortcut, std::function<vo
 
     if (m_model) {
         for (auto changed : { &AppModel::quickAddTextChanged, &AppModel::catalogChanged, &AppModel::entriesChanged,
-                 &AppModel::accountChanged }) {
+                 &AppModel::accountChanged, &AppModel::hotKeyAvailableChanged }) {
             connect(m_model, changed, this, &QuickAddView::refresh);
         }
         connect(m_model, &AppModel::focusRequestChanged, this, &QuickAddView::focusSoon);
@@ -230,7 +230,9 @@ void QuickAddView::refresh()
         return;
     const QString& text = m_model->quickAddText();
     m_field->setText(text);
-    const Content shown = content(text, m_model->parseContext(), m_model->running().has_value(), m_showsShortcut);
+    // The key cap advertises the shortcut only where it was registered.
+    const Content shown = content(
+        text, m_model->parseContext(), m_model->running().has_value(), m_showsShortcut && m_model->hotKeyAvailable());
 
     m_keyCap->setVisible(shown.showsKeyCap);
     if (shown.chips.isEmpty()) {

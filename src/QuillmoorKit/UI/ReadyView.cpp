@@ -12,7 +12,14 @@
 #include "UI/TimerCard.h"
 #include "UI/TodaySection.h"
 
+#include <QCursor>
+#include <QEvent>
+#include <QResizeEvent>
+#include <QScrollArea>
 #include <QVBoxLayout>
+
+#include <algorithm>
+#include <functional>
 
 #include <initializer_list>
 
@@ -21,6 +28,103 @@ namespace quillmoor {
 namespace {
 
 using Transition = SectionSlot::Transition;
+
+// Holds the sections below the quick-add field: as high as they are, or as high as `room` allows,
+// scrolling what does not fit. Transparent, so the popover's own background shows through.
+class SectionsScroll : public QScrollArea {
+public:
+    SectionsScroll(QWidget* sections, std::function<std::optional<int>(int)> room, QWidget* parent)
+        : QScrollArea(parent)
+        , m_room(std::move(room))
+    {
+        setFrameShape(QFrame::NoFrame);
+        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        // Sized here, at the height its sections need at the viewport's width: Qt's own resizing
+        // goes by minimum sizes, which for wrapping texts are not the heights they take.
+        setWidgetResizable(false);
+        setWidget(sections);
+        viewport()->setAutoFillBackground(false);
+        sections->setAutoFillBackground(false);
+        sections->installEventFilter(this);
+        QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+        policy.setHeightForWidth(true);
+        setSizePolicy(policy);
+    }
+
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override
+    {
+        const int natural = naturalHeight(width);
+        const std::optional<int> room = m_room(width);
+        return room ? std::clamp(*room, 0, natural) : natural;
+    }
+    QSize sizeHint() const override { return { widget()->sizeHint().width(), heightForWidth(width()) }; }
+    QSize minimumSizeHint() const override { return { 0, 0 }; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        // The sections' height changed: so may this area's.
+        if (watched == widget() && event->type() == QEvent::LayoutRequest) {
+            fitSections();
+            updateGeometry();
+        }
+        return QScrollArea::eventFilter(watched, event);
+    }
+
+    void resizeEvent(QResizeEvent* event) override
+    {
+        QScrollArea::resizeEvent(event);
+        fitSections();
+    }
+
+    // The viewport narrows and widens as the scroll bar comes and goes.
+    bool viewportEvent(QEvent* event) override
+    {
+        if (event->type() == QEvent::Resize)
+            fitSections();
+        return QScrollArea::viewportEvent(event);
+    }
+
+private:
+    int naturalHeight(int width) const
+    {
+        const int height = widget()->heightForWidth(width);
+        return height >= 0 ? height : widget()->sizeHint().height();
+    }
+
+    void fitSections()
+    {
+        const int width = viewport()->width();
+        const QSize size(width, naturalHeight(width));
+        if (widget()->size() != size)
+            widget()->resize(size);
+    }
+
+    std::function<std::optional<int>(int)> m_room;
+};
+
+// An empty room of a given height.
+class Room : public QWidget {
+public:
+    explicit Room(int height)
+        : m_height(height)
+    {
+        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    }
+    QSize sizeHint() const override { return { 0, m_height }; }
+
+private:
+    int m_height;
+};
+
+int heightAt(const QWidget* widget, int width)
+{
+    if (widget->isHidden())
+        return 0;
+    const int height = widget->hasHeightForWidth() ? widget->heightForWidth(width) : -1;
+    return height >= 0 ? height : widget->sizeHint().height();
+}
 
 } // namespace
 
@@ -39,10 +143,26 @@ ReadyView::ReadyView(AppModel* model, QWidget* parent)
 {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(8);
-    for (QWidget* section : std::initializer_list<QWidget*>{
-             m_idle, m_quickAdd, m_picker, m_timer, m_today, m_start, m_banner, m_footer, m_settings})
-        layout->addWidget(section);
+    layout->setSpacing(spacing);
+    layout->addWidget(m_idle);
+    layout->addWidget(m_quickAdd);
+    auto* sections = new QWidget;
+    auto* below = new QVBoxLayout(sections);
+    below->setContentsMargins(0, 0, 0, 0);
+    below->setSpacing(spacing);
+    for (QWidget* section :
+        std::initializer_list<QWidget*> { m_picker, m_timer, m_today, m_start, m_banner, m_footer, m_settings })
+        below->addWidget(section);
+    m_body = new SectionsScroll(
+        sections,
+        [this](int width) -> std::optional<int> {
+            if (!m_heightLimit)
+                return std::nullopt;
+            const int idle = heightAt(m_idle, width);
+            return *m_heightLimit - idle - (idle > 0 ? spacing : 0) - heightAt(m_quickAdd, width) - spacing;
+        },
+        this);
+    layout->addWidget(m_body);
 
     connect(model, &AppModel::pendingIdleChanged, this, [this] { follow(Change::Section); });
     connect(model, &AppModel::showPickerChanged, this, [this] { follow(Change::Section); });
@@ -57,16 +177,57 @@ ReadyView::ReadyView(AppModel* model, QWidget* parent)
     follow(Change::Silent);
 }
 
+void ReadyView::setHeightLimit(std::optional<int> limit)
+{
+    if (limit == m_heightLimit)
+        return;
+    m_heightLimit = limit;
+    m_body->updateGeometry();
+}
+
+bool ReadyView::pointerInside() const
+{
+    const QWidget* window = this->window();
+    return window->isVisible() && window->rect().contains(window->mapFromGlobal(QCursor::pos()));
+}
+
+void ReadyView::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (window() != m_watchedWindow) {
+        if (m_watchedWindow)
+            m_watchedWindow->removeEventFilter(this);
+        m_watchedWindow = window();
+        m_watchedWindow->installEventFilter(this);
+    }
+}
+
+bool ReadyView::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_watchedWindow && (event->type() == QEvent::Leave || event->type() == QEvent::Hide))
+        releaseBanner();
+    return QWidget::eventFilter(watched, event);
+}
+
+void ReadyView::releaseBanner()
+{
+    if (!m_holdingBanner)
+        return;
+    m_holdingBanner = false;
+    const bool animates = isVisible() && !Environment::snapshotMode(this);
+    m_banner->setView(nullptr, Transition::Fade, animates ? std::optional(bannerTiming()) : std::nullopt);
+}
+
 SectionSlot::Timing ReadyView::sectionTiming(bool reduceMotion)
 {
     if (reduceMotion)
-        return {SectionSlot::Timing::Curve::EaseOut, 0.15};
-    return {SectionSlot::Timing::Curve::Spring, 0.4};
+        return { SectionSlot::Timing::Curve::EaseOut, 0.15 };
+    return { SectionSlot::Timing::Curve::Spring, 0.4 };
 }
 
 SectionSlot::Timing ReadyView::bannerTiming()
 {
-    return {SectionSlot::Timing::Curve::EaseOut, 0.2};
+    return { SectionSlot::Timing::Curve::EaseOut, 0.2 };
 }
 
 void ReadyView::follow(Change change)
@@ -115,10 +276,16 @@ void ReadyView::follow(Change change)
 
     const std::optional<Banner>& banner = model.banner();
     auto* bannerView = qobject_cast<BannerView*>(m_banner->view());
-    if (banner && bannerView)
+    if (banner && bannerView) {
         bannerView->setBanner(*banner);
-    else if (banner || bannerView)
+    } else if (!banner && bannerView && change == Change::Banner && pointerInside()) {
+        // Gone by itself under the pointer: an empty room of the same height until the pointer leaves.
+        m_banner->setView(new Room(bannerView->height()), Transition::Fade, std::nullopt);
+        m_holdingBanner = true;
+    } else if (banner || bannerView) {
+        m_holdingBanner = false;
         m_banner->setView(banner ? new BannerView(&model, *banner) : nullptr, Transition::Fade, timing);
+    }
 
     const bool settings = model.showSettings();
     if (settings != (m_settings->view() != nullptr))

@@ -5,6 +5,7 @@
 #include "UI/SectionSlot.h"
 
 #include <QPointer>
+#include <QScrollArea>
 #include <QWidget>
 
 #include <optional>
@@ -26,10 +27,17 @@ class TimerCard;
 // resolving an away-time question move the sections with the section timing; the banner comes and
 // goes with a plain fade over 0.2 s. Before the screen is on screen, and in snapshot mode,
 // everything changes at once.
+//
+// The sections below the quick-add field sit in a scroll area: with a height limit (a small
+// screen) the screen is never taller than the limit and that part scrolls instead. A banner that
+// goes while the pointer is over the window leaves its room empty until the pointer leaves, so
+// that the buttons below it do not jump under the pointer.
 class ReadyView : public QWidget {
     Q_OBJECT
 
 public:
+    static constexpr int spacing = 8;
+
     explicit ReadyView(AppModel* model, QWidget* parent = nullptr);
 
     // A spring of response 0.4 s without overshoot; with Reduce Motion an ease-out over 0.15 s.
@@ -37,7 +45,13 @@ public:
     // An ease-out over 0.2 s, with or without Reduce Motion.
     static SectionSlot::Timing bannerTiming();
 
+    // The most the screen may be high; none for as high as its sections are.
+    void setHeightLimit(std::optional<int> limit);
+    std::optional<int> heightLimit() const { return m_heightLimit; }
+
     QuickAddView* quickAdd() const { return m_quickAdd; }
+    // The scroll area of the sections below the quick-add field.
+    QScrollArea* body() const { return m_body; }
     FooterView* footer() const { return m_footer; }
     SectionSlot* idleSlot() const { return m_idle; }
     SectionSlot* pickerSlot() const { return m_picker; }
@@ -47,13 +61,23 @@ public:
     SectionSlot* bannerSlot() const { return m_banner; }
     SectionSlot* settingsSlot() const { return m_settings; }
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
 private:
     enum class Change { Silent, Section, Banner };
+
+    bool pointerInside() const;
+    // The held room of a banner that went goes too.
+    void releaseBanner();
 
     // Brings every section in line with the model; what changes moves with the change's timing.
     void follow(Change change);
 
     QPointer<AppModel> m_model;
+    std::optional<int> m_heightLimit;
+    QScrollArea* m_body;
     SectionSlot* m_idle;
     QuickAddView* m_quickAdd;
     SectionSlot* m_picker;
@@ -67,6 +91,9 @@ private:
     // What the sections show now.
     std::optional<IdlePrompt> m_shownPrompt;
     std::optional<QString> m_shownRunningKey;
+    // The banner slot holds an empty room where a banner was.
+    bool m_holdingBanner = false;
+    QPointer<QWidget> m_watchedWindow;
 };
 
 } // namespace quillmoor

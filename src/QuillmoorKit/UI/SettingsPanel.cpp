@@ -2,6 +2,7 @@
 
 #include "App/GlobalHotKey.h"
 #include "Core/KitBundleToken.h"
+#include "Desktop/DesktopSession.h"
 #include "UI/Environment.h"
 #include "UI/KeyCap.h"
 #include "UI/RoundedShape.h"
@@ -117,9 +118,11 @@ std::optional<QString> SettingsPanel::hotKeyNotice(bool hotKeyAvailable, const Q
         return KitBundleToken::text("Another app already uses %@. Quick add stays in this window.",
             "Settings: the quick add shortcut is taken; the shortcut's keys follow (Ctrl+Alt+Space).",
             KeyCap::shortcutText(GlobalHotKey::quickAdd));
-    return KitBundleToken::text("This desktop session doesn't give apps global shortcuts like %@. Quick add stays in this window.",
-        "Settings: the quick add shortcut can't work because the desktop session (Wayland) offers no global shortcuts to apps; the shortcut's keys follow (Ctrl+Alt+Space).",
-        KeyCap::shortcutText(GlobalHotKey::quickAdd));
+    return KitBundleToken::text(
+        "This desktop session doesn't give apps global shortcuts. To open quick add from anywhere, add a shortcut for "
+        "the command quillmoor --quick-add in your desktop's keyboard settings.",
+        "Settings: the quick add shortcut can't work because the desktop session (Wayland) offers no global shortcuts "
+        "to apps; the user can bind the command in the desktop's own keyboard settings instead.");
 }
 
 bool SettingsPanel::clickArms(qsizetype waiting, bool confirmSignOut)
@@ -157,7 +160,10 @@ void SettingsPanel::refresh()
     facts.profile = m_model->profile();
     facts.account = m_model->account();
     facts.canWrite = m_model->canWrite();
-    facts.hotKeyNotice = hotKeyNotice(m_model->hotKeyAvailable(), QGuiApplication::platformName());
+    // Only where the X server sees the user's input was the X grab tried: under XWayland the
+    // platform is X11's, but the session gives apps no shortcut.
+    facts.hotKeyNotice = hotKeyNotice(m_model->hotKeyAvailable(),
+        DesktopSession::current().xServerSeesInput() ? QGuiApplication::platformName() : QString());
     facts.waiting = m_model->outbox().size();
     facts.confirmSignOut = m_confirmSignOut;
     const Content shown = content(facts);

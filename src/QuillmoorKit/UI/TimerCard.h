@@ -48,6 +48,7 @@ public:
 
     ClockText* clock() const { return m_clock; }
     QAbstractButton* stopButton() const { return m_stop; }
+    ThemedText* projectLabel() const { return m_project; }
     ThemedText* notes() const { return m_notes; }
 
 protected:

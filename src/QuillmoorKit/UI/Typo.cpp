@@ -1,5 +1,7 @@
 #include "UI/Typo.h"
 
+#include <QFontDatabase>
+#include <QFontInfo>
 #include <QGuiApplication>
 
 namespace quillmoor::Typo {
@@ -73,11 +75,25 @@ const QFont& figure()
     return font;
 }
 
+bool hasExpandedFace(const QFont& font)
+{
+    for (const QString& style : QFontDatabase::styles(QFontInfo(font).family())) {
+        if (style.contains(QLatin1String("Expanded"), Qt::CaseInsensitive)
+            || style.contains(QLatin1String("Extended"), Qt::CaseInsensitive)
+            || style.contains(QLatin1String("Wide"), Qt::CaseInsensitive))
+            return true;
+    }
+    return false;
+}
+
 const QFont& clock()
 {
     static const QFont font = [] {
         QFont font = system(22, QFont::ExtraBold);
-        font.setStretch(QFont::Expanded);
+        // Only a family's own expanded face: a stretched regular face (Qt widens every glyph by a
+        // quarter when the family has none) takes room from the project name beside the clock.
+        if (hasExpandedFace(font))
+            font.setStretch(QFont::Expanded);
         return font;
     }();
     return font;

@@ -14,16 +14,18 @@
 // texts in these fonts are drawn through TabularDigits.
 namespace quillmoor::Typo {
 
-const QFont& title();      // 14 bold
-const QFont& body();       // 13 regular
+const QFont& title(); // 14 bold
+const QFont& body(); // 13 regular
 const QFont& bodyStrong(); // 13 semibold
-const QFont& label();      // 13 bold
-const QFont& detail();     // 11.5 regular
-const QFont& caption();    // 11 regular
-const QFont& chip();       // 12 semibold
-const QFont& input();      // 14 regular
-const QFont& figure();     // 13 bold, monospaced digits
-const QFont& clock();      // 22 heavy, expanded width, monospaced digits
+const QFont& label(); // 13 bold
+const QFont& detail(); // 11.5 regular
+const QFont& caption(); // 11 regular
+const QFont& chip(); // 12 semibold
+const QFont& input(); // 14 regular
+const QFont& figure(); // 13 bold, monospaced digits
+const QFont& clock(); // 22 heavy, expanded width where the family has such a face, monospaced digits
+// Whether the font's family has a face of expanded width of its own.
+bool hasExpandedFace(const QFont& font);
 
 // The system font at `points` and `weight`, for the few literal fonts of the views (key caps,
 // symbols).

@@ -1,0 +1,142 @@
+#include "ScriptedServer.h"
+#include "support/RecordIds.h"
+
+#include <QUrlQuery>
+
+using namespace quillmoor;
+using namespace quillmoor::test;
+using namespace std::chrono_literals;
+using Phase = AppModel::Phase;
+
+namespace {
+
+const Profile jane { 7, QStringLiteral("Jane"), QStringLiteral("Doe"), QStringLiteral("jane@example.com"),
+    QStringLiteral("Europe/Berlin") };
+
+// Two accounts on one service: each sign-in's token names its user, and every write is recorded
+// with the user whose token it carried.
+class AccountSwitch : public ServedModelTest {
+protected:
+    AccountSwitch()
+    {
+        server.first = [this](const HTTPRequest& request) -> std::optional<FakeTransport::Outcome> {
+            if (ScriptedServer::route(request) == u"me" && userOf(request) == u"ada")
+                return FakeTransport::json(
+                    200, R"({"id":8,"first_name":"Ada","last_name":"King","email":"ada@example.com"})");
+            return std::nullopt;
+        };
+        server.others = [this](const HTTPRequest& request) -> FakeTransport::Outcome {
+            writes.append(userOf(request) + u' ' + QString::fromLatin1(request.method) + u' ' + request.url.path());
+            TimeEntryDTO made = serverEntry(99, QStringLiteral("2025-11-19"), 10, 100, now());
+            return FakeTransport::json(201, made.toJson());
+        };
+    }
+
+    static QString userOf(const HTTPRequest& request)
+    {
+        const QByteArray authorization = request.header("Authorization").value_or(QByteArray());
+        return authorization == "Bearer access-ada" ? QStringLiteral("ada") : QStringLiteral("jane");
+    }
+
+    // Signs in through the browser; the code is traded for `accessToken`.
+    void signInAs(const char* accessToken)
+    {
+        server.answers.insert(QStringLiteral("exchange"),
+            FakeTransport::json(200,
+                QByteArray(R"({"access_token":")") + accessToken
+                    + R"(","token_type":"Bearer","expires_in":3600,"refresh_token":"r","scope":"quillmoor:read quillmoor:write offline_access"})"));
+        const int refreshed = server.answered.value(QStringLiteral("assignments"));
+        m_model->signIn();
+        ASSERT_TRUE(waitUntil([&] { return !m_services.opened->isEmpty(); }));
+        const QString state = QUrlQuery(m_services.opened->takeLast()).queryItemValue(QStringLiteral("state"));
+        m_model->handleOpenURL(QUrl(QStringLiteral("quillmoor://oauth/callback?code=abc&state=") + state));
+        ASSERT_TRUE(waitUntil([&] { return server.answered.value(QStringLiteral("assignments")) == refreshed + 1; }));
+        pump(20ms);
+    }
+
+    QStringList writes;
+};
+
+} // namespace
+
+TEST_F(AccountSwitch, OneAccountsChangesWaitForItsOwnSignIn)
+{
+    // Jane's sign-in ended without a sign-out; her entry made offline still waits to be created.
+    const QDateTime t0 = now();
+    const LocalEntry hers = entry(QStringLiteral("JANES-ENTRY"), -1, QStringLiteral("2025-11-19"), 10, 100, t0);
+    PersistedState state;
+    state.profile = jane;
+    state.entries = { hers, entry(QStringLiteral("e5"), 5, QStringLiteral("2025-11-18"), 10, 100, t0.addDays(-1)) };
+    state.queue = { Op::make(-1, OpAction::create(hers.key, false), t0) };
+    saveState(state);
+    m_services.clientIds->save(QStringLiteral("client-1"));
+    AppModel& model = makeModel(true);
+    launch();
+    ASSERT_EQ(model.phase(), Phase::SignedOut);
+
+    // Ada signs in on this computer: nothing of Jane's is sent with Ada's token or shown to her.
+    signInAs("access-ada");
+    EXPECT_EQ(model.profile()->firstName, u"Ada");
+    EXPECT_TRUE(writes.isEmpty());
+    EXPECT_TRUE(model.outbox().isEmpty());
+    EXPECT_TRUE(model.entries().isEmpty());
+    ASSERT_TRUE(model.banner());
+    EXPECT_EQ(model.banner()->text,
+        u"Changes made as Jane Doe wait on this computer. They are sent when that account signs in again.");
+    const PersistedState saved = *m_services.state->stored();
+    ASSERT_EQ(saved.setAside.size(), 1);
+    EXPECT_EQ(saved.setAside[0].owner, jane);
+    EXPECT_EQ(saved.setAside[0].queue, state.queue);
+    EXPECT_EQ(saved.setAside[0].entries, QList<LocalEntry> { hers });
+
+    // Ada's own sign-out forgets Ada's data, not Jane's waiting change.
+    model.signOut();
+    ASSERT_TRUE(waitUntil([&] { return model.phase() == Phase::SignedOut; }));
+    EXPECT_EQ(m_services.state->stored()->setAside.size(), 1);
+
+    // Jane signs in again: her change goes out under her own sign-in.
+    signInAs("access-jane");
+    ASSERT_TRUE(waitUntil([&] { return model.outbox().isEmpty() && !writes.isEmpty(); }));
+    EXPECT_EQ(writes, QStringList { QStringLiteral("jane POST /v2/time_entries") });
+    EXPECT_EQ(model.profile(), jane);
+    ASSERT_EQ(keys(model.entries()).count(hers.key), 1);
+    EXPECT_TRUE(m_services.state->stored()->setAside.isEmpty());
+}
+
+TEST_F(AccountSwitch, AtLaunchNothingIsSentBeforeTheServiceNamesTheUser)
+{
+    // Ada signed in and the app stopped before her first refresh: the saved data is still Jane's.
+    const QDateTime t0 = now();
+    const LocalEntry hers = entry(QStringLiteral("JANES-ENTRY"), -1, QStringLiteral("2025-11-19"), 10, 100, t0);
+    PersistedState state;
+    state.profile = jane;
+    state.entries = { hers };
+    state.queue = { Op::make(-1, OpAction::create(hers.key, false), t0) };
+    Credentials ada = m_services.credentials();
+    ada.accessToken = QStringLiteral("access-ada");
+    storeCredentials(ada);
+    // While the service has not named the user yet, nothing is sent.
+    m_services.transport->setHolding(true);
+    saveState(state);
+    AppModel& model = makeModel(true);
+    launch();
+    pump(20ms);
+    for (const HTTPRequest& request : m_services.transport->requests())
+        EXPECT_EQ(request.method, "GET") << request.url.path().toStdString();
+    m_services.transport->setHolding(false);
+    m_services.transport->releaseAll();
+    ASSERT_TRUE(waitUntil([&] { return server.answered.value(QStringLiteral("assignments")) == 1; }));
+    pump(20ms);
+
+    EXPECT_TRUE(writes.isEmpty());
+    EXPECT_EQ(model.profile()->firstName, u"Ada");
+    EXPECT_EQ(m_services.state->stored()->setAside.size(), 1);
+
+    // Jane's own saved data goes out at once after the service has named her.
+    m_model.reset();
+    server.answered.clear();
+    storeCredentials(m_services.credentials());
+    launchReady(state);
+    ASSERT_TRUE(waitUntil([&] { return !writes.isEmpty(); }));
+    EXPECT_EQ(writes, QStringList { QStringLiteral("jane POST /v2/time_entries") });
+}

@@ -1,0 +1,197 @@
+#include "InterleavingSession.h"
+
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <random>
+
+using namespace quillmoor;
+using namespace quillmoor::test;
+
+// Random user sessions whose answers arrive in an order chosen by a seed, with dropped
+// connections, 5xx and 429 answers on the way; then the invariants. A failing seed prints its
+// schedule. To replay one seed:           QUILLMOOR_INTERLEAVING_SEED=<seed>
+// to run more seeds (CI runs the default): QUILLMOOR_INTERLEAVING_SEEDS=2000 [QUILLMOOR_INTERLEAVING_FIRST_SEED=1]
+// to play a schedule written in a file:    QUILLMOOR_INTERLEAVING_SCHEDULE=<file>, one step a line,
+//                                          as printed (the common start's two steps may stay);
+// to see the model, its queue and the service after every step: QUILLMOOR_INTERLEAVING_TRACE=1.
+
+namespace {
+
+constexpr int defaultSeeds = 500;
+constexpr int stepsPerSession = 40;
+
+std::optional<qint64> environmentNumber(const char* name)
+{
+    bool ok = false;
+    const qint64 value = qEnvironmentVariable(name).toLongLong(&ok);
+    return ok ? std::optional(value) : std::nullopt;
+}
+
+QString describe(const QList<Violation>& violations)
+{
+    QStringList lines;
+    for (const Violation& v : violations)
+        lines.append(QStringLiteral("  [%1] %2").arg(v.invariant, v.detail));
+    return lines.join(u'\n');
+}
+
+// The session's steps after the common start, one a line.
+QString scheduleText(const InterleavingSession& session)
+{
+    return session.schedule().join(u'\n');
+}
+
+QList<Violation> playSeed(quint64 seed, QString& schedule)
+{
+    InterleavingSession session;
+    session.begin();
+    std::mt19937_64 random(seed);
+    for (int i = 0; i < stepsPerSession; ++i)
+        session.run(session.randomStep(random));
+    session.settle();
+    schedule = scheduleText(session);
+    return session.check();
+}
+
+QList<Violation> playSteps(const QStringList& steps, QString& schedule)
+{
+    InterleavingSession session;
+    session.begin();
+    for (const QString& step : steps)
+        session.run(step);
+    session.settle();
+    schedule = scheduleText(session);
+    return session.check();
+}
+
+} // namespace
+
+TEST(Interleaving, RandomSessionsKeepTheInvariants)
+{
+    if (const QString file = qEnvironmentVariable("QUILLMOOR_INTERLEAVING_SCHEDULE"); !file.isEmpty()) {
+        QFile in(file);
+        ASSERT_TRUE(in.open(QIODevice::ReadOnly | QIODevice::Text)) << file.toStdString();
+        QStringList steps = QString::fromUtf8(in.readAll()).split(u'\n', Qt::SkipEmptyParts);
+        // Every session starts with these; a printed schedule shows them.
+        if (steps.mid(0, 2) == QStringList { QStringLiteral("sign-in A"), QStringLiteral("drain") })
+            steps.remove(0, 2);
+        QString schedule;
+        const QList<Violation> violations = playSteps(steps, schedule);
+        EXPECT_TRUE(violations.isEmpty()) << "schedule:\n"
+                                          << schedule.toStdString() << "\nbroken:\n"
+                                          << describe(violations).toStdString();
+        return;
+    }
+    qint64 first = environmentNumber("QUILLMOOR_INTERLEAVING_FIRST_SEED").value_or(1);
+    qint64 count = environmentNumber("QUILLMOOR_INTERLEAVING_SEEDS").value_or(defaultSeeds);
+    if (const auto one = environmentNumber("QUILLMOOR_INTERLEAVING_SEED")) {
+        first = *one;
+        count = 1;
+    }
+    QMap<QString, QList<qint64>> failingByInvariant;
+    int reported = 0;
+    for (qint64 seed = first; seed < first + count; ++seed) {
+        QString schedule;
+        const QList<Violation> violations = playSeed(quint64(seed), schedule);
+        if (violations.isEmpty()) {
+            if (count == 1)
+                std::printf("schedule of seed %lld:\n%s\n", seed, qPrintable(schedule));
+            continue;
+        }
+        QSet<QString> kinds;
+        for (const Violation& v : violations)
+            kinds.insert(v.invariant);
+        for (const QString& kind : kinds)
+            failingByInvariant[kind].append(seed);
+        // The first few in full; the rest by seed in the summary.
+        if (reported++ < 3) {
+            ADD_FAILURE() << "seed " << seed << " (replay with QUILLMOOR_INTERLEAVING_SEED=" << seed << ")\nschedule:\n"
+                          << schedule.toStdString() << "\nbroken:\n"
+                          << describe(violations).toStdString();
+        } else {
+            ADD_FAILURE() << "seed " << seed << ":\n" << describe(violations).toStdString();
+        }
+    }
+    for (auto it = failingByInvariant.cbegin(); it != failingByInvariant.cend(); ++it) {
+        QStringList seeds;
+        for (qint64 seed : it.value())
+            seeds.append(QString::number(seed));
+        std::printf(
+            "[%s] %lld seeds: %s\n", qPrintable(it.key()), qint64(it.value().size()), qPrintable(seeds.join(u' ')));
+    }
+}
+
+namespace {
+
+// Orders that once broke the app, written as schedules after the common start (A signed in and
+// refreshed: A's entries 1001 of yesterday and 1002 of today, both stopped).
+struct Regression {
+    const char* name;
+    QStringList steps;
+};
+
+const Regression regressions[] = {
+    // A stop answered between the refresh's reads must not come back undone.
+    { "StopAnsweredBetweenTheRefreshsReadsStaysStopped",
+        { "qstart 0", "release create answer", "wait 20", "refresh", "release me answer", "release company answer",
+            "release list answer", "stop", "release stop answer", "release running answer",
+            "release assignments answer" } },
+    // A create answered between the reads must not disappear.
+    { "CreateAnsweredBetweenTheRefreshsReadsStays",
+        { "wait 20", "refresh", "release me answer", "release company answer", "release list answer", "log 0",
+            "release create answer", "release running answer", "release assignments answer" } },
+    // A delete answered between the reads must not come back.
+    { "DeleteAnsweredBetweenTheRefreshsReadsStaysDeleted",
+        { "wait 20", "refresh", "release me answer", "release company answer", "release list answer", "discard 0",
+            "release delete answer", "release running answer", "release assignments answer" } },
+    // An entry made offline whose create the service carried out during a refresh keeps its key.
+    { "OfflineEntryCreatedDuringARefreshKeepsItsKey",
+        { "offline", "qstart 0", "release create drop", "wait 20", "online", "release create serve",
+            "release me answer", "release company answer", "release list answer", "release running answer",
+            "release create answer", "release assignments answer" } },
+    // A queued create that stops a timer started elsewhere, just after the refresh read the list:
+    // one timer runs.
+    { "QueuedCreateStoppingATimerDuringARefreshLeavesOneRunning",
+        { "offline", "qstart 0", "release create drop", "elsewhere-start", "wait 20", "online", "release me answer",
+            "release company answer", "release list answer", "release create answer", "release running answer",
+            "release assignments answer" } },
+    // A create that failed offline and was discarded: once the network is back the status follows.
+    { "DiscardedOfflineCreateDoesNotKeepTheStatusOffline",
+        { "offline", "log 0", "release create drop", "discard 0", "wait 20", "online", "drain" } },
+    // A's queued create is not sent when B signs in after A's sign-in ended.
+    { "QueuedChangesOfOneUserAreNotSentUnderAnothersSignIn",
+        { "offline", "log 0", "release create drop", "end-sign-in", "wait 20", "online", "release create answer",
+            "drain", "sign-in B", "drain" } },
+    // A start that backed off must not reach the service after the start of the timer that runs:
+    // the service runs one timer, so it would stop that one there while the app shows it running.
+    // The second row's running start sits first in the queue (a restart turned the queued create of
+    // the logged entry into a running one).
+    { "AStoppedTimersStartSentLateDoesNotStopTheRunningOne",
+        { "log 0", "release create 429", "restart 1", "release restart 429", "restart 0", "wait 3", "drain" } },
+    { "AnOlderStartSentLateDoesNotStopTheNewerTimer",
+        { "qstart 0", "stop", "release create 429", "start 1", "release create answer", "wait 3", "drain" } },
+};
+
+void PrintTo(const Regression& regression, std::ostream* out)
+{
+    *out << regression.name;
+}
+
+class InterleavingRegression : public ::testing::TestWithParam<Regression> { };
+
+} // namespace
+
+TEST_P(InterleavingRegression, KeepsTheInvariants)
+{
+    QString schedule;
+    const QList<Violation> violations = playSteps(GetParam().steps, schedule);
+    EXPECT_TRUE(violations.isEmpty()) << "schedule:\n"
+                                      << schedule.toStdString() << "\nbroken:\n"
+                                      << describe(violations).toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Orders, InterleavingRegression, ::testing::ValuesIn(regressions),
+    [](const ::testing::TestParamInfo<Regression>& info) { return std::string(info.param.name); });

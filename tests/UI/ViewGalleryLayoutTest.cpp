@@ -1,0 +1,121 @@
+#include "gallery/ViewGallery.h"
+
+#include "UI/Compositing.h"
+#include "UI/InputField.h"
+#include "UI/KeyCap.h"
+#include "UI/ThemedText.h"
+
+#include <QAbstractButton>
+#include <QScrollArea>
+
+#include <gtest/gtest.h>
+
+using namespace quillmoor;
+using namespace quillmoor::test;
+
+namespace {
+
+bool isControl(const QWidget* widget)
+{
+    return qobject_cast<const QAbstractButton*>(widget) || qobject_cast<const InputField*>(widget)
+        || qobject_cast<const KeyCap*>(widget);
+}
+
+// Inside a scroll area, content runs past its viewport by design.
+bool scrolls(const QWidget* widget)
+{
+    for (const QWidget* up = widget->parentWidget(); up; up = up->parentWidget()) {
+        if (qobject_cast<const QScrollArea*>(up))
+            return true;
+    }
+    return false;
+}
+
+QString nameOf(const QWidget* widget)
+{
+    QString name = QString::fromLatin1(widget->metaObject()->className());
+    if (!widget->objectName().isEmpty())
+        name += u'#' + widget->objectName();
+    if (const auto* text = qobject_cast<const ThemedText*>(widget))
+        name += QStringLiteral(" \"") + text->text() + u'"';
+    else if (const auto* button = qobject_cast<const QAbstractButton*>(widget); button && !button->text().isEmpty())
+        name += QStringLiteral(" \"") + button->text() + u'"';
+    return name;
+}
+
+// What is wrong with the layout of `root` and everything shown inside it, one line each.
+QStringList layoutFaults(QWidget* root)
+{
+    QStringList faults;
+    QList<QWidget*> shown;
+    for (QWidget* widget : root->findChildren<QWidget*>()) {
+        if (widget->isVisibleTo(root) && !widget->isWindow())
+            shown.append(widget);
+    }
+    for (QWidget* widget : std::as_const(shown)) {
+        const QString name = nameOf(widget);
+        const QSize size = widget->size();
+        if (isControl(widget)) {
+            const QSize least = widget->minimumSizeHint().expandedTo(QSize(0, widget->sizeHint().height()));
+            if (size.width() < least.width() || size.height() < least.height())
+                faults << QStringLiteral("%1 is %2×%3, smaller than its %4×%5")
+                              .arg(name)
+                              .arg(size.width())
+                              .arg(size.height())
+                              .arg(least.width())
+                              .arg(least.height());
+        }
+        QWidget* parent = widget->parentWidget();
+        if (parent && !scrolls(widget) && !parent->rect().contains(widget->geometry()) && !widget->geometry().isEmpty())
+            faults << QStringLiteral("%1 at (%2,%3 %4×%5) is cut by %6 (%7×%8)")
+                          .arg(name)
+                          .arg(widget->x())
+                          .arg(widget->y())
+                          .arg(size.width())
+                          .arg(size.height())
+                          .arg(nameOf(parent))
+                          .arg(parent->width())
+                          .arg(parent->height());
+        if (const auto* text = qobject_cast<const ThemedText*>(widget)) {
+            // Texts that wrap onto as many lines as they need are never cut short.
+            if (text->maxLines() == 0 && size.height() < text->heightForWidth(size.width()))
+                faults << QStringLiteral("%1 is cut: %2 high of the %3 it needs")
+                              .arg(name)
+                              .arg(size.height())
+                              .arg(text->heightForWidth(size.width()));
+        }
+    }
+    for (qsizetype i = 0; i < shown.size(); ++i) {
+        for (qsizetype j = i + 1; j < shown.size(); ++j) {
+            QWidget* a = shown[i];
+            QWidget* b = shown[j];
+            if (a->parentWidget() != b->parentWidget() || a->geometry().isEmpty() || b->geometry().isEmpty())
+                continue;
+            if (a->geometry().intersects(b->geometry()))
+                faults << QStringLiteral("%1 overlaps %2").arg(nameOf(a), nameOf(b));
+        }
+    }
+    return faults;
+}
+
+class ViewGalleryLayout : public ::testing::TestWithParam<GalleryState> {
+protected:
+    void SetUp() override { Compositing::setOverride(true); }
+    void TearDown() override { Compositing::setOverride(std::nullopt); }
+};
+
+} // namespace
+
+TEST_P(ViewGalleryLayout, NoControlIsSqueezedCutOrOverlapped)
+{
+    const auto scene = ViewGallery::make(GetParam(), ColorScheme::Scheme::Light);
+    ASSERT_NE(scene->view, nullptr);
+    const QStringList faults = layoutFaults(scene->view.get());
+    EXPECT_TRUE(faults.isEmpty()) << faults.join(u'\n').toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryState, ViewGalleryLayout, ::testing::ValuesIn(ViewGallery::states().toVector()),
+    [](const ::testing::TestParamInfo<GalleryState>& info) {
+        QString name = info.param.name;
+        return name.replace(u'-', u'_').toStdString();
+    });
