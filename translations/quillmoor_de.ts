@@ -117,6 +117,11 @@
         <translation>Früher</translation>
     </message>
     <message>
+        <source>Entry: %@, %@, %@</source>
+        <comment>Screen-reader name of an entry row: project; client and task (and the day when shown); duration.</comment>
+        <translation>Eintrag: %@, %@, %@</translation>
+    </message>
+    <message>
         <source>Enter to save · Esc to close</source>
         <translation>Eingabetaste zum Speichern · Esc zum Schließen</translation>
     </message>

@@ -1,5 +1,6 @@
 #include "UI/Accessibility.h"
 
+#include <QAbstractButton>
 #include <QAccessibleWidget>
 #include <QVariant>
 #include <QWidget>
@@ -10,6 +11,9 @@ namespace {
 
 constexpr const char* roleProperty = "quillmoor.accessibleRole";
 constexpr const char* hiddenProperty = "quillmoor.accessibleHidden";
+constexpr const char* optionProperty = "quillmoor.accessibleOption";
+constexpr const char* selectedProperty = "quillmoor.accessibleSelected";
+constexpr const char* activeProperty = "quillmoor.accessibleActive";
 
 class ThemedWidgetAccessible : public QAccessibleWidget {
 public:
@@ -31,10 +35,42 @@ private:
     bool m_hidden;
 };
 
+class OptionAccessible : public QAccessibleWidget {
+public:
+    explicit OptionAccessible(QWidget* widget)
+        : QAccessibleWidget(widget, QAccessible::ListItem)
+    {
+    }
+
+    QAccessible::State state() const override
+    {
+        QAccessible::State state = QAccessibleWidget::state();
+        state.selectable = true;
+        state.selected = widget()->property(selectedProperty).toBool();
+        if (state.selected && widget()->property(activeProperty).toBool())
+            state.focused = true;
+        return state;
+    }
+
+    QStringList actionNames() const override { return QStringList(pressAction()) + QAccessibleWidget::actionNames(); }
+
+    void doAction(const QString& actionName) override
+    {
+        if (actionName == pressAction()) {
+            if (auto* button = qobject_cast<QAbstractButton*>(widget()); button && button->isEnabled())
+                button->click();
+            return;
+        }
+        QAccessibleWidget::doAction(actionName);
+    }
+};
+
 QAccessibleInterface* create(const QString&, QObject* object)
 {
     if (!object || !object->isWidgetType())
         return nullptr;
+    if (object->property(optionProperty).toBool())
+        return new OptionAccessible(static_cast<QWidget*>(object));
     const QVariant role = object->property(roleProperty);
     const bool hidden = object->property(hiddenProperty).toBool();
     if (!role.isValid() && !hidden)
@@ -64,6 +100,36 @@ void hide(QWidget* widget)
 {
     installFactory();
     widget->setProperty(hiddenProperty, true);
+}
+
+void makeOption(QAbstractButton* option)
+{
+    installFactory();
+    option->setProperty(optionProperty, true);
+}
+
+void setSelected(QWidget* option, bool selected, bool active)
+{
+    const bool wasSelected = option->property(selectedProperty).toBool();
+    const bool wasFocused = wasSelected && option->property(activeProperty).toBool();
+    const bool focused = selected && active;
+    option->setProperty(selectedProperty, selected);
+    option->setProperty(activeProperty, active);
+    if (selected == wasSelected && focused == wasFocused)
+        return;
+    QAccessible::State changes;
+    changes.selected = selected != wasSelected;
+    changes.focused = focused != wasFocused;
+    QAccessibleStateChangeEvent changed(option, changes);
+    QAccessible::updateAccessibility(&changed);
+    if (selected && !wasSelected) {
+        QAccessibleEvent selection(option, QAccessible::Selection);
+        QAccessible::updateAccessibility(&selection);
+    }
+    if (focused && !wasFocused) {
+        QAccessibleEvent focus(option, QAccessible::Focus);
+        QAccessible::updateAccessibility(&focus);
+    }
 }
 
 } // namespace quillmoor::Accessibility

@@ -2,12 +2,13 @@
 
 #include <QAccessible>
 
+class QAbstractButton;
 class QWidget;
 
 // What a screen reader is told about the views' own widgets beyond their accessible name: the role
-// of a widget that draws itself (a text, a card that groups others) and which widgets it should
-// pass over (decorative symbols). Set both before the widget is first shown: the interface a screen
-// reader gets for a widget is made once.
+// of a widget that draws itself (a text, a card that groups others), which widgets it should pass
+// over (decorative symbols) and which buttons are the options of a list. Set these before the
+// widget is first shown: the interface a screen reader gets for a widget is made once.
 namespace quillmoor::Accessibility {
 
 // Presents `widget` with `role` (StaticText for a text, Grouping for a container whose children
@@ -16,5 +17,16 @@ void setRole(QWidget* widget, QAccessible::Role role);
 
 // Presents `widget` as invisible, so screen readers skip it.
 void hide(QWidget* widget);
+
+// Presents `option`, a button in a list whose selection the keyboard moves from a field that keeps
+// the focus, as a selectable item of that list (ListItem); its press action clicks it. It starts
+// unselected.
+void makeOption(QAbstractButton* option);
+
+// Marks an option selected or not and tells screen readers what changed. A selected option that
+// is `active` (the arrow keys moved the selection to it and the field that moves it has the
+// keyboard) also reads as focused and is announced as the focus, so that a screen reader speaks it
+// although the keyboard stays in the field.
+void setSelected(QWidget* option, bool selected, bool active);
 
 } // namespace quillmoor::Accessibility

@@ -4,6 +4,7 @@
 #include "Core/DurationText.h"
 #include "Core/KitBundleToken.h"
 #include "Core/LocalDate.h"
+#include "UI/Accessibility.h"
 #include "UI/Divider8.h"
 #include "UI/Environment.h"
 #include "UI/PressableButton.h"
@@ -31,6 +32,7 @@ public:
         : PressableButton(parent)
     {
         setFixedSize(side, side);
+        setFocusRing({ &Palette::ink, 7 });
     }
 
 protected:
@@ -73,6 +75,8 @@ EntryRow::EntryRow(AppModel* model, const LocalEntry& entry, bool showsDate, QWi
           KitBundleToken::text("Remove"), Typo::weighted(Typo::caption(), QFont::DemiBold), &Palette::seal))
 {
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    // One named element for screen readers; its buttons stay reachable.
+    Accessibility::setRole(this, QAccessible::Grouping);
     m_duration->setTabularDigits(true);
     m_duration->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 
@@ -103,6 +107,7 @@ void EntryRow::setEntry(const LocalEntry& entry)
     m_error->setTextIfAny(entry.error);
     m_duration->setText(DurationText::hm(entry.seconds));
     m_duration->setSpokenText(DurationText::spoken(entry.seconds));
+    setAccessibleName(accessibleLabel(entry, m_showsDate));
     m_restart->setVisible(!entry.error);
     m_remove->setVisible(entry.error.has_value());
     const QString start = KitBundleToken::text(
@@ -118,6 +123,13 @@ QString EntryRow::detailText(const LocalEntry& entry, bool showsDate)
     if (!showsDate)
         return entry.detail();
     return entry.detail() + QStringLiteral(" \u00B7 ") + LocalDate::shortLabel(entry.spentDate);
+}
+
+QString EntryRow::accessibleLabel(const LocalEntry& entry, bool showsDate)
+{
+    return KitBundleToken::text("Entry: %@, %@, %@",
+        "Screen-reader name of an entry row: project; client and task (and the day when shown); duration.",
+        entry.projectName, detailText(entry, showsDate), DurationText::spoken(entry.seconds));
 }
 
 void EntryRow::restart()

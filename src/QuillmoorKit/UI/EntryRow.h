@@ -33,6 +33,8 @@ public:
 
     // The second line: the client and task, then " · " and the short date when `showsDate`.
     static QString detailText(const LocalEntry& entry, bool showsDate);
+    // What a screen reader says for the row as a whole.
+    static QString accessibleLabel(const LocalEntry& entry, bool showsDate);
 
     ThemedText* project() const { return m_project; }
     ThemedText* detail() const { return m_detail; }

@@ -1,6 +1,7 @@
 #include "UI/FloatingPanel.h"
 
 #include "Desktop/X11Connection.h"
+#include "UI/FocusOrder.h"
 
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -94,6 +95,11 @@ void FloatingPanel::applyFlags()
         flags |= Qt::WindowDoesNotAcceptFocus;
     setWindowFlags(flags);
     setAttribute(Qt::WA_ShowWithoutActivating, !m_acceptsKey);
+}
+
+bool FloatingPanel::focusNextPrevChild(bool next)
+{
+    return FocusOrder::move(this, next);
 }
 
 void FloatingPanel::keyPressEvent(QKeyEvent* event)

@@ -31,6 +31,8 @@ public:
     std::function<void()> onCancel;
 
 protected:
+    // Tab follows the layouts of the views inside (FocusOrder).
+    bool focusNextPrevChild(bool next) override;
     void keyPressEvent(QKeyEvent* event) override;
     void showEvent(QShowEvent* event) override;
 

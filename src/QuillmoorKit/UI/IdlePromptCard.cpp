@@ -30,6 +30,7 @@ public:
     explicit DropButton(QWidget* parent = nullptr)
         : WideButton(QString(), 32, parent)
     {
+        setFocusRing({ &Palette::onSeal, 5, 3 });
     }
 
 protected:

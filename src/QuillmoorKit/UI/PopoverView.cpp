@@ -38,6 +38,8 @@ PopoverView::PopoverView(AppModel* model, QWidget* parent)
     , m_model(model)
 {
     setFixedWidth(width);
+    // The window's one container: screen readers name it after the app, like the window.
+    setAccessibleName(QStringLiteral("Quillmoor"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(inset, inset, inset, inset);
     layout->setSpacing(8);

@@ -2,9 +2,11 @@
 
 #include "UI/Environment.h"
 #include "UI/PressableStyle.h"
+#include "UI/RoundedShape.h"
 #include "UI/SpringAnimation.h"
 
 #include <QFontMetricsF>
+#include <QKeyEvent>
 #include <QPainter>
 
 namespace quillmoor {
@@ -13,7 +15,7 @@ PressableButton::PressableButton(QWidget* parent)
     : QAbstractButton(parent)
     , m_animation(new SpringAnimation(PressableStyle::response, this))
 {
-    setFocusPolicy(Qt::NoFocus);
+    setFocusPolicy(Qt::TabFocus);
     connect(m_animation, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
         m_amount = value.toDouble();
         update();
@@ -33,7 +35,42 @@ void PressableButton::paintEvent(QPaintEvent*)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     PressableStyle::apply(painter, QRectF(rect()), m_amount, Environment::reduceMotion(this));
-    paintLabel(painter, Environment::palette(this));
+    const Palette& palette = Environment::palette(this);
+    paintLabel(painter, palette);
+    if (!showsFocusRing())
+        return;
+    // The ring marks where the keyboard is: it neither shrinks nor dims with a press.
+    painter.resetTransform();
+    painter.setOpacity(1);
+    const qreal inset = m_focusRing.inset;
+    RoundedShape::strokeInside(painter, QRectF(rect()).adjusted(inset, inset, -inset, -inset), m_focusRing.radius,
+        palette.*m_focusRing.color, m_focusRing.width);
+}
+
+void PressableButton::setFocusRing(const FocusRing& ring)
+{
+    if (ring == m_focusRing)
+        return;
+    m_focusRing = ring;
+    update();
+}
+
+bool PressableButton::showsFocusRing() const
+{
+    return hasFocus();
+}
+
+void PressableButton::keyPressEvent(QKeyEvent* event)
+{
+    // Space is the button's own key already; Return and Enter act at once, like a dialog's default.
+    const bool isReturn = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (isReturn && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+        event->accept();
+        if (!event->isAutoRepeat() && isEnabled())
+            click();
+        return;
+    }
+    QAbstractButton::keyPressEvent(event);
 }
 
 bool PressableButton::event(QEvent* event)

@@ -10,6 +10,8 @@ namespace quillmoor {
 PrimaryButton::PrimaryButton(const QString& title, QWidget* parent)
     : WideButton(title, 36, parent)
 {
+    // Inside the fill, in the title's colour: a ring of `ink` would vanish into the `inkFill`.
+    setFocusRing({ &Palette::onInk, 5, 3 });
 }
 
 void PrimaryButton::paintLabel(QPainter& painter, const Palette& palette)

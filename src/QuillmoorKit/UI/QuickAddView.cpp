@@ -52,18 +52,9 @@ protected:
         const QRectF bounds(rect());
         FieldFrame::paint(painter, bounds, 10, palette, highlighted && highlighted());
 
-        // A filled circle with a plus cut out of it.
         const qreal side = QuickAddView::symbolSide;
         const QRectF circle(QuickAddView::rowPadding, (bounds.height() - side) / 2, side, side);
-        QPainterPath sign;
-        sign.addEllipse(circle);
-        const qreal arm = side * 0.28;
-        const qreal thickness = side * 0.14;
-        const QPointF centre = circle.center();
-        QPainterPath plus;
-        plus.addRect(QRectF(centre.x() - arm, centre.y() - thickness / 2, 2 * arm, thickness));
-        plus.addRect(QRectF(centre.x() - thickness / 2, centre.y() - arm, thickness, 2 * arm));
-        painter.fillPath(sign.subtracted(plus.simplified()), palette.ink);
+        painter.fillPath(QuickAddView::plusCircle(circle), palette.ink);
     }
 };
 
@@ -89,9 +80,9 @@ public:
     {
         const qreal width = QFontMetricsF(Typo::bodyStrong()).horizontalAdvance(m_candidate.projectName) + padding
             + QFontMetricsF(Typo::detail()).horizontalAdvance(m_detail) + 2 * padding;
-        return {static_cast<int>(std::ceil(width)), height};
+        return { static_cast<int>(std::ceil(width)), height };
     }
-    QSize minimumSizeHint() const override { return {0, height}; }
+    QSize minimumSizeHint() const override { return { 0, height }; }
 
 protected:
     void paintLabel(QPainter& painter, const Palette& palette) override
@@ -106,14 +97,16 @@ protected:
         const qreal nameWidth = nameMetrics.horizontalAdvance(name);
         painter.setFont(Typo::bodyStrong());
         painter.setPen(palette.text);
-        painter.drawText(QRectF(area.left(), area.top(), nameWidth, area.height()), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, name);
+        painter.drawText(QRectF(area.left(), area.top(), nameWidth, area.height()),
+            Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, name);
         const qreal left = area.left() + nameWidth + padding;
         if (left >= area.right())
             return;
         const QString detail = QFontMetricsF(Typo::detail()).elidedText(m_detail, Qt::ElideRight, area.right() - left);
         painter.setFont(Typo::detail());
         painter.setPen(palette.muted);
-        painter.drawText(QRectF(left, area.top(), area.right() - left, area.height()), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, detail);
+        painter.drawText(QRectF(left, area.top(), area.right() - left, area.height()),
+            Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, detail);
     }
 
 private:
@@ -183,10 +176,11 @@ QuickAddView::QuickAddView(AppModel* model, bool showsShortcut, std::function<vo
     refresh();
 }
 
-QuickAddView::Content QuickAddView::content(const QString& text, const ParseContext& context, bool timerRunning, bool showsShortcut)
+QuickAddView::Content QuickAddView::content(
+    const QString& text, const ParseContext& context, bool timerRunning, bool showsShortcut)
 {
     const QuickAdd result = QuickAddParser::parse(text, context);
-    return {Chip::of(result, timerRunning), candidatesOf(result), showsShortcut && text.isEmpty()};
+    return { Chip::of(result, timerRunning), candidatesOf(result), showsShortcut && text.isEmpty() };
 }
 
 QList<Candidate> QuickAddView::candidatesOf(const QuickAdd& result)
@@ -195,6 +189,23 @@ QList<Candidate> QuickAddView::candidatesOf(const QuickAdd& result)
     if (!entry || entry->draft.match)
         return {};
     return entry->draft.candidates;
+}
+
+QPainterPath QuickAddView::plusCircle(const QRectF& circle)
+{
+    QPainterPath sign;
+    sign.addEllipse(circle);
+    const qreal side = circle.width();
+    const qreal arm = side * 0.28;
+    const qreal thickness = side * 0.14;
+    const QPointF centre = circle.center();
+    QPainterPath plus;
+    // The bars cross: under the even-odd rule their overlap would be a hole in the plus, and the
+    // centre would stay painted.
+    plus.setFillRule(Qt::WindingFill);
+    plus.addRect(QRectF(centre.x() - arm, centre.y() - thickness / 2, 2 * arm, thickness));
+    plus.addRect(QRectF(centre.x() - thickness / 2, centre.y() - arm, thickness, 2 * arm));
+    return sign.subtracted(plus.simplified());
 }
 
 bool QuickAddView::isFocused() const

@@ -7,6 +7,7 @@
 #include "UI/Chip.h"
 
 #include <QList>
+#include <QPainterPath>
 #include <QPointer>
 #include <QString>
 #include <QWidget>
@@ -60,6 +61,8 @@ public:
     };
     static Content content(const QString& text, const ParseContext& context, bool timerRunning, bool showsShortcut);
     static QList<Candidate> candidatesOf(const QuickAdd& result);
+    // The symbol at the start of the field: a filled circle with a plus cut out of it.
+    static QPainterPath plusCircle(const QRectF& circle);
 
     // The field has the keyboard focus.
     bool isFocused() const;

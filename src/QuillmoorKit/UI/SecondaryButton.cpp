@@ -10,6 +10,7 @@ namespace quillmoor {
 SecondaryButton::SecondaryButton(const QString& title, QWidget* parent)
     : WideButton(title, 32, parent)
 {
+    setFocusRing({ &Palette::ink, 8 });
 }
 
 void SecondaryButton::paintLabel(QPainter& painter, const Palette& palette)

@@ -12,6 +12,7 @@
 
 #include <QPainter>
 #include <QSpacerItem>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace quillmoor {
@@ -64,11 +65,12 @@ SignInView::SignInView(AppModel* model, QWidget* parent)
     m_error = centredText(QString(), Typo::weighted(Typo::detail(), QFont::Medium), &Palette::seal, this);
     stack->addWidget(m_error);
 
-    stack->addWidget(centredText(
-        KitBundleToken::text("You sign in on Quillmoor's page, choose your account, then allow « %@ ».",
-            "The sign-in view's footnote, with the app's name as the service's consent page shows it (Quillmoor for Mac).",
-            OAuthConfig::registeredClientName),
-        Typo::caption(), &Palette::muted, this));
+    stack->addWidget(
+        centredText(KitBundleToken::text("You sign in on Quillmoor's page, choose your account, then allow « %@ ».",
+                        "The sign-in view's footnote, with the app's name as the service's consent page shows it "
+                        "(Quillmoor for Mac).",
+                        OAuthConfig::registeredClientName),
+            Typo::caption(), &Palette::muted, this));
     stack->addStretch(1);
 
     connect(m_primary, &QAbstractButton::clicked, this, [this] {
@@ -82,6 +84,7 @@ SignInView::SignInView(AppModel* model, QWidget* parent)
     if (m_model) {
         connect(m_model, &AppModel::phaseChanged, this, &SignInView::refresh);
         connect(m_model, &AppModel::signInErrorChanged, this, &SignInView::refresh);
+        connect(m_model, &AppModel::focusRequestChanged, this, &SignInView::focusSoon);
     }
     refresh();
 }
@@ -90,7 +93,8 @@ SignInView::Content SignInView::content(AppModel::Phase phase, const std::option
 {
     Content content;
     const bool signingIn = phase == AppModel::Phase::SigningIn;
-    content.primaryTitle = signingIn ? KitBundleToken::text("Finish in your browser…") : KitBundleToken::text("Sign in to Quillmoor");
+    content.primaryTitle
+        = signingIn ? KitBundleToken::text("Finish in your browser…") : KitBundleToken::text("Sign in to Quillmoor");
     content.primaryEnabled = !signingIn;
     content.showsCancel = signingIn;
     content.error = signInError;
@@ -100,7 +104,7 @@ SignInView::Content SignInView::content(AppModel::Phase phase, const std::option
 QRect SignInView::markRect() const
 {
     const QRect room = m_mark->geometry();
-    return {room.left() + (room.width() - markSide) / 2, room.top(), markSide, markSide};
+    return { room.left() + (room.width() - markSide) / 2, room.top(), markSide, markSide };
 }
 
 void SignInView::paintEvent(QPaintEvent*)
@@ -117,13 +121,34 @@ void SignInView::paintEvent(QPaintEvent*)
     painter.drawPixmap(QRectF(target), pixmap, QRectF(pixmap.rect()));
 }
 
+void SignInView::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    focusSoon();
+}
+
 void SignInView::apply(const Content& content)
 {
     m_primary->setText(content.primaryTitle);
+    // Cancel comes before the sign-in button turns off, so that the focus it holds moves there.
+    if (content.showsCancel)
+        m_cancel->setVisible(true);
     m_primary->setEnabled(content.primaryEnabled);
-    m_primary->updateGeometry();
     m_cancel->setVisible(content.showsCancel);
+    m_primary->updateGeometry();
     m_error->setTextIfAny(content.error);
+}
+
+void SignInView::focusSoon()
+{
+    QTimer::singleShot(0, this, [this] {
+        if (!isVisible())
+            return;
+        if (m_primary->isEnabled())
+            m_primary->setFocus(Qt::OtherFocusReason);
+        else if (m_cancel->isVisible())
+            m_cancel->setFocus(Qt::OtherFocusReason);
+    });
 }
 
 void SignInView::refresh()

@@ -23,8 +23,10 @@ class ThemedText;
 //
 // Embedding: the popover makes one with the model when the phase is signed out or signing in and
 // drops it for another screen; it keeps no state and follows the model's phase and sign-in error
-// by itself. It fills the width it is given (content centred) with 8 of inset at the top and the
-// bottom; the popover gives the background and the side insets. The model must outlive it.
+// by itself. Each time it is shown or the popover opens again, the keyboard goes to the sign-in
+// button (to Cancel while the browser has the sign-in), so that Return and Space sign in. It fills the width it is
+// given (content centred) with 8 of inset at the top and the bottom; the popover gives the background and the side
+// insets. The model must outlive it.
 class SignInView : public QWidget {
     Q_OBJECT
 
@@ -52,10 +54,13 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     void apply(const Content& content);
     void refresh();
+    // Gives the sign-in button (or Cancel) the focus once the window has placed the view.
+    void focusSoon();
 
     QPointer<AppModel> m_model;
     QSpacerItem* m_mark;

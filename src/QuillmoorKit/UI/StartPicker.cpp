@@ -3,6 +3,7 @@
 #include "App/AppModel.h"
 #include "Core/KitBundleToken.h"
 #include "Core/Naming.h"
+#include "UI/Accessibility.h"
 #include "UI/Environment.h"
 #include "UI/FieldFrame.h"
 #include "UI/InputField.h"
@@ -72,7 +73,11 @@ public:
     static constexpr int verticalPadding = 6;
     static constexpr qreal symbolSide = 10;
 
-    Row() { setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed); }
+    Row()
+    {
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        Accessibility::makeOption(this);
+    }
 
     const PairOption& option() const { return m_option; }
     void setOption(const PairOption& option)
@@ -83,8 +88,9 @@ public:
     }
 
     bool isSelected() const { return m_selected; }
-    void setSelected(bool selected)
+    void setSelected(bool selected, bool active)
     {
+        Accessibility::setSelected(this, selected, active);
         if (selected == m_selected)
             return;
         m_selected = selected;
@@ -143,6 +149,7 @@ StartPicker::StartPicker(AppModel* model, QWidget* parent)
     , m_rowsBox(new QWidget)
 {
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    Accessibility::setRole(m_rowsBox, QAccessible::List);
 
     auto* header = new QHBoxLayout;
     header->addWidget(
@@ -187,8 +194,11 @@ StartPicker::StartPicker(AppModel* model, QWidget* parent)
     connect(model, &AppModel::pickerQueryChanged, this, [this] {
         m_search->input()->setText(m_model->pickerQuery());
         m_selection = 0;
+        m_arrowed = false;
         rebuild();
     });
+    // The selected row reads as focused only while the search field has the keyboard.
+    connect(search, &InputField::focusedChanged, this, [this] { select(m_selection); });
     connect(model, &AppModel::pickerNotesChanged, this, [this] { m_notes->input()->setText(m_model->pickerNotes()); });
     // The options follow the catalog and, through how often each pair was used, the entries.
     connect(model, &AppModel::catalogChanged, this, &StartPicker::rebuild);
@@ -196,7 +206,12 @@ StartPicker::StartPicker(AppModel* model, QWidget* parent)
     rebuild();
 }
 
-StartPicker::~StartPicker() = default;
+StartPicker::~StartPicker()
+{
+    // The fields go after this part of the picker, and the search field reports losing the focus
+    // as it goes: nothing of the picker may answer then.
+    disconnect(m_search->input(), nullptr, this, nullptr);
+}
 
 int StartPicker::moveDown(int selection, qsizetype count)
 {
@@ -267,8 +282,9 @@ void StartPicker::rebuild()
 void StartPicker::select(int selection)
 {
     m_selection = selection;
+    const bool active = m_arrowed && m_search->input()->isFocused();
     for (qsizetype i = 0; i < m_rows.size(); ++i)
-        m_rows[i]->setSelected(i == m_selection);
+        m_rows[i]->setSelected(i == m_selection, active);
 }
 
 void StartPicker::close()
@@ -310,10 +326,12 @@ bool StartPicker::eventFilter(QObject* watched, QEvent* event)
     if (watched == m_search->input()->lineEdit() && event->type() == QEvent::KeyPress) {
         const auto* key = static_cast<QKeyEvent*>(event);
         if (key->key() == Qt::Key_Down) {
+            m_arrowed = true;
             select(moveDown(m_selection, m_options.size()));
             return true;
         }
         if (key->key() == Qt::Key_Up) {
+            m_arrowed = true;
             select(moveUp(m_selection));
             return true;
         }

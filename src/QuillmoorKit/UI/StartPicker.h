@@ -24,6 +24,10 @@ class ThemedText;
 // write the user's edits back; the options come from model->pickerOptions(). Only the selection
 // and the fields' focus belong to the view, and a new search selects the first row again.
 //
+// Screen readers see the rows as the options of a list: the selected one reads as selected, and
+// once the arrow keys move the selection, as focused too, so that each move is spoken while the
+// keyboard stays in the search field.
+//
 // Embedding: the ready screen makes a new picker with the model each time model->showPicker()
 // becomes true and removes it when it turns false. Both closing and starting turn it off while a
 // key or click of the picker is being handled: remove the picker with deleteLater(). Escape is a
@@ -74,6 +78,8 @@ private:
     QPointer<AppModel> m_model;
     QList<PairOption> m_options;
     int m_selection = 0;
+    // The arrow keys have moved the selection since the last search: screen readers follow it.
+    bool m_arrowed = false;
     QAbstractButton* m_cancel;
     Field* m_search;
     Field* m_notes;

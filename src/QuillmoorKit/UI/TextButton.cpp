@@ -14,6 +14,8 @@ TextButton::TextButton(const QString& title, const QFont& font, Role color, QWid
 {
     setText(title);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    // The button is only as large as its title: a thinner ring, in the title's colour.
+    setFocusRing({ color, 3, 0, 1.5 });
 }
 
 QSize TextButton::sizeHint() const

@@ -27,6 +27,8 @@ public:
         : PressableButton(parent)
     {
         setFixedSize(TimerCard::stopSide, TimerCard::stopSide);
+        // Inside the light square: around it, `ink` would vanish into the card's `inkFill`.
+        setFocusRing({ &Palette::timerButtonStop, 6, 2 });
         const QString label = KitBundleToken::text("Stop the timer");
         setAccessibleName(label);
         setToolTip(label);
