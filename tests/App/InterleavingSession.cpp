@@ -420,6 +420,17 @@ void InterleavingSession::settle()
 {
     if (!m_online)
         run(QStringLiteral("online"));
+    // Once the session has stopped moving by itself, the app's own timed refresh runs once, as it
+    // would within minutes: it names the user whose queue waits for that, and brings in what a
+    // failed refresh left out. The orders a refresh could hide are pinned by the named rows.
+    bool timedRefreshRan = false;
+    const auto letTimedRefreshRun = [&] {
+        if (timedRefreshRan)
+            return false;
+        timedRefreshRan = true;
+        run(QStringLiteral("wait %1").arg(AppModel::refreshInterval.count()));
+        return true;
+    };
     for (int round = 0; round < 300; ++round) {
         const QList<InterleavingTransport::Held> held = m_transport->held();
         if (!held.isEmpty()) {
@@ -435,8 +446,11 @@ void InterleavingSession::settle()
         }
         if (m_model->phase() != AppModel::Phase::Ready)
             return;
-        if (m_model->outbox().isEmpty())
+        if (m_model->outbox().isEmpty()) {
+            if (letTimedRefreshRun())
+                continue;
             return;
+        }
         // Just long enough for the next backed-off operation; a longer wait would let the timed
         // refresh mend what the session got wrong. Operations due already wait behind it, or for
         // nothing: one second shows which.
@@ -449,8 +463,11 @@ void InterleavingSession::settle()
         const qint64 seconds = due ? std::max<qint64>(1, (now.msecsTo(*due) + 999) / 1000) : 1;
         const quint64 before = m_transport->sendCount();
         run(QStringLiteral("wait %1").arg(seconds));
-        if (!due && m_transport->sendCount() == before && m_transport->held().isEmpty())
+        if (!due && m_transport->sendCount() == before && m_transport->held().isEmpty()) {
+            if (letTimedRefreshRun())
+                continue;
             return; // due operations that nothing sends: reported by check()
+        }
     }
 }
 

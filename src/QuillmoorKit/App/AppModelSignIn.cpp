@@ -233,8 +233,10 @@ QCoro::Task<> AppModel::complete(QPointer<AppModel> self, QUrl url, PendingSignI
 
     self->setCanWrite(credentials->scope.contains(QString::fromLatin1(writeScope)));
     self->setSignInError(std::nullopt);
-    // Perhaps another account: the queue waits until the refresh names the user.
+    // Perhaps another account: the queue waits until the refresh names the user. A refresh still
+    // waiting on the earlier sign-in's answers must neither merge them nor keep this one from running.
     self->m_confirmedUser.reset();
+    self->abandonRefresh();
     self->setPhase(Phase::Ready);
     // As at launch: the menu bar, the reminder and the idle monitor follow a timer kept from before.
     self->afterStateChange();
@@ -311,6 +313,7 @@ void AppModel::signedOutRemotely()
     qCWarning(lcAuth) << "the server ended the sign-in; local changes are kept";
     setPhase(Phase::SignedOut);
     m_confirmedUser.reset();
+    abandonRefresh();
     setSignInError(KitBundleToken::text("Your Quillmoor sign-in ended. Sign in again: changes made on this computer are kept.",
         "The server refused the sign-in; the entries and changes on this computer stay and are sent after the next sign-in."));
     // The server forgot the app's registration too: the next sign-in registers again.

@@ -49,6 +49,9 @@ std::optional<LocalEntry> AppModel::entry(qint64 id) const
 
 void AppModel::entryCreated(qint64 tempId, const TimeEntryDTO& server)
 {
+    // The service made it after a waiting refresh read its list: that older list must not replace it.
+    if (m_refreshProtection)
+        m_refreshProtection->ids.insert(server.id);
     QList<LocalEntry> entries = m_entries;
     const auto created = std::find_if(entries.begin(), entries.end(), [tempId](const LocalEntry& e) { return e.id == tempId; });
     const bool discarded = created == entries.end();
