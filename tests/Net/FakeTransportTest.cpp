@@ -4,6 +4,7 @@
 #include "support/FakeTransport.h"
 
 #include <QCoreApplication>
+#include <QStringList>
 
 #include <gtest/gtest.h>
 
@@ -17,6 +18,17 @@ QCoro::Task<qint64> statusOf(HTTPTransport& transport, HTTPRequest request, QLis
     const HTTPResponse response = co_await transport.send(std::move(request));
     finished->append(response.status);
     co_return response.status;
+}
+
+// A caller nobody awaits, as the app starts them: it notes how its send ended.
+QCoro::Task<> noteEnd(HTTPTransport& transport, HTTPRequest request, QStringList* ends)
+{
+    try {
+        const HTTPResponse response = co_await transport.send(std::move(request));
+        ends->append(QString::number(response.status));
+    } catch (const TransportError&) {
+        ends->append(QStringLiteral("transport error"));
+    }
 }
 
 HTTPRequest get(const char* url)
@@ -74,4 +86,21 @@ TEST(FakeTransport, ASendStillHeldWhenTheTransportGoesFailsAsATransportError)
     auto pending = statusOf(*transport, get("https://a.test/1"), &finished);
     transport.reset();
     EXPECT_TRUE(await(std::move(pending)).errorAs<TransportError>());
+}
+
+TEST(FakeTransport, SendsNotGoneOnWhenTheTransportGoesEndAtOnceSoNoCallerOutlivesTheTest)
+{
+    auto transport = std::make_unique<FakeTransport>();
+    transport->setHolding(true);
+    transport->enqueue(FakeTransport::json(200, "{}"));
+    QStringList ends;
+    noteEnd(*transport, get("https://a.test/released"), &ends);
+    noteEnd(*transport, get("https://a.test/held"), &ends);
+    transport->releaseNext(); // goes on only once the event loop runs
+
+    transport.reset();
+    EXPECT_EQ(ends, (QStringList { QStringLiteral("transport error"), QStringLiteral("transport error") }))
+        << "ended without the event loop";
+    QCoreApplication::processEvents();
+    EXPECT_EQ(ends.size(), 2) << "each caller ends once";
 }

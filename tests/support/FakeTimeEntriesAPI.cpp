@@ -2,8 +2,6 @@
 
 #include "HeldCalls.h"
 
-#include <QCoro/QCoroFuture>
-
 #include <deque>
 
 namespace quillmoor::test {
@@ -148,12 +146,10 @@ struct FakeTimeEntriesAPI::State {
     static QCoro::Task<TimeEntryDTO> answer(std::shared_ptr<State> state, Call call)
     {
         state->calls.append(call);
-        if (state->holding) {
-            const QFuture<void> released = state->held.hold();
-            co_await released;
-            if (state->destroyed)
-                throw APIError::offline();
-        }
+        if (state->holding && !state->destroyed)
+            co_await state->held.hold();
+        if (state->destroyed)
+            throw APIError::offline();
         if (std::optional<Answer> scripted = state->takeScripted(call.method)) {
             if (const auto* failure = std::get_if<std::exception_ptr>(&*scripted))
                 std::rethrow_exception(*failure);
@@ -172,7 +168,7 @@ FakeTimeEntriesAPI::FakeTimeEntriesAPI(Clock now)
 FakeTimeEntriesAPI::~FakeTimeEntriesAPI()
 {
     m_state->destroyed = true;
-    m_state->held.releaseAll();
+    m_state->held.endAll();
 }
 
 void FakeTimeEntriesAPI::script(Method method, Answer answer)

@@ -3,8 +3,6 @@
 #include "HeldCalls.h"
 #include "Net/TransportError.h"
 
-#include <QCoro/QCoroFuture>
-
 #include <gtest/gtest.h>
 
 #include <deque>
@@ -46,7 +44,7 @@ FakeTransport::~FakeTransport()
 {
     m_state->destroyed = true;
     m_state->heldRequests.clear();
-    m_state->held.releaseAll();
+    m_state->held.endAll();
 }
 
 void FakeTransport::enqueue(HTTPResponse response)
@@ -126,13 +124,12 @@ QCoro::Task<HTTPResponse> FakeTransport::send(HTTPRequest request)
 {
     const std::shared_ptr<State> state = m_state;
     state->requests.append(request);
-    if (state->holding) {
+    if (state->holding && !state->destroyed) {
         state->heldRequests.append(request);
-        const QFuture<void> released = state->held.hold();
-        co_await released;
-        if (state->destroyed)
-            throw TransportError(QNetworkReply::OperationCanceledError, QStringLiteral("transport destroyed"));
+        co_await state->held.hold();
     }
+    if (state->destroyed)
+        throw TransportError(QNetworkReply::OperationCanceledError, QStringLiteral("transport destroyed"));
     Outcome outcome = state->next(request);
     if (auto* failure = std::get_if<std::exception_ptr>(&outcome))
         std::rethrow_exception(*failure);
