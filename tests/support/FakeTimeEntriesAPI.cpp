@@ -51,7 +51,6 @@ struct FakeTimeEntriesAPI::State {
     QMap<Method, std::deque<Answer>> scripted;
     bool holding = false;
     HeldCalls held;
-    bool destroyed = false;
 
     std::optional<Answer> takeScripted(Method method)
     {
@@ -146,10 +145,11 @@ struct FakeTimeEntriesAPI::State {
     static QCoro::Task<TimeEntryDTO> answer(std::shared_ptr<State> state, Call call)
     {
         state->calls.append(call);
-        if (state->holding && !state->destroyed)
-            co_await state->held.hold();
-        if (state->destroyed)
-            throw APIError::offline();
+        if (state->holding) {
+            const bool released = co_await state->held.hold();
+            if (!released)
+                throw APIError::offline();
+        }
         if (std::optional<Answer> scripted = state->takeScripted(call.method)) {
             if (const auto* failure = std::get_if<std::exception_ptr>(&*scripted))
                 std::rethrow_exception(*failure);
@@ -167,7 +167,6 @@ FakeTimeEntriesAPI::FakeTimeEntriesAPI(Clock now)
 
 FakeTimeEntriesAPI::~FakeTimeEntriesAPI()
 {
-    m_state->destroyed = true;
     m_state->held.endAll();
 }
 

@@ -9,7 +9,7 @@
 
 namespace quillmoor::test {
 
-// Shared with every send in flight, so a send released by the transport's destruction touches
+// Shared with every send in flight, so a send ended by the transport's destruction touches
 // nothing that is gone.
 struct FakeTransport::State {
     QList<HTTPRequest> requests;
@@ -18,7 +18,6 @@ struct FakeTransport::State {
     bool holding = false;
     HeldCalls held;
     QList<HTTPRequest> heldRequests; // in the order of `held`
-    bool destroyed = false;
 
     Outcome next(const HTTPRequest& request)
     {
@@ -42,7 +41,6 @@ FakeTransport::FakeTransport()
 
 FakeTransport::~FakeTransport()
 {
-    m_state->destroyed = true;
     m_state->heldRequests.clear();
     m_state->held.endAll();
 }
@@ -124,12 +122,12 @@ QCoro::Task<HTTPResponse> FakeTransport::send(HTTPRequest request)
 {
     const std::shared_ptr<State> state = m_state;
     state->requests.append(request);
-    if (state->holding && !state->destroyed) {
+    if (state->holding) {
         state->heldRequests.append(request);
-        co_await state->held.hold();
+        const bool released = co_await state->held.hold();
+        if (!released)
+            throw TransportError(QNetworkReply::OperationCanceledError, QStringLiteral("never answered"));
     }
-    if (state->destroyed)
-        throw TransportError(QNetworkReply::OperationCanceledError, QStringLiteral("transport destroyed"));
     Outcome outcome = state->next(request);
     if (auto* failure = std::get_if<std::exception_ptr>(&outcome))
         std::rethrow_exception(*failure);
