@@ -1,7 +1,8 @@
+#include "support/FakeTransport.h"
 #include "Net/APIError.h"
 #include "Net/TransportError.h"
 #include "support/AwaitTask.h"
-#include "support/FakeTransport.h"
+#include "support/HeldCalls.h"
 
 #include <QCoreApplication>
 #include <QStringList>
@@ -29,6 +30,12 @@ QCoro::Task<> noteEnd(HTTPTransport& transport, HTTPRequest request, QStringList
     } catch (const TransportError&) {
         ends->append(QStringLiteral("transport error"));
     }
+}
+
+// A caller that owns the transport it waits on, as the app's calls own their connection.
+QCoro::Task<> noteEndOwning(std::shared_ptr<HTTPTransport> transport, HTTPRequest request, QStringList* ends)
+{
+    co_await noteEnd(*transport, std::move(request), ends);
 }
 
 HTTPRequest get(const char* url)
@@ -103,4 +110,18 @@ TEST(FakeTransport, SendsNotGoneOnWhenTheTransportGoesEndAtOnceSoNoCallerOutlive
         << "ended without the event loop";
     QCoreApplication::processEvents();
     EXPECT_EQ(ends.size(), 2) << "each caller ends once";
+}
+
+TEST(FakeTransport, ASendThatKeepsItsTransportAliveEndsWhenTheTestEnds)
+{
+    QStringList ends;
+    {
+        auto transport = std::make_shared<FakeTransport>();
+        transport->setHolding(true);
+        noteEndOwning(transport, get("https://a.test/held"), &ends);
+    }
+    EXPECT_TRUE(ends.isEmpty()) << "the waiting send still has its transport";
+
+    HeldCalls::endEverywhere();
+    EXPECT_EQ(ends, QStringList { QStringLiteral("transport error") });
 }

@@ -93,8 +93,7 @@ public:
 
     void releaseAll()
     {
-        while (releaseNext()) {
-        }
+        while (releaseNext()) { }
     }
 
     // Ends, here and now, every call that has not gone on yet, released or not, oldest first.
