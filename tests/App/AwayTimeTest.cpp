@@ -51,8 +51,10 @@ TEST_F(AwayTime, AnAbsenceAsksOnlyWhenItCostsTheRunningTimerTenMinutes)
         away(c.start, c.end);
 
         EXPECT_EQ(model.pendingIdle().has_value(), c.asks) << c.name;
-        EXPECT_EQ(m_panel, c.asks ? QList<bool>{true} : QList<bool>{}) << c.name;
+        // Not compared with an empty QList<bool>: Qt hands memcmp a null pointer for it.
+        EXPECT_EQ(m_panel.isEmpty(), !c.asks) << c.name;
         if (c.asks) {
+            EXPECT_EQ(m_panel, QList<bool> { true }) << c.name;
             EXPECT_EQ(model.pendingIdle()->entryKey, u"RUN") << c.name;
             EXPECT_EQ(model.pendingIdle()->away, (AwayPeriod{c.start, c.end})) << c.name;
         }

@@ -1,9 +1,11 @@
+#include "support/FakeTransport.h"
 #include "Net/APIError.h"
 #include "Net/TransportError.h"
 #include "support/AwaitTask.h"
-#include "support/FakeTransport.h"
+#include "support/HeldCalls.h"
 
 #include <QCoreApplication>
+#include <QStringList>
 
 #include <gtest/gtest.h>
 
@@ -17,6 +19,23 @@ QCoro::Task<qint64> statusOf(HTTPTransport& transport, HTTPRequest request, QLis
     const HTTPResponse response = co_await transport.send(std::move(request));
     finished->append(response.status);
     co_return response.status;
+}
+
+// A caller nobody awaits, as the app starts them: it notes how its send ended.
+QCoro::Task<> noteEnd(HTTPTransport& transport, HTTPRequest request, QStringList* ends)
+{
+    try {
+        const HTTPResponse response = co_await transport.send(std::move(request));
+        ends->append(QString::number(response.status));
+    } catch (const TransportError&) {
+        ends->append(QStringLiteral("transport error"));
+    }
+}
+
+// A caller that owns the transport it waits on, as the app's calls own their connection.
+QCoro::Task<> noteEndOwning(std::shared_ptr<HTTPTransport> transport, HTTPRequest request, QStringList* ends)
+{
+    co_await noteEnd(*transport, std::move(request), ends);
 }
 
 HTTPRequest get(const char* url)
@@ -74,4 +93,35 @@ TEST(FakeTransport, ASendStillHeldWhenTheTransportGoesFailsAsATransportError)
     auto pending = statusOf(*transport, get("https://a.test/1"), &finished);
     transport.reset();
     EXPECT_TRUE(await(std::move(pending)).errorAs<TransportError>());
+}
+
+TEST(FakeTransport, SendsNotGoneOnWhenTheTransportGoesEndAtOnceSoNoCallerOutlivesTheTest)
+{
+    auto transport = std::make_unique<FakeTransport>();
+    transport->setHolding(true);
+    transport->enqueue(FakeTransport::json(200, "{}"));
+    QStringList ends;
+    noteEnd(*transport, get("https://a.test/released"), &ends);
+    noteEnd(*transport, get("https://a.test/held"), &ends);
+    transport->releaseNext(); // goes on only once the event loop runs
+
+    transport.reset();
+    EXPECT_EQ(ends, (QStringList { QStringLiteral("transport error"), QStringLiteral("transport error") }))
+        << "ended without the event loop";
+    QCoreApplication::processEvents();
+    EXPECT_EQ(ends.size(), 2) << "each caller ends once";
+}
+
+TEST(FakeTransport, ASendThatKeepsItsTransportAliveEndsWhenTheTestEnds)
+{
+    QStringList ends;
+    {
+        auto transport = std::make_shared<FakeTransport>();
+        transport->setHolding(true);
+        noteEndOwning(transport, get("https://a.test/held"), &ends);
+    }
+    EXPECT_TRUE(ends.isEmpty()) << "the waiting send still has its transport";
+
+    HeldCalls::endEverywhere();
+    EXPECT_EQ(ends, QStringList { QStringLiteral("transport error") });
 }

@@ -2,8 +2,6 @@
 
 #include "HeldCalls.h"
 
-#include <QCoro/QCoroFuture>
-
 #include <deque>
 
 namespace quillmoor::test {
@@ -53,7 +51,6 @@ struct FakeTimeEntriesAPI::State {
     QMap<Method, std::deque<Answer>> scripted;
     bool holding = false;
     HeldCalls held;
-    bool destroyed = false;
 
     std::optional<Answer> takeScripted(Method method)
     {
@@ -149,9 +146,8 @@ struct FakeTimeEntriesAPI::State {
     {
         state->calls.append(call);
         if (state->holding) {
-            const QFuture<void> released = state->held.hold();
-            co_await released;
-            if (state->destroyed)
+            const bool released = co_await state->held.hold();
+            if (!released)
                 throw APIError::offline();
         }
         if (std::optional<Answer> scripted = state->takeScripted(call.method)) {
@@ -171,8 +167,7 @@ FakeTimeEntriesAPI::FakeTimeEntriesAPI(Clock now)
 
 FakeTimeEntriesAPI::~FakeTimeEntriesAPI()
 {
-    m_state->destroyed = true;
-    m_state->held.releaseAll();
+    m_state->held.endAll();
 }
 
 void FakeTimeEntriesAPI::script(Method method, Answer answer)

@@ -3,15 +3,13 @@
 #include "HeldCalls.h"
 #include "Net/TransportError.h"
 
-#include <QCoro/QCoroFuture>
-
 #include <gtest/gtest.h>
 
 #include <deque>
 
 namespace quillmoor::test {
 
-// Shared with every send in flight, so a send released by the transport's destruction touches
+// Shared with every send in flight, so a send ended by the transport's destruction touches
 // nothing that is gone.
 struct FakeTransport::State {
     QList<HTTPRequest> requests;
@@ -20,7 +18,6 @@ struct FakeTransport::State {
     bool holding = false;
     HeldCalls held;
     QList<HTTPRequest> heldRequests; // in the order of `held`
-    bool destroyed = false;
 
     Outcome next(const HTTPRequest& request)
     {
@@ -44,9 +41,8 @@ FakeTransport::FakeTransport()
 
 FakeTransport::~FakeTransport()
 {
-    m_state->destroyed = true;
     m_state->heldRequests.clear();
-    m_state->held.releaseAll();
+    m_state->held.endAll();
 }
 
 void FakeTransport::enqueue(HTTPResponse response)
@@ -128,10 +124,9 @@ QCoro::Task<HTTPResponse> FakeTransport::send(HTTPRequest request)
     state->requests.append(request);
     if (state->holding) {
         state->heldRequests.append(request);
-        const QFuture<void> released = state->held.hold();
-        co_await released;
-        if (state->destroyed)
-            throw TransportError(QNetworkReply::OperationCanceledError, QStringLiteral("transport destroyed"));
+        const bool released = co_await state->held.hold();
+        if (!released)
+            throw TransportError(QNetworkReply::OperationCanceledError, QStringLiteral("never answered"));
     }
     Outcome outcome = state->next(request);
     if (auto* failure = std::get_if<std::exception_ptr>(&outcome))

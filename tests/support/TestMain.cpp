@@ -1,4 +1,5 @@
 #include "Core/AppLanguage.h"
+#include "HeldCalls.h"
 
 #include <QApplication>
 #include <QStandardPaths>
@@ -6,6 +7,16 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+
+namespace {
+
+// Calls a fake still holds when a test is over are ended with it: nothing the test started
+// outlives it, to leak or to wake up in the next test.
+class EndHeldCalls : public ::testing::EmptyTestEventListener {
+    void OnTestEnd(const ::testing::TestInfo&) override { quillmoor::test::HeldCalls::endEverywhere(); }
+};
+
+} // namespace
 
 // Every suite runs inside a QApplication. Suites that do not talk to an X server run on the
 // offscreen platform, so they pass anywhere; NEEDS_X suites use the display scripts/test starts.
@@ -22,5 +33,6 @@ int main(int argc, char** argv)
     quillmoor::AppLanguage::choose({QStringLiteral("en")});
 
     ::testing::InitGoogleTest(&argc, argv);
+    ::testing::UnitTest::GetInstance()->listeners().Append(new EndHeldCalls);
     return RUN_ALL_TESTS();
 }
