@@ -120,7 +120,7 @@ TEST_F(KeychainTokenStoreTest, FirstSaveAddsALabelledItemLaterSavesUpdateIt)
 {
     save(sample());
     ASSERT_EQ(backend->count(), 1);
-    EXPECT_EQ(backend->item(service, account)->label, u"Quillmoor for Mac");
+    EXPECT_EQ(backend->item(service, account)->label, u"Quillmoor");
     EXPECT_EQ(load(), sample());
 
     Credentials next = sample();

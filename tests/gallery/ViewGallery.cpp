@@ -316,6 +316,28 @@ QList<GalleryState> ViewGallery::states()
                 model.idleMonitor().onAway(AwayPeriod { ago(scene, 2400), scene.services.clock.now() });
                 show(scene, new IdlePanelView(&model));
             } },
+        // German texts run longer than English ones: the same views must keep them whole.
+        { QStringLiteral("german-signin-signed-out"),
+            [](GalleryScene& scene) {
+                scene.speak(QStringLiteral("de"));
+                signedOut(scene);
+                popover(scene);
+            } },
+        { QStringLiteral("german-ready-settings"),
+            [](GalleryScene& scene) {
+                scene.speak(QStringLiteral("de"));
+                AppModel& model = signedIn(scene, with({ running(scene) }, true, waiting(scene, 2)));
+                model.setShowSettings(true);
+                popover(scene);
+            } },
+        { QStringLiteral("german-panel-quick-add"),
+            [](GalleryScene& scene) {
+                scene.speak(QStringLiteral("de"));
+                AppModel& model = signedIn(scene, with({ running(scene) }));
+                show(scene, new QuickAddPanelView(&model, [] {}));
+                model.setQuickAddText(QStringLiteral("1h design"));
+                model.showBanner(KitBundleToken::text("Pick one of the projects in the chips."), true);
+            } },
         { QStringLiteral("reduce-motion"),
             [](GalleryScene& scene) {
                 signedIn(scene, with({ running(scene) }));

@@ -2,6 +2,7 @@
 
 #include "App/AppModel.h"
 #include "App/RecordingNotifier.h"
+#include "Core/AppLanguage.h"
 #include "UI/ColorScheme.h"
 #include "support/ModelServices.h"
 
@@ -12,6 +13,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace quillmoor::test {
 
@@ -20,14 +22,28 @@ struct GalleryScene {
     GalleryScene() = default;
     GalleryScene(const GalleryScene&) = delete;
     GalleryScene& operator=(const GalleryScene&) = delete;
-    // The view goes before the model it shows.
-    ~GalleryScene() { view.reset(); }
+    // The view goes before the model it shows; the interface language is the one before.
+    ~GalleryScene()
+    {
+        view.reset();
+        if (languageBefore)
+            AppLanguage::setCode(*languageBefore);
+    }
+
+    // Shows this scene in another interface language.
+    void speak(const QString& code)
+    {
+        if (!languageBefore)
+            languageBefore = AppLanguage::code();
+        AppLanguage::setCode(code);
+    }
 
     ColorScheme::Scheme scheme = ColorScheme::Scheme::Light;
     ModelServices services;
     std::shared_ptr<RecordingNotifier> notifier = std::make_shared<RecordingNotifier>();
     std::unique_ptr<AppModel> model;
     std::unique_ptr<QWidget> view;
+    std::optional<QString> languageBefore;
 };
 
 // A named state of a view, as the views' descriptions name them: `build` makes the model and the

@@ -14,7 +14,8 @@ class KeychainTokenStore final : public TokenStore {
 public:
     // The application's reverse-DNS identifier, the service of its item.
     static constexpr const char* applicationService = "app.quillmoor.Quillmoor";
-    static constexpr const char* label = "Quillmoor for Mac";
+    // The name a keyring manager shows for the item; items are found by service and account.
+    static constexpr const char* label = "Quillmoor";
 
     KeychainTokenStore(QString service, QString account, std::shared_ptr<KeychainBackend> backend);
 
