@@ -3,6 +3,7 @@
 #include "Net/AuthError.h"
 #include "Net/KeychainTokenStore.h"
 #include "support/AwaitTask.h"
+#include "support/StoredCredentials.h"
 
 #include <QDBusConnection>
 #include <QDBusInterface>
@@ -17,20 +18,8 @@ namespace quillmoor {
 namespace {
 
 using test::await;
-
-std::optional<Credentials> loaded(TokenStore& store)
-{
-    const auto outcome = await(store.load());
-    EXPECT_TRUE(outcome.succeeded());
-    return outcome.value.value_or(std::nullopt);
-}
-
-Credentials sample()
-{
-    return { QStringLiteral("access-secret"), QStringLiteral("refresh-secret"),
-        QDateTime(QDate(2025, 11, 19), QTime(9, 30, 15, 250), Qt::UTC),
-        { QStringLiteral("quillmoor:read"), QStringLiteral("quillmoor:write") }, QStringLiteral("c-17") };
-}
+using test::loaded;
+using test::sampleCredentials;
 
 TEST(DefaultsClientIdStore, KeepsTheIdUnderItsKey)
 {
@@ -75,12 +64,12 @@ TEST(KeychainTokenStore, WritesReadsAndClearsARealKeyringItem)
     KeychainTokenStore store(service, QStringLiteral("oauth"), std::make_shared<QtKeychainBackend>());
 
     EXPECT_EQ(loaded(store), std::nullopt);
-    const auto first = await(store.save(sample()));
+    const auto first = await(store.save(sampleCredentials()));
     ASSERT_TRUE(first.succeeded()) << (first.errorAs<AuthError>() ? first.errorAs<AuthError>()->message().toStdString()
                                                                   : "");
-    EXPECT_EQ(loaded(store), sample());
+    EXPECT_EQ(loaded(store), sampleCredentials());
 
-    Credentials next = sample();
+    Credentials next = sampleCredentials();
     next.accessToken = QStringLiteral("next");
     ASSERT_TRUE(await(store.save(next)).succeeded());
     EXPECT_EQ(loaded(store), next);

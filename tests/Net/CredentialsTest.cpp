@@ -5,6 +5,7 @@
 #include "Net/KeychainTokenStore.h"
 #include "Net/MemoryClientIdStore.h"
 #include "support/AwaitTask.h"
+#include "support/StoredCredentials.h"
 #include "support/MemoryKeychainBackend.h"
 
 #include <QDebug>
@@ -17,25 +18,12 @@ namespace quillmoor {
 namespace {
 
 using test::await;
-
-// What a store loads; a load that does not finish fails the test.
-std::optional<Credentials> loaded(TokenStore& store)
-{
-    const auto outcome = await(store.load());
-    EXPECT_TRUE(outcome.succeeded());
-    return outcome.value.value_or(std::nullopt);
-}
-
-Credentials sample()
-{
-    return {QStringLiteral("access-secret"), QStringLiteral("refresh-secret"),
-        QDateTime(QDate(2025, 11, 19), QTime(9, 30, 15, 250), Qt::UTC),
-        {QStringLiteral("quillmoor:read"), QStringLiteral("quillmoor:write")}, QStringLiteral("c-17")};
-}
+using test::loaded;
+using test::sampleCredentials;
 
 TEST(Credentials, JsonUsesTheFieldNamesAndSecondsSince2001)
 {
-    Credentials credentials = sample();
+    Credentials credentials = sampleCredentials();
     credentials.expiresAt = QDateTime::fromMSecsSinceEpoch(referenceDateMSecsSinceEpoch + 1500, Qt::UTC);
     const QByteArray json = credentials.toJson();
     EXPECT_EQ(json, R"({"accessToken":"access-secret","refreshToken":"refresh-secret","expiresAt":1.5,)"
@@ -50,7 +38,7 @@ TEST(Credentials, RoundTripsFractionsOfASecond)
 {
     for (const qint64 msecs : {qint64(0), qint64(1), qint64(-1), qint64(785'417'415'250), qint64(-978'307'200'001),
              QDateTime(QDate(2100, 1, 1), QTime(0, 0, 0, 999), Qt::UTC).toMSecsSinceEpoch()}) {
-        Credentials credentials = sample();
+        Credentials credentials = sampleCredentials();
         credentials.expiresAt = QDateTime::fromMSecsSinceEpoch(msecs, Qt::UTC);
         EXPECT_EQ(Credentials::fromJson(credentials.toJson()), credentials) << msecs;
     }
@@ -92,10 +80,10 @@ TEST(Credentials, RefusesAnItemWithAMissingOrMistypedMember)
 TEST(Credentials, PrintedFormsHideTheTokens)
 {
     std::ostringstream printed;
-    printed << sample();
+    printed << sampleCredentials();
     QString debugged;
-    QDebug(&debugged) << sample();
-    for (const std::string& text : {printed.str(), debugged.toStdString(), ::testing::PrintToString(sample())}) {
+    QDebug(&debugged) << sampleCredentials();
+    for (const std::string& text : {printed.str(), debugged.toStdString(), ::testing::PrintToString(sampleCredentials())}) {
         EXPECT_EQ(text.find("secret"), std::string::npos) << text;
         EXPECT_NE(text.find("c-17"), std::string::npos) << text;
     }
@@ -118,12 +106,12 @@ protected:
 
 TEST_F(KeychainTokenStoreTest, FirstSaveAddsALabelledItemLaterSavesUpdateIt)
 {
-    save(sample());
+    save(sampleCredentials());
     ASSERT_EQ(backend->count(), 1);
     EXPECT_EQ(backend->item(service, account)->label, u"Quillmoor");
-    EXPECT_EQ(load(), sample());
+    EXPECT_EQ(load(), sampleCredentials());
 
-    Credentials next = sample();
+    Credentials next = sampleCredentials();
     next.accessToken = QStringLiteral("newer");
     next.refreshToken.reset();
     backend->put(service, account, {backend->item(service, account)->data, QStringLiteral("renamed by the user")});
@@ -142,7 +130,7 @@ TEST_F(KeychainTokenStoreTest, ARefusedWriteFailsWithTheStatus)
         test::MemoryKeychainBackend& keychain = *backend;
         keychain.refuseUpdate = update;
         keychain.refuseAdd = add;
-        const auto outcome = await(store.save(sample()));
+        const auto outcome = await(store.save(sampleCredentials()));
         const int status = update != 0 ? update : add;
         EXPECT_EQ(outcome.errorAs<AuthError>(),
             AuthError::failed(QStringLiteral("The keyring refused to save your sign-in (%1).").arg(status)))
@@ -162,7 +150,7 @@ TEST_F(KeychainTokenStoreTest, AnUnreadableItemLoadsAsNoneAndStays)
 
 TEST_F(KeychainTokenStoreTest, ClearRemovesTheItemAndIgnoresAMissingOne)
 {
-    save(sample());
+    save(sampleCredentials());
     EXPECT_TRUE(await(store.clear()).succeeded());
     EXPECT_EQ(load(), std::nullopt);
     EXPECT_TRUE(await(store.clear()).succeeded());
@@ -172,10 +160,10 @@ TEST_F(KeychainTokenStoreTest, ClearRemovesTheItemAndIgnoresAMissingOne)
 TEST(InMemoryTokenStore, CountsEverySave)
 {
     InMemoryTokenStore store;
-    EXPECT_TRUE(await(store.save(sample())).succeeded());
-    EXPECT_TRUE(await(store.save(sample())).succeeded());
+    EXPECT_TRUE(await(store.save(sampleCredentials())).succeeded());
+    EXPECT_TRUE(await(store.save(sampleCredentials())).succeeded());
     EXPECT_EQ(store.saves(), 2);
-    EXPECT_EQ(loaded(store), sample());
+    EXPECT_EQ(loaded(store), sampleCredentials());
     EXPECT_TRUE(await(store.clear()).succeeded());
     EXPECT_EQ(store.stored(), std::nullopt);
 }
