@@ -10,6 +10,7 @@
 #include "UI/StartPicker.h"
 #include "UI/TextButton.h"
 #include "UI/TodaySection.h"
+#include "support/KeyboardFocus.h"
 #include "support/WaitUntil.h"
 
 #include <QAccessible>
@@ -27,30 +28,6 @@ using namespace std::chrono_literals;
 using Phase = AppModel::Phase;
 
 namespace {
-
-// Keys go where the keyboard is, as the user's would.
-void press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
-{
-    QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : QApplication::activeWindow();
-    ASSERT_NE(target, nullptr);
-    QTest::keyClick(target, key, modifiers);
-}
-
-// What a screen reader calls the widget that has the keyboard.
-QString focusName()
-{
-    QWidget* focus = QApplication::focusWidget();
-    if (!focus)
-        return QStringLiteral("(none)");
-    // A field's editor stands for the field.
-    if (qobject_cast<QLineEdit*>(focus) && focus->parentWidget())
-        focus = focus->parentWidget();
-    if (!focus->accessibleName().isEmpty())
-        return focus->accessibleName();
-    if (auto* button = qobject_cast<QAbstractButton*>(focus))
-        return button->text();
-    return focus->metaObject()->className();
-}
 
 // The popover's view in a floating panel, shown and active, as the tray opens it.
 class KeyboardTest : public AccountViewTest {

@@ -5,6 +5,7 @@
 #include "AppDelegate.h"
 #include "UI/FloatingPanel.h"
 #include "UI/PopoverWindow.h"
+#include "support/KeyboardFocus.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -28,27 +29,8 @@ public:
     bool isRegistered() const override { return false; }
 };
 
-void press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
-{
-    QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : QApplication::activeWindow();
-    ASSERT_NE(target, nullptr);
-    QTest::keyClick(target, key, modifiers);
-}
-
-// What a screen reader calls the widget that has the keyboard.
-QString focusName()
-{
-    QWidget* focus = QApplication::focusWidget();
-    if (!focus)
-        return QString();
-    if (qobject_cast<QLineEdit*>(focus) && focus->parentWidget())
-        focus = focus->parentWidget();
-    if (!focus->accessibleName().isEmpty())
-        return focus->accessibleName();
-    if (auto* button = qobject_cast<QAbstractButton*>(focus))
-        return button->text();
-    return QString();
-}
+using test::focusName;
+using test::press;
 
 // The whole application as a keyboard-only user meets it: the delegate with its popover, the model
 // over the production transport, the fake service over loopback. The test plays the browser.
