@@ -29,9 +29,6 @@ public:
     bool isRegistered() const override { return false; }
 };
 
-using test::focusName;
-using test::press;
-
 // The whole application as a keyboard-only user meets it: the delegate with its popover, the model
 // over the production transport, the fake service over loopback. The test plays the browser.
 class KeyboardOnly : public ModelOverHttpTest {
