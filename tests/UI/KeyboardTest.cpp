@@ -95,17 +95,33 @@ TEST_F(KeyboardTest, TabGoesThroughTheReadyScreenTopToBottomAndRoundAgain)
     EXPECT_FALSE(model.running());
 }
 
+namespace {
+
+// A field above a secondary and a primary button, shown and active.
+struct ButtonRow {
+    QWidget window;
+    QLineEdit* field = new QLineEdit;
+    SecondaryButton* secondary = new SecondaryButton(QStringLiteral("Keep"));
+    PrimaryButton* primary = new PrimaryButton(QStringLiteral("Sign in"));
+
+    ButtonRow()
+    {
+        auto* layout = new QVBoxLayout(&window);
+        layout->addWidget(field);
+        layout->addWidget(secondary);
+        layout->addWidget(primary);
+        showActive(window);
+    }
+};
+
+} // namespace
+
 TEST_F(KeyboardTest, SpaceReturnAndEnterPressTheFocusedButtonAndADisabledOneIgnoresThem)
 {
-    QWidget window;
-    auto* layout = new QVBoxLayout(&window);
-    auto* field = new QLineEdit;
-    auto* secondary = new SecondaryButton(QStringLiteral("Keep"));
-    auto* primary = new PrimaryButton(QStringLiteral("Sign in"));
-    layout->addWidget(field);
-    layout->addWidget(secondary);
-    layout->addWidget(primary);
-    showActive(window);
+    ButtonRow row;
+    QLineEdit* field = row.field;
+    SecondaryButton* secondary = row.secondary;
+    PrimaryButton* primary = row.primary;
     QSignalSpy secondaryClicks(secondary, &QAbstractButton::clicked);
     QSignalSpy primaryClicks(primary, &QAbstractButton::clicked);
 
@@ -140,15 +156,10 @@ TEST_F(KeyboardTest, SpaceReturnAndEnterPressTheFocusedButtonAndADisabledOneIgno
 
 TEST_F(KeyboardTest, TheFocusRingShowsInTheThemesColourOnlyWhileTheButtonHasTheKeyboard)
 {
-    QWidget window;
-    auto* layout = new QVBoxLayout(&window);
-    auto* field = new QLineEdit;
-    auto* secondary = new SecondaryButton(QStringLiteral("Keep"));
-    auto* primary = new PrimaryButton(QStringLiteral("Sign in"));
-    layout->addWidget(field);
-    layout->addWidget(secondary);
-    layout->addWidget(primary);
-    showActive(window);
+    ButtonRow row;
+    QLineEdit* field = row.field;
+    SecondaryButton* secondary = row.secondary;
+    PrimaryButton* primary = row.primary;
     field->setFocus();
     const Palette& palette = Environment::palette(secondary);
 
