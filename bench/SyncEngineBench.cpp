@@ -72,7 +72,7 @@ void drain(benchmark::State& bench, SyncEngine& engine, test::FakeSyncHost& host
 
 // The fake service on loopback and the production REST client signed in to it.
 struct Loopback {
-    test::FakeService service{test::FakeState::demo()};
+    test::FakeService service { test::FakeState::demo() };
     std::shared_ptr<NetworkTransport> transport = std::make_shared<NetworkTransport>();
     std::unique_ptr<AuthSession> auth;
     std::unique_ptr<APIClient> api;
@@ -81,14 +81,14 @@ struct Loopback {
     {
         service.start();
         const QString token = QStringLiteral("bench-token");
-        const QStringList scopes = {QStringLiteral("quillmoor:read"), QStringLiteral("quillmoor:write")};
+        const QStringList scopes = { QStringLiteral("quillmoor:read"), QStringLiteral("quillmoor:write") };
         service.grantToken(token, scopes);
-        const Credentials credentials{
-            token, std::nullopt, QDateTime::currentDateTimeUtc().addDays(1), scopes, QStringLiteral("bench")};
+        const Credentials credentials { token, std::nullopt, QDateTime::currentDateTimeUtc().addDays(1), scopes,
+            QStringLiteral("bench") };
         OAuthConfig config;
         config.issuer = service.baseUrl();
         auth = std::make_unique<AuthSession>(
-            std::make_shared<InMemoryTokenStore>(credentials), OAuthClient{config, transport}, systemClock());
+            std::make_shared<InMemoryTokenStore>(credentials), OAuthClient { config, transport }, systemClock());
         api = std::make_unique<APIClient>(service.baseUrl(), auth.get(), transport);
     }
 
@@ -103,7 +103,7 @@ struct Loopback {
 void BM_CreateRoundTrip(benchmark::State& bench)
 {
     Loopback loopback;
-    const NewTimeEntryBody body{401, 301, QStringLiteral("2025-11-19"), QStringLiteral("Offline work"), 0.25};
+    const NewTimeEntryBody body { 401, 301, QStringLiteral("2025-11-19"), QStringLiteral("Offline work"), 0.25 };
     for (auto _ : bench) {
         if (!test::await(loopback.api->createTimeEntry(body)).succeeded()) {
             bench.SkipWithError("the create failed");
@@ -114,8 +114,7 @@ void BM_CreateRoundTrip(benchmark::State& bench)
     loopback.reset();
 }
 
-template <typename Host>
-void BM_DrainCreatesOverLoopback(benchmark::State& bench)
+template <typename Host> void BM_DrainCreatesOverLoopback(benchmark::State& bench)
 {
     Loopback loopback;
     QtScheduler scheduler;
@@ -126,8 +125,7 @@ void BM_DrainCreatesOverLoopback(benchmark::State& bench)
 }
 
 // The engine's own work: the server answers at once, in memory.
-template <typename Host>
-void BM_DrainCreatesInMemory(benchmark::State& bench)
+template <typename Host> void BM_DrainCreatesInMemory(benchmark::State& bench)
 {
     test::FakeTimeEntriesAPI api(systemClock());
     QtScheduler scheduler;

@@ -3,8 +3,8 @@
 // reading of the query. Besides crashes and sanitizer reports it stops when a redirect accepted on
 // one side would be refused on the other, or would read differently there: the sign-in would then
 // be lost between the two processes.
-#include "Net/AuthorizationCallback.h"
 #include "Desktop/CallbackRelay.h"
+#include "Net/AuthorizationCallback.h"
 
 #include <QString>
 

@@ -21,8 +21,7 @@ using namespace quillmoor;
 
 namespace {
 
-template <typename Record>
-std::optional<Record> tryDecode(const QByteArray& body)
+template <typename Record> std::optional<Record> tryDecode(const QByteArray& body)
 {
     try {
         return JSON::decode<Record>(body);
@@ -68,7 +67,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // The first bytes pick a status and a retry-after value; the rest is the error body.
     const qint64 status = size >= 2 ? 100 + (data[0] << 8 | data[1]) % 500 : 500;
     const QString retryAfter = QString::fromUtf8(body.left(16));
-    const APIError error = APIError::from({status, {{QStringLiteral("retry-after"), retryAfter}}, body});
+    const APIError error = APIError::from({ status, { { QStringLiteral("retry-after"), retryAfter } }, body });
     if (error.status() != status || (error.retryAfter() && !std::isfinite(*error.retryAfter())))
         std::abort();
 

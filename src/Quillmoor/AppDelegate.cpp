@@ -24,7 +24,8 @@ AppDelegate::Services AppDelegate::Services::live()
     Services services;
     services.dependencies = [] { return LiveDependencies::make(); };
     services.notifier = [](const AppDependencies& dependencies) -> std::shared_ptr<ForgottenTimerNotifying> {
-        return std::make_shared<ForgottenTimerNotifier>(dependencies.clock, *dependencies.scheduler, dependencies.sleepEvents);
+        return std::make_shared<ForgottenTimerNotifier>(
+            dependencies.clock, *dependencies.scheduler, dependencies.sleepEvents);
     };
     services.hotKey = [](std::function<void()> onPress) -> std::unique_ptr<GlobalHotKey> {
         return LiveDependencies::hotKey(std::move(onPress));

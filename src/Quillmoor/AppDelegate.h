@@ -45,8 +45,8 @@ public:
     };
 
     // The size of the quick-add panel's and the away-time panel's content.
-    static constexpr QSize quickAddSize{568, 260};
-    static constexpr QSize idleSize{360, 200};
+    static constexpr QSize quickAddSize { 568, 260 };
+    static constexpr QSize idleSize { 360, 200 };
     // The status menu opens this far below the tray icon.
     static constexpr int menuGap = 4;
 

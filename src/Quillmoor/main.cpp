@@ -86,7 +86,8 @@ int main(int argc, char** argv)
     QObject::connect(&app, &QCoreApplication::aboutToQuit, &delegate, &AppDelegate::applicationWillTerminate);
     delegate.applicationDidFinishLaunching();
     if (!QSystemTrayIcon::isSystemTrayAvailable())
-        std::fprintf(stderr, "Quillmoor: the desktop shows no tray icons yet; start quillmoor again to open its window.\n");
+        std::fprintf(
+            stderr, "Quillmoor: the desktop shows no tray icons yet; start quillmoor again to open its window.\n");
 
     // The desktop started us for a redirect (or quick add) while nothing ran: handled after launch.
     if (request != AppDelegate::showURL())
@@ -96,7 +97,8 @@ int main(int argc, char** argv)
     const QString executable = QCoreApplication::applicationFilePath();
     QThread* registration = QThread::create([executable] {
         if (!URLSchemeHandler::install(executable))
-            std::fprintf(stderr, "Quillmoor: could not register the handler of quillmoor: links; sign-in cannot return to the app.\n");
+            std::fprintf(stderr,
+                "Quillmoor: could not register the handler of quillmoor: links; sign-in cannot return to the app.\n");
     });
     registration->start();
 

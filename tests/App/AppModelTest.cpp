@@ -15,17 +15,18 @@ protected:
     PersistedState savedState() const
     {
         PersistedState state;
-        state.profile = Profile{7, QStringLiteral("Jane"), QStringLiteral("Doe"), QStringLiteral("jane@example.com"), std::nullopt};
-        state.account = AccountInfo{QStringLiteral("Acme"), QStringLiteral("Sunday"), false};
-        state.catalog.projects = {CatalogProject{10, QStringLiteral("Project 10"), std::nullopt, 1, QStringLiteral("Client 1"),
-            {CatalogTask{100, QStringLiteral("Task 100"), true}}}};
+        state.profile = Profile { 7, QStringLiteral("Jane"), QStringLiteral("Doe"), QStringLiteral("jane@example.com"),
+            std::nullopt };
+        state.account = AccountInfo { QStringLiteral("Acme"), QStringLiteral("Sunday"), false };
+        state.catalog.projects = { CatalogProject { 10, QStringLiteral("Project 10"), std::nullopt, 1,
+            QStringLiteral("Client 1"), { CatalogTask { 100, QStringLiteral("Task 100"), true } } } };
         state.entries = {
             entry(QStringLiteral("run"), -1, QStringLiteral("2025-11-19"), 10, 100, now(), 0, now().addSecs(-59)),
             entry(QStringLiteral("e5"), 5, QStringLiteral("2025-11-18"), 10, 100, now().addDays(-1)),
         };
         state.queue = {
-            Op{QStringLiteral("op-1"), -1, OpAction::create(QStringLiteral("run"), true), 0, now(), now(), true},
-            Op{QStringLiteral("op-2"), 5, OpAction::remove(), 2, now(), now(), false},
+            Op { QStringLiteral("op-1"), -1, OpAction::create(QStringLiteral("run"), true), 0, now(), now(), true },
+            Op { QStringLiteral("op-2"), 5, OpAction::remove(), 2, now(), now(), false },
         };
         state.savedAt = now().addSecs(-3600);
         return state;
@@ -66,9 +67,11 @@ TEST_F(AppModelStart, WithCredentialsEntersReadyWithTheGrantedScope)
         QStringList scope;
         bool canWrite;
     } cases[] = {
-        {{QStringLiteral("quillmoor:read"), QStringLiteral("quillmoor:write"), QStringLiteral("offline_access")}, true},
-        {{QStringLiteral("quillmoor:read"), QStringLiteral("offline_access")}, false},
-        {{QStringLiteral("quillmoor:read"), QStringLiteral("Quillmoor:Write"), QStringLiteral("quillmoor:writer")}, false},
+        { { QStringLiteral("quillmoor:read"), QStringLiteral("quillmoor:write"), QStringLiteral("offline_access") },
+            true },
+        { { QStringLiteral("quillmoor:read"), QStringLiteral("offline_access") }, false },
+        { { QStringLiteral("quillmoor:read"), QStringLiteral("Quillmoor:Write"), QStringLiteral("quillmoor:writer") },
+            false },
     };
     for (const auto& c : cases) {
         m_model.reset();
@@ -78,7 +81,8 @@ TEST_F(AppModelStart, WithCredentialsEntersReadyWithTheGrantedScope)
         AppModel& model = makeModel(false);
         QSignalSpy canWriteChanges(&model, &AppModel::canWriteChanged);
         bool stateInstalledFirst = false;
-        QObject::connect(&model, &AppModel::phaseChanged, &model, [&] { stateInstalledFirst = model.entries() == saved.entries; });
+        QObject::connect(
+            &model, &AppModel::phaseChanged, &model, [&] { stateInstalledFirst = model.entries() == saved.entries; });
 
         launch();
 
@@ -213,11 +217,11 @@ TEST_F(AppModelStart, NetworkReportsActOnlyInTheReadyPhase)
 {
     // One delete that failed twice and waits a minute for its next try.
     PersistedState state;
-    state.entries = {entry(QStringLiteral("e5"), 5, QStringLiteral("2025-11-18"), 10, 100, now().addDays(-1))};
+    state.entries = { entry(QStringLiteral("e5"), 5, QStringLiteral("2025-11-18"), 10, 100, now().addDays(-1)) };
     const QDateTime retryAt = now().addSecs(60);
-    state.queue = {Op{QStringLiteral("op-1"), 5, OpAction::remove(), 2, retryAt, now(), false}};
+    state.queue = { Op { QStringLiteral("op-1"), 5, OpAction::remove(), 2, retryAt, now(), false } };
 
-    for (const bool signedIn : {false, true}) {
+    for (const bool signedIn : { false, true }) {
         m_model.reset();
         saveState(state);
         m_services.tokens = std::make_shared<InMemoryTokenStore>();
@@ -239,7 +243,9 @@ TEST_F(AppModelStart, NetworkReportsActOnlyInTheReadyPhase)
             EXPECT_EQ(m_services.state->stored()->queue.first().notBefore, now());
             // The delete, beside the launch's refresh that still waits for the user and company.
             const QList<HTTPRequest> held = m_services.transport->heldRequests();
-            EXPECT_EQ(std::count_if(held.cbegin(), held.cend(), [](const HTTPRequest& r) { return r.method == "DELETE"; }), 1);
+            EXPECT_EQ(
+                std::count_if(held.cbegin(), held.cend(), [](const HTTPRequest& r) { return r.method == "DELETE"; }),
+                1);
         }
 
         // Gone: offline at once, even with the delete on its way.

@@ -15,13 +15,16 @@ protected:
             = entry(QStringLiteral("RUN"), 12, today, 10, 100, segmentStart, logged, segmentStart.addSecs(-logged));
         runs.segmentStart = segmentStart;
         runs.notes = QStringLiteral("sketches");
-        AppModel& model = ready({runs}, canWrite);
+        AppModel& model = ready({ runs }, canWrite);
         model.onIdlePrompt = [this](bool show) { m_panel.append(show); };
         return model;
     }
 
     // What the idle monitor reports.
-    void away(const QDateTime& start, const QDateTime& end) { m_model->idleMonitor().onAway(AwayPeriod{start, end}); }
+    void away(const QDateTime& start, const QDateTime& end)
+    {
+        m_model->idleMonitor().onAway(AwayPeriod { start, end });
+    }
 
     QList<bool> m_panel; // every call of onIdlePrompt
 };
@@ -35,12 +38,12 @@ TEST_F(AwayTime, AnAbsenceAsksOnlyWhenItCostsTheRunningTimerTenMinutes)
         QDateTime start, end;
         bool asks;
     } cases[] = {
-        {"600 s after the start", at(10, 5), at(10, 15), true},
-        {"599 s", at(10, 5), at(10, 15).addSecs(-1), false},
+        { "600 s after the start", at(10, 5), at(10, 15), true },
+        { "599 s", at(10, 5), at(10, 15).addSecs(-1), false },
         // Counted from the run's start only: 09:50 to 10:20 costs 20 minutes.
-        {"begun before the start", at(9, 50), at(10, 20), true},
-        {"only 5 minutes after the start", at(9, 30), at(10, 5), false},
-        {"ended before the start", at(9, 0), at(9, 55), false},
+        { "begun before the start", at(9, 50), at(10, 20), true },
+        { "only 5 minutes after the start", at(9, 30), at(10, 5), false },
+        { "ended before the start", at(9, 0), at(9, 55), false },
     };
     for (const auto& c : cases) {
         m_model.reset();
@@ -56,7 +59,7 @@ TEST_F(AwayTime, AnAbsenceAsksOnlyWhenItCostsTheRunningTimerTenMinutes)
         if (c.asks) {
             EXPECT_EQ(m_panel, QList<bool> { true }) << c.name;
             EXPECT_EQ(model.pendingIdle()->entryKey, u"RUN") << c.name;
-            EXPECT_EQ(model.pendingIdle()->away, (AwayPeriod{c.start, c.end})) << c.name;
+            EXPECT_EQ(model.pendingIdle()->away, (AwayPeriod { c.start, c.end })) << c.name;
         }
         m_services.clock.set(at(10));
     }
@@ -64,17 +67,17 @@ TEST_F(AwayTime, AnAbsenceAsksOnlyWhenItCostsTheRunningTimerTenMinutes)
 
 TEST_F(AwayTime, NoQuestionWithoutARunningTimerWriteAccessOrSignIn)
 {
-    for (const char* situation : {"nothing runs", "read only", "signed out"}) {
+    for (const char* situation : { "nothing runs", "read only", "signed out" }) {
         m_model.reset();
         m_panel.clear();
         const std::string_view name(situation);
         if (name == "nothing runs") {
-            ready({entry(QStringLiteral("e1"), 1, today, 10, 100, now())});
+            ready({ entry(QStringLiteral("e1"), 1, today, 10, 100, now()) });
         } else if (name == "read only") {
             readyRunning(at(9), 0, false);
         } else {
             PersistedState state;
-            state.entries = {entry(QStringLiteral("RUN"), 12, today, 10, 100, at(9), 0, at(9))};
+            state.entries = { entry(QStringLiteral("RUN"), 12, today, 10, 100, at(9), 0, at(9)) };
             saveState(state);
             m_services.tokens = std::make_shared<InMemoryTokenStore>();
             makeModel(false);
@@ -99,7 +102,7 @@ TEST_F(AwayTime, ALaterAbsenceReplacesTheQuestionOnlyWhenItAlsoCounts)
     EXPECT_EQ(model.pendingIdle()->away.start, at(9, 30));
     away(at(11), at(11, 20));
     EXPECT_EQ(model.pendingIdle()->away.start, at(11));
-    EXPECT_EQ(m_panel, (QList<bool>{true, true}));
+    EXPECT_EQ(m_panel, (QList<bool> { true, true }));
 }
 
 TEST_F(AwayTime, DropStopsTheEntryWhereTheAbsenceBeganAndGoesOnFromItsEnd)
@@ -113,7 +116,7 @@ TEST_F(AwayTime, DropStopsTheEntryWhereTheAbsenceBeganAndGoesOnFromItsEnd)
     model.resolveIdle(true);
 
     EXPECT_FALSE(model.pendingIdle());
-    EXPECT_EQ(m_panel, (QList<bool>{true, false}));
+    EXPECT_EQ(m_panel, (QList<bool> { true, false }));
     ASSERT_EQ(model.entries().size(), 2);
     const LocalEntry& next = model.entries()[0];
     const LocalEntry& old = model.entries()[1];
@@ -145,7 +148,7 @@ TEST_F(AwayTime, DropStopsTheEntryWhereTheAbsenceBeganAndGoesOnFromItsEnd)
     EXPECT_FALSE(model.banner()->isError);
 
     letSyncRun();
-    EXPECT_EQ(describedWrites(), QStringList{QStringLiteral("PATCH /v2/time_entries/12/stop")});
+    EXPECT_EQ(describedWrites(), QStringList { QStringLiteral("PATCH /v2/time_entries/12/stop") });
 }
 
 TEST_F(AwayTime, TheNewEntryOfADropAcrossMidnightBelongsToTheDayOfTheReturn)
@@ -172,14 +175,14 @@ TEST_F(AwayTime, KeepChangesNothingButTheQuestion)
     model.resolveIdle(false);
 
     EXPECT_FALSE(model.pendingIdle());
-    EXPECT_EQ(m_panel, (QList<bool>{true, false}));
+    EXPECT_EQ(m_panel, (QList<bool> { true, false }));
     EXPECT_EQ(model.entries(), entries);
     EXPECT_TRUE(model.outbox().isEmpty());
     EXPECT_EQ(m_services.state->saves().size(), saves);
     // With no question open, an answer does nothing.
     model.resolveIdle(true);
     EXPECT_EQ(model.entries(), entries);
-    EXPECT_EQ(m_panel, (QList<bool>{true, false}));
+    EXPECT_EQ(m_panel, (QList<bool> { true, false }));
 }
 
 TEST_F(AwayTime, StoppingTheTimerWithdrawsTheQuestion)
@@ -189,7 +192,7 @@ TEST_F(AwayTime, StoppingTheTimerWithdrawsTheQuestion)
     away(at(10), at(10, 30));
     model.stopTimer();
     EXPECT_FALSE(model.pendingIdle());
-    EXPECT_EQ(m_panel, (QList<bool>{true, false}));
+    EXPECT_EQ(m_panel, (QList<bool> { true, false }));
     // The stopped entry keeps the absence: nothing was dropped.
     EXPECT_EQ(model.entries()[0].seconds, 7200);
 }

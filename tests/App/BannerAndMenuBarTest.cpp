@@ -17,7 +17,8 @@ protected:
     AppModel& launchRunning(qint64 elapsed, qint64 logged = 0, bool systemIntegration = true)
     {
         PersistedState state;
-        state.entries = {entry(QStringLiteral("run"), 3, QStringLiteral("2025-11-19"), 10, 100, now(), logged, now().addSecs(-elapsed))};
+        state.entries = { entry(
+            QStringLiteral("run"), 3, QStringLiteral("2025-11-19"), 10, 100, now(), logged, now().addSecs(-elapsed)) };
         saveState(state);
         storeCredentials(m_services.credentials());
         AppModel& model = makeModel(systemIntegration);
@@ -55,7 +56,7 @@ TEST_F(Banners, ANewBannerReplacesTheOldOneAndOnlyItsOwnCountdownClearsIt)
 TEST_F(Banners, AnErrorStaysEightSecondsAConfirmationSix)
 {
     AppModel& model = makeModel(true);
-    for (const bool isError : {true, false}) {
+    for (const bool isError : { true, false }) {
         QSignalSpy changes(&model, &AppModel::bannerChanged);
         model.showBanner(QStringLiteral("Something"), isError);
         const auto shown = isError ? 8000ms : 6000ms;
@@ -136,7 +137,8 @@ TEST_F(MenuBar, WithoutSystemIntegrationTheTextIsSetButNeverTicks)
 TEST_F(MenuBar, OutsideTheReadyPhaseThereIsNoTextAndNoTick)
 {
     PersistedState state;
-    state.entries = {entry(QStringLiteral("run"), 3, QStringLiteral("2025-11-19"), 10, 100, now(), 0, now().addSecs(-600))};
+    state.entries
+        = { entry(QStringLiteral("run"), 3, QStringLiteral("2025-11-19"), 10, 100, now(), 0, now().addSecs(-600)) };
     saveState(state);
     AppModel& model = makeModel(true);
     launch();

@@ -33,7 +33,7 @@ LocalEntry logoEntry(const QString& key, qint64 id, const QString& day, const QD
 TEST_F(EntryActions, StartingATimerStopsTheRunningOneFirst)
 {
     AppModel& model
-        = ready({entry(QStringLiteral("e5"), 5, today, 20, 200, now().addSecs(-3600), 600, now().addSecs(-1200))});
+        = ready({ entry(QStringLiteral("e5"), 5, today, 20, 200, now().addSecs(-3600), 600, now().addSecs(-1200)) });
     m_services.clock.advance(30s);
 
     model.startTimer(acmeLogo(), QStringLiteral(" \n\tlogo  sketches\u2003\n"));
@@ -80,7 +80,7 @@ TEST_F(EntryActions, AProjectMissingFromTheCatalogGetsNoClientId)
 {
     AppModel& model = ready();
     model.startTimer(
-        PairOption{77, 7, QStringLiteral("Old project"), QStringLiteral("Old client"), QStringLiteral("Task")}, {});
+        PairOption { 77, 7, QStringLiteral("Old project"), QStringLiteral("Old client"), QStringLiteral("Task") }, {});
     ASSERT_EQ(model.entries().size(), 1);
     EXPECT_EQ(model.entries()[0].clientId, 0);
     EXPECT_EQ(model.entries()[0].clientName, u"Old client");
@@ -90,18 +90,19 @@ TEST_F(EntryActions, ATemporaryIdLiesBelowEveryIdInUse)
 {
     // An operation that waits (backing off) keeps its id taken although no entry has it.
     const auto waiting = [&](qint64 entryId) {
-        return Op{QStringLiteral("op%1").arg(entryId), entryId, OpAction::stop(), 1, now().addSecs(3600), now(), false};
+        return Op { QStringLiteral("op%1").arg(entryId), entryId, OpAction::stop(), 1, now().addSecs(3600), now(),
+            false };
     };
     const struct {
         QList<qint64> entryIds;
         QList<qint64> queuedIds;
         qint64 expected;
     } cases[] = {
-        {{}, {}, -1},
-        {{7, 12}, {}, -1},
-        {{-1, -3, 9}, {}, -4},
-        {{-1}, {-5}, -6},
-        {{}, {-2, 4}, -3},
+        { {}, {}, -1 },
+        { { 7, 12 }, {}, -1 },
+        { { -1, -3, 9 }, {}, -4 },
+        { { -1 }, { -5 }, -6 },
+        { {}, { -2, 4 }, -3 },
     };
     for (const auto& c : cases) {
         m_model.reset();
@@ -121,23 +122,23 @@ TEST_F(EntryActions, ATemporaryIdLiesBelowEveryIdInUse)
 
 TEST_F(EntryActions, StopTimerStopsTheFirstRunningEntryWithItsWholeTime)
 {
-    AppModel& model = ready({logoEntry(QStringLiteral("run"), 8, today, now(), 1800, now().addSecs(-1800 - 95))});
+    AppModel& model = ready({ logoEntry(QStringLiteral("run"), 8, today, now(), 1800, now().addSecs(-1800 - 95)) });
     model.stopTimer();
     ASSERT_EQ(model.entries().size(), 1);
     EXPECT_EQ(model.entries()[0].seconds, 1895);
     EXPECT_FALSE(model.entries()[0].runningSince);
     EXPECT_FALSE(model.entries()[0].segmentStart);
-    EXPECT_EQ(entryIds(model.outbox()), QList<qint64>{8});
-    EXPECT_EQ(actions(model.outbox()), QList<OpAction>{OpAction::stop()});
+    EXPECT_EQ(entryIds(model.outbox()), QList<qint64> { 8 });
+    EXPECT_EQ(actions(model.outbox()), QList<OpAction> { OpAction::stop() });
     EXPECT_FALSE(model.menuBarText());
     EXPECT_TRUE(savedAsShown());
 }
 
 TEST_F(EntryActions, StopWithNothingRunningDoesNothingEvenWithoutWriteAccess)
 {
-    for (const bool canWrite : {true, false}) {
+    for (const bool canWrite : { true, false }) {
         m_model.reset();
-        AppModel& model = ready({logoEntry(QStringLiteral("e1"), 1, today, now())}, canWrite);
+        AppModel& model = ready({ logoEntry(QStringLiteral("e1"), 1, today, now()) }, canWrite);
         endTurn();
         const qsizetype saves = m_services.state->saves().size();
         model.stopTimer();
@@ -165,17 +166,17 @@ TEST_F(EntryActions, RestartRunsTodaysEntryInPlaceAndAnyOtherAsANewEntry)
         LocalEntry entry;
         bool inPlace;
     } cases[] = {
-        {"today's", logoEntry(QStringLiteral("e3"), 3, today, now().addSecs(-7200)), true},
-        {"yesterday's", logoEntry(QStringLiteral("e3"), 3, yesterday, now().addDays(-1)), false},
-        {"locked", locked(), false},
-        {"refused", withError(), false},
+        { "today's", logoEntry(QStringLiteral("e3"), 3, today, now().addSecs(-7200)), true },
+        { "yesterday's", logoEntry(QStringLiteral("e3"), 3, yesterday, now().addDays(-1)), false },
+        { "locked", locked(), false },
+        { "refused", withError(), false },
     };
     for (const auto& c : cases) {
         m_model.reset();
         // Another timer runs: either way it stops first.
         const LocalEntry other
             = entry(QStringLiteral("e9"), 9, today, 20, 200, now().addSecs(-600), 0, now().addSecs(-600));
-        AppModel& model = ready({other, c.entry});
+        AppModel& model = ready({ other, c.entry });
 
         model.restart(c.entry);
 
@@ -216,13 +217,13 @@ TEST_F(EntryActions, RestartRunsTodaysEntryInPlaceAndAnyOtherAsANewEntry)
 TEST_F(EntryActions, RestartOfARunningEntryDoesNothingWhateverTheRowShows)
 {
     const LocalEntry runs = logoEntry(QStringLiteral("e3"), 3, today, now().addSecs(-7200), 1800, now().addSecs(-2400));
-    AppModel& model = ready({runs});
+    AppModel& model = ready({ runs });
     LocalEntry staleRow = runs;
     staleRow.runningSince.reset();
     staleRow.segmentStart.reset();
-    for (const LocalEntry& row : {runs, staleRow}) {
+    for (const LocalEntry& row : { runs, staleRow }) {
         model.restart(row);
-        EXPECT_EQ(model.entries(), QList<LocalEntry>{runs});
+        EXPECT_EQ(model.entries(), QList<LocalEntry> { runs });
         EXPECT_TRUE(model.outbox().isEmpty());
     }
 }
@@ -236,10 +237,10 @@ TEST_F(EntryActions, WithoutTheWriteScopeTimersAreRefusedWithTheReadOnlyBanner)
         QList<LocalEntry> entries;
         std::function<void(AppModel&)> act;
     } cases[] = {
-        {"start", {runs}, [](AppModel& m) { m.startTimer(acmeLogo(), {}); }},
-        {"stop", {runs}, [](AppModel& m) { m.stopTimer(); }},
-        {"restart", {stopped}, [&](AppModel& m) { m.restart(stopped); }},
-        {"picker", {runs}, [](AppModel& m) { m.startFromPicker(acmeLogo()); }},
+        { "start", { runs }, [](AppModel& m) { m.startTimer(acmeLogo(), {}); } },
+        { "stop", { runs }, [](AppModel& m) { m.stopTimer(); } },
+        { "restart", { stopped }, [&](AppModel& m) { m.restart(stopped); } },
+        { "picker", { runs }, [](AppModel& m) { m.startFromPicker(acmeLogo()); } },
     };
     for (const auto& c : cases) {
         m_model.reset();
@@ -288,19 +289,19 @@ TEST_F(EntryActions, DiscardingAServerEntryQueuesItsDeleteInPlaceOfItsChanges)
 {
     const LocalEntry saved = logoEntry(QStringLiteral("e5"), 5, today, now());
     // A change still waiting for the server (backing off), which the delete replaces.
-    const Op update{
-        QStringLiteral("op-u"), 5, OpAction::update({EntryField::Notes}), 1, now().addSecs(600), now(), false};
-    AppModel& model = ready({saved, logoEntry(QStringLiteral("e6"), 6, today, now())}, true, {update});
+    const Op update { QStringLiteral("op-u"), 5, OpAction::update({ EntryField::Notes }), 1, now().addSecs(600), now(),
+        false };
+    AppModel& model = ready({ saved, logoEntry(QStringLiteral("e6"), 6, today, now()) }, true, { update });
 
     model.discard(saved);
 
     ASSERT_EQ(model.entries().size(), 1);
     EXPECT_EQ(model.entries()[0].key, u"e6");
-    EXPECT_EQ(entryIds(model.outbox()), QList<qint64>{5});
-    EXPECT_EQ(actions(model.outbox()), QList<OpAction>{OpAction::remove()});
+    EXPECT_EQ(entryIds(model.outbox()), QList<qint64> { 5 });
+    EXPECT_EQ(actions(model.outbox()), QList<OpAction> { OpAction::remove() });
     EXPECT_TRUE(savedAsShown());
     letSyncRun();
-    EXPECT_EQ(describedWrites(), QStringList{QStringLiteral("DELETE /v2/time_entries/5")});
+    EXPECT_EQ(describedWrites(), QStringList { QStringLiteral("DELETE /v2/time_entries/5") });
 }
 
 TEST_F(EntryActions, DiscardingAnEntryTheServerNeverSawDropsItsOperationsAndSendsNothing)
@@ -310,7 +311,7 @@ TEST_F(EntryActions, DiscardingAnEntryTheServerNeverSawDropsItsOperationsAndSend
     const LocalEntry started = model.entries()[0];
     model.stopTimer();
     // Folded into one create of a stopped entry, still waiting to be sent.
-    ASSERT_EQ(actions(model.outbox()), QList<OpAction>{OpAction::create(started.key, false)});
+    ASSERT_EQ(actions(model.outbox()), QList<OpAction> { OpAction::create(started.key, false) });
 
     model.discard(started);
 
@@ -327,7 +328,7 @@ TEST_F(EntryActions, DiscardingWhileTheCreateIsOnItsWayDeletesWhatTheServerMade)
     model.startTimer(acmeLogo(), {});
     const LocalEntry started = model.entries()[0];
     letSyncRun();
-    ASSERT_EQ(describedWrites(), QStringList{QStringLiteral("POST /v2/time_entries")});
+    ASSERT_EQ(describedWrites(), QStringList { QStringLiteral("POST /v2/time_entries") });
     ASSERT_TRUE(model.outbox()[0].inflight);
     const Op sending = model.outbox()[0];
 
@@ -346,7 +347,7 @@ TEST_F(EntryActions, DiscardingWhileTheCreateIsOnItsWayDeletesWhatTheServerMade)
 
     createThenDelete(started, 501);
     EXPECT_EQ(describedWrites(),
-        (QStringList{QStringLiteral("POST /v2/time_entries"), QStringLiteral("DELETE /v2/time_entries/501")}));
+        (QStringList { QStringLiteral("POST /v2/time_entries"), QStringLiteral("DELETE /v2/time_entries/501") }));
     EXPECT_TRUE(model.entries().isEmpty());
     EXPECT_TRUE(savedAsShown());
 }
@@ -355,31 +356,31 @@ TEST_F(EntryActions, DiscardUsesTheListsIdWhenTheRowIsOlder)
 {
     // The row was drawn while the entry still had its temporary id; the server has since created it.
     LocalEntry current = logoEntry(QStringLiteral("LOCAL-KEY"), 42, today, now());
-    AppModel& model = ready({current});
+    AppModel& model = ready({ current });
     LocalEntry row = current;
     row.id = -1;
 
     model.discard(row);
 
     EXPECT_TRUE(model.entries().isEmpty());
-    EXPECT_EQ(entryIds(model.outbox()), QList<qint64>{42});
-    EXPECT_EQ(actions(model.outbox()), QList<OpAction>{OpAction::remove()});
+    EXPECT_EQ(entryIds(model.outbox()), QList<qint64> { 42 });
+    EXPECT_EQ(actions(model.outbox()), QList<OpAction> { OpAction::remove() });
 }
 
 TEST_F(EntryActions, DiscardNeedsNoWriteScope)
 {
     const LocalEntry saved = logoEntry(QStringLiteral("e5"), 5, today, now());
-    AppModel& model = ready({saved}, false);
+    AppModel& model = ready({ saved }, false);
     model.discard(saved);
     EXPECT_TRUE(model.entries().isEmpty());
-    EXPECT_EQ(actions(model.outbox()), QList<OpAction>{OpAction::remove()});
+    EXPECT_EQ(actions(model.outbox()), QList<OpAction> { OpAction::remove() });
     EXPECT_FALSE(model.banner());
 }
 
 TEST_F(EntryActions, UndoDiscardsTheBannersEntryOnly)
 {
     const LocalEntry saved = logoEntry(QStringLiteral("e5"), 5, today, now());
-    AppModel& model = ready({saved}, false);
+    AppModel& model = ready({ saved }, false);
 
     // No undo key, or an entry already gone: nothing happens and the banner stays.
     model.showBanner(QStringLiteral("Timer stopped."), false);
@@ -396,7 +397,7 @@ TEST_F(EntryActions, UndoDiscardsTheBannersEntryOnly)
     EXPECT_FALSE(model.banner());
     EXPECT_EQ(banners.count(), 1);
     EXPECT_TRUE(model.entries().isEmpty());
-    EXPECT_EQ(entryIds(model.outbox()), QList<qint64>{5});
+    EXPECT_EQ(entryIds(model.outbox()), QList<qint64> { 5 });
 }
 
 // Every action changes the entries, queues and saves before it returns, and only then wakes the
@@ -412,21 +413,22 @@ TEST_F(EntryActions, EveryActionQueuesAndSavesAtOnceThenWakesTheEngine)
         std::function<void(AppModel&)> act;
         QStringList sent;
     } cases[] = {
-        {"start", {}, [](AppModel& m) { m.startTimer(acmeLogo(), {}); }, {QStringLiteral("POST /v2/time_entries")}},
-        {"picker", {}, [](AppModel& m) { m.startFromPicker(acmeLogo()); }, {QStringLiteral("POST /v2/time_entries")}},
-        {"stop", {runs}, [](AppModel& m) { m.stopTimer(); }, {QStringLiteral("PATCH /v2/time_entries/9/stop")}},
-        {"restart in place", {stoppedToday}, [&](AppModel& m) { m.restart(stoppedToday); },
-            {QStringLiteral("PATCH /v2/time_entries/3/restart")}},
-        {"restart as new", {stoppedYesterday}, [&](AppModel& m) { m.restart(stoppedYesterday); },
-            {QStringLiteral("POST /v2/time_entries")}},
-        {"discard", {stoppedToday}, [&](AppModel& m) { m.discard(stoppedToday); },
-            {QStringLiteral("DELETE /v2/time_entries/3")}},
-        {"undo", {stoppedToday},
+        { "start", {}, [](AppModel& m) { m.startTimer(acmeLogo(), {}); }, { QStringLiteral("POST /v2/time_entries") } },
+        { "picker", {}, [](AppModel& m) { m.startFromPicker(acmeLogo()); },
+            { QStringLiteral("POST /v2/time_entries") } },
+        { "stop", { runs }, [](AppModel& m) { m.stopTimer(); }, { QStringLiteral("PATCH /v2/time_entries/9/stop") } },
+        { "restart in place", { stoppedToday }, [&](AppModel& m) { m.restart(stoppedToday); },
+            { QStringLiteral("PATCH /v2/time_entries/3/restart") } },
+        { "restart as new", { stoppedYesterday }, [&](AppModel& m) { m.restart(stoppedYesterday); },
+            { QStringLiteral("POST /v2/time_entries") } },
+        { "discard", { stoppedToday }, [&](AppModel& m) { m.discard(stoppedToday); },
+            { QStringLiteral("DELETE /v2/time_entries/3") } },
+        { "undo", { stoppedToday },
             [&](AppModel& m) {
                 m.showBanner(QStringLiteral("Saved"), false, stoppedToday.key);
                 m.undo(*m.banner());
             },
-            {QStringLiteral("DELETE /v2/time_entries/3")}},
+            { QStringLiteral("DELETE /v2/time_entries/3") } },
     };
     for (const auto& c : cases) {
         m_model.reset();

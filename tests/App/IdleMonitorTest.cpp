@@ -25,13 +25,13 @@ protected:
     // The instant `seconds` after the test's start.
     QDateTime at(double seconds) const { return t0.addMSecs(qint64(seconds * 1000)); }
     // An away period as offsets from the test's start.
-    AwayPeriod period(double start, double end) const { return {at(start), at(end)}; }
+    AwayPeriod period(double start, double end) const { return { at(start), at(end) }; }
 
     test::TestClock clock;
-    test::ManualScheduler scheduler{clock};
+    test::ManualScheduler scheduler { clock };
     std::shared_ptr<test::FakeIdleTime> idle = std::make_shared<test::FakeIdleTime>();
     std::shared_ptr<test::FakeSleepEvents> sleep = std::make_shared<test::FakeSleepEvents>();
-    IdleMonitor monitor{clock.clock(), scheduler, idle, sleep};
+    IdleMonitor monitor { clock.clock(), scheduler, idle, sleep };
     const QDateTime t0;
     std::vector<AwayPeriod> reports;
 };
@@ -44,11 +44,26 @@ struct Step {
     double idle = 0;
 };
 
-Step poll(double at, double idle) { return {Step::Poll, at, idle}; }
-Step sleepAt(double at) { return {Step::Sleep, at}; }
-Step wakeAt(double at) { return {Step::Wake, at}; }
-Step stopAt(double at) { return {Step::Stop, at}; }
-Step startAt(double at) { return {Step::Start, at}; }
+Step poll(double at, double idle)
+{
+    return { Step::Poll, at, idle };
+}
+Step sleepAt(double at)
+{
+    return { Step::Sleep, at };
+}
+Step wakeAt(double at)
+{
+    return { Step::Wake, at };
+}
+Step stopAt(double at)
+{
+    return { Step::Stop, at };
+}
+Step startAt(double at)
+{
+    return { Step::Start, at };
+}
 
 } // namespace
 
@@ -60,23 +75,24 @@ TEST_F(IdleMonitorTest, ReportsAbsencesOfAtLeastTheThresholdFromTheLastInputToTh
         std::vector<std::pair<double, double>> expected; // start and end offsets of each report
     };
     const Scenario scenarios[] = {
-        {"idle, still idle, back: from the last input to the input that came back",
-            {poll(10, 0), poll(20, 700), poll(30, 710), poll(40, 5)}, {{20 - 700, 40 - 5}}},
-        {"an absence shorter than the threshold", {poll(10, 0), poll(20, 500), poll(30, 0)}, {}},
-        {"exactly the threshold starts an absence and is reported", {poll(610, 600), poll(620, 0)}, {{10, 620}}},
-        {"an absence that works out to 599.9 s is not reported", {poll(610, 600), poll(620, 10.1)}, {}},
-        {"two absences, each reported on its own",
-            {poll(700, 700), poll(710, 0), poll(2000, 650), poll(2010, 1)}, {{0, 710}, {1350, 2009}}},
-        {"a sleep during an idle absence starts at the absence and ends at the wake",
-            {poll(700, 700), sleepAt(705), wakeAt(4000), poll(4010, 2)}, {{0, 4000}}},
-        {"a sleep without idle time before it", {poll(10, 0), sleepAt(100), wakeAt(1000)}, {{100, 1000}}},
-        {"a sleep of five minutes", {sleepAt(100), wakeAt(400)}, {}},
-        {"a wake without a sleep before it", {poll(700, 700), wakeAt(800)}, {}},
-        {"stopping between the idle poll and the return forgets the absence",
-            {poll(700, 700), stopAt(705), startAt(706), poll(716, 0)}, {}},
-        {"stopping while asleep forgets the sleep", {sleepAt(100), stopAt(101), startAt(2000), wakeAt(2001)}, {}},
-        {"starting again while started keeps the absence",
-            {poll(700, 700), startAt(705), poll(800, 1)}, {{0, 799}}},
+        { "idle, still idle, back: from the last input to the input that came back",
+            { poll(10, 0), poll(20, 700), poll(30, 710), poll(40, 5) }, { { 20 - 700, 40 - 5 } } },
+        { "an absence shorter than the threshold", { poll(10, 0), poll(20, 500), poll(30, 0) }, {} },
+        { "exactly the threshold starts an absence and is reported", { poll(610, 600), poll(620, 0) },
+            { { 10, 620 } } },
+        { "an absence that works out to 599.9 s is not reported", { poll(610, 600), poll(620, 10.1) }, {} },
+        { "two absences, each reported on its own", { poll(700, 700), poll(710, 0), poll(2000, 650), poll(2010, 1) },
+            { { 0, 710 }, { 1350, 2009 } } },
+        { "a sleep during an idle absence starts at the absence and ends at the wake",
+            { poll(700, 700), sleepAt(705), wakeAt(4000), poll(4010, 2) }, { { 0, 4000 } } },
+        { "a sleep without idle time before it", { poll(10, 0), sleepAt(100), wakeAt(1000) }, { { 100, 1000 } } },
+        { "a sleep of five minutes", { sleepAt(100), wakeAt(400) }, {} },
+        { "a wake without a sleep before it", { poll(700, 700), wakeAt(800) }, {} },
+        { "stopping between the idle poll and the return forgets the absence",
+            { poll(700, 700), stopAt(705), startAt(706), poll(716, 0) }, {} },
+        { "stopping while asleep forgets the sleep", { sleepAt(100), stopAt(101), startAt(2000), wakeAt(2001) }, {} },
+        { "starting again while started keeps the absence", { poll(700, 700), startAt(705), poll(800, 1) },
+            { { 0, 799 } } },
     };
     for (const Scenario& scenario : scenarios) {
         SCOPED_TRACE(scenario.name);
@@ -128,7 +144,7 @@ TEST_F(IdleMonitorTest, AwayStartIsTheLastInputAndLaterIdlePollsKeepIt)
     idle->seconds = 5;
     scheduler.advance(10s);
     EXPECT_EQ(monitor.awayStart(), std::nullopt);
-    EXPECT_EQ(reports, std::vector<AwayPeriod>{period(20 - 700, 40 - 5)});
+    EXPECT_EQ(reports, std::vector<AwayPeriod> { period(20 - 700, 40 - 5) });
 }
 
 TEST_F(IdleMonitorTest, PollsEveryTenSecondsAndWatchesSleepOnlyWhileStarted)

@@ -197,9 +197,9 @@ INSTANTIATE_TEST_SUITE_P(Orders, InterleavingRegression, ::testing::ValuesIn(reg
 // the entry with its own key, so only the moment between is wrong.
 TEST(InterleavingRegressionOpen, DISABLED_OfflineEntryCreatedDuringARefreshNeverShowsUnderAnotherKey)
 {
-    const QStringList steps { "offline", "qstart 0", "release create drop", "wait 20", "online",
-        "release create serve", "release me answer", "release company answer", "release list answer",
-        "release running answer", "release create answer", "release assignments answer" };
+    const QStringList steps { "offline", "qstart 0", "release create drop", "wait 20", "online", "release create serve",
+        "release me answer", "release company answer", "release list answer", "release running answer",
+        "release create answer", "release assignments answer" };
     QString schedule;
     const QList<Violation> violations = playSteps(steps, schedule);
     EXPECT_TRUE(violations.isEmpty()) << "schedule:\n"

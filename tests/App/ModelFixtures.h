@@ -29,8 +29,8 @@ namespace quillmoor::test {
 
 // An entry of `day` for the project and task pair, created at `createdAt`; running when
 // `runningSince` is set.
-inline LocalEntry entry(const QString& key, qint64 id, const QString& day, qint64 projectId, qint64 taskId, const QDateTime& createdAt,
-    qint64 seconds = 1800, std::optional<QDateTime> runningSince = std::nullopt)
+inline LocalEntry entry(const QString& key, qint64 id, const QString& day, qint64 projectId, qint64 taskId,
+    const QDateTime& createdAt, qint64 seconds = 1800, std::optional<QDateTime> runningSince = std::nullopt)
 {
     LocalEntry e;
     e.key = key;
@@ -52,13 +52,13 @@ inline LocalEntry entry(const QString& key, qint64 id, const QString& day, qint6
 // A project of the catalog; its client's id is the project's id divided by ten, as `entry` has it.
 inline CatalogProject project(qint64 id, const QString& name, const QString& client, QList<CatalogTask> tasks)
 {
-    return CatalogProject{id, name, std::nullopt, id / 10, client, std::move(tasks)};
+    return CatalogProject { id, name, std::nullopt, id / 10, client, std::move(tasks) };
 }
 
 // An active task of the catalog.
 inline CatalogTask task(qint64 id, const QString& name)
 {
-    return CatalogTask{id, name, true};
+    return CatalogTask { id, name, true };
 }
 
 // A model on stand-in services; the saved state and the stored credentials are set before it is made.

@@ -62,7 +62,7 @@ TEST_F(QuickAddSubmission, ALogSentenceSavesAStoppedEntryWithUndo)
     EXPECT_EQ(saved.clientName, u"Acme");
     EXPECT_EQ(saved.createdAt, now());
     EXPECT_TRUE(saved.notes.isEmpty());
-    EXPECT_EQ(actions(model.outbox()), QList<OpAction>{OpAction::create(saved.key, false)});
+    EXPECT_EQ(actions(model.outbox()), QList<OpAction> { OpAction::create(saved.key, false) });
     EXPECT_TRUE(savedAsShown());
 
     EXPECT_TRUE(model.quickAddText().isEmpty());
@@ -93,14 +93,14 @@ TEST_F(QuickAddSubmission, UndoWhileTheCreateIsOnItsWayDeletesTheServersEntry)
     submit(QStringLiteral("90 min acme website"));
     const LocalEntry saved = model.entries()[0];
     letSyncRun();
-    ASSERT_EQ(describedWrites(), QStringList{QStringLiteral("POST /v2/time_entries")});
+    ASSERT_EQ(describedWrites(), QStringList { QStringLiteral("POST /v2/time_entries") });
 
     model.undo(*model.banner());
     EXPECT_TRUE(model.entries().isEmpty());
 
     createThenDelete(saved, 610);
     EXPECT_EQ(describedWrites(),
-        (QStringList{QStringLiteral("POST /v2/time_entries"), QStringLiteral("DELETE /v2/time_entries/610")}));
+        (QStringList { QStringLiteral("POST /v2/time_entries"), QStringLiteral("DELETE /v2/time_entries/610") }));
     EXPECT_TRUE(model.entries().isEmpty());
 }
 
@@ -118,11 +118,11 @@ TEST_F(QuickAddSubmission, UndoAfterTheServerCreatedTheEntryDeletesItThere)
     model.undo(saved);
 
     EXPECT_TRUE(model.entries().isEmpty());
-    EXPECT_EQ(entryIds(model.outbox()), QList<qint64>{620});
-    EXPECT_EQ(actions(model.outbox()), QList<OpAction>{OpAction::remove()});
+    EXPECT_EQ(entryIds(model.outbox()), QList<qint64> { 620 });
+    EXPECT_EQ(actions(model.outbox()), QList<OpAction> { OpAction::remove() });
     letSyncRun();
     EXPECT_EQ(describedWrites(),
-        (QStringList{QStringLiteral("POST /v2/time_entries"), QStringLiteral("DELETE /v2/time_entries/620")}));
+        (QStringList { QStringLiteral("POST /v2/time_entries"), QStringLiteral("DELETE /v2/time_entries/620") }));
 }
 
 TEST_F(QuickAddSubmission, AStartSentenceStartsATimerAndNamesTheTaskSoftly)
@@ -132,8 +132,8 @@ TEST_F(QuickAddSubmission, AStartSentenceStartsATimerAndNamesTheTaskSoftly)
         qint64 projectId;
         const char* banner;
     } cases[] = {
-        {"start acme logo call with Jo", 10, "Timer started on Logo, design review."},
-        {"start acme website", 20, "Timer started on Website, UX audit."},
+        { "start acme logo call with Jo", 10, "Timer started on Logo, design review." },
+        { "start acme website", 20, "Timer started on Website, UX audit." },
     };
     for (const auto& c : cases) {
         m_model.reset();
@@ -143,7 +143,7 @@ TEST_F(QuickAddSubmission, AStartSentenceStartsATimerAndNamesTheTaskSoftly)
         ASSERT_TRUE(model.running()) << c.text;
         EXPECT_EQ(model.running()->projectId, c.projectId) << c.text;
         EXPECT_EQ(model.running()->spentDate, today) << c.text;
-        EXPECT_EQ(actions(model.outbox()), QList<OpAction>{OpAction::create(model.running()->key, true)}) << c.text;
+        EXPECT_EQ(actions(model.outbox()), QList<OpAction> { OpAction::create(model.running()->key, true) }) << c.text;
         expectBanner(QString::fromUtf8(c.banner), false, c.text);
         EXPECT_FALSE(model.banner()->undoEntryKey) << c.text;
         EXPECT_TRUE(model.quickAddText().isEmpty()) << c.text;
@@ -154,11 +154,12 @@ TEST_F(QuickAddSubmission, AStartSentenceStartsATimerAndNamesTheTaskSoftly)
 
 TEST_F(QuickAddSubmission, AStopSentenceStopsTheTimer)
 {
-    AppModel& model = readyForQuickAdd({entry(QStringLiteral("e9"), 9, today, 20, 200, now(), 0, now().addSecs(-300))});
+    AppModel& model
+        = readyForQuickAdd({ entry(QStringLiteral("e9"), 9, today, 20, 200, now(), 0, now().addSecs(-300)) });
     EXPECT_TRUE(submit(QStringLiteral("stop")));
     EXPECT_FALSE(model.running());
     EXPECT_EQ(model.entries()[0].seconds, 300);
-    EXPECT_EQ(actions(model.outbox()), QList<OpAction>{OpAction::stop()});
+    EXPECT_EQ(actions(model.outbox()), QList<OpAction> { OpAction::stop() });
     expectBanner(QStringLiteral("Timer stopped."), false);
     EXPECT_TRUE(model.quickAddText().isEmpty());
     EXPECT_EQ(m_done, 1);
@@ -172,12 +173,12 @@ TEST_F(QuickAddSubmission, SentencesThatCannotBeActedOnKeepTheText)
         std::optional<QString> banner;
         bool isError;
     } cases[] = {
-        {"stop the timer", QStringLiteral("No timer is running."), false},
-        {"go to nowhere land", QStringLiteral("Quillmoor has no page called “nowhere land”."), true},
-        {"2h logo", QStringLiteral("Pick one of the projects in the chips."), true},
-        {"2h qqqqqq", QStringLiteral("Add a project name, like « 2h acme logo »."), true},
-        {"acme logo yesterday", QStringLiteral("How long? Add a duration, like 2h or 1:30."), true},
-        {"   ", std::nullopt, false},
+        { "stop the timer", QStringLiteral("No timer is running."), false },
+        { "go to nowhere land", QStringLiteral("Quillmoor has no page called “nowhere land”."), true },
+        { "2h logo", QStringLiteral("Pick one of the projects in the chips."), true },
+        { "2h qqqqqq", QStringLiteral("Add a project name, like « 2h acme logo »."), true },
+        { "acme logo yesterday", QStringLiteral("How long? Add a duration, like 2h or 1:30."), true },
+        { "   ", std::nullopt, false },
     };
     AppModel& model = readyForQuickAdd();
     for (const auto& c : cases) {
@@ -231,13 +232,14 @@ TEST_F(QuickAddSubmission, GoToOpensThePageUnderTheWebAppsRoot)
         const char* opened;
         const char* banner;
     } cases[] = {
-        {AppDependencies::defaultWebAppURL(), "go to invoices", "https://app.quillmoor.app/invoices",
-            "Opened Invoices in Quillmoor."},
-        {AppDependencies::defaultWebAppURL(), "open today", "https://app.quillmoor.app/", "Opened Today in Quillmoor."},
-        {QUrl(QStringLiteral("https://q.example/team-a/")), "show yesterday",
-            "https://q.example/team-a/time/day/2025-11-18", nullptr},
-        {QUrl(QStringLiteral("https://q.example/team-a")), "go to acme website", "https://q.example/team-a/projects/20",
-            "Opened Website in Quillmoor."},
+        { AppDependencies::defaultWebAppURL(), "go to invoices", "https://app.quillmoor.app/invoices",
+            "Opened Invoices in Quillmoor." },
+        { AppDependencies::defaultWebAppURL(), "open today", "https://app.quillmoor.app/",
+            "Opened Today in Quillmoor." },
+        { QUrl(QStringLiteral("https://q.example/team-a/")), "show yesterday",
+            "https://q.example/team-a/time/day/2025-11-18", nullptr },
+        { QUrl(QStringLiteral("https://q.example/team-a")), "go to acme website",
+            "https://q.example/team-a/projects/20", "Opened Website in Quillmoor." },
     };
     for (const auto& c : cases) {
         m_model.reset();
@@ -246,7 +248,7 @@ TEST_F(QuickAddSubmission, GoToOpensThePageUnderTheWebAppsRoot)
         PersistedState state;
         state.catalog = catalog();
         saveState(state);
-        storeCredentials(m_services.credentials({QStringLiteral("quillmoor:read")}));
+        storeCredentials(m_services.credentials({ QStringLiteral("quillmoor:read") }));
         AppDependencies dependencies = m_services.dependencies(false);
         dependencies.webAppURL = c.root;
         m_model = std::make_unique<AppModel>(dependencies, m_notifier);
@@ -255,7 +257,7 @@ TEST_F(QuickAddSubmission, GoToOpensThePageUnderTheWebAppsRoot)
 
         // Opening a page needs no write access.
         EXPECT_TRUE(submit(QString::fromUtf8(c.text))) << c.text;
-        EXPECT_EQ(*m_services.opened, QList<QUrl>{QUrl(QString::fromUtf8(c.opened))}) << c.text;
+        EXPECT_EQ(*m_services.opened, QList<QUrl> { QUrl(QString::fromUtf8(c.opened)) }) << c.text;
         if (c.banner)
             expectBanner(QString::fromUtf8(c.banner), false, c.text);
         EXPECT_TRUE(m_model->quickAddText().isEmpty()) << c.text;
@@ -269,20 +271,20 @@ TEST_F(QuickAddSubmission, WithoutTheWriteScopeChangesEndAtTheReadOnlyBanner)
         const char* text;
         bool result;
     } cases[] = {
-        {"2h acme logo", false},
-        {"start acme logo", false},
-        {"stop", false},
-        {"new client Foo", true},
+        { "2h acme logo", false },
+        { "start acme logo", false },
+        { "stop", false },
+        { "new client Foo", true },
     };
     for (const auto& c : cases) {
         m_model.reset();
         m_done = 0;
         const LocalEntry runs = entry(QStringLiteral("e9"), 9, today, 20, 200, now(), 0, now().addSecs(-300));
-        AppModel& model = readyForQuickAdd({runs}, false);
+        AppModel& model = readyForQuickAdd({ runs }, false);
         EXPECT_EQ(submit(QString::fromUtf8(c.text)), c.result) << c.text;
         expectBanner(readOnly, true, c.text);
         EXPECT_EQ(model.quickAddText(), QString::fromUtf8(c.text)) << c.text;
-        EXPECT_EQ(model.entries(), QList<LocalEntry>{runs}) << c.text;
+        EXPECT_EQ(model.entries(), QList<LocalEntry> { runs }) << c.text;
         EXPECT_TRUE(model.outbox().isEmpty()) << c.text;
         letSyncRun();
         EXPECT_TRUE(writes().isEmpty()) << c.text;
@@ -319,11 +321,11 @@ TEST_F(QuickAddSubmission, AFailedNewClientSaysWhyAndKeepsThePanelOpen)
         FakeTransport::Outcome outcome;
         QString banner;
     } cases[] = {
-        {"no network",
+        { "no network",
             std::make_exception_ptr(TransportError(QNetworkReply::HostNotFoundError, QStringLiteral("no host"))),
-            QStringLiteral("Adding a client needs the network.")},
-        {"refused", FakeTransport::json(422, R"({"message":"Name has already been taken"})"),
-            QStringLiteral("Name has already been taken")},
+            QStringLiteral("Adding a client needs the network.") },
+        { "refused", FakeTransport::json(422, R"({"message":"Name has already been taken"})"),
+            QStringLiteral("Name has already been taken") },
     };
     for (const auto& c : cases) {
         m_model.reset();

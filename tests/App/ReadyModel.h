@@ -21,19 +21,19 @@ protected:
     {
         Catalog c;
         c.projects = {
-            CatalogProject{10, QStringLiteral("Logo"), std::nullopt, 1, QStringLiteral("Acme"),
-                {CatalogTask{100, QStringLiteral("Design review"), true}}},
-            CatalogProject{20, QStringLiteral("Website"), std::nullopt, 1, QStringLiteral("Acme"),
-                {CatalogTask{200, QStringLiteral("UX audit"), true}}},
-            CatalogProject{40, QStringLiteral("Logo"), std::nullopt, 4, QStringLiteral("Beta"),
-                {CatalogTask{400, QStringLiteral("Design review"), true}}},
+            CatalogProject { 10, QStringLiteral("Logo"), std::nullopt, 1, QStringLiteral("Acme"),
+                { CatalogTask { 100, QStringLiteral("Design review"), true } } },
+            CatalogProject { 20, QStringLiteral("Website"), std::nullopt, 1, QStringLiteral("Acme"),
+                { CatalogTask { 200, QStringLiteral("UX audit"), true } } },
+            CatalogProject { 40, QStringLiteral("Logo"), std::nullopt, 4, QStringLiteral("Beta"),
+                { CatalogTask { 400, QStringLiteral("Design review"), true } } },
         };
         return c;
     }
 
     static PairOption acmeLogo()
     {
-        return PairOption{10, 100, QStringLiteral("Logo"), QStringLiteral("Acme"), QStringLiteral("Design review")};
+        return PairOption { 10, 100, QStringLiteral("Logo"), QStringLiteral("Acme"), QStringLiteral("Design review") };
     }
 
     AppModel& ready(QList<LocalEntry> entries = {}, bool canWrite = true, QList<Op> queue = {})
@@ -45,7 +45,7 @@ protected:
         saveState(state);
         storeCredentials(canWrite
                 ? m_services.credentials()
-                : m_services.credentials({QStringLiteral("quillmoor:read"), QStringLiteral("offline_access")}));
+                : m_services.credentials({ QStringLiteral("quillmoor:read"), QStringLiteral("offline_access") }));
         AppModel& model = makeModel(false);
         launch();
         letSyncRun();
@@ -115,9 +115,9 @@ protected:
         TimeEntryDTO dto;
         dto.id = serverId;
         dto.spentDate = entry.spentDate;
-        dto.project = {entry.projectId, entry.projectName};
-        dto.client = {entry.clientId, entry.clientName};
-        dto.task = {entry.taskId, entry.taskName};
+        dto.project = { entry.projectId, entry.projectName };
+        dto.client = { entry.clientId, entry.clientName };
+        dto.task = { entry.taskId, entry.taskName };
         dto.hours = double(entry.seconds) / 3600.0;
         dto.isRunning = entry.isRunning();
         dto.timerStartedAt = entry.segmentStart;

@@ -13,7 +13,8 @@ using Phase = AppModel::Phase;
 
 namespace {
 
-const Profile jane{7, QStringLiteral("Jane"), QStringLiteral("Doe"), QStringLiteral("jane@example.com"), QStringLiteral("Europe/Berlin")};
+const Profile jane { 7, QStringLiteral("Jane"), QStringLiteral("Doe"), QStringLiteral("jane@example.com"),
+    QStringLiteral("Europe/Berlin") };
 
 FakeTransport::Outcome noAnswer()
 {
@@ -44,7 +45,8 @@ protected:
     // Everything of the model's that a refresh writes, as the state file holds it.
     PersistedState snapshot() const
     {
-        return PersistedState{m_model->profile(), m_model->account(), m_model->catalog(), m_model->entries(), m_model->outbox(), now()};
+        return PersistedState { m_model->profile(), m_model->account(), m_model->catalog(), m_model->entries(),
+            m_model->outbox(), now() };
     }
 };
 
@@ -67,9 +69,9 @@ TEST_F(Refresh, BringsTheWindowInKeepingLocalChangesAndSavesIt)
     // 9 (already gone from the list here) and of the temporary entry's create.
     const QDateTime later = t0.addSecs(60);
     state.queue = {
-        Op{QStringLiteral("op-1"), 5, OpAction::update({EntryField::Notes}), 1, later, t0, false},
-        Op{QStringLiteral("op-2"), 9, OpAction::remove(), 1, later, t0, false},
-        Op{QStringLiteral("op-3"), -1, OpAction::create(QStringLiteral("TEMP"), false), 1, later, t0, false},
+        Op { QStringLiteral("op-1"), 5, OpAction::update({ EntryField::Notes }), 1, later, t0, false },
+        Op { QStringLiteral("op-2"), 9, OpAction::remove(), 1, later, t0, false },
+        Op { QStringLiteral("op-3"), -1, OpAction::create(QStringLiteral("TEMP"), false), 1, later, t0, false },
     };
     // The server: 5 with its old notes, 6 deleted elsewhere, 8 changed elsewhere, 9 not deleted
     // yet, 10 new, and 11 running since an old day.
@@ -78,16 +80,18 @@ TEST_F(Refresh, BringsTheWindowInKeepingLocalChangesAndSavesIt)
     TimeEntryDTO e11 = serverEntry(11, QStringLiteral("2025-10-30"), 10, 100, t0.addDays(-20), 0);
     e11.isRunning = true;
     e11.timerStartedAt = t0.addSecs(-60);
-    server.listed = {serverEntry(5, QStringLiteral("2025-11-18"), 10, 100, t0.addSecs(-500)), e8,
-        serverEntry(9, QStringLiteral("2025-11-15"), 10, 100, t0.addDays(-4)), serverEntry(10, QStringLiteral("2025-11-19"), 10, 100, t0)};
-    server.running = {e11};
+    server.listed = { serverEntry(5, QStringLiteral("2025-11-18"), 10, 100, t0.addSecs(-500)), e8,
+        serverEntry(9, QStringLiteral("2025-11-15"), 10, 100, t0.addDays(-4)),
+        serverEntry(10, QStringLiteral("2025-11-19"), 10, 100, t0) };
+    server.running = { e11 };
 
     AppModel& model = launchReady(state);
 
     EXPECT_EQ(model.profile(), jane);
-    EXPECT_EQ(model.account(), (AccountInfo{QStringLiteral("Acme"), QStringLiteral("Sunday"), true}));
-    EXPECT_EQ(keys(model.entries()), (QStringList{QStringLiteral("e10"), QStringLiteral("TEMP"), QStringLiteral("e5"),
-                                         QStringLiteral("e8"), QStringLiteral("e7"), QStringLiteral("e11")}));
+    EXPECT_EQ(model.account(), (AccountInfo { QStringLiteral("Acme"), QStringLiteral("Sunday"), true }));
+    EXPECT_EQ(keys(model.entries()),
+        (QStringList { QStringLiteral("e10"), QStringLiteral("TEMP"), QStringLiteral("e5"), QStringLiteral("e8"),
+            QStringLiteral("e7"), QStringLiteral("e11") }));
     EXPECT_EQ(model.entries()[2], edited);
     EXPECT_EQ(model.entries()[3].notes, u"Changed on the web");
     EXPECT_EQ(model.entries()[5].runningSince, t0.addSecs(-60));
@@ -104,10 +108,11 @@ TEST_F(Refresh, BringsTheWindowInKeepingLocalChangesAndSavesIt)
         const QUrlQuery query(request.url);
         asked.append(ScriptedServer::route(request) + u' ' + query.toString());
     }
-    EXPECT_EQ(asked, (QStringList{QStringLiteral("me "), QStringLiteral("company "),
-                         QStringLiteral("entries from=2025-11-05&page=1&per_page=2000&to=2025-11-20&user_id=7"),
-                         QStringLiteral("running is_running=true&page=1&per_page=2000&user_id=7"),
-                         QStringLiteral("assignments page=1&per_page=2000")}));
+    EXPECT_EQ(asked,
+        (QStringList { QStringLiteral("me "), QStringLiteral("company "),
+            QStringLiteral("entries from=2025-11-05&page=1&per_page=2000&to=2025-11-20&user_id=7"),
+            QStringLiteral("running is_running=true&page=1&per_page=2000&user_id=7"),
+            QStringLiteral("assignments page=1&per_page=2000") }));
 }
 
 TEST_F(Refresh, AsksForUserAndCompanyAtOnceAndRunsOneRefreshAtATime)
@@ -149,7 +154,7 @@ TEST_F(Refresh, AnUnforcedRefreshWaitsFifteenSecondsAfterTheLastSuccessOnly)
     server.company = R"({"name":"Acme"})";
     EXPECT_TRUE(refreshOnOpening(1s));
     EXPECT_EQ(model.syncStatus(), SyncStatus::Idle);
-    EXPECT_EQ(model.account(), (AccountInfo{QStringLiteral("Acme"), QStringLiteral("Monday"), false}));
+    EXPECT_EQ(model.account(), (AccountInfo { QStringLiteral("Acme"), QStringLiteral("Monday"), false }));
     EXPECT_FALSE(refreshOnOpening(14s));
     // The clock set back: still too soon.
     EXPECT_FALSE(refreshOnOpening(-60s));
@@ -164,20 +169,22 @@ TEST_F(Refresh, ReactsToEachFailureByItsKind)
         SyncStatus status;
         bool userTaken;
     } cases[] = {
-        {"me", noAnswer(), std::nullopt, SyncStatus::Offline, false},
-        {"company", refusal(500, "Down for maintenance."), QStringLiteral("Down for maintenance."), SyncStatus::Idle, false},
-        {"entries", refusal(403, "Not yours."), QStringLiteral("Not yours."), SyncStatus::Idle, true},
-        {"entries", refusal(422, "Bad dates."), QStringLiteral("Bad dates."), SyncStatus::Idle, true},
-        {"running", FakeTransport::json(200, "{\"time_entries\":7}"),
-            QStringLiteral("Quillmoor sent an answer this app doesn't understand. Update Quillmoor."), SyncStatus::Idle, true},
-        {"running", refusal(429, "Slow down."), QStringLiteral("Slow down."), SyncStatus::Idle, true},
+        { "me", noAnswer(), std::nullopt, SyncStatus::Offline, false },
+        { "company", refusal(500, "Down for maintenance."), QStringLiteral("Down for maintenance."), SyncStatus::Idle,
+            false },
+        { "entries", refusal(403, "Not yours."), QStringLiteral("Not yours."), SyncStatus::Idle, true },
+        { "entries", refusal(422, "Bad dates."), QStringLiteral("Bad dates."), SyncStatus::Idle, true },
+        { "running", FakeTransport::json(200, "{\"time_entries\":7}"),
+            QStringLiteral("Quillmoor sent an answer this app doesn't understand. Update Quillmoor."), SyncStatus::Idle,
+            true },
+        { "running", refusal(429, "Slow down."), QStringLiteral("Slow down."), SyncStatus::Idle, true },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.route);
         m_model.reset();
         server.answered.clear();
-        server.answers = {{QString::fromLatin1(c.route), c.outcome}};
-        const QList<LocalEntry> local{entry(QStringLiteral("e5"), 5, QStringLiteral("2025-11-18"), 10, 100, now())};
+        server.answers = { { QString::fromLatin1(c.route), c.outcome } };
+        const QList<LocalEntry> local { entry(QStringLiteral("e5"), 5, QStringLiteral("2025-11-18"), 10, 100, now()) };
         PersistedState state;
         state.entries = local;
         saveState(state);
@@ -207,7 +214,7 @@ TEST_F(Refresh, ProjectAssignmentsNotFoundTakesTheCatalogFromTheEntries)
 {
     server.answers.insert(QStringLiteral("assignments"), refusal(404, "No assignments here."));
     TimeEntryDTO other = serverEntry(5, QStringLiteral("2025-11-18"), 30, 300, now());
-    server.listed = {serverEntry(4, QStringLiteral("2025-11-17"), 10, 100, now().addDays(-1)), other};
+    server.listed = { serverEntry(4, QStringLiteral("2025-11-17"), 10, 100, now().addDays(-1)), other };
     AppModel& model = launchReady();
 
     EXPECT_EQ(model.catalog(), CatalogBuilders::fromEntries(model.entries()));
@@ -227,9 +234,9 @@ TEST_F(Refresh, AFailureAfterTheMergeKeepsTheEntriesUnsavedAndTheLastRefreshUnch
     const PersistedState savedBefore = *m_services.state->stored();
 
     server.answers.insert(QStringLiteral("assignments"), refusal(500, "Try later."));
-    server.listed = {serverEntry(4, QStringLiteral("2025-11-19"), 10, 100, now())};
+    server.listed = { serverEntry(4, QStringLiteral("2025-11-19"), 10, 100, now()) };
     EXPECT_TRUE(refreshOnOpening(20s));
-    EXPECT_EQ(keys(model.entries()), QStringList{QStringLiteral("e4")});
+    EXPECT_EQ(keys(model.entries()), QStringList { QStringLiteral("e4") });
     EXPECT_EQ(model.banner()->text, u"Try later.");
     endTurn();
     EXPECT_EQ(m_services.state->stored(), savedBefore);
@@ -244,8 +251,8 @@ TEST_F(Refresh, ASignInTheServerEndedSignsOutKeepingLocalData)
         int status;
         bool clientIdCleared;
     } cases[] = {
-        {R"({"error":"invalid_grant","error_description":"Gone."})", 400, false},
-        {R"({"error":"invalid_client","error_description":"Who?"})", 401, true},
+        { R"({"error":"invalid_grant","error_description":"Gone."})", 400, false },
+        { R"({"error":"invalid_client","error_description":"Who?"})", 401, true },
     };
     for (const auto& c : cases) {
         m_model.reset();
@@ -253,11 +260,11 @@ TEST_F(Refresh, ASignInTheServerEndedSignsOutKeepingLocalData)
         m_services.clientIds->save(QStringLiteral("client-1"));
         server.answered.clear();
         // Every REST request refused; the token refresh that follows refused too.
-        server.answers = {{QStringLiteral("me"), refusal(401, "Unauthorized")},
-            {QStringLiteral("refresh"), FakeTransport::json(c.status, c.refreshAnswer)}};
+        server.answers = { { QStringLiteral("me"), refusal(401, "Unauthorized") },
+            { QStringLiteral("refresh"), FakeTransport::json(c.status, c.refreshAnswer) } };
         PersistedState state;
-        state.entries = {entry(QStringLiteral("e5"), 5, QStringLiteral("2025-11-18"), 10, 100, now())};
-        state.queue = {Op{QStringLiteral("op-1"), 5, OpAction::remove(), 1, now().addSecs(60), now(), false}};
+        state.entries = { entry(QStringLiteral("e5"), 5, QStringLiteral("2025-11-18"), 10, 100, now()) };
+        state.queue = { Op { QStringLiteral("op-1"), 5, OpAction::remove(), 1, now().addSecs(60), now(), false } };
         saveState(state);
         AppModel& model = makeModel(true);
         launch();
@@ -282,14 +289,16 @@ TEST_F(Refresh, AnswersOfTheEndedSignInNeverReachTheNextOne)
     m_services.transport->setHolding(true);
     m_services.clientIds->save(QStringLiteral("client-1"));
     const QDateTime t0 = now();
-    server.listed = {serverEntry(5, QStringLiteral("2025-11-18"), 10, 100, t0)};
+    server.listed = { serverEntry(5, QStringLiteral("2025-11-18"), 10, 100, t0) };
     server.first = [&](const HTTPRequest& request) -> std::optional<FakeTransport::Outcome> {
         const bool newAccount = request.header("Authorization") == "Bearer access-2";
         const QString route = ScriptedServer::route(request);
         if (newAccount && route == u"me")
-            return FakeTransport::json(200, R"({"id":8,"first_name":"Ada","last_name":"King","email":"ada@example.com"})");
+            return FakeTransport::json(
+                200, R"({"id":8,"first_name":"Ada","last_name":"King","email":"ada@example.com"})");
         if (newAccount && route == u"entries")
-            return FakeTransport::json(200, ScriptedServer::page({serverEntry(6, QStringLiteral("2025-11-19"), 10, 100, t0)}));
+            return FakeTransport::json(
+                200, ScriptedServer::page({ serverEntry(6, QStringLiteral("2025-11-19"), 10, 100, t0) }));
         return std::nullopt;
     };
     const auto isOld = [](const HTTPRequest& request) { return request.header("Authorization") == "Bearer access-1"; };
@@ -323,7 +332,7 @@ TEST_F(Refresh, AnswersOfTheEndedSignInNeverReachTheNextOne)
     pump(20ms);
 
     EXPECT_EQ(model.profile()->firstName, u"Ada");
-    EXPECT_EQ(keys(model.entries()), QStringList{QStringLiteral("e6")});
+    EXPECT_EQ(keys(model.entries()), QStringList { QStringLiteral("e6") });
     for (const PersistedState& saved : m_services.state->saves())
         EXPECT_FALSE(saved.profile && saved.profile->firstName == u"Jane");
     // The old refresh asked for nothing after the user and the company.

@@ -21,12 +21,12 @@ TEST(ManualScheduler, RunsTimersInDueOrderAtTheirDueTime)
     cancelled.reset();
 
     scheduler.advance(25s);
-    EXPECT_EQ(log, (QStringList{"tick@10", "tick@20"}));
+    EXPECT_EQ(log, (QStringList { "tick@10", "tick@20" }));
     EXPECT_EQ(start.secsTo(clock.now()), 25);
 
     tick.reset();
     scheduler.advance(100s);
-    EXPECT_EQ(log, (QStringList{"tick@10", "tick@20", "late@30"}));
+    EXPECT_EQ(log, (QStringList { "tick@10", "tick@20", "late@30" }));
     EXPECT_EQ(scheduler.pendingCount(), 0);
 }
 

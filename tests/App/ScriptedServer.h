@@ -18,15 +18,15 @@ namespace quillmoor::test {
 
 // A server entry named the way ModelFixtures' entry() names its projects, clients and tasks, so a
 // local entry and the server's copy of it compare equal field by field.
-inline TimeEntryDTO serverEntry(qint64 id, const QString& day, qint64 projectId, qint64 taskId, const QDateTime& createdAt,
-    double hours = 0.5)
+inline TimeEntryDTO serverEntry(
+    qint64 id, const QString& day, qint64 projectId, qint64 taskId, const QDateTime& createdAt, double hours = 0.5)
 {
     TimeEntryDTO e;
     e.id = id;
     e.spentDate = day;
-    e.project = {projectId, QStringLiteral("Project %1").arg(projectId)};
-    e.client = {projectId / 10, QStringLiteral("Client %1").arg(projectId / 10)};
-    e.task = {taskId, QStringLiteral("Task %1").arg(taskId)};
+    e.project = { projectId, QStringLiteral("Project %1").arg(projectId) };
+    e.client = { projectId / 10, QStringLiteral("Client %1").arg(projectId / 10) };
+    e.task = { taskId, QStringLiteral("Task %1").arg(taskId) };
     e.hours = hours;
     e.createdAt = createdAt;
     return e;
@@ -42,13 +42,15 @@ inline TimeEntryDTO serverEntry(qint64 id, const QString& day, qint64 projectId,
 // server's "register", "exchange" (a code for credentials with every scope), "refresh" (refused)
 // and "revoke".
 struct ScriptedServer {
-    QByteArray user = R"({"id":7,"first_name":"Jane","last_name":"Doe","email":"jane@example.com","timezone":"Europe/Berlin"})";
+    QByteArray user
+        = R"({"id":7,"first_name":"Jane","last_name":"Doe","email":"jane@example.com","timezone":"Europe/Berlin"})";
     QByteArray company = R"({"name":"Acme","week_start_day":"Sunday","wants_timestamp_timers":true})";
     QList<TimeEntryDTO> listed;
     QList<TimeEntryDTO> running;
-    QByteArray assignments = R"({"project_assignments":[{"id":1,"is_active":true,"project":{"id":10,"name":"Project 10"},)"
-                             R"("client":{"id":1,"name":"Client 1"},"task_assignments":[{"id":2,"billable":true,)"
-                             R"("is_active":true,"task":{"id":100,"name":"Task 100"}}]}],"next_page":null})";
+    QByteArray assignments
+        = R"({"project_assignments":[{"id":1,"is_active":true,"project":{"id":10,"name":"Project 10"},)"
+          R"("client":{"id":1,"name":"Client 1"},"task_assignments":[{"id":2,"billable":true,)"
+          R"("is_active":true,"task":{"id":100,"name":"Task 100"}}]}],"next_page":null})";
     QMap<QString, FakeTransport::Outcome> answers;
     FakeTransport::Responder others;
     // Consulted before everything else; no answer lets the script go on.
@@ -67,7 +69,7 @@ struct ScriptedServer {
             return QStringLiteral("assignments");
         if (path.endsWith(u"/v2/time_entries") && request.method == "GET")
             return QUrlQuery(request.url).hasQueryItem(QStringLiteral("is_running")) ? QStringLiteral("running")
-                                                                                      : QStringLiteral("entries");
+                                                                                     : QStringLiteral("entries");
         if (path.endsWith(u"/oauth/register"))
             return QStringLiteral("register");
         if (path.endsWith(u"/oauth/token")) {
@@ -97,7 +99,8 @@ struct ScriptedServer {
         if (name.isEmpty()) {
             if (others)
                 return others(request);
-            ADD_FAILURE() << "ScriptedServer: unexpected " << request.method.toStdString() << ' ' << request.url.toString().toStdString();
+            ADD_FAILURE() << "ScriptedServer: unexpected " << request.method.toStdString() << ' '
+                          << request.url.toString().toStdString();
             return FakeTransport::json(500, "{}");
         }
         ++answered[name];
@@ -116,11 +119,12 @@ struct ScriptedServer {
         if (name == u"register")
             return FakeTransport::json(201, R"({"client_id":"client-new"})");
         if (name == u"exchange")
-            return FakeTransport::json(200, R"({"access_token":"access-2","token_type":"Bearer","expires_in":3600,)"
-                                            R"("refresh_token":"refresh-2","scope":"quillmoor:read quillmoor:write offline_access"})");
+            return FakeTransport::json(200,
+                R"({"access_token":"access-2","token_type":"Bearer","expires_in":3600,)"
+                R"("refresh_token":"refresh-2","scope":"quillmoor:read quillmoor:write offline_access"})");
         if (name == u"refresh")
             return FakeTransport::json(400, R"({"error":"invalid_grant"})");
-        return HTTPResponse{200, {}, {}}; // the revocation
+        return HTTPResponse { 200, {}, {} }; // the revocation
     }
 
     // Answers every request of `transport` from now on. The script must outlive the transport's use.

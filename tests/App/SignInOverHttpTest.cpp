@@ -16,18 +16,18 @@ protected:
     SignInOverHttp()
     {
         FakeState state = FakeState::demo();
-        const FakeRef acme{101, QStringLiteral("Acme")};
-        const FakeRef design{301, QStringLiteral("Design")};
-        const FakeRef website{401, QStringLiteral("Website relaunch")};
+        const FakeRef acme { 101, QStringLiteral("Acme") };
+        const FakeRef design { 301, QStringLiteral("Design") };
+        const FakeRef website { 401, QStringLiteral("Website relaunch") };
         const QDateTime t0 = now();
         state.entries = {
-            {1001, 1, QStringLiteral("2025-11-18"), acme, website, design, 2.5, QStringLiteral("Wireframes"), false, std::nullopt,
-                t0.addDays(-1), t0.addDays(-1)},
-            {1002, 1, QStringLiteral("2025-11-19"), acme, website, design, 0.5, std::nullopt, false, t0.addSecs(-600),
-                t0.addSecs(-3600), t0.addSecs(-600)},
+            { 1001, 1, QStringLiteral("2025-11-18"), acme, website, design, 2.5, QStringLiteral("Wireframes"), false,
+                std::nullopt, t0.addDays(-1), t0.addDays(-1) },
+            { 1002, 1, QStringLiteral("2025-11-19"), acme, website, design, 0.5, std::nullopt, false, t0.addSecs(-600),
+                t0.addSecs(-3600), t0.addSecs(-600) },
             // Outside the window: not asked for.
-            {1003, 1, QStringLiteral("2025-10-01"), acme, website, design, 1, std::nullopt, false, std::nullopt, t0.addDays(-49),
-                t0.addDays(-49)},
+            { 1003, 1, QStringLiteral("2025-10-01"), acme, website, design, 1, std::nullopt, false, std::nullopt,
+                t0.addDays(-49), t0.addDays(-49) },
         };
         serve(std::move(state));
     }

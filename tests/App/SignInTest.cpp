@@ -47,7 +47,8 @@ protected:
         }
         const qsizetype before = m_services.opened->size();
         m_model->signIn();
-        EXPECT_TRUE(waitUntil([&] { return m_services.opened->size() > before || m_model->phase() != Phase::SigningIn; }));
+        EXPECT_TRUE(
+            waitUntil([&] { return m_services.opened->size() > before || m_model->phase() != Phase::SigningIn; }));
         return m_services.opened->isEmpty() ? QUrl() : m_services.opened->last();
     }
 
@@ -66,7 +67,9 @@ protected:
     bool settled()
     {
         return waitUntil([&] { return m_model->phase() == Phase::Ready || m_model->phase() == Phase::SignedOut; })
-            && waitUntil([&] { return m_model->phase() != Phase::Ready || server.answered.value(QStringLiteral("assignments")) > 0; });
+            && waitUntil([&] {
+                   return m_model->phase() != Phase::Ready || server.answered.value(QStringLiteral("assignments")) > 0;
+               });
     }
 };
 
@@ -91,10 +94,11 @@ TEST_F(SignIn, OpensTheAuthorizationPageWithItsSevenItemsInOrder)
     const QString challenge = QUrlQuery(page).queryItemValue(QStringLiteral("code_challenge"));
     EXPECT_EQ(state.size(), 22);
     EXPECT_EQ(challenge.size(), 43);
-    EXPECT_EQ(items, (QStringList{QStringLiteral("response_type=code"), QStringLiteral("client_id=client-1"),
-                         QStringLiteral("redirect_uri=quillmoor://oauth/callback"),
-                         QStringLiteral("scope=quillmoor:read%20quillmoor:write%20offline_access"), QStringLiteral("state=") + state,
-                         QStringLiteral("code_challenge=") + challenge, QStringLiteral("code_challenge_method=S256")}));
+    EXPECT_EQ(items,
+        (QStringList { QStringLiteral("response_type=code"), QStringLiteral("client_id=client-1"),
+            QStringLiteral("redirect_uri=quillmoor://oauth/callback"),
+            QStringLiteral("scope=quillmoor:read%20quillmoor:write%20offline_access"), QStringLiteral("state=") + state,
+            QStringLiteral("code_challenge=") + challenge, QStringLiteral("code_challenge_method=S256") }));
 
     // The exchange proves the challenge with its verifier.
     model.handleOpenURL(approved(page));
@@ -168,7 +172,8 @@ TEST_F(SignIn, ASuccessfulSignInStoresTheCredentialsAndRefreshes)
 TEST_F(SignIn, WithoutTheWriteScopeTheModelIsReadyReadOnlyAndSaysSoAfterTheRefresh)
 {
     server.answers.insert(QStringLiteral("exchange"),
-        FakeTransport::json(200, R"({"access_token":"access-2","expires_in":3600,"scope":"quillmoor:read offline_access"})"));
+        FakeTransport::json(
+            200, R"({"access_token":"access-2","expires_in":3600,"scope":"quillmoor:read offline_access"})"));
     const QUrl page = startSignIn();
     AppModel& model = *m_model;
     int refreshesWhenBannerShown = -1;
@@ -196,22 +201,28 @@ TEST_F(SignIn, EveryRefusalHasItsSentence)
         std::optional<QString> error;
         bool clientIdKept;
     } cases[] = {
-        {"state off by one", QStringLiteral("error=server_error&code=c&state=%1x"), std::nullopt, outOfDate, true},
-        {"no state", QStringLiteral("code=c&iss=") + issuer, std::nullopt, outOfDate, true},
-        {"issuer with a slash", QStringLiteral("code=c&state=%1&iss=") + issuer + QStringLiteral("%2F"), std::nullopt, notQuillmoor, true},
-        {"other issuer", QStringLiteral("error=server_error&state=%1&iss=https%3A%2F%2Fevil.example"), std::nullopt, notQuillmoor, true},
-        {"user refused", QStringLiteral("error=access_denied&state=%1"), std::nullopt, std::nullopt, true},
-        {"server error", QStringLiteral("error=server_error&state=%1"), std::nullopt,
-            QStringLiteral("Quillmoor couldn't connect this computer (server_error)."), true},
-        {"client refused in the redirect", QStringLiteral("error=invalid_client&state=%1"), std::nullopt,
-            QStringLiteral("Quillmoor couldn't connect this computer (invalid_client)."), true},
-        {"no code", QStringLiteral("state=%1&iss=") + issuer, std::nullopt, unfinished, true},
-        {"exchange: client forgotten", QStringLiteral("code=c&state=%1"),
-            FakeTransport::json(400, R"({"error":"invalid_client","error_description":"Unknown client."})"), forgotten, false},
-        {"exchange: other refusal", QStringLiteral("code=c&state=%1"),
-            FakeTransport::json(400, R"({"error":"invalid_grant","error_description":"Used."})"), couldNotFinish, true},
-        {"exchange: server trouble", QStringLiteral("code=c&state=%1"), FakeTransport::json(503, "{}"), couldNotFinish, true},
-        {"exchange: unreadable", QStringLiteral("code=c&state=%1"), FakeTransport::json(200, "<html>"), couldNotFinish, true},
+        { "state off by one", QStringLiteral("error=server_error&code=c&state=%1x"), std::nullopt, outOfDate, true },
+        { "no state", QStringLiteral("code=c&iss=") + issuer, std::nullopt, outOfDate, true },
+        { "issuer with a slash", QStringLiteral("code=c&state=%1&iss=") + issuer + QStringLiteral("%2F"), std::nullopt,
+            notQuillmoor, true },
+        { "other issuer", QStringLiteral("error=server_error&state=%1&iss=https%3A%2F%2Fevil.example"), std::nullopt,
+            notQuillmoor, true },
+        { "user refused", QStringLiteral("error=access_denied&state=%1"), std::nullopt, std::nullopt, true },
+        { "server error", QStringLiteral("error=server_error&state=%1"), std::nullopt,
+            QStringLiteral("Quillmoor couldn't connect this computer (server_error)."), true },
+        { "client refused in the redirect", QStringLiteral("error=invalid_client&state=%1"), std::nullopt,
+            QStringLiteral("Quillmoor couldn't connect this computer (invalid_client)."), true },
+        { "no code", QStringLiteral("state=%1&iss=") + issuer, std::nullopt, unfinished, true },
+        { "exchange: client forgotten", QStringLiteral("code=c&state=%1"),
+            FakeTransport::json(400, R"({"error":"invalid_client","error_description":"Unknown client."})"), forgotten,
+            false },
+        { "exchange: other refusal", QStringLiteral("code=c&state=%1"),
+            FakeTransport::json(400, R"({"error":"invalid_grant","error_description":"Used."})"), couldNotFinish,
+            true },
+        { "exchange: server trouble", QStringLiteral("code=c&state=%1"), FakeTransport::json(503, "{}"), couldNotFinish,
+            true },
+        { "exchange: unreadable", QStringLiteral("code=c&state=%1"), FakeTransport::json(200, "<html>"), couldNotFinish,
+            true },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -255,9 +266,9 @@ TEST_F(SignIn, AClosedWindowKeepsTheSignInForARedirectWithinHalfAnHour)
         Phase phase;
         std::optional<QString> error;
     } cases[] = {
-        {600s, Phase::Ready, std::nullopt},
-        {1799s, Phase::Ready, std::nullopt},
-        {1800s, Phase::SignedOut, tooLong},
+        { 600s, Phase::Ready, std::nullopt },
+        { 1799s, Phase::Ready, std::nullopt },
+        { 1800s, Phase::SignedOut, tooLong },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.after.count());

@@ -16,14 +16,15 @@ protected:
     {
         storeCredentials(m_services.credentials());
         m_services.clientIds->save(QStringLiteral("client-1"));
-        server.listed = {serverEntry(5, QStringLiteral("2025-11-18"), 10, 100, now())};
+        server.listed = { serverEntry(5, QStringLiteral("2025-11-18"), 10, 100, now()) };
     }
 
     AppModel& launchSignedIn()
     {
         PersistedState state;
-        state.entries = {entry(QStringLiteral("e5"), 5, QStringLiteral("2025-11-18"), 10, 100, now())};
-        state.queue = {Op{QStringLiteral("op-1"), 5, OpAction::update({EntryField::Notes}), 1, now().addSecs(60), now(), false}};
+        state.entries = { entry(QStringLiteral("e5"), 5, QStringLiteral("2025-11-18"), 10, 100, now()) };
+        state.queue = { Op {
+            QStringLiteral("op-1"), 5, OpAction::update({ EntryField::Notes }), 1, now().addSecs(60), now(), false } };
         return launchReady(state);
     }
 
@@ -71,13 +72,14 @@ TEST_F(SignOut, RevokesFirstThenForgetsEveryLocalTraceOfTheAccount)
     EXPECT_FALSE(model.pendingIdle());
     EXPECT_EQ(model.quickAddText(), u"");
     EXPECT_FALSE(model.showSettings());
-    EXPECT_EQ(prompts, QList<bool>{false});
+    EXPECT_EQ(prompts, QList<bool> { false });
     EXPECT_FALSE(model.menuBarText());
     // Cleared, then saved again empty.
     EXPECT_EQ(m_services.state->clears(), 1);
     endTurn();
     ASSERT_TRUE(m_services.state->stored());
-    EXPECT_EQ(*m_services.state->stored(), (PersistedState{std::nullopt, std::nullopt, Catalog::empty, {}, {}, now()}));
+    EXPECT_EQ(
+        *m_services.state->stored(), (PersistedState { std::nullopt, std::nullopt, Catalog::empty, {}, {}, now() }));
     // What belongs to this Mac rather than to the account stays.
     EXPECT_TRUE(model.canWrite());
     EXPECT_FALSE(model.signInError());

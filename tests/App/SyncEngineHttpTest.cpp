@@ -29,19 +29,19 @@ protected:
     {
         service = std::make_unique<test::FakeService>(test::FakeState::demo());
         service->start();
-        service->grantToken(token, {QStringLiteral("quillmoor:read"), QStringLiteral("quillmoor:write")});
+        service->grantToken(token, { QStringLiteral("quillmoor:read"), QStringLiteral("quillmoor:write") });
         syncServiceClock();
 
         transport = std::make_shared<NetworkTransport>();
         Credentials credentials;
         credentials.accessToken = token;
         credentials.expiresAt = clock.now().addDays(1);
-        credentials.scope = {QStringLiteral("quillmoor:read"), QStringLiteral("quillmoor:write")};
+        credentials.scope = { QStringLiteral("quillmoor:read"), QStringLiteral("quillmoor:write") };
         credentials.clientId = QStringLiteral("test-client");
         OAuthConfig config;
         config.issuer = service->baseUrl();
         auth = std::make_unique<AuthSession>(
-            std::make_shared<InMemoryTokenStore>(credentials), OAuthClient{config, transport}, clock.clock());
+            std::make_shared<InMemoryTokenStore>(credentials), OAuthClient { config, transport }, clock.clock());
         api = std::make_unique<APIClient>(service->baseUrl(), auth.get(), transport);
         engine = std::make_unique<SyncEngine>(*api, clock.clock(), scheduler, [] { return 0.5; });
         engine->setHost(&host);
@@ -94,7 +94,7 @@ protected:
     }
 
     test::TestClock clock;
-    test::ManualScheduler scheduler{clock};
+    test::ManualScheduler scheduler { clock };
     test::FakeSyncHost host;
     std::unique_ptr<test::FakeService> service;
     std::shared_ptr<NetworkTransport> transport;
@@ -107,7 +107,7 @@ test::FakeFault busy(int status, const QByteArray& retryAfter)
 {
     test::FakeFault fault;
     fault.status = status;
-    fault.headers = {{QByteArray("Retry-After"), retryAfter}};
+    fault.headers = { { QByteArray("Retry-After"), retryAfter } };
     fault.body = R"({"message":"Slow down."})";
     return fault;
 }
@@ -136,8 +136,8 @@ TEST_F(SyncOverHttp, DrainsMixedOperationsThroughABurstOfRefusalsWithNothingLost
     addEntry(1001, 9000, QStringLiteral("Wireframes v2"));
     addEntry(1002, 4500, QString());
     queue(-1, OpAction::create(keyA, false));
-    queue(-1, OpAction::update({EntryField::Notes}));
-    queue(1001, OpAction::update({EntryField::Notes}));
+    queue(-1, OpAction::update({ EntryField::Notes }));
+    queue(1001, OpAction::update({ EntryField::Notes }));
     queue(1002, OpAction::remove());
     queue(1003, OpAction::stop());
     queue(-2, OpAction::create(keyB, true));
@@ -158,7 +158,7 @@ TEST_F(SyncOverHttp, DrainsMixedOperationsThroughABurstOfRefusalsWithNothingLost
     advance(20s);
 
     EXPECT_EQ(log(),
-        (QStringList{
+        (QStringList {
             "POST /v2/time_entries 503",
             "PATCH /v2/time_entries/1001 429",
             "DELETE /v2/time_entries/1002 200",
@@ -182,7 +182,7 @@ TEST_F(SyncOverHttp, DrainsMixedOperationsThroughABurstOfRefusalsWithNothingLost
         QList<qint64> ids;
         for (const test::FakeEntry& entry : std::as_const(state.entries))
             ids.append(entry.id);
-        EXPECT_EQ(ids, (QList<qint64>{1001, 1003, 1004, 2001, 2002}));
+        EXPECT_EQ(ids, (QList<qint64> { 1001, 1003, 1004, 2001, 2002 }));
         EXPECT_EQ(state.entry(1001)->notes, QStringLiteral("Wireframes v2"));
         EXPECT_FALSE(state.entry(1003)->isRunning());
         EXPECT_DOUBLE_EQ(state.entry(1003)->hoursBeforeRun, 1.0);
@@ -216,7 +216,7 @@ TEST_F(SyncOverHttp, ACreateAnsweredAfterItsEntryWasDiscardedIsDeletedOnTheServi
     engine->kick();
     settle();
 
-    EXPECT_EQ(log(), (QStringList{"POST /v2/time_entries 201", "DELETE /v2/time_entries/2001 200"}));
+    EXPECT_EQ(log(), (QStringList { "POST /v2/time_entries 201", "DELETE /v2/time_entries/2001 200" }));
     EXPECT_TRUE(host.ops.isEmpty());
     service->withState([](test::FakeState& state) { EXPECT_EQ(state.entry(2001), nullptr); });
 }

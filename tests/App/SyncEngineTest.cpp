@@ -22,8 +22,8 @@ namespace {
 // The engine with a fake server, a fake host and time that moves only when the test says so.
 struct Rig {
     test::TestClock clock;
-    test::ManualScheduler scheduler{clock};
-    test::FakeTimeEntriesAPI api{clock.clock()};
+    test::ManualScheduler scheduler { clock };
+    test::FakeTimeEntriesAPI api { clock.clock() };
     test::FakeSyncHost host;
     double random = 0.5;
     std::unique_ptr<SyncEngine> engine
@@ -136,15 +136,15 @@ TEST(SyncEngine, AnotherEntryGoesAheadOfOneThatBacksOffAndEachEntryKeepsItsOrder
     rig.addEntry(12);
     rig.addServerEntry(11, 0.5, true);
     rig.addServerEntry(12);
-    const QString first = rig.queue(11, OpAction::update({EntryField::Notes}));
+    const QString first = rig.queue(11, OpAction::update({ EntryField::Notes }));
     rig.queue(11, OpAction::stop());
-    rig.queue(12, OpAction::update({EntryField::Notes}));
+    rig.queue(12, OpAction::update({ EntryField::Notes }));
     rig.api.fail(Method::Update, APIError(Kind::Server, 503, QStringLiteral("Busy")));
 
     rig.kick();
     // Entry 11's stop waits behind its update, which backs off; entry 12 goes meanwhile.
-    EXPECT_EQ(rig.api.methods(), (QList<Method>{Method::Update, Method::Update}));
-    EXPECT_EQ(rig.idsOf(Method::Update), (QList<qint64>{11, 12}));
+    EXPECT_EQ(rig.api.methods(), (QList<Method> { Method::Update, Method::Update }));
+    EXPECT_EQ(rig.idsOf(Method::Update), (QList<qint64> { 11, 12 }));
     ASSERT_EQ(rig.host.ops.size(), 2);
     EXPECT_EQ(rig.host.ops[0].id, first);
     EXPECT_EQ(rig.host.ops[0].attempts, 1);
@@ -152,8 +152,8 @@ TEST(SyncEngine, AnotherEntryGoesAheadOfOneThatBacksOffAndEachEntryKeepsItsOrder
     EXPECT_EQ(rig.scheduler.nextDue(), rig.clock.now().addSecs(1));
 
     rig.advance(1s);
-    EXPECT_EQ(rig.api.methods(), (QList<Method>{Method::Update, Method::Update, Method::Update, Method::Stop}));
-    EXPECT_EQ(rig.idsOf(Method::Update), (QList<qint64>{11, 12, 11}));
+    EXPECT_EQ(rig.api.methods(), (QList<Method> { Method::Update, Method::Update, Method::Update, Method::Stop }));
+    EXPECT_EQ(rig.idsOf(Method::Update), (QList<qint64> { 11, 12, 11 }));
     EXPECT_TRUE(rig.host.ops.isEmpty());
     EXPECT_EQ(rig.host.statuses.last(), SyncStatus::Idle);
 }
@@ -165,7 +165,7 @@ TEST(SyncEngine, AnEntrysNextOperationWaitsWhileItsFirstIsInFlight)
     rig.addEntry(12);
     rig.addServerEntry(11);
     rig.addServerEntry(12);
-    const QString first = rig.queue(11, OpAction::update({EntryField::Notes}));
+    const QString first = rig.queue(11, OpAction::update({ EntryField::Notes }));
     rig.api.setHolding(true);
     rig.kick();
     ASSERT_EQ(rig.api.heldCount(), 1);
@@ -173,15 +173,15 @@ TEST(SyncEngine, AnEntrysNextOperationWaitsWhileItsFirstIsInFlight)
     EXPECT_EQ(rig.engine->sendingEntryId(), 11);
     // Queued while the first is on its way: the entry's own waits, the other entry's is due.
     EXPECT_EQ(Outbox::nextReady(rig.host.ops, rig.clock.now()).op, std::nullopt);
-    rig.queue(11, OpAction::update({EntryField::Date}));
+    rig.queue(11, OpAction::update({ EntryField::Date }));
     rig.queue(12, OpAction::remove());
     EXPECT_EQ(Outbox::nextReady(rig.host.ops, rig.clock.now()).op->entryId, 12);
 
     rig.api.setHolding(false);
     rig.api.releaseNext();
     rig.settle();
-    EXPECT_EQ(rig.api.methods(), (QList<Method>{Method::Update, Method::Update, Method::Delete}));
-    EXPECT_EQ(rig.idsOf(Method::Update), (QList<qint64>{11, 11}));
+    EXPECT_EQ(rig.api.methods(), (QList<Method> { Method::Update, Method::Update, Method::Delete }));
+    EXPECT_EQ(rig.idsOf(Method::Update), (QList<qint64> { 11, 11 }));
     EXPECT_EQ(rig.engine->sendingEntryId(), std::nullopt);
     EXPECT_TRUE(rig.host.ops.isEmpty());
 }
@@ -203,18 +203,18 @@ TEST(SyncEngine, HandlesEachOutcomeByItsKind)
         return std::make_exception_ptr(APIError(kind, status, QStringLiteral("The server says no.")));
     };
     const QList<Row> rows = {
-        {"success", nullptr, Fate::Removed, false, true, SyncStatus::Idle, false},
-        {"auth", api(Kind::Auth, 401), Fate::Kept, false, false, SyncStatus::SignedOut, false},
-        {"network", api(Kind::Network, 0), Fate::BackedOff, false, false, SyncStatus::Offline, true},
-        {"read only", api(Kind::ReadOnly, 403), Fate::Removed, true, true, SyncStatus::Idle, false},
-        {"forbidden", api(Kind::Forbidden, 403), Fate::Removed, true, true, SyncStatus::Idle, false},
-        {"not found", api(Kind::NotFound, 404), Fate::Removed, true, true, SyncStatus::Idle, false},
-        {"invalid", api(Kind::Invalid, 422), Fate::Removed, true, true, SyncStatus::Idle, false},
-        {"rate limited", api(Kind::RateLimited, 429), Fate::BackedOff, false, true, SyncStatus::Idle, true},
-        {"server", api(Kind::Server, 500), Fate::BackedOff, false, true, SyncStatus::Idle, true},
-        {"decoding", api(Kind::Decoding, 200), Fate::BackedOff, false, true, SyncStatus::Idle, true},
-        {"not an APIError", std::make_exception_ptr(std::runtime_error("boom")), Fate::BackedOff, false, true,
-            SyncStatus::Idle, true},
+        { "success", nullptr, Fate::Removed, false, true, SyncStatus::Idle, false },
+        { "auth", api(Kind::Auth, 401), Fate::Kept, false, false, SyncStatus::SignedOut, false },
+        { "network", api(Kind::Network, 0), Fate::BackedOff, false, false, SyncStatus::Offline, true },
+        { "read only", api(Kind::ReadOnly, 403), Fate::Removed, true, true, SyncStatus::Idle, false },
+        { "forbidden", api(Kind::Forbidden, 403), Fate::Removed, true, true, SyncStatus::Idle, false },
+        { "not found", api(Kind::NotFound, 404), Fate::Removed, true, true, SyncStatus::Idle, false },
+        { "invalid", api(Kind::Invalid, 422), Fate::Removed, true, true, SyncStatus::Idle, false },
+        { "rate limited", api(Kind::RateLimited, 429), Fate::BackedOff, false, true, SyncStatus::Idle, true },
+        { "server", api(Kind::Server, 500), Fate::BackedOff, false, true, SyncStatus::Idle, true },
+        { "decoding", api(Kind::Decoding, 200), Fate::BackedOff, false, true, SyncStatus::Idle, true },
+        { "not an APIError", std::make_exception_ptr(std::runtime_error("boom")), Fate::BackedOff, false, true,
+            SyncStatus::Idle, true },
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -223,9 +223,9 @@ TEST(SyncEngine, HandlesEachOutcomeByItsKind)
         rig.addEntry(12);
         rig.addServerEntry(11);
         rig.addServerEntry(12);
-        const QString sent = rig.queue(11, OpAction::update({EntryField::Notes}));
+        const QString sent = rig.queue(11, OpAction::update({ EntryField::Notes }));
         const Op before = *rig.host.op(sent);
-        rig.queue(12, OpAction::update({EntryField::Notes}));
+        rig.queue(12, OpAction::update({ EntryField::Notes }));
         if (row.failure)
             rig.api.script(Method::Update, row.failure);
 
@@ -251,7 +251,7 @@ TEST(SyncEngine, HandlesEachOutcomeByItsKind)
             EXPECT_EQ(rig.host.rejections[0].first.id, sent);
             EXPECT_EQ(rig.host.rejections[0].second, QStringLiteral("The server says no."));
         }
-        EXPECT_EQ(rig.idsOf(Method::Update), row.passGoesOn ? (QList<qint64>{11, 12}) : (QList<qint64>{11}));
+        EXPECT_EQ(rig.idsOf(Method::Update), row.passGoesOn ? (QList<qint64> { 11, 12 }) : (QList<qint64> { 11 }));
         EXPECT_EQ(rig.host.statuses.last(), row.last);
         EXPECT_EQ(rig.engine->isSignedOut(), row.last == SyncStatus::SignedOut);
         EXPECT_EQ(rig.engine->isOffline(), row.last == SyncStatus::Offline);
@@ -271,11 +271,11 @@ TEST(SyncEngine, WaitsAsLongAsTheServerAsksEvenOnTheFirstAttempt)
         qint64 waitMs;
     };
     const QList<Row> rows = {
-        {Kind::Server, 30, 0.5, 30'000},
-        {Kind::RateLimited, 30, 0.5, 30'000},
-        {Kind::RateLimited, 0.2, 0.5, 1'000}, // shorter than the backoff: the backoff holds
-        {Kind::Server, std::nullopt, 0.0, 750},
-        {Kind::Server, std::nullopt, 1.0, 1'250},
+        { Kind::Server, 30, 0.5, 30'000 },
+        { Kind::RateLimited, 30, 0.5, 30'000 },
+        { Kind::RateLimited, 0.2, 0.5, 1'000 }, // shorter than the backoff: the backoff holds
+        { Kind::Server, std::nullopt, 0.0, 750 },
+        { Kind::Server, std::nullopt, 1.0, 1'250 },
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(testing::Message() << "kind " << int(row.kind) << " retry-after " << row.retryAfter.value_or(-1)
@@ -284,7 +284,7 @@ TEST(SyncEngine, WaitsAsLongAsTheServerAsksEvenOnTheFirstAttempt)
         rig.random = row.random;
         rig.addEntry(11);
         rig.addServerEntry(11);
-        const QString id = rig.queue(11, OpAction::update({EntryField::Notes}));
+        const QString id = rig.queue(11, OpAction::update({ EntryField::Notes }));
         rig.api.fail(Method::Update, APIError(row.kind, 503, QStringLiteral("Later."), row.retryAfter));
 
         rig.kick();
@@ -301,12 +301,12 @@ TEST(SyncEngine, WaitsAsLongAsTheServerAsksEvenOnTheFirstAttempt)
 
 TEST(SyncEngine, WakesDuringADrainGiveExactlyOneMorePass)
 {
-    for (int wakes : {0, 1, 3}) {
+    for (int wakes : { 0, 1, 3 }) {
         SCOPED_TRACE(wakes);
         Rig rig;
         rig.addEntry(11);
         rig.addServerEntry(11);
-        rig.queue(11, OpAction::update({EntryField::Notes}));
+        rig.queue(11, OpAction::update({ EntryField::Notes }));
         rig.api.setHolding(true);
         rig.kick();
         ASSERT_TRUE(rig.engine->isDraining());
@@ -333,10 +333,10 @@ TEST(SyncEngine, ADrainWithoutWakesRunsOnePass)
     Rig rig;
     rig.addEntry(11);
     rig.addServerEntry(11);
-    rig.queue(11, OpAction::update({EntryField::Notes}));
+    rig.queue(11, OpAction::update({ EntryField::Notes }));
     const auto outcome = test::await(rig.engine->run());
     ASSERT_TRUE(outcome.succeeded());
-    EXPECT_EQ(rig.host.statuses, (QList<SyncStatus>{SyncStatus::Syncing, SyncStatus::Idle}));
+    EXPECT_EQ(rig.host.statuses, (QList<SyncStatus> { SyncStatus::Syncing, SyncStatus::Idle }));
 }
 
 TEST(SyncEngine, ANetworkLossParksUntilTheWakeAndReportsSyncingOnlyAfterASuccess)
@@ -346,22 +346,22 @@ TEST(SyncEngine, ANetworkLossParksUntilTheWakeAndReportsSyncingOnlyAfterASuccess
     rig.addEntry(12);
     rig.addServerEntry(11);
     rig.addServerEntry(12);
-    rig.queue(11, OpAction::update({EntryField::Notes}));
-    rig.queue(12, OpAction::update({EntryField::Notes}));
+    rig.queue(11, OpAction::update({ EntryField::Notes }));
+    rig.queue(12, OpAction::update({ EntryField::Notes }));
     rig.api.fail(Method::Update, APIError::offline());
 
     rig.kick();
-    EXPECT_EQ(rig.idsOf(Method::Update), (QList<qint64>{11}));
-    EXPECT_EQ(rig.host.statuses, (QList<SyncStatus>{SyncStatus::Syncing, SyncStatus::Offline}));
+    EXPECT_EQ(rig.idsOf(Method::Update), (QList<qint64> { 11 }));
+    EXPECT_EQ(rig.host.statuses, (QList<SyncStatus> { SyncStatus::Syncing, SyncStatus::Offline }));
     EXPECT_EQ(rig.scheduler.nextDue(), rig.clock.now().addSecs(1));
 
     rig.advance(999ms);
     EXPECT_EQ(rig.api.calls().size(), 1);
     rig.advance(1ms);
     // The retry goes out quietly; only once a send has worked is syncing reported again.
-    EXPECT_EQ(rig.idsOf(Method::Update), (QList<qint64>{11, 11, 12}));
+    EXPECT_EQ(rig.idsOf(Method::Update), (QList<qint64> { 11, 11, 12 }));
     EXPECT_EQ(rig.host.statuses,
-        (QList<SyncStatus>{SyncStatus::Syncing, SyncStatus::Offline, SyncStatus::Syncing, SyncStatus::Idle}));
+        (QList<SyncStatus> { SyncStatus::Syncing, SyncStatus::Offline, SyncStatus::Syncing, SyncStatus::Idle }));
     EXPECT_FALSE(rig.engine->isOffline());
 }
 
@@ -370,7 +370,7 @@ TEST(SyncEngine, RetryNowSendsABackedOffOperationAtOnce)
     Rig rig;
     rig.addEntry(11);
     rig.addServerEntry(11);
-    rig.queue(11, OpAction::update({EntryField::Notes}));
+    rig.queue(11, OpAction::update({ EntryField::Notes }));
     rig.api.fail(Method::Update, APIError::offline(), 2);
     rig.kick();
     rig.advance(1s);
@@ -390,7 +390,7 @@ TEST(SyncEngine, AnAuthFailureParksUntilResume)
     Rig rig;
     rig.addEntry(11);
     rig.addServerEntry(11);
-    const QString id = rig.queue(11, OpAction::update({EntryField::Notes}));
+    const QString id = rig.queue(11, OpAction::update({ EntryField::Notes }));
     rig.api.fail(Method::Update, APIError(Kind::Auth, 401, QStringLiteral("Sign in again.")));
     rig.kick();
     ASSERT_TRUE(rig.engine->isSignedOut());
@@ -414,12 +414,12 @@ TEST(SyncEngine, ACreateRewritesTheTemporaryIdInTheQueueAndTheEntry)
     const QString key = rig.addEntry(-1, 0, rig.clock.now()).key;
     rig.addEntry(-2, 600);
     rig.queue(-1, OpAction::create(key, true));
-    rig.queue(-1, OpAction::update({EntryField::Notes}));
-    const QString other = rig.queue(-2, OpAction::update({EntryField::Notes}));
+    rig.queue(-1, OpAction::update({ EntryField::Notes }));
+    const QString other = rig.queue(-2, OpAction::update({ EntryField::Notes }));
     rig.kick();
 
-    EXPECT_EQ(rig.api.methods(), (QList<Method>{Method::Create, Method::Update}));
-    EXPECT_EQ(rig.idsOf(Method::Update), (QList<qint64>{5001}));
+    EXPECT_EQ(rig.api.methods(), (QList<Method> { Method::Create, Method::Update }));
+    EXPECT_EQ(rig.idsOf(Method::Update), (QList<qint64> { 5001 }));
     ASSERT_EQ(rig.host.created.size(), 1);
     EXPECT_EQ(rig.host.created[0].first, -1);
     EXPECT_EQ(rig.host.created[0].second.id, 5001);
@@ -443,19 +443,19 @@ TEST(SyncEngine, SendsTheEntrysValuesInTheCreateAndUpdateBodies)
     rig.addServerEntry(12);
     rig.queue(-1, OpAction::create(stoppedKey, false));
     rig.queue(-2, OpAction::create(runningKey, true));
-    rig.queue(12, OpAction::update({EntryField::Task, EntryField::Notes, EntryField::Hours}));
-    rig.queue(12, OpAction::update({EntryField::Date}));
+    rig.queue(12, OpAction::update({ EntryField::Task, EntryField::Notes, EntryField::Hours }));
+    rig.queue(12, OpAction::update({ EntryField::Date }));
 
     rig.kick();
     const auto calls = rig.api.calls();
     ASSERT_EQ(calls.size(), 4);
-    EXPECT_EQ(calls[0].body, (NewTimeEntryBody{401, 301, QStringLiteral("2025-11-19"), std::nullopt, 1.5}));
+    EXPECT_EQ(calls[0].body, (NewTimeEntryBody { 401, 301, QStringLiteral("2025-11-19"), std::nullopt, 1.5 }));
     EXPECT_EQ(calls[1].body,
-        (NewTimeEntryBody{401, 301, QStringLiteral("2025-11-19"), QStringLiteral("Wireframes"), std::nullopt}));
+        (NewTimeEntryBody { 401, 301, QStringLiteral("2025-11-19"), QStringLiteral("Wireframes"), std::nullopt }));
     // A task change sends the project with it; empty notes are sent as empty; hours count the run.
-    EXPECT_EQ(calls[2].patch, (TimeEntryPatchBody{402, 304, std::nullopt, QString(), 0.25}));
+    EXPECT_EQ(calls[2].patch, (TimeEntryPatchBody { 402, 304, std::nullopt, QString(), 0.25 }));
     EXPECT_EQ(calls[3].patch,
-        (TimeEntryPatchBody{std::nullopt, std::nullopt, QStringLiteral("2025-11-19"), std::nullopt, std::nullopt}));
+        (TimeEntryPatchBody { std::nullopt, std::nullopt, QStringLiteral("2025-11-19"), std::nullopt, std::nullopt }));
 }
 
 TEST(SyncEngine, CorrectsARunningCreateWhoseServerStartIsMoreThanAMinuteOff)
@@ -464,7 +464,7 @@ TEST(SyncEngine, CorrectsARunningCreateWhoseServerStartIsMoreThanAMinuteOff)
         qint64 localStartBeforeServer; // seconds
         bool corrected;
     };
-    for (const Row& row : {Row{90, true}, Row{45, false}, Row{60, false}, Row{-90, true}}) {
+    for (const Row& row : { Row { 90, true }, Row { 45, false }, Row { 60, false }, Row { -90, true } }) {
         SCOPED_TRACE(row.localStartBeforeServer);
         Rig rig;
         const QDateTime localStart = rig.clock.now().addSecs(-row.localStartBeforeServer);
@@ -473,14 +473,14 @@ TEST(SyncEngine, CorrectsARunningCreateWhoseServerStartIsMoreThanAMinuteOff)
 
         rig.kick();
         if (row.corrected) {
-            EXPECT_EQ(rig.api.methods(), (QList<Method>{Method::Create, Method::Update}));
+            EXPECT_EQ(rig.api.methods(), (QList<Method> { Method::Create, Method::Update }));
             const auto patch = rig.api.calls()[1].patch;
             EXPECT_EQ(rig.api.calls()[1].id, 5001);
             EXPECT_EQ(patch,
-                (TimeEntryPatchBody{std::nullopt, std::nullopt, std::nullopt, std::nullopt,
-                    double(std::max<qint64>(row.localStartBeforeServer, 0)) / 3600}));
+                (TimeEntryPatchBody { std::nullopt, std::nullopt, std::nullopt, std::nullopt,
+                    double(std::max<qint64>(row.localStartBeforeServer, 0)) / 3600 }));
         } else {
-            EXPECT_EQ(rig.api.methods(), (QList<Method>{Method::Create}));
+            EXPECT_EQ(rig.api.methods(), (QList<Method> { Method::Create }));
         }
         EXPECT_TRUE(rig.host.ops.isEmpty());
     }
@@ -495,12 +495,12 @@ TEST(SyncEngine, CorrectsAStopWhoseServerHoursAreMoreThan36SecondsOff)
         bool corrected;
     };
     const QList<Row> rows = {
-        {1840, false, false, true}, // 40 s more here
-        {1760, false, false, true}, // 40 s less
-        {1830, false, false, false}, // within the tolerance
-        {1836, false, false, false}, // at it
-        {1840, true, false, false}, // restarted here meanwhile
-        {1840, false, true, false}, // still running there
+        { 1840, false, false, true }, // 40 s more here
+        { 1760, false, false, true }, // 40 s less
+        { 1830, false, false, false }, // within the tolerance
+        { 1836, false, false, false }, // at it
+        { 1840, true, false, false }, // restarted here meanwhile
+        { 1840, false, true, false }, // still running there
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(testing::Message() << row.localSeconds << (row.localRunning ? " running" : "")
@@ -514,7 +514,7 @@ TEST(SyncEngine, CorrectsAStopWhoseServerHoursAreMoreThan36SecondsOff)
 
         rig.kick();
         const QList<Method> expected
-            = row.corrected ? QList<Method>{Method::Stop, Method::Update} : QList<Method>{Method::Stop};
+            = row.corrected ? QList<Method> { Method::Stop, Method::Update } : QList<Method> { Method::Stop };
         EXPECT_EQ(rig.api.methods(), expected);
         ASSERT_FALSE(rig.host.fromServer.isEmpty());
         EXPECT_EQ(rig.host.fromServer[0], answer);
@@ -523,7 +523,7 @@ TEST(SyncEngine, CorrectsAStopWhoseServerHoursAreMoreThan36SecondsOff)
 
 TEST(SyncEngine, ReadsTheEntryWhenTheServerFindsARestartOrStopInvalid)
 {
-    for (const bool restart : {true, false}) {
+    for (const bool restart : { true, false }) {
         SCOPED_TRACE(restart ? "restart" : "stop");
         Rig rig;
         const QDateTime localStart = rig.clock.now().addSecs(-600);
@@ -534,10 +534,10 @@ TEST(SyncEngine, ReadsTheEntryWhenTheServerFindsARestartOrStopInvalid)
         rig.queue(11, restart ? OpAction::restart() : OpAction::stop());
 
         rig.kick();
-        const QList<Method> read = {restart ? Method::Restart : Method::Stop, Method::Read};
+        const QList<Method> read = { restart ? Method::Restart : Method::Stop, Method::Read };
         // The copy read is judged like an answer: the server's running start lies 20 minutes before
         // the local one, so the restart is corrected; the stopped hours agree with the local ones.
-        const QList<Method> expected = restart ? read + QList<Method>{Method::Update} : read;
+        const QList<Method> expected = restart ? read + QList<Method> { Method::Update } : read;
         EXPECT_EQ(rig.api.methods(), expected);
         ASSERT_FALSE(rig.host.fromServer.isEmpty());
         EXPECT_EQ(rig.host.fromServer[0], serverCopy);
@@ -553,7 +553,7 @@ TEST(SyncEngine, ARestartWithinAMinuteOfTheLocalStartNeedsNoCorrection)
     rig.addServerEntry(11, 0.5);
     rig.queue(11, OpAction::restart());
     rig.kick();
-    EXPECT_EQ(rig.api.methods(), (QList<Method>{Method::Restart}));
+    EXPECT_EQ(rig.api.methods(), (QList<Method> { Method::Restart }));
     ASSERT_EQ(rig.host.fromServer.size(), 1);
     EXPECT_TRUE(rig.host.fromServer[0].isRunning);
 }
@@ -564,8 +564,8 @@ TEST(SyncEngine, ADeleteOfAnEntryTheServerNoLongerHasCountsAsDone)
     rig.addEntry(11);
     rig.queue(11, OpAction::remove());
     rig.kick();
-    EXPECT_EQ(rig.api.methods(), (QList<Method>{Method::Delete}));
-    EXPECT_EQ(rig.host.deleted, (QList<qint64>{11}));
+    EXPECT_EQ(rig.api.methods(), (QList<Method> { Method::Delete }));
+    EXPECT_EQ(rig.host.deleted, (QList<qint64> { 11 }));
     EXPECT_TRUE(rig.host.entries.isEmpty());
     EXPECT_TRUE(rig.host.rejections.isEmpty());
     EXPECT_TRUE(rig.host.ops.isEmpty());
@@ -577,7 +577,7 @@ TEST(SyncEngine, DropsWithoutARequestWhatTheServerCannotHave)
     rig.addEntry(-3);
     rig.queue(-3, OpAction::stop()); // its create was refused: the id stayed negative
     rig.queue(-4, OpAction::create(QStringLiteral("GONE"), false)); // the entry is gone here
-    rig.queue(13, OpAction::update({EntryField::Notes})); // likewise
+    rig.queue(13, OpAction::update({ EntryField::Notes })); // likewise
     rig.queue(-3, OpAction::remove());
     rig.kick();
     EXPECT_TRUE(rig.api.calls().isEmpty());
@@ -589,13 +589,13 @@ TEST(SyncEngine, DropsWithoutARequestWhatTheServerCannotHave)
 TEST(SyncEngine, ANetworkFailureOfAnOperationThatLeftTheQueueSchedulesNothing)
 {
     // The queue emptied at sign-out, or a host that took just that entry's operations away.
-    for (const bool wholeQueue : {true, false}) {
+    for (const bool wholeQueue : { true, false }) {
         SCOPED_TRACE(wholeQueue ? "signed out" : "entry's operations removed");
         Rig rig;
         rig.addEntry(11);
         rig.addEntry(12);
-        rig.queue(11, OpAction::update({EntryField::Notes}));
-        rig.queue(12, OpAction::update({EntryField::Notes}));
+        rig.queue(11, OpAction::update({ EntryField::Notes }));
+        rig.queue(12, OpAction::update({ EntryField::Notes }));
         rig.api.setHolding(true);
         rig.kick();
         ASSERT_EQ(rig.api.heldCount(), 1);
@@ -631,8 +631,8 @@ TEST(SyncEngine, ACreateThatSucceedsForAnEntryDiscardedMeanwhileIsDeletedOnTheSe
     rig.api.releaseNext();
     rig.settle();
 
-    EXPECT_EQ(rig.api.methods(), (QList<Method>{Method::Create, Method::Delete}));
-    EXPECT_EQ(rig.idsOf(Method::Delete), (QList<qint64>{5001}));
+    EXPECT_EQ(rig.api.methods(), (QList<Method> { Method::Create, Method::Delete }));
+    EXPECT_EQ(rig.idsOf(Method::Delete), (QList<qint64> { 5001 }));
     EXPECT_TRUE(rig.api.entries().isEmpty());
     EXPECT_TRUE(rig.host.entries.isEmpty());
     EXPECT_TRUE(rig.host.ops.isEmpty());
@@ -640,7 +640,7 @@ TEST(SyncEngine, ACreateThatSucceedsForAnEntryDiscardedMeanwhileIsDeletedOnTheSe
 
 TEST(SyncEngine, ADiscardedEntrysCreateThatFailsLeavesNothingToSend)
 {
-    for (const bool refused : {true, false}) {
+    for (const bool refused : { true, false }) {
         SCOPED_TRACE(refused ? "refused" : "no network");
         Rig rig;
         rig.createInFlight();
@@ -651,7 +651,7 @@ TEST(SyncEngine, ADiscardedEntrysCreateThatFailsLeavesNothingToSend)
         rig.settle();
         rig.advance(1s);
 
-        EXPECT_EQ(rig.api.methods(), (QList<Method>{Method::Create}));
+        EXPECT_EQ(rig.api.methods(), (QList<Method> { Method::Create }));
         EXPECT_TRUE(rig.host.ops.isEmpty());
         EXPECT_TRUE(rig.api.entries().isEmpty());
     }
@@ -674,7 +674,7 @@ TEST(SyncEngine, AnAnswerForAQueueEmptiedAtSignOutTouchesNothingNew)
     EXPECT_TRUE(rig.host.created.isEmpty());
     EXPECT_EQ(rig.host.byKey(newKey)->id, -1);
     EXPECT_EQ(rig.host.op(newCreate)->entryId, -1);
-    EXPECT_EQ(rig.api.entries().keys(), (QList<qint64>{5001}));
+    EXPECT_EQ(rig.api.entries().keys(), (QList<qint64> { 5001 }));
 
     rig.api.setHolding(false);
     rig.api.releaseNext(); // the new entry's own create, which the same pass sent next
@@ -686,7 +686,7 @@ TEST(SyncEngine, AnAnswerForAQueueEmptiedAtSignOutTouchesNothingNew)
 
 TEST(SyncEngine, AnswersAfterTheEngineOrTheHostIsGoneAreDropped)
 {
-    for (const bool engineGone : {true, false}) {
+    for (const bool engineGone : { true, false }) {
         SCOPED_TRACE(engineGone ? "engine gone" : "host gone");
         test::TestClock clock;
         test::ManualScheduler scheduler(clock);

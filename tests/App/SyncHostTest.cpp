@@ -194,7 +194,8 @@ TEST_F(ModelAsSyncHost, StatusReportsAndTheSignInTheServerEnded)
     ASSERT_TRUE(await(model().auth().end()).succeeded());
     host.syncStatusChanged(SyncStatus::SignedOut);
     ASSERT_TRUE(waitUntil([&] { return model().phase() == Phase::SignedOut; }));
-    EXPECT_EQ(model().signInError(), QStringLiteral("Your Quillmoor sign-in ended. Sign in again: changes made on this computer are kept."));
+    EXPECT_EQ(model().signInError(),
+        QStringLiteral("Your Quillmoor sign-in ended. Sign in again: changes made on this computer are kept."));
     EXPECT_EQ(model().entries(), entries);
     EXPECT_EQ(model().outbox().size(), 1);
     EXPECT_EQ(m_services.state->stored()->queue.size(), 1);

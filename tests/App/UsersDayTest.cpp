@@ -47,24 +47,25 @@ protected:
     UsersDay()
     {
         FakeState state;
-        const FakeRef acme{101, QStringLiteral("Acme")};
-        const FakeRef globex{102, QStringLiteral("Globex")};
-        const FakeRef design{301, QStringLiteral("Design")};
-        const FakeRef development{302, QStringLiteral("Development")};
-        const FakeRef meetings{303, QStringLiteral("Meetings")};
-        state.clients = {acme, globex};
+        const FakeRef acme { 101, QStringLiteral("Acme") };
+        const FakeRef globex { 102, QStringLiteral("Globex") };
+        const FakeRef design { 301, QStringLiteral("Design") };
+        const FakeRef development { 302, QStringLiteral("Development") };
+        const FakeRef meetings { 303, QStringLiteral("Meetings") };
+        state.clients = { acme, globex };
         state.assignments = {
-            {201, {401, QStringLiteral("Logo")}, std::nullopt, acme, true,
-                {{501, design, true, true}, {502, meetings, false, true}}},
-            {202, {402, QStringLiteral("Website")}, std::nullopt, acme, true, {{503, development, true, true}}},
-            {203, {403, QStringLiteral("Warehouse")}, std::nullopt, globex, true, {{504, development, true, true}}},
+            { 201, { 401, QStringLiteral("Logo") }, std::nullopt, acme, true,
+                { { 501, design, true, true }, { 502, meetings, false, true } } },
+            { 202, { 402, QStringLiteral("Website") }, std::nullopt, acme, true, { { 503, development, true, true } } },
+            { 203, { 403, QStringLiteral("Warehouse") }, std::nullopt, globex, true,
+                { { 504, development, true, true } } },
         };
         const QDateTime t0 = now();
         state.entries = {
-            {1001, 1, QStringLiteral("2025-11-18"), acme, {402, QStringLiteral("Website")}, development, 1.5,
-                QStringLiteral("API"), false, std::nullopt, t0.addDays(-1), t0.addDays(-1)},
-            {1002, 1, QStringLiteral("2025-11-19"), globex, {403, QStringLiteral("Warehouse")}, development, 0.5,
-                std::nullopt, false, std::nullopt, t0.addSecs(-3600), t0.addSecs(-3600)},
+            { 1001, 1, QStringLiteral("2025-11-18"), acme, { 402, QStringLiteral("Website") }, development, 1.5,
+                QStringLiteral("API"), false, std::nullopt, t0.addDays(-1), t0.addDays(-1) },
+            { 1002, 1, QStringLiteral("2025-11-19"), globex, { 403, QStringLiteral("Warehouse") }, development, 0.5,
+                std::nullopt, false, std::nullopt, t0.addSecs(-3600), t0.addSecs(-3600) },
         };
         state.lastId = 2000;
         serve(std::move(state));
@@ -95,8 +96,8 @@ protected:
         return sorted(service->withState([&](FakeState& state) {
             QList<Row> rows;
             for (const FakeEntry& e : state.entries) {
-                rows.append({e.id, e.spentDate, e.project.id, e.task.id, e.notes.value_or(QString()),
-                    qint64(std::llround(e.hoursAt(state.now()) * 3600.0)), e.isRunning()});
+                rows.append({ e.id, e.spentDate, e.project.id, e.task.id, e.notes.value_or(QString()),
+                    qint64(std::llround(e.hoursAt(state.now()) * 3600.0)), e.isRunning() });
             }
             return rows;
         }));
@@ -106,8 +107,8 @@ protected:
     {
         QList<Row> rows;
         for (const LocalEntry& e : entries) {
-            rows.append({e.id, e.spentDate, e.projectId, e.taskId, e.notes,
-                TimerMath::elapsed(e.seconds, e.runningSince, now()), e.isRunning()});
+            rows.append({ e.id, e.spentDate, e.projectId, e.taskId, e.notes,
+                TimerMath::elapsed(e.seconds, e.runningSince, now()), e.isRunning() });
         }
         return sorted(rows);
     }
@@ -153,9 +154,9 @@ TEST_F(UsersDay, EverythingTheUserDidReachesTheServiceOnceThroughAnOutage)
 
     // An entry made on the web app meanwhile arrives with the next refresh.
     service->withState([&](FakeState& state) {
-        state.entries.append({1003, 1, QStringLiteral("2025-11-19"), {101, QStringLiteral("Acme")},
-            {401, QStringLiteral("Logo")}, {303, QStringLiteral("Meetings")}, 0.25, QStringLiteral("Stand-up"), false,
-            std::nullopt, now(), now()});
+        state.entries.append({ 1003, 1, QStringLiteral("2025-11-19"), { 101, QStringLiteral("Acme") },
+            { 401, QStringLiteral("Logo") }, { 303, QStringLiteral("Meetings") }, 0.25, QStringLiteral("Stand-up"),
+            false, std::nullopt, now(), now() });
     });
     advance(20s);
     model.appeared();

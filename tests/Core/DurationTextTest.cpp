@@ -139,23 +139,23 @@ TEST_F(DurationTexts, HumanAndSpokenRoundToTheNearestMinute)
         const char* spoken;
     };
     const Case cases[] = {
-        {0, "0 min", "0 minutes"},
-        {29, "0 min", "0 minutes"},
-        {30, "1 min", "1 minute"},
-        {-5, "0 min", "0 minutes"},
-        {int64Min, "0 min", "0 minutes"},
-        {2700, "45 min", "45 minutes"},
-        {3569, "59 min", "59 minutes"},
-        {3570, "1 h", "1 hour"},
-        {3599, "1 h", "1 hour"},
-        {3660, "1 h 01", "1 hour 1 minute"},
-        {25500, "7 h 05", "7 hours 5 minutes"},
-        {26400, "7 h 20", "7 hours 20 minutes"},
-        {6300, "1 h 45", "1 hour 45 minutes"},
-        {7260, "2 h 01", "2 hours 1 minute"},
-        {28800, "8 h", "8 hours"},
-        {90061, "25 h 01", "25 hours 1 minute"},
-        {int64Max, "2562047788015215 h 30", "2562047788015215 hours 30 minutes"},
+        { 0, "0 min", "0 minutes" },
+        { 29, "0 min", "0 minutes" },
+        { 30, "1 min", "1 minute" },
+        { -5, "0 min", "0 minutes" },
+        { int64Min, "0 min", "0 minutes" },
+        { 2700, "45 min", "45 minutes" },
+        { 3569, "59 min", "59 minutes" },
+        { 3570, "1 h", "1 hour" },
+        { 3599, "1 h", "1 hour" },
+        { 3660, "1 h 01", "1 hour 1 minute" },
+        { 25500, "7 h 05", "7 hours 5 minutes" },
+        { 26400, "7 h 20", "7 hours 20 minutes" },
+        { 6300, "1 h 45", "1 hour 45 minutes" },
+        { 7260, "2 h 01", "2 hours 1 minute" },
+        { 28800, "8 h", "8 hours" },
+        { 90061, "25 h 01", "25 hours 1 minute" },
+        { int64Max, "2562047788015215 h 30", "2562047788015215 hours 30 minutes" },
     };
     for (const Case& c : cases) {
         EXPECT_EQ(DurationText::human(c.seconds), QString::fromUtf8(c.human)) << c.seconds;
@@ -174,12 +174,12 @@ TEST_F(DurationTexts, HumanAndSpokenFollowTheInterfaceLanguagesTable)
         const char* spoken;
     };
     const Case cases[] = {
-        {60, "1 Minute"},
-        {2700, "45 Minuten"},
-        {3600, "1 Stunde"},
-        {6300, "1 Stunde 45 Minuten"},
-        {3660, "1 Stunde 1 Minute"},
-        {26400, "7 Stunden 20 Minuten"},
+        { 60, "1 Minute" },
+        { 2700, "45 Minuten" },
+        { 3600, "1 Stunde" },
+        { 6300, "1 Stunde 45 Minuten" },
+        { 3660, "1 Stunde 1 Minute" },
+        { 26400, "7 Stunden 20 Minuten" },
     };
     for (const Case& c : cases)
         EXPECT_EQ(DurationText::spoken(c.seconds), QString::fromUtf8(c.spoken)) << c.seconds;

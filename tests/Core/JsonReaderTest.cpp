@@ -1,5 +1,5 @@
-#include "Core/Iso8601.h"
 #include "Core/JsonReader.h"
+#include "Core/Iso8601.h"
 #include "Core/JsonValue.h"
 #include "Core/JsonWriter.h"
 
@@ -23,18 +23,20 @@ bool refused(const std::function<void()>& read)
 
 TEST(JsonReader, IntegersMustBeWholeAndFitIn64Bits)
 {
-    const JsonReader reader = JsonReader::fromBytes(R"({"max":9223372036854775807,"min":-9223372036854775808,"whole":-12,)"
-                                                    R"("fraction":1.5,"huge":1e30,"text":"1","flag":true})");
+    const JsonReader reader
+        = JsonReader::fromBytes(R"({"max":9223372036854775807,"min":-9223372036854775808,"whole":-12,)"
+                                R"("fraction":1.5,"huge":1e30,"text":"1","flag":true})");
     EXPECT_EQ(reader.integer(QStringLiteral("max")), std::numeric_limits<qint64>::max());
     EXPECT_EQ(reader.integer(QStringLiteral("min")), std::numeric_limits<qint64>::min());
     EXPECT_EQ(reader.integer(QStringLiteral("whole")), -12);
-    for (const char* key : {"fraction", "huge", "text", "flag", "missing"})
+    for (const char* key : { "fraction", "huge", "text", "flag", "missing" })
         EXPECT_TRUE(refused([&] { reader.integer(QString::fromLatin1(key)); })) << key;
 }
 
 TEST(JsonReader, OptionalsReadMissingAndNullAsAbsentButRefuseWrongTypes)
 {
-    const JsonReader reader = JsonReader::fromBytes(R"({"null":null,"text":"x","number":3,"object":{"a":1},"list":["a","b"]})");
+    const JsonReader reader
+        = JsonReader::fromBytes(R"({"null":null,"text":"x","number":3,"object":{"a":1},"list":["a","b"]})");
     EXPECT_EQ(reader.optionalString(QStringLiteral("null")), std::nullopt);
     EXPECT_EQ(reader.optionalString(QStringLiteral("missing")), std::nullopt);
     EXPECT_EQ(reader.optionalString(QStringLiteral("text")), QStringLiteral("x"));
@@ -43,16 +45,19 @@ TEST(JsonReader, OptionalsReadMissingAndNullAsAbsentButRefuseWrongTypes)
     EXPECT_TRUE(refused([&] { reader.string(QStringLiteral("null")); }));
     EXPECT_FALSE(reader.optionalNested(QStringLiteral("null")).has_value());
     EXPECT_EQ(reader.nested(QStringLiteral("object")).integer(QStringLiteral("a")), 1);
-    EXPECT_EQ(reader.stringList(QStringLiteral("list")), (QStringList{"a", "b"}));
+    EXPECT_EQ(reader.stringList(QStringLiteral("list")), (QStringList { "a", "b" }));
     EXPECT_TRUE(refused([&] { reader.nestedList(QStringLiteral("list")); }));
 }
 
 TEST(JsonReader, DocumentsMustBeOneObject)
 {
-    for (const char* bytes : {"", "[]", "\"x\"", "{\"a\":", "{} {}", "nul"})
+    for (const char* bytes : { "", "[]", "\"x\"", "{\"a\":", "{} {}", "nul" })
         EXPECT_TRUE(refused([&] { JsonReader::fromBytes(QByteArray(bytes)); })) << bytes;
     try {
-        JsonReader::fromBytes(R"({"a":{"b":[{"c":"x"}]}})").nested(QStringLiteral("a")).nestedList(QStringLiteral("b"))[0].integer(QStringLiteral("c"));
+        JsonReader::fromBytes(R"({"a":{"b":[{"c":"x"}]}})")
+            .nested(QStringLiteral("a"))
+            .nestedList(QStringLiteral("b"))[0]
+            .integer(QStringLiteral("c"));
         FAIL();
     } catch (const JsonError& error) {
         EXPECT_EQ(error.description(), u"$.a.b[0].c: expected a whole number");
@@ -68,29 +73,30 @@ TEST(Iso8601, ReadsTheInternetFormOnly)
         std::optional<QDateTime> expected;
     };
     const Case cases[] = {
-        {"2025-03-04T09:15:00Z", Iso8601::Fraction::Refused, noon},
-        {"2025-03-04T10:15:00+01:00", Iso8601::Fraction::Refused, noon},
-        {"2025-03-04T04:45:00-04:30", Iso8601::Fraction::Refused, noon},
-        {"2025-03-04T09:15:00.250Z", Iso8601::Fraction::Allowed, noon.addMSecs(250)},
-        {"2025-03-04T09:15:00.1234567Z", Iso8601::Fraction::Allowed, noon.addMSecs(123)},
-        {"2025-03-04T09:15:00.250Z", Iso8601::Fraction::Refused, std::nullopt},
-        {"2025-03-04T09:15:00", Iso8601::Fraction::Allowed, std::nullopt},
-        {"2025-03-04 09:15:00Z", Iso8601::Fraction::Allowed, std::nullopt},
-        {"2025-03-04T09:15Z", Iso8601::Fraction::Allowed, std::nullopt},
-        {"2025-02-30T09:15:00Z", Iso8601::Fraction::Allowed, std::nullopt},
-        {"2024-02-29T00:00:00Z", Iso8601::Fraction::Refused, QDateTime(QDate(2024, 2, 29), QTime(0, 0), Qt::UTC)},
-        {"2100-02-29T00:00:00Z", Iso8601::Fraction::Allowed, std::nullopt},
-        {"2025-04-31T00:00:00Z", Iso8601::Fraction::Allowed, std::nullopt},
-        {"2025-13-01T00:00:00Z", Iso8601::Fraction::Allowed, std::nullopt},
-        {"0000-01-01T00:00:00Z", Iso8601::Fraction::Allowed, std::nullopt},
-        {"0001-01-01T00:00:00Z", Iso8601::Fraction::Refused, QDateTime(QDate(1, 1, 1), QTime(0, 0), Qt::UTC)},
-        {"1969-12-31T23:59:59-00:30", Iso8601::Fraction::Refused, QDateTime(QDate(1970, 1, 1), QTime(0, 29, 59), Qt::UTC)},
-        {"2025-03-04T24:00:00Z", Iso8601::Fraction::Allowed, std::nullopt},
-        {"2025-03-04T09:15:60Z", Iso8601::Fraction::Allowed, std::nullopt},
-        {"2025-03-04T09:15:00+0100", Iso8601::Fraction::Allowed, std::nullopt},
-        {"20250304T091500Z", Iso8601::Fraction::Allowed, std::nullopt},
-        {"2025-03-04T09:15:00Z\n", Iso8601::Fraction::Allowed, std::nullopt},
-        {"", Iso8601::Fraction::Allowed, std::nullopt},
+        { "2025-03-04T09:15:00Z", Iso8601::Fraction::Refused, noon },
+        { "2025-03-04T10:15:00+01:00", Iso8601::Fraction::Refused, noon },
+        { "2025-03-04T04:45:00-04:30", Iso8601::Fraction::Refused, noon },
+        { "2025-03-04T09:15:00.250Z", Iso8601::Fraction::Allowed, noon.addMSecs(250) },
+        { "2025-03-04T09:15:00.1234567Z", Iso8601::Fraction::Allowed, noon.addMSecs(123) },
+        { "2025-03-04T09:15:00.250Z", Iso8601::Fraction::Refused, std::nullopt },
+        { "2025-03-04T09:15:00", Iso8601::Fraction::Allowed, std::nullopt },
+        { "2025-03-04 09:15:00Z", Iso8601::Fraction::Allowed, std::nullopt },
+        { "2025-03-04T09:15Z", Iso8601::Fraction::Allowed, std::nullopt },
+        { "2025-02-30T09:15:00Z", Iso8601::Fraction::Allowed, std::nullopt },
+        { "2024-02-29T00:00:00Z", Iso8601::Fraction::Refused, QDateTime(QDate(2024, 2, 29), QTime(0, 0), Qt::UTC) },
+        { "2100-02-29T00:00:00Z", Iso8601::Fraction::Allowed, std::nullopt },
+        { "2025-04-31T00:00:00Z", Iso8601::Fraction::Allowed, std::nullopt },
+        { "2025-13-01T00:00:00Z", Iso8601::Fraction::Allowed, std::nullopt },
+        { "0000-01-01T00:00:00Z", Iso8601::Fraction::Allowed, std::nullopt },
+        { "0001-01-01T00:00:00Z", Iso8601::Fraction::Refused, QDateTime(QDate(1, 1, 1), QTime(0, 0), Qt::UTC) },
+        { "1969-12-31T23:59:59-00:30", Iso8601::Fraction::Refused,
+            QDateTime(QDate(1970, 1, 1), QTime(0, 29, 59), Qt::UTC) },
+        { "2025-03-04T24:00:00Z", Iso8601::Fraction::Allowed, std::nullopt },
+        { "2025-03-04T09:15:60Z", Iso8601::Fraction::Allowed, std::nullopt },
+        { "2025-03-04T09:15:00+0100", Iso8601::Fraction::Allowed, std::nullopt },
+        { "20250304T091500Z", Iso8601::Fraction::Allowed, std::nullopt },
+        { "2025-03-04T09:15:00Z\n", Iso8601::Fraction::Allowed, std::nullopt },
+        { "", Iso8601::Fraction::Allowed, std::nullopt },
     };
     for (const Case& c : cases)
         EXPECT_EQ(Iso8601::parse(QString::fromLatin1(c.text), c.fraction), c.expected) << c.text;
@@ -103,18 +109,49 @@ TEST(Iso8601, WritesWholeSecondsInUtc)
     EXPECT_EQ(Iso8601::formatWholeSeconds(instant.toOffsetFromUtc(3600)), u"2025-03-04T09:15:00Z");
     // Before 1970 the fraction is still dropped toward the past.
     EXPECT_EQ(Iso8601::formatWholeSeconds(QDateTime::fromMSecsSinceEpoch(-1500, Qt::UTC)), u"1969-12-31T23:59:58Z");
-    EXPECT_EQ(Iso8601::formatWholeSeconds(QDateTime(QDate(2024, 2, 29), QTime(23, 59, 59), Qt::UTC)), u"2024-02-29T23:59:59Z");
+    EXPECT_EQ(Iso8601::formatWholeSeconds(QDateTime(QDate(2024, 2, 29), QTime(23, 59, 59), Qt::UTC)),
+        u"2024-02-29T23:59:59Z");
     EXPECT_EQ(Iso8601::formatWholeSeconds(QDateTime(QDate(1, 1, 1), QTime(0, 0), Qt::UTC)), u"0001-01-01T00:00:00Z");
-    EXPECT_EQ(Iso8601::formatWholeSeconds(QDateTime(QDate(9999, 12, 31), QTime(23, 59, 59), Qt::UTC)), u"9999-12-31T23:59:59Z");
+    EXPECT_EQ(Iso8601::formatWholeSeconds(QDateTime(QDate(9999, 12, 31), QTime(23, 59, 59), Qt::UTC)),
+        u"9999-12-31T23:59:59Z");
 }
 
 TEST(JsonValue, ReadsOnlyStrictJson)
 {
     const char* bad[] = {
-        "", " ", "{", "}", "{\"a\":1,}", "[1,]", "[01]", "[1.]", "[.5]", "[-]", "[1e]", "[+1]", "[NaN]", "[Infinity]",
-        "{'a':1}", "{a:1}", "[\"\t\"]", "[\"\\x\"]", "[\"\\u12\"]", "[\"\\ud800\"]", "[\"\\udc00\"]", "[\"\\ud800\\u0041\"]",
-        "[\"\xC3\"]", "[\"\xC0\x80\"]", "[\"\xED\xA0\x80\"]", "[\"\xF4\x90\x80\x80\"]", "[\"\xFF\"]", "[1] [2]", "nulls",
-        "[true false]", "{\"a\" 1}", "{\"a\":}", "\"unterminated",
+        "",
+        " ",
+        "{",
+        "}",
+        "{\"a\":1,}",
+        "[1,]",
+        "[01]",
+        "[1.]",
+        "[.5]",
+        "[-]",
+        "[1e]",
+        "[+1]",
+        "[NaN]",
+        "[Infinity]",
+        "{'a':1}",
+        "{a:1}",
+        "[\"\t\"]",
+        "[\"\\x\"]",
+        "[\"\\u12\"]",
+        "[\"\\ud800\"]",
+        "[\"\\udc00\"]",
+        "[\"\\ud800\\u0041\"]",
+        "[\"\xC3\"]",
+        "[\"\xC0\x80\"]",
+        "[\"\xED\xA0\x80\"]",
+        "[\"\xF4\x90\x80\x80\"]",
+        "[\"\xFF\"]",
+        "[1] [2]",
+        "nulls",
+        "[true false]",
+        "{\"a\" 1}",
+        "{\"a\":}",
+        "\"unterminated",
     };
     for (const char* text : bad)
         EXPECT_TRUE(refused([&] { JsonValue::parse(QByteArrayView(text)); })) << text;
@@ -128,8 +165,9 @@ TEST(JsonValue, ReadsOnlyStrictJson)
 
 TEST(JsonValue, ReadsValuesExactly)
 {
-    const JsonValue root = JsonValue::parse(R"( {"n":-0,"big":9223372036854775808,"e":1e2,"f":0.1,"s":"a\"b\\c\/\u00e9\ud83d\ude00\n","u":"ü€😀",)"
-                                            R"("dup":1,"dup":2,"t":true,"z":null,"a":[1,"x",{}]} )");
+    const JsonValue root = JsonValue::parse(
+        R"( {"n":-0,"big":9223372036854775808,"e":1e2,"f":0.1,"s":"a\"b\\c\/\u00e9\ud83d\ude00\n","u":"ü€😀",)"
+        R"("dup":1,"dup":2,"t":true,"z":null,"a":[1,"x",{}]} )");
     EXPECT_EQ(root.member(u"n")->type(), JsonValue::Type::Integer);
     EXPECT_EQ(root.member(u"big")->type(), JsonValue::Type::Double); // beyond 64 bits: no integer
     EXPECT_EQ(root.member(u"e")->type(), JsonValue::Type::Double);
@@ -144,7 +182,8 @@ TEST(JsonValue, ReadsValuesExactly)
 
 TEST(JsonWriter, EscapesAndRoundTrips)
 {
-    const QString tricky = QStringLiteral("quote \" backslash \\ tab \t nl \n bell \a é 😀 ") + QChar(0xD800) + QStringLiteral(" end");
+    const QString tricky
+        = QStringLiteral("quote \" backslash \\ tab \t nl \n bell \a é 😀 ") + QChar(0xD800) + QStringLiteral(" end");
     JsonWriter json;
     json.beginObject()
         .member(u"text", tricky)
@@ -162,7 +201,8 @@ TEST(JsonWriter, EscapesAndRoundTrips)
         .endObject();
     const QByteArray bytes = json.take();
     EXPECT_TRUE(bytes.startsWith(R"({"text":"quote \" backslash \\ tab \t nl \n bell \u0007 )")) << bytes.constData();
-    EXPECT_TRUE(bytes.endsWith(R"(,"min":-9223372036854775808,"yes":true,"hours":1.5,"list":[1,{},[]]})")) << bytes.constData();
+    EXPECT_TRUE(bytes.endsWith(R"(,"min":-9223372036854775808,"yes":true,"hours":1.5,"list":[1,{},[]]})"))
+        << bytes.constData();
 
     const JsonReader reader = JsonReader::fromBytes(bytes);
     QString expected = tricky;
@@ -176,11 +216,11 @@ TEST(JsonWriter, EveryCharacterThatNeedsCareIsFoundAtAnyPositionOfAText)
 {
     // The writer and the reader skip plain runs several characters at a time: a special character
     // must be seen wherever it falls in such a run, and a run must end exactly at the text's end.
-    const QString specials[] = {QStringLiteral("\""), QStringLiteral("\\"), QStringLiteral("\n"), QString(QChar(0x1F)),
-        QString(QChar(0x7F)), QStringLiteral("é"), QStringLiteral("€"), QStringLiteral("😀"), QString(QChar(0x100))};
+    const QString specials[] = { QStringLiteral("\""), QStringLiteral("\\"), QStringLiteral("\n"), QString(QChar(0x1F)),
+        QString(QChar(0x7F)), QStringLiteral("é"), QStringLiteral("€"), QStringLiteral("😀"), QString(QChar(0x100)) };
     for (const QString& special : specials) {
         for (int before = 0; before <= 17; ++before) {
-            for (int after : {0, 1, 3, 4, 9}) {
+            for (int after : { 0, 1, 3, 4, 9 }) {
                 const QString text = QString(before, u'a') + special + QString(after, u'z');
                 JsonWriter json;
                 json.beginObject().member(u"t", text).member(u"n", qint64(1)).endObject();
@@ -209,7 +249,7 @@ TEST(JsonReader, RecordsWithNamesInChangingOrderReadEveryField)
         R"({"list":[{"a":1,"b":2,"c":3},{"a":4,"b":5,"c":6},{"c":9,"a":7,"d":0,"b":8},{"b":11,"a":10,"c":12}]})");
     const QList<JsonReader> list = reader.nestedList(QStringLiteral("list"));
     ASSERT_EQ(list.size(), 4);
-    const qint64 expected[][3] = {{1, 2, 3}, {4, 5, 6}, {7, 8, 9}, {10, 11, 12}};
+    const qint64 expected[][3] = { { 1, 2, 3 }, { 4, 5, 6 }, { 7, 8, 9 }, { 10, 11, 12 } };
     for (int i = 0; i < 4; ++i) {
         EXPECT_EQ(list[i].integer(QStringLiteral("a")), expected[i][0]) << i;
         EXPECT_EQ(list[i].integer(QStringLiteral("b")), expected[i][1]) << i;
@@ -237,30 +277,33 @@ TEST(JsonReader, ErrorsNameThePathOfTheBadValue)
     EXPECT_EQ(message(R"({"list":[{},3]})", [](const JsonReader& r) { r.nestedList(QStringLiteral("list")); }),
         u"$.list[1]: expected an object");
     EXPECT_EQ(message(R"({"a":{"b":{"c":true}}})",
-                  [](const JsonReader& r) { r.nested(QStringLiteral("a")).nested(QStringLiteral("b")).string(QStringLiteral("c")); }),
+                  [](const JsonReader& r) {
+                      r.nested(QStringLiteral("a")).nested(QStringLiteral("b")).string(QStringLiteral("c"));
+                  }),
         u"$.a.b.c: expected a string");
-    EXPECT_EQ(message(R"({"a":{}})", [](const JsonReader& r) { r.nested(QStringLiteral("a")).integer(QStringLiteral("gone")); }),
+    EXPECT_EQ(message(R"({"a":{}})",
+                  [](const JsonReader& r) { r.nested(QStringLiteral("a")).integer(QStringLiteral("gone")); }),
         u"$.a.gone: missing");
 }
 
 TEST(JsonReader, SnakeCaseKeysConvertToFieldNames)
 {
     const std::pair<const char*, const char*> cases[] = {
-        {"spent_date", "spentDate"},
-        {"next_page", "nextPage"},
-        {"hours_without_timer", "hoursWithoutTimer"},
-        {"id", "id"},
-        {"spentDate", "spentDate"},   // no underscore: unchanged
-        {"IsLocked", "IsLocked"},     // no underscore: unchanged, case too
-        {"IS_LOCKED", "isLocked"},    // first word lower-cased, later words capitalized
-        {"is_LOCKED_now", "isLockedNow"},
-        {"_is_locked_", "_isLocked_"}, // outer underscores stay
-        {"__private", "__private"},
-        {"a__b", "aB"},                // empty words vanish
-        {"___", "___"},
-        {"", ""},
-        {"page_2", "page2"},
-        {"über_größe", "überGröße"},
+        { "spent_date", "spentDate" },
+        { "next_page", "nextPage" },
+        { "hours_without_timer", "hoursWithoutTimer" },
+        { "id", "id" },
+        { "spentDate", "spentDate" }, // no underscore: unchanged
+        { "IsLocked", "IsLocked" }, // no underscore: unchanged, case too
+        { "IS_LOCKED", "isLocked" }, // first word lower-cased, later words capitalized
+        { "is_LOCKED_now", "isLockedNow" },
+        { "_is_locked_", "_isLocked_" }, // outer underscores stay
+        { "__private", "__private" },
+        { "a__b", "aB" }, // empty words vanish
+        { "___", "___" },
+        { "", "" },
+        { "page_2", "page2" },
+        { "über_größe", "überGröße" },
     };
     for (const auto& [key, field] : cases)
         EXPECT_EQ(JsonReader::convertFromSnakeCase(QString::fromUtf8(key)), QString::fromUtf8(field)) << key;
@@ -277,7 +320,7 @@ TEST(JsonReader, SnakeCaseReadersMatchConvertedKeysInNestedObjectsToo)
     EXPECT_EQ(reader.nestedList(QStringLiteral("taskList"))[0].integer(QStringLiteral("taskId")), 3);
 
     // Two spellings of one field: the one already spelled like the field wins, whatever the order.
-    for (const char* json : {R"({"is_locked":false,"isLocked":true})", R"({"isLocked":true,"is_locked":false})"}) {
+    for (const char* json : { R"({"is_locked":false,"isLocked":true})", R"({"isLocked":true,"is_locked":false})" }) {
         EXPECT_TRUE(JsonReader::fromBytes(json, JsonReader::Keys::FromSnakeCase).boolean(QStringLiteral("isLocked")))
             << json;
     }

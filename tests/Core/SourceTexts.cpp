@@ -182,7 +182,7 @@ SourceTexts SourceTexts::scan(const QString& source, const QString& fileName)
             result.unreadable.append(where);
             continue;
         }
-        result.texts.append({*key, comment, m.captured(1) == u"plural", where});
+        result.texts.append({ *key, comment, m.captured(1) == u"plural", where });
     }
     return result;
 }
@@ -191,7 +191,7 @@ SourceTexts SourceTexts::scanFolder(const QString& folder)
 {
     SourceTexts all;
     QDirIterator files(
-        folder, {QStringLiteral("*.cpp"), QStringLiteral("*.h")}, QDir::Files, QDirIterator::Subdirectories);
+        folder, { QStringLiteral("*.cpp"), QStringLiteral("*.h") }, QDir::Files, QDirIterator::Subdirectories);
     while (files.hasNext()) {
         const QString path = files.next();
         // The lookup functions themselves take their key as a parameter.

@@ -53,7 +53,8 @@ Table readTable(const QString& path)
         if (xml.name() == u"name") {
             context = xml.readElementText();
         } else if (xml.name() == u"message") {
-            message = {context, {}, std::nullopt, xml.attributes().value(QLatin1StringView("numerus")) == u"yes", true, {}};
+            message = { context, {}, std::nullopt, xml.attributes().value(QLatin1StringView("numerus")) == u"yes", true,
+                {} };
         } else if (xml.name() == u"source") {
             message.key = xml.readElementText();
         } else if (xml.name() == u"comment") {
@@ -82,7 +83,7 @@ using Identity = std::pair<QString, QString>; // key, comment ("" for none: Qt t
 
 Identity identity(const QString& key, const std::optional<QString>& comment)
 {
-    return {key, comment.value_or(QString())};
+    return { key, comment.value_or(QString()) };
 }
 
 // What the code looks up, each key once, with whether it is looked up as a plural.
@@ -105,9 +106,8 @@ Lookups lookups(const SourceTexts& scanned)
 // A .ts message to paste for a key a table lacks.
 QString messageToAdd(const SourceText& text)
 {
-    const auto escaped = [](const QString& t) {
-        return t.toHtmlEscaped().replace(QStringLiteral("&quot;"), QStringLiteral("\""));
-    };
+    const auto escaped
+        = [](const QString& t) { return t.toHtmlEscaped().replace(QStringLiteral("&quot;"), QStringLiteral("\"")); };
     QString out = text.plural ? QStringLiteral("    <message numerus=\"yes\">\n") : QStringLiteral("    <message>\n");
     out += QStringLiteral("        <source>") + escaped(text.key) + QStringLiteral("</source>\n");
     if (text.comment)
@@ -173,35 +173,35 @@ TEST(SourceTextsScan, ReadsKeysCommentsAndPluralsAsTheCompilerDoes)
         qsizetype unreadable = 0;
     };
     const Case cases[] = {
-        {"a key alone", QStringLiteral(R"(KitBundleToken::text("Undo");)"),
-            {{QStringLiteral("Undo"), std::nullopt, false, "f:1"}}},
-        {"a comment and arguments, over lines",
+        { "a key alone", QStringLiteral(R"(KitBundleToken::text("Undo");)"),
+            { { QStringLiteral("Undo"), std::nullopt, false, "f:1" } } },
+        { "a comment and arguments, over lines",
             QStringLiteral("x;\nKitBundleToken::text(\n    \"Drop %@\",\n    \"Button\", away);"),
-            {{QStringLiteral("Drop %@"), QStringLiteral("Button"), false, "f:2"}}},
-        {"no comment but arguments", QStringLiteral(R"(KitBundleToken::text("Save on %@, %@", nullptr, a, b))"),
-            {{QStringLiteral("Save on %@, %@"), std::nullopt, false, "f:1"}}},
-        {"adjacent literals are one key",
+            { { QStringLiteral("Drop %@"), QStringLiteral("Button"), false, "f:2" } } },
+        { "no comment but arguments", QStringLiteral(R"(KitBundleToken::text("Save on %@, %@", nullptr, a, b))"),
+            { { QStringLiteral("Save on %@, %@"), std::nullopt, false, "f:1" } } },
+        { "adjacent literals are one key",
             QStringLiteral(R"(KitBundleToken::text("Your sign-in " "ended.", "The " u8"comment"))"),
-            {{QStringLiteral("Your sign-in ended."), QStringLiteral("The comment"), false, "f:1"}}},
-        {"escapes", QStringLiteral(R"(KitBundleToken::text("Quillmoor's \"page\"\n"))"),
-            {{QStringLiteral("Quillmoor's \"page\"\n"), std::nullopt, false, "f:1"}}},
-        {"a plural", QStringLiteral(R"(KitBundleToken::plural("%lld hours", "Spoken.", h))"),
-            {{QStringLiteral("%lld hours"), QStringLiteral("Spoken."), true, "f:1"}}},
-        {"a lookup", QStringLiteral(R"(KitBundleToken::lookup("date.short"))"),
-            {{QStringLiteral("date.short"), std::nullopt, false, "f:1"}}},
-        {"calls in comments are no lookups",
+            { { QStringLiteral("Your sign-in ended."), QStringLiteral("The comment"), false, "f:1" } } },
+        { "escapes", QStringLiteral(R"(KitBundleToken::text("Quillmoor's \"page\"\n"))"),
+            { { QStringLiteral("Quillmoor's \"page\"\n"), std::nullopt, false, "f:1" } } },
+        { "a plural", QStringLiteral(R"(KitBundleToken::plural("%lld hours", "Spoken.", h))"),
+            { { QStringLiteral("%lld hours"), QStringLiteral("Spoken."), true, "f:1" } } },
+        { "a lookup", QStringLiteral(R"(KitBundleToken::lookup("date.short"))"),
+            { { QStringLiteral("date.short"), std::nullopt, false, "f:1" } } },
+        { "calls in comments are no lookups",
             QStringLiteral("// KitBundleToken::text(\"Gone\")\n/* KitBundleToken::text(\"Gone\") */ "
                            "KitBundleToken::text(\"Kept\")"),
-            {{QStringLiteral("Kept"), std::nullopt, false, "f:2"}}},
-        {"comment marks and quotes inside literals",
+            { { QStringLiteral("Kept"), std::nullopt, false, "f:2" } } },
+        { "comment marks and quotes inside literals",
             QStringLiteral("a(u'\"'); b(\"//\"); c(1'000'000); d('\\''); KitBundleToken::text(\"Open https://x\")"),
-            {{QStringLiteral("Open https://x"), std::nullopt, false, "f:1"}}},
-        {"a raw literal with quotes and comment marks",
+            { { QStringLiteral("Open https://x"), std::nullopt, false, "f:1" } } },
+        { "a raw literal with quotes and comment marks",
             QStringLiteral("p(R\"(\"//\" /*)\"); KitBundleToken::text(\"After\")"),
-            {{QStringLiteral("After"), std::nullopt, false, "f:1"}}},
-        {"a key from a variable", QStringLiteral("KitBundleToken::text(key)"), {}, 1},
-        {"a comment from a variable", QStringLiteral(R"(KitBundleToken::text("Key", comment))"), {}, 1},
-        {"a key built from pieces", QStringLiteral(R"(KitBundleToken::text("Key" + suffix))"), {}, 1},
+            { { QStringLiteral("After"), std::nullopt, false, "f:1" } } },
+        { "a key from a variable", QStringLiteral("KitBundleToken::text(key)"), {}, 1 },
+        { "a comment from a variable", QStringLiteral(R"(KitBundleToken::text("Key", comment))"), {}, 1 },
+        { "a key built from pieces", QStringLiteral(R"(KitBundleToken::text("Key" + suffix))"), {}, 1 },
     };
     for (const Case& c : cases) {
         const SourceTexts found = SourceTexts::scan(c.source, QStringLiteral("f"));
@@ -267,7 +267,8 @@ TEST_F(TranslationCoverage, NoTableHoldsAKeyTheCodeNoLongerLooksUp)
         for (const TableMessage& message : table.messages) {
             if (message.context != QLatin1StringView(KitBundleToken::context)
                 || !looked->byIdentity.contains(identity(message.key, message.comment))) {
-                unused.append(message.context + u'/' + message.key + QStringLiteral(" // ") + message.comment.value_or(QString()));
+                unused.append(message.context + u'/' + message.key + QStringLiteral(" // ")
+                    + message.comment.value_or(QString()));
             }
         }
         EXPECT_TRUE(unused.isEmpty()) << "quillmoor_" << language.toStdString() << ".ts:\n"

@@ -28,10 +28,9 @@ const QUrl redirect(QStringLiteral("quillmoor://oauth/callback?code=abc&state=x%
 
 // Runs `work` on another thread (the second process's blocking side) while this thread's event
 // loop serves the relay, and hands back what it returned.
-template <typename T>
-T whileServing(std::function<T()> work)
+template <typename T> T whileServing(std::function<T()> work)
 {
-    T result{};
+    T result {};
     std::atomic<bool> done = false;
     QThread* thread = QThread::create([&] {
         result = work();
@@ -66,7 +65,7 @@ class CallbackRelayTest : public ::testing::Test {
 protected:
     QTemporaryDir folder;
     QString name = folder.filePath(QStringLiteral("relay"));
-    CallbackRelay relay{scheme, name, 300ms};
+    CallbackRelay relay { scheme, name, 300ms };
     QList<QUrl> received;
 
     void SetUp() override
@@ -90,26 +89,28 @@ TEST_F(CallbackRelayTest, OnlyThisUserCanReachTheSocket)
     const QFileInfo socket(name);
     ASSERT_TRUE(socket.exists());
     EXPECT_EQ(socket.ownerId(), geteuid());
-    EXPECT_FALSE(socket.permissions() & (QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther
-                                            | QFile::WriteOther | QFile::ExeOther));
+    EXPECT_FALSE(socket.permissions()
+        & (QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther | QFile::WriteOther
+            | QFile::ExeOther));
 
     const QString defaultName = CallbackRelay::defaultName();
-    EXPECT_TRUE(defaultName.endsWith(QStringLiteral("/quillmoor-callback-%1").arg(geteuid()))) << defaultName.toStdString();
+    EXPECT_TRUE(defaultName.endsWith(QStringLiteral("/quillmoor-callback-%1").arg(geteuid())))
+        << defaultName.toStdString();
 }
 
 TEST_F(CallbackRelayTest, RefusesAnythingButOneCallbackURL)
 {
     ASSERT_TRUE(relay.listen());
     const std::pair<QByteArray, QByteArray> cases[] = {
-        {"https://q.test/oauth/callback?code=abc\n", "no\n"},
-        {"quillmoorx://oauth/callback\n", "no\n"},
-        {"quillmoor://oauth/callback?code=1\nquillmoor://oauth/callback?code=2\n", "no\n"},
-        {"quillmoor://oauth/callback?code=1\nmore", "no\n"},
-        {"quillmoor://oauth/cal lback\n", "no\n"},
-        {QByteArray(CallbackRelay::maxURLLength + 1, 'a'), "no\n"},
-        {"quillmoor://" + QByteArray(CallbackRelay::maxURLLength, 'a') + '\n', "no\n"},
-        {"\n", "no\n"},
-        {"QUILLMOOR://oauth/callback?code=1\n", "ok\n"},
+        { "https://q.test/oauth/callback?code=abc\n", "no\n" },
+        { "quillmoorx://oauth/callback\n", "no\n" },
+        { "quillmoor://oauth/callback?code=1\nquillmoor://oauth/callback?code=2\n", "no\n" },
+        { "quillmoor://oauth/callback?code=1\nmore", "no\n" },
+        { "quillmoor://oauth/cal lback\n", "no\n" },
+        { QByteArray(CallbackRelay::maxURLLength + 1, 'a'), "no\n" },
+        { "quillmoor://" + QByteArray(CallbackRelay::maxURLLength, 'a') + '\n', "no\n" },
+        { "\n", "no\n" },
+        { "QUILLMOOR://oauth/callback?code=1\n", "ok\n" },
     };
     for (const auto& [bytes, answer] : cases)
         EXPECT_EQ(answerTo(name, bytes), answer) << bytes.left(60).constData();
@@ -130,16 +131,16 @@ TEST_F(CallbackRelayTest, ASilentConnectionIsDroppedAfterTheTimeOut)
 TEST_F(CallbackRelayTest, TheSecondProcessSendsOnlyCallbackURLs)
 {
     ASSERT_TRUE(relay.listen());
-    for (const char* url : {"https://q.test/", "file:///etc/passwd", "quillmoorx://oauth/callback"})
+    for (const char* url : { "https://q.test/", "file:///etc/passwd", "quillmoorx://oauth/callback" })
         EXPECT_FALSE(CallbackRelay::handOver(QUrl(QString::fromLatin1(url)), scheme, name).taken()) << url;
     const QUrl tooLong(QStringLiteral("quillmoor://oauth/callback?code=") + QString(CallbackRelay::maxURLLength, u'a'));
     EXPECT_FALSE(CallbackRelay::handOver(tooLong, scheme, name).taken());
     QCoreApplication::processEvents();
     EXPECT_EQ(received.size(), 0);
 
-    const std::pair<const char*, bool> texts[] = {
-        {"quillmoor://oauth/callback?code=a", true}, {"Quillmoor://oauth/callback", true},
-        {"https://q.test/", false}, {"", false}, {"--help", false}, {"quillmoor://oauth/call back", false}};
+    const std::pair<const char*, bool> texts[] = { { "quillmoor://oauth/callback?code=a", true },
+        { "Quillmoor://oauth/callback", true }, { "https://q.test/", false }, { "", false }, { "--help", false },
+        { "quillmoor://oauth/call back", false } };
     for (const auto& [text, accepted] : texts)
         EXPECT_EQ(CallbackRelay::callbackURL(QString::fromLatin1(text), scheme).has_value(), accepted) << text;
 }
@@ -216,7 +217,7 @@ TEST_F(CallbackRelayTest, ASocketLeftBehindIsReplaced)
     // A socket file whose process is gone: bound, never listened on, never removed.
     const int descriptor = ::socket(AF_UNIX, SOCK_STREAM, 0);
     ASSERT_GE(descriptor, 0);
-    sockaddr_un address{};
+    sockaddr_un address {};
     address.sun_family = AF_UNIX;
     const QByteArray path = QFile::encodeName(name);
     ASSERT_LT(std::size_t(path.size()), sizeof address.sun_path);

@@ -33,7 +33,7 @@ public:
 
     void emitPrepareForSleep(bool start)
     {
-        sendSignal(QStringLiteral("org.freedesktop.login1.Manager"), QStringLiteral("PrepareForSleep"), {start});
+        sendSignal(QStringLiteral("org.freedesktop.login1.Manager"), QStringLiteral("PrepareForSleep"), { start });
     }
 
     // Whether every copy of inhibitor `index` has been closed.
@@ -49,7 +49,7 @@ public:
 public Q_SLOTS:
     QDBusUnixFileDescriptor Inhibit(const QString& what, const QString& who, const QString& why, const QString& mode)
     {
-        inhibits.push_back({what, who, why, mode});
+        inhibits.push_back({ what, who, why, mode });
         int ends[2];
         if (::pipe2(ends, O_CLOEXEC | O_NONBLOCK) != 0)
             return {};

@@ -32,23 +32,29 @@ public:
         publish();
     }
 
-    void emitActionInvoked(uint id, const QString& action) { sendSignal(interfaceName(), QStringLiteral("ActionInvoked"), {id, action}); }
-    void emitNotificationClosed(uint id, uint reason) { sendSignal(interfaceName(), QStringLiteral("NotificationClosed"), {id, reason}); }
+    void emitActionInvoked(uint id, const QString& action)
+    {
+        sendSignal(interfaceName(), QStringLiteral("ActionInvoked"), { id, action });
+    }
+    void emitNotificationClosed(uint id, uint reason)
+    {
+        sendSignal(interfaceName(), QStringLiteral("NotificationClosed"), { id, reason });
+    }
 
     std::vector<Notification> shown;
     std::vector<uint> closed;
 
 public Q_SLOTS:
-    uint Notify(const QString& appName, uint replacesId, const QString& appIcon, const QString& summary, const QString& body,
-        const QStringList& actions, const QVariantMap& hints, int expireTimeout)
+    uint Notify(const QString& appName, uint replacesId, const QString& appIcon, const QString& summary,
+        const QString& body, const QStringList& actions, const QVariantMap& hints, int expireTimeout)
     {
         Q_UNUSED(appIcon);
         const uint id = m_nextId++;
-        shown.push_back({id, appName, replacesId, summary, body, actions, hints, expireTimeout});
+        shown.push_back({ id, appName, replacesId, summary, body, actions, hints, expireTimeout });
         return id;
     }
     void CloseNotification(uint id) { closed.push_back(id); }
-    QStringList GetCapabilities() { return {QStringLiteral("actions"), QStringLiteral("body")}; }
+    QStringList GetCapabilities() { return { QStringLiteral("actions"), QStringLiteral("body") }; }
 
 private:
     static QString interfaceName() { return QStringLiteral("org.freedesktop.Notifications"); }

@@ -1,5 +1,5 @@
-#include "App/RecordingNotifier.h"
 #include "Desktop/ForgottenTimerNotifier.h"
+#include "App/RecordingNotifier.h"
 #include "FakeNotificationServer.h"
 #include "support/FakeSleepEvents.h"
 #include "support/ManualScheduler.h"
@@ -29,7 +29,8 @@ class ForgottenTimerNotifierTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(QDBusConnection::sessionBus().isConnected()) << "needs a D-Bus session bus (scripts/test starts one)";
+        ASSERT_TRUE(QDBusConnection::sessionBus().isConnected())
+            << "needs a D-Bus session bus (scripts/test starts one)";
         ASSERT_TRUE(server.isRegistered());
         notifier.onStop = [this] { ++stops; };
     }
@@ -45,10 +46,11 @@ protected:
     }
 
     test::TestClock clock;
-    test::ManualScheduler scheduler{clock};
+    test::ManualScheduler scheduler { clock };
     std::shared_ptr<test::FakeSleepEvents> sleep = std::make_shared<test::FakeSleepEvents>();
     test::FakeNotificationServer server;
-    ForgottenTimerNotifier notifier{clock.clock(), scheduler, sleep, QDBusConnection::sessionBus(), server.serviceName()};
+    ForgottenTimerNotifier notifier { clock.clock(), scheduler, sleep, QDBusConnection::sessionBus(),
+        server.serviceName() };
     int stops = 0;
 };
 
@@ -73,8 +75,8 @@ TEST_F(ForgottenTimerNotifierTest, ShowsTheReminderWithItsTextsAndActionsWhenThe
     EXPECT_EQ(shown.summary, QStringLiteral("Still working on Acme?"));
     EXPECT_EQ(shown.body, QStringLiteral("Your timer has been running for 9 hours."));
     EXPECT_EQ(shown.actions,
-        (QStringList{QStringLiteral("STOP_TIMER"), QStringLiteral("Stop the timer"), QStringLiteral("KEEP_TIMER"),
-            QStringLiteral("Keep it running")}));
+        (QStringList { QStringLiteral("STOP_TIMER"), QStringLiteral("Stop the timer"), QStringLiteral("KEEP_TIMER"),
+            QStringLiteral("Keep it running") }));
     EXPECT_EQ(shown.hints.value(QStringLiteral("category")).toString(), QStringLiteral("FORGOTTEN_TIMER"));
     EXPECT_EQ(notifier.dueAt(), std::nullopt);
     EXPECT_EQ(scheduler.pendingCount(), 0);
@@ -89,11 +91,11 @@ TEST_F(ForgottenTimerNotifierTest, AReminderIsNeverDueSoonerThanFiveSeconds)
         std::chrono::milliseconds dueIn;
     };
     const Case cases[] = {
-        {"one hour", 1h, 8h},
-        {"two seconds short of nine hours", 9h - 2s, 5s},
-        {"six seconds short of nine hours", 9h - 6s, 6s},
-        {"exactly nine hours", 9h, 5s},
-        {"ten hours", 10h, 5s},
+        { "one hour", 1h, 8h },
+        { "two seconds short of nine hours", 9h - 2s, 5s },
+        { "six seconds short of nine hours", 9h - 6s, 6s },
+        { "exactly nine hours", 9h, 5s },
+        { "ten hours", 10h, 5s },
     };
     int n = 0;
     for (const Case& c : cases) {
@@ -145,7 +147,7 @@ TEST_F(ForgottenTimerNotifierTest, OnlyTheStopActionOfOurOwnNotificationStopsThe
     ASSERT_NE(id, 0u);
 
     server.sendForgedSignal(QStringLiteral("org.freedesktop.Notifications"), QStringLiteral("ActionInvoked"),
-        {id, QStringLiteral("STOP_TIMER")});
+        { id, QStringLiteral("STOP_TIMER") });
     server.emitActionInvoked(id + 1, QStringLiteral("STOP_TIMER"));
     server.emitActionInvoked(id, QStringLiteral("KEEP_TIMER"));
     server.emitActionInvoked(id, QStringLiteral("default"));
@@ -160,7 +162,7 @@ TEST_F(ForgottenTimerNotifierTest, AWithdrawnReminderIsClosedAndItsActionsIgnore
 {
     const uint first = showReminder(runningEntry(QStringLiteral("e1"), clock.now().addSecs(-10 * 3600)));
     notifier.update(std::nullopt);
-    ASSERT_TRUE(test::waitUntil([&] { return server.closed == std::vector<uint>{first}; }));
+    ASSERT_TRUE(test::waitUntil([&] { return server.closed == std::vector<uint> { first }; }));
 
     const uint second = showReminder(runningEntry(QStringLiteral("e2"), clock.now().addSecs(-10 * 3600)));
     ASSERT_NE(second, first);
@@ -172,7 +174,7 @@ TEST_F(ForgottenTimerNotifierTest, AWithdrawnReminderIsClosedAndItsActionsIgnore
 
     // Replaced by another running entry: the shown reminder belongs to the old one.
     notifier.update(runningEntry(QStringLiteral("e3"), clock.now()));
-    EXPECT_TRUE(test::waitUntil([&] { return server.closed == std::vector<uint>{first, second}; }));
+    EXPECT_TRUE(test::waitUntil([&] { return server.closed == std::vector<uint> { first, second }; }));
 }
 
 TEST_F(ForgottenTimerNotifierTest, AReminderClosedByTheUserIsNotClosedAgain)
@@ -199,8 +201,8 @@ TEST_F(ForgottenTimerNotifierTest, AReminderStoppedWhileTheServerWasShowingItIsC
 
 TEST_F(ForgottenTimerNotifierTest, WithoutANotificationServerTheReminderIsDroppedQuietly)
 {
-    ForgottenTimerNotifier lonely{clock.clock(), scheduler, sleep, QDBusConnection::sessionBus(),
-        QStringLiteral("org.quillmoor.test.NobodyHere")};
+    ForgottenTimerNotifier lonely { clock.clock(), scheduler, sleep, QDBusConnection::sessionBus(),
+        QStringLiteral("org.quillmoor.test.NobodyHere") };
     lonely.update(runningEntry(QStringLiteral("e1"), clock.now().addSecs(-10 * 3600)));
     scheduler.advance(5s);
     test::pump(200ms);
@@ -222,7 +224,7 @@ public:
 
     std::unique_ptr<ScheduledTimer> singleShot(std::chrono::milliseconds delay, std::function<void()> action) override
     {
-        auto timer = std::make_shared<Timer>(Timer{delay, std::move(action)});
+        auto timer = std::make_shared<Timer>(Timer { delay, std::move(action) });
         armed.push_back(timer);
         return std::make_unique<Handle>(timer);
     }
@@ -262,7 +264,7 @@ private:
 TEST_F(ForgottenTimerNotifierTest, AfterAWakeTheReminderIsSetAgainFromTheWallClock)
 {
     HeldScheduler held;
-    ForgottenTimerNotifier sleeper{clock.clock(), held, sleep, QDBusConnection::sessionBus(), server.serviceName()};
+    ForgottenTimerNotifier sleeper { clock.clock(), held, sleep, QDBusConnection::sessionBus(), server.serviceName() };
     sleeper.update(runningEntry(QStringLiteral("e1"), clock.now().addSecs(-3600)));
     ASSERT_EQ(held.live().size(), 1u);
     EXPECT_EQ(held.live().front()->delay, 8h);
@@ -285,7 +287,7 @@ TEST_F(ForgottenTimerNotifierTest, AfterAWakeTheReminderIsSetAgainFromTheWallClo
 TEST_F(ForgottenTimerNotifierTest, ATimerThatFiresBeforeTheWallClockTimeWaitsOutTheRest)
 {
     HeldScheduler held;
-    ForgottenTimerNotifier early{clock.clock(), held, sleep, QDBusConnection::sessionBus(), server.serviceName()};
+    ForgottenTimerNotifier early { clock.clock(), held, sleep, QDBusConnection::sessionBus(), server.serviceName() };
     early.update(runningEntry(QStringLiteral("e1"), clock.now().addSecs(-3600)));
     clock.advance(7h);
     held.live().front()->action();
@@ -303,7 +305,8 @@ TEST(RecordingNotifier, RecordsTheTitleAndTheNineHourMarkWithoutAnyFloor)
     notifier.onStop = [&] { ++stops; };
 
     notifier.update(runningEntry(QStringLiteral("e1"), start));
-    EXPECT_EQ(notifier.scheduled, (RecordingNotifier::Reminder{QStringLiteral("Still working on Acme?"), start.addSecs(32400)}));
+    EXPECT_EQ(notifier.scheduled,
+        (RecordingNotifier::Reminder { QStringLiteral("Still working on Acme?"), start.addSecs(32400) }));
 
     LocalEntry stopped = runningEntry(QStringLiteral("e1"), start);
     stopped.runningSince.reset();

@@ -49,8 +49,8 @@ bool unlockedSecretServiceAnswers()
     QDBusInterface properties(QStringLiteral("org.freedesktop.secrets"),
         QStringLiteral("/org/freedesktop/secrets/aliases/default"), QStringLiteral("org.freedesktop.DBus.Properties"),
         bus);
-    const QDBusReply<QDBusVariant> locked = properties.call(QStringLiteral("Get"),
-        QStringLiteral("org.freedesktop.Secret.Collection"), QStringLiteral("Locked"));
+    const QDBusReply<QDBusVariant> locked = properties.call(
+        QStringLiteral("Get"), QStringLiteral("org.freedesktop.Secret.Collection"), QStringLiteral("Locked"));
     return locked.isValid() && !locked.value().variant().toBool();
 }
 

@@ -13,12 +13,13 @@ class LogindSleepEventsTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(QDBusConnection::sessionBus().isConnected()) << "needs a D-Bus session bus (scripts/test starts one)";
+        ASSERT_TRUE(QDBusConnection::sessionBus().isConnected())
+            << "needs a D-Bus session bus (scripts/test starts one)";
         ASSERT_TRUE(logind.isRegistered());
     }
 
     test::FakeLogind logind;
-    LogindSleepEvents events{QDBusConnection::sessionBus(), logind.serviceName()};
+    LogindSleepEvents events { QDBusConnection::sessionBus(), logind.serviceName() };
     int sleeps = 0;
     int wakes = 0;
 };
@@ -72,7 +73,8 @@ TEST_F(LogindSleepEventsTest, AWatchOnlyForTheWakeHoldsNothingBack)
 TEST_F(LogindSleepEventsTest, ASleepSignalFromAnotherClientIsIgnored)
 {
     auto watch = events.watch([&] { ++sleeps; }, [&] { ++wakes; });
-    logind.sendForgedSignal(QStringLiteral("org.freedesktop.login1.Manager"), QStringLiteral("PrepareForSleep"), {true});
+    logind.sendForgedSignal(
+        QStringLiteral("org.freedesktop.login1.Manager"), QStringLiteral("PrepareForSleep"), { true });
     logind.emitPrepareForSleep(false);
     ASSERT_TRUE(test::waitUntil([&] { return wakes == 1; }));
     EXPECT_EQ(sleeps, 0);
@@ -81,7 +83,8 @@ TEST_F(LogindSleepEventsTest, ASleepSignalFromAnotherClientIsIgnored)
 TEST(LogindSleepEvents, WithoutABusOrWithoutLogindNothingIsReportedAndNothingFails)
 {
     int reports = 0;
-    LogindSleepEvents noBus(QDBusConnection::connectToBus(QStringLiteral("unix:path=/nonexistent/bus"), QStringLiteral("no-bus")),
+    LogindSleepEvents noBus(
+        QDBusConnection::connectToBus(QStringLiteral("unix:path=/nonexistent/bus"), QStringLiteral("no-bus")),
         QString::fromLatin1(LogindSleepEvents::serviceName));
     auto first = noBus.watch([&] { ++reports; }, [&] { ++reports; });
 

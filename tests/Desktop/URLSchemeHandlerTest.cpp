@@ -47,25 +47,26 @@ TEST(URLSchemeHandler, TheEntryStartsTheAppOnTheURL)
 TEST(URLSchemeHandler, TheProgramPathIsQuotedAndEscapedForTheExecLine)
 {
     const std::pair<const char*, const char*> cases[] = {
-        {"/opt/Quill moor/quillmoor", R"(Exec="/opt/Quill moor/quillmoor" %u)"},
-        {"/opt/100%/quillmoor", "Exec=/opt/100%%/quillmoor %u"},
-        {"/home/a\"b/quillmoor", R"(Exec="/home/a\\"b/quillmoor" %u)"},
-        {"/opt/$HOME/quillmoor", R"(Exec="/opt/\\$HOME/quillmoor" %u)"},
-        {"/opt/back\\slash/quillmoor", R"(Exec="/opt/back\\\\slash/quillmoor" %u)"},
-        {"/opt/it's;here/quillmoor", R"(Exec="/opt/it's;here/quillmoor" %u)"},
-        {"/opt/é/quillmoor", "Exec=/opt/é/quillmoor %u"},
+        { "/opt/Quill moor/quillmoor", R"(Exec="/opt/Quill moor/quillmoor" %u)" },
+        { "/opt/100%/quillmoor", "Exec=/opt/100%%/quillmoor %u" },
+        { "/home/a\"b/quillmoor", R"(Exec="/home/a\\"b/quillmoor" %u)" },
+        { "/opt/$HOME/quillmoor", R"(Exec="/opt/\\$HOME/quillmoor" %u)" },
+        { "/opt/back\\slash/quillmoor", R"(Exec="/opt/back\\\\slash/quillmoor" %u)" },
+        { "/opt/it's;here/quillmoor", R"(Exec="/opt/it's;here/quillmoor" %u)" },
+        { "/opt/é/quillmoor", "Exec=/opt/é/quillmoor %u" },
     };
     for (const auto& [path, line] : cases)
         EXPECT_EQ(execLine(URLSchemeHandler::desktopEntry(QString::fromUtf8(path))), QByteArray(line)) << path;
 
-    for (const char* path : {"quillmoor", "bin/quillmoor", "/opt/new\nline/quillmoor", ""})
+    for (const char* path : { "quillmoor", "bin/quillmoor", "/opt/new\nline/quillmoor", "" })
         EXPECT_EQ(URLSchemeHandler::desktopEntry(QString::fromUtf8(path)), QByteArray()) << path;
 }
 
 class URLSchemeHandlerInstall : public ::testing::Test {
 protected:
     QTemporaryDir home;
-    URLSchemeHandler::Places places{home.filePath(QStringLiteral("data")), home.filePath(QStringLiteral("config")), {}};
+    URLSchemeHandler::Places places { home.filePath(QStringLiteral("data")), home.filePath(QStringLiteral("config")),
+        {} };
     QString entryPath = places.dataHome + QStringLiteral("/applications/quillmoor.desktop");
     QString mimeapps = places.configHome + QStringLiteral("/mimeapps.list");
 };
@@ -81,7 +82,8 @@ TEST_F(URLSchemeHandlerInstall, RunsXdgMimeWithTheUsersFolders)
 
     ASSERT_TRUE(URLSchemeHandler::install(QStringLiteral("/usr/bin/quillmoor"), places));
     EXPECT_EQ(contents(entryPath), URLSchemeHandler::desktopEntry(QStringLiteral("/usr/bin/quillmoor")));
-    EXPECT_EQ(contents(record), "default quillmoor.desktop x-scheme-handler/quillmoor\n" + places.configHome.toUtf8() + '\n');
+    EXPECT_EQ(
+        contents(record), "default quillmoor.desktop x-scheme-handler/quillmoor\n" + places.configHome.toUtf8() + '\n');
 
     ASSERT_TRUE(write(places.xdgMime, "#!/bin/sh\nexit 3\n", QFile::ReadOwner | QFile::ExeOwner));
     EXPECT_FALSE(URLSchemeHandler::install(QStringLiteral("/usr/bin/quillmoor"), places));
@@ -98,11 +100,13 @@ TEST_F(URLSchemeHandlerInstall, WithoutXdgMimeTheDefaultIsWrittenIntoMimeapps)
     // Another handler chosen before is replaced; everything else stays as it was.
     ASSERT_TRUE(write(mimeapps,
         "[Added Associations]\ntext/plain=editor.desktop;\n\n[Default Applications]\n"
-        "x-scheme-handler/https=browser.desktop;\nx-scheme-handler/quillmoor = other.desktop;\n\n[Removed Associations]\n"));
+        "x-scheme-handler/https=browser.desktop;\nx-scheme-handler/quillmoor = other.desktop;\n\n[Removed "
+        "Associations]\n"));
     ASSERT_TRUE(URLSchemeHandler::install(QStringLiteral("/usr/bin/quillmoor"), places));
     EXPECT_EQ(contents(mimeapps),
         "[Added Associations]\ntext/plain=editor.desktop;\n\n[Default Applications]\n"
-        "x-scheme-handler/https=browser.desktop;\nx-scheme-handler/quillmoor=quillmoor.desktop;\n\n[Removed Associations]\n");
+        "x-scheme-handler/https=browser.desktop;\nx-scheme-handler/quillmoor=quillmoor.desktop;\n\n[Removed "
+        "Associations]\n");
 
     ASSERT_TRUE(write(mimeapps, "[Default Applications]\ntext/html=browser.desktop;"));
     ASSERT_TRUE(URLSchemeHandler::install(QStringLiteral("/usr/bin/quillmoor"), places));

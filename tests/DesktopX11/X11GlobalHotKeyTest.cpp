@@ -1,5 +1,5 @@
-#include "Desktop/X11Connection.h"
 #include "Desktop/X11GlobalHotKey.h"
+#include "Desktop/X11Connection.h"
 #include "X11Session.h"
 #include "support/WaitUntil.h"
 
@@ -30,16 +30,16 @@ protected:
     {
         // Leave the lock keys off for the tests that follow on the same server.
         if (numLock && (other.modifierState() & numLock))
-            test::xdotool({QStringLiteral("key"), QStringLiteral("Num_Lock")});
+            test::xdotool({ QStringLiteral("key"), QStringLiteral("Num_Lock") });
         if (other.modifierState() & XCB_MOD_MASK_LOCK)
-            test::xdotool({QStringLiteral("key"), QStringLiteral("Caps_Lock")});
+            test::xdotool({ QStringLiteral("key"), QStringLiteral("Caps_Lock") });
     }
 
     // Types Control-Alt-Space and waits until `expected` presses have arrived, then a little longer
     // so that a surplus one would show.
     void typeShortcut(int expected)
     {
-        ASSERT_TRUE(test::xdotool({QStringLiteral("key"), QStringLiteral("ctrl+alt+space")}));
+        ASSERT_TRUE(test::xdotool({ QStringLiteral("key"), QStringLiteral("ctrl+alt+space") }));
         EXPECT_TRUE(test::waitUntil([&] { return presses >= expected; }));
         test::pump(300ms);
         EXPECT_EQ(presses, expected);
@@ -49,7 +49,7 @@ protected:
     uint16_t turnOn(const QString& lockKey)
     {
         const uint16_t before = other.modifierState();
-        test::xdotool({QStringLiteral("key"), lockKey});
+        test::xdotool({ QStringLiteral("key"), lockKey });
         return other.modifierState() & ~before;
     }
 
@@ -58,7 +58,7 @@ protected:
     uint16_t alt = 0;
     uint16_t numLock = 0;
     int presses = 0;
-    X11GlobalHotKey hotKey{[this] { ++presses; }};
+    X11GlobalHotKey hotKey { [this] { ++presses; } };
 };
 
 } // namespace
@@ -68,8 +68,8 @@ TEST_F(X11GlobalHotKeyTest, ControlAltSpaceRunsTheActionOncePerPress)
     ASSERT_TRUE(hotKey.registerKey(GlobalHotKey::quickAdd));
     EXPECT_TRUE(hotKey.isRegistered());
     // Other combinations of the key are not the shortcut.
-    test::xdotool({QStringLiteral("key"), QStringLiteral("space"), QStringLiteral("ctrl+space"),
-        QStringLiteral("alt+space"), QStringLiteral("ctrl+alt+shift+space")});
+    test::xdotool({ QStringLiteral("key"), QStringLiteral("space"), QStringLiteral("ctrl+space"),
+        QStringLiteral("alt+space"), QStringLiteral("ctrl+alt+shift+space") });
     typeShortcut(1);
     typeShortcut(2);
 }
@@ -82,7 +82,7 @@ TEST_F(X11GlobalHotKeyTest, TheShortcutWorksWithNumLockAndCapsLockOn)
     typeShortcut(1);
     ASSERT_EQ(turnOn(QStringLiteral("Caps_Lock")), XCB_MOD_MASK_LOCK);
     typeShortcut(2);
-    test::xdotool({QStringLiteral("key"), QStringLiteral("Num_Lock")});
+    test::xdotool({ QStringLiteral("key"), QStringLiteral("Num_Lock") });
     typeShortcut(3);
 }
 
@@ -90,9 +90,9 @@ TEST_F(X11GlobalHotKeyTest, HoldingTheKeysDownCountsAsOnePress)
 {
     ASSERT_TRUE(hotKey.registerKey(GlobalHotKey::quickAdd));
     // Long enough for the server's auto-repeat (660 ms delay, then 25 per second).
-    test::xdotool({QStringLiteral("keydown"), QStringLiteral("ctrl+alt+space")});
+    test::xdotool({ QStringLiteral("keydown"), QStringLiteral("ctrl+alt+space") });
     test::pump(1200ms);
-    test::xdotool({QStringLiteral("keyup"), QStringLiteral("ctrl+alt+space")});
+    test::xdotool({ QStringLiteral("keyup"), QStringLiteral("ctrl+alt+space") });
     test::pump(300ms);
     EXPECT_EQ(presses, 1);
 }
@@ -112,23 +112,27 @@ TEST_F(X11GlobalHotKeyTest, AutoRepeatInEitherFormIsOnePress)
         int expected;
     };
     const Case cases[] = {
-        {"repeats as presses only (detectable auto-repeat)",
-            {{true, 100, shortcut}, {true, 760, shortcut}, {true, 800, shortcut}, {false, 900, shortcut}}, 1},
-        {"repeats as a release and a press at the same time",
-            {{true, 100, shortcut}, {false, 760, shortcut}, {true, 760, shortcut}, {false, 800, shortcut},
-                {true, 800, shortcut}, {false, 900, shortcut}},
-            1},
-        {"two separate presses", {{true, 100, shortcut}, {false, 150, shortcut}, {true, 400, shortcut}, {false, 450, shortcut}}, 2},
-        {"lock keys on", {{true, 100, uint16_t(shortcut | XCB_MOD_MASK_LOCK | XCB_MOD_MASK_2)}, {false, 150, shortcut}}, 1},
-        {"Control alone", {{true, 100, XCB_MOD_MASK_CONTROL}, {false, 150, XCB_MOD_MASK_CONTROL}}, 0},
-        {"Shift as well", {{true, 100, uint16_t(shortcut | XCB_MOD_MASK_SHIFT)}, {false, 150, shortcut}}, 0},
+        { "repeats as presses only (detectable auto-repeat)",
+            { { true, 100, shortcut }, { true, 760, shortcut }, { true, 800, shortcut }, { false, 900, shortcut } },
+            1 },
+        { "repeats as a release and a press at the same time",
+            { { true, 100, shortcut }, { false, 760, shortcut }, { true, 760, shortcut }, { false, 800, shortcut },
+                { true, 800, shortcut }, { false, 900, shortcut } },
+            1 },
+        { "two separate presses",
+            { { true, 100, shortcut }, { false, 150, shortcut }, { true, 400, shortcut }, { false, 450, shortcut } },
+            2 },
+        { "lock keys on",
+            { { true, 100, uint16_t(shortcut | XCB_MOD_MASK_LOCK | XCB_MOD_MASK_2) }, { false, 150, shortcut } }, 1 },
+        { "Control alone", { { true, 100, XCB_MOD_MASK_CONTROL }, { false, 150, XCB_MOD_MASK_CONTROL } }, 0 },
+        { "Shift as well", { { true, 100, uint16_t(shortcut | XCB_MOD_MASK_SHIFT) }, { false, 150, shortcut } }, 0 },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ASSERT_TRUE(hotKey.registerKey(GlobalHotKey::quickAdd));
         presses = 0;
         for (const Key& key : c.keys) {
-            xcb_key_press_event_t event{};
+            xcb_key_press_event_t event {};
             event.response_type = key.press ? XCB_KEY_PRESS : XCB_KEY_RELEASE;
             event.detail = space;
             event.time = key.time;

@@ -16,14 +16,18 @@ namespace {
 
 class X11IdleTimeTest : public ::testing::Test {
 protected:
-    void SetUp() override { ASSERT_NE(X11Connection::current(), nullptr) << "needs the X server that scripts/test starts"; }
+    void SetUp() override
+    {
+        ASSERT_NE(X11Connection::current(), nullptr) << "needs the X server that scripts/test starts";
+    }
 
     // Moves the pointer somewhere it is not, so the server sees motion.
     void movePointer()
     {
         static int step = 0;
         ++step;
-        ASSERT_TRUE(test::xdotool({QStringLiteral("mousemove"), QString::number(100 + step % 2 * 50), QStringLiteral("100")}));
+        ASSERT_TRUE(test::xdotool(
+            { QStringLiteral("mousemove"), QString::number(100 + step % 2 * 50), QStringLiteral("100") }));
     }
 
     X11IdleTimeSource source;
@@ -44,7 +48,7 @@ TEST_F(X11IdleTimeTest, IdleSecondsGrowWithoutInputAndInputResetsThem)
     EXPECT_LT(source.idleSeconds(), 0.5) << "pointer motion is input";
     test::pump(1000ms);
     EXPECT_GE(source.idleSeconds(), 0.9);
-    ASSERT_TRUE(test::xdotool({QStringLiteral("key"), QStringLiteral("shift")}));
+    ASSERT_TRUE(test::xdotool({ QStringLiteral("key"), QStringLiteral("shift") }));
     EXPECT_LT(source.idleSeconds(), 0.5) << "a key is input";
 }
 

@@ -36,7 +36,8 @@ public:
     bool grabKey(xcb_keycode_t keycode, uint16_t modifiers)
     {
         xcb_generic_error_t* error = xcb_request_check(m_connection,
-            xcb_grab_key_checked(m_connection, 0, root(), modifiers, keycode, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC));
+            xcb_grab_key_checked(
+                m_connection, 0, root(), modifiers, keycode, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC));
         std::free(error);
         return error == nullptr;
     }
@@ -69,9 +70,9 @@ public:
     // The modifier bits that are on while `key` is held down.
     uint16_t modifiersWhileHeld(const QString& key)
     {
-        xdotool({QStringLiteral("keydown"), key});
+        xdotool({ QStringLiteral("keydown"), key });
         const uint16_t held = modifierState();
-        xdotool({QStringLiteral("keyup"), key});
+        xdotool({ QStringLiteral("keyup"), key });
         return held & ~modifierState();
     }
 

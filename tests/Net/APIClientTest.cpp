@@ -28,9 +28,9 @@ TimeEntryDTO entry(qint64 id)
     TimeEntryDTO out;
     out.id = id;
     out.spentDate = QStringLiteral("2025-03-04");
-    out.client = {101, QStringLiteral("Acme")};
-    out.project = {401, QStringLiteral("Web")};
-    out.task = {301, QStringLiteral("Design")};
+    out.client = { 101, QStringLiteral("Acme") };
+    out.project = { 401, QStringLiteral("Web") };
+    out.task = { 301, QStringLiteral("Design") };
     out.hours = 1.5;
     return out;
 }
@@ -40,7 +40,8 @@ HTTPResponse entriesPage(const QList<qint64>& ids, std::optional<qint64> nextPag
     QByteArrayList items;
     for (const qint64 id : ids)
         items.append(entry(id).toJson());
-    return FakeTransport::json(200, R"({"time_entries":[)" + items.join(',') + R"(],"next_page":)"
+    return FakeTransport::json(200,
+        R"({"time_entries":[)" + items.join(',') + R"(],"next_page":)"
             + (nextPage ? QByteArray::number(*nextPage) : QByteArray("null")) + '}');
 }
 
@@ -60,8 +61,9 @@ class APIClientTest : public ::testing::Test {
 protected:
     test::TestClock clock;
     std::shared_ptr<FakeTransport> transport = std::make_shared<FakeTransport>();
-    std::shared_ptr<InMemoryTokenStore> store = std::make_shared<InMemoryTokenStore>(Credentials{
-        QStringLiteral("tok-1"), QStringLiteral("rt-1"), clock.now().addSecs(3600), {QStringLiteral("quillmoor:read")}, QStringLiteral("c-1")});
+    std::shared_ptr<InMemoryTokenStore> store
+        = std::make_shared<InMemoryTokenStore>(Credentials { QStringLiteral("tok-1"), QStringLiteral("rt-1"),
+            clock.now().addSecs(3600), { QStringLiteral("quillmoor:read") }, QStringLiteral("c-1") });
     std::unique_ptr<AuthSession> session;
     std::unique_ptr<APIClient> api;
 
@@ -71,7 +73,7 @@ protected:
     {
         OAuthConfig config = OAuthConfig::production();
         config.issuer = QUrl(base);
-        session = std::make_unique<AuthSession>(store, OAuthClient{config, transport}, clock.clock());
+        session = std::make_unique<AuthSession>(store, OAuthClient { config, transport }, clock.clock());
         api = std::make_unique<APIClient>(config.issuer, session.get(), transport);
     }
 
@@ -101,7 +103,8 @@ TEST_F(APIClientTest, ReadsTheUserWithTheClientsHeadersAndNoQuery)
     EXPECT_EQ(request.method, "GET");
     EXPECT_EQ(request.url, QUrl(QStringLiteral("https://q.test/v2/users/me")));
     EXPECT_EQ(request.headers,
-        (Headers{{"Authorization", "Bearer tok-1"}, {"Accept", "application/json"}, {"User-Agent", "Quillmoor for Mac/1.0"}}));
+        (Headers { { "Authorization", "Bearer tok-1" }, { "Accept", "application/json" },
+            { "User-Agent", "Quillmoor for Mac/1.0" } }));
     EXPECT_EQ(request.body, std::nullopt);
     EXPECT_EQ(request.timeout, 60s);
 }
@@ -109,60 +112,62 @@ TEST_F(APIClientTest, ReadsTheUserWithTheClientsHeadersAndNoQuery)
 TEST_F(APIClientTest, PathsAreAppendedToTheBaseURL)
 {
     const std::pair<const char*, const char*> cases[] = {
-        {"https://q.test", "https://q.test/v2/company"},
-        {"https://q.test/", "https://q.test/v2/company"},
-        {"https://q.test/api", "https://q.test/api/v2/company"},
-        {"https://q.test/api/", "https://q.test/api/v2/company"},
-        {"http://127.0.0.1:8765/base/api", "http://127.0.0.1:8765/base/api/v2/company"},
+        { "https://q.test", "https://q.test/v2/company" },
+        { "https://q.test/", "https://q.test/v2/company" },
+        { "https://q.test/api", "https://q.test/api/v2/company" },
+        { "https://q.test/api/", "https://q.test/api/v2/company" },
+        { "http://127.0.0.1:8765/base/api", "http://127.0.0.1:8765/base/api/v2/company" },
     };
     for (const auto& [base, url] : cases) {
         connect(QString::fromLatin1(base));
         transport->clearRequests();
         transport->enqueue(FakeTransport::json(200, R"({"name":"Analytical Engines"})"));
         EXPECT_TRUE(await(api->company()).succeeded());
-        EXPECT_EQ(urls(), QList<QUrl>{QUrl(QString::fromLatin1(url))}) << base;
+        EXPECT_EQ(urls(), QList<QUrl> { QUrl(QString::fromLatin1(url)) }) << base;
     }
 }
 
 TEST_F(APIClientTest, ListsSendSortedQueriesAndFollowTheServersNextPage)
 {
-    transport->enqueue(entriesPage({1, 2}, 2));
-    transport->enqueue(entriesPage({3}, 7));
+    transport->enqueue(entriesPage({ 1, 2 }, 2));
+    transport->enqueue(entriesPage({ 3 }, 7));
     transport->enqueue(entriesPage({}, std::nullopt));
     const auto listed = await(api->timeEntries(42, QStringLiteral("2025-03-01"), QStringLiteral("2025-03-16")));
     ASSERT_TRUE(listed.succeeded());
-    EXPECT_EQ(*listed.value, (QList<TimeEntryDTO>{entry(1), entry(2), entry(3)}));
+    EXPECT_EQ(*listed.value, (QList<TimeEntryDTO> { entry(1), entry(2), entry(3) }));
     const auto query = [](const char* page) {
-        return QUrl(QStringLiteral("https://q.test/v2/time_entries?from=2025-03-01&page=%1&per_page=2000&to=2025-03-16&user_id=42")
+        return QUrl(QStringLiteral(
+            "https://q.test/v2/time_entries?from=2025-03-01&page=%1&per_page=2000&to=2025-03-16&user_id=42")
                         .arg(QString::fromLatin1(page)));
     };
-    EXPECT_EQ(urls(), (QList<QUrl>{query("1"), query("2"), query("7")}));
+    EXPECT_EQ(urls(), (QList<QUrl> { query("1"), query("2"), query("7") }));
 
     transport->clearRequests();
-    transport->enqueue(entriesPage({5}, std::nullopt));
-    EXPECT_EQ(await(api->runningEntries(42)).value, QList<TimeEntryDTO>{entry(5)});
+    transport->enqueue(entriesPage({ 5 }, std::nullopt));
+    EXPECT_EQ(await(api->runningEntries(42)).value, QList<TimeEntryDTO> { entry(5) });
     transport->enqueue(FakeTransport::json(200, R"({"project_assignments":[],"next_page":null})"));
     EXPECT_EQ(await(api->projectAssignments()).value, QList<ProjectAssignmentDTO>());
-    EXPECT_EQ(urls(), (QList<QUrl>{
-                          QUrl(QStringLiteral("https://q.test/v2/time_entries?is_running=true&page=1&per_page=2000&user_id=42")),
-                          QUrl(QStringLiteral("https://q.test/v2/users/me/project_assignments?page=1&per_page=2000")),
-                      }));
+    EXPECT_EQ(urls(),
+        (QList<QUrl> {
+            QUrl(QStringLiteral("https://q.test/v2/time_entries?is_running=true&page=1&per_page=2000&user_id=42")),
+            QUrl(QStringLiteral("https://q.test/v2/users/me/project_assignments?page=1&per_page=2000")),
+        }));
 }
 
 TEST_F(APIClientTest, AListThatNeverEndsFailsInsteadOfLooping)
 {
     // Each page names the next one for ever, or names a page already read.
     const std::pair<std::function<std::optional<qint64>(qint64)>, qsizetype> servers[] = {
-        {[](qint64 page) { return page + 1; }, APIClient::maxPages},
-        {[](qint64) { return qint64(3); }, 2},
-        {[](qint64) { return qint64(1); }, 1},
+        { [](qint64 page) { return page + 1; }, APIClient::maxPages },
+        { [](qint64) { return qint64(3); }, 2 },
+        { [](qint64) { return qint64(1); }, 1 },
     };
     for (const auto& [next, requests] : servers) {
         transport = std::make_shared<FakeTransport>();
         connect(QStringLiteral("https://q.test"));
         transport->setResponder([next = next](const HTTPRequest& request) -> FakeTransport::Outcome {
             const qint64 page = QUrlQuery(request.url).queryItemValue(QStringLiteral("page")).toLongLong();
-            return entriesPage({page}, next(page));
+            return entriesPage({ page }, next(page));
         });
         const auto outcome = await(api->runningEntries(1));
         ASSERT_TRUE(outcome.errorAs<APIError>());
@@ -203,11 +208,11 @@ TEST_F(APIClientTest, ASecondRefusalEndsTheSignIn)
 
 TEST_F(APIClientTest, ARefusalOnALaterPageRepeatsThatPageOnly)
 {
-    transport->enqueue(entriesPage({1}, 2));
+    transport->enqueue(entriesPage({ 1 }, 2));
     transport->enqueue(FakeTransport::json(401, "{}"));
     transport->enqueue(tokenAnswer("tok-2"));
-    transport->enqueue(entriesPage({2}, std::nullopt));
-    EXPECT_EQ(await(api->runningEntries(1)).value, (QList<TimeEntryDTO>{entry(1), entry(2)}));
+    transport->enqueue(entriesPage({ 2 }, std::nullopt));
+    EXPECT_EQ(await(api->runningEntries(1)).value, (QList<TimeEntryDTO> { entry(1), entry(2) }));
     const QList<HTTPRequest> requests = transport->requests();
     ASSERT_EQ(requests.size(), 4);
     EXPECT_EQ(QUrlQuery(requests[1].url).queryItemValue(QStringLiteral("page")), u"2");
@@ -216,7 +221,7 @@ TEST_F(APIClientTest, ARefusalOnALaterPageRepeatsThatPageOnly)
 
     // A second refusal there fails the whole list.
     transport->clearRequests();
-    transport->enqueue(entriesPage({1}, 2));
+    transport->enqueue(entriesPage({ 1 }, 2));
     transport->enqueue(FakeTransport::json(401, "{}"));
     transport->enqueue(tokenAnswer("tok-3"));
     transport->enqueue(FakeTransport::json(401, "{}"));
@@ -226,12 +231,12 @@ TEST_F(APIClientTest, ARefusalOnALaterPageRepeatsThatPageOnly)
 TEST_F(APIClientTest, OtherRefusalsAreNotResent)
 {
     const std::tuple<qint64, QByteArray, APIError::Kind> cases[] = {
-        {403, R"({"error":"insufficient_scope"})", APIError::Kind::ReadOnly},
-        {403, R"({"message":"Locked."})", APIError::Kind::Forbidden},
-        {404, "", APIError::Kind::NotFound},
-        {422, R"({"message":"Bad hours."})", APIError::Kind::Invalid},
-        {429, "", APIError::Kind::RateLimited},
-        {503, "", APIError::Kind::Server},
+        { 403, R"({"error":"insufficient_scope"})", APIError::Kind::ReadOnly },
+        { 403, R"({"message":"Locked."})", APIError::Kind::Forbidden },
+        { 404, "", APIError::Kind::NotFound },
+        { 422, R"({"message":"Bad hours."})", APIError::Kind::Invalid },
+        { 429, "", APIError::Kind::RateLimited },
+        { 503, "", APIError::Kind::Server },
     };
     for (const auto& [status, body, kind] : cases) {
         transport->clearRequests();
@@ -264,7 +269,7 @@ TEST_F(APIClientTest, WritesSendTheirMethodsPathsAndBodies)
     EXPECT_EQ(await(api->stopTimeEntry(9)).value, entry(9));
     EXPECT_TRUE(await(api->deleteTimeEntry(9)).succeeded());
     const auto client = await(api->createClient(QStringLiteral("Initech")));
-    EXPECT_EQ(client.value, (ClientDTO{7, QStringLiteral("Initech")}));
+    EXPECT_EQ(client.value, (ClientDTO { 7, QStringLiteral("Initech") }));
 
     struct Sent {
         QByteArray method;
@@ -272,13 +277,13 @@ TEST_F(APIClientTest, WritesSendTheirMethodsPathsAndBodies)
         std::optional<QByteArray> body;
     };
     const Sent expected[] = {
-        {"GET", "/v2/time_entries/9", std::nullopt},
-        {"POST", "/v2/time_entries", created.toJson()},
-        {"PATCH", "/v2/time_entries/9", QByteArray(R"({"notes":"logo"})")},
-        {"PATCH", "/v2/time_entries/9/restart", std::nullopt},
-        {"PATCH", "/v2/time_entries/9/stop", std::nullopt},
-        {"DELETE", "/v2/time_entries/9", std::nullopt},
-        {"POST", "/v2/clients", QByteArray(R"({"name":"Initech"})")},
+        { "GET", "/v2/time_entries/9", std::nullopt },
+        { "POST", "/v2/time_entries", created.toJson() },
+        { "PATCH", "/v2/time_entries/9", QByteArray(R"({"notes":"logo"})") },
+        { "PATCH", "/v2/time_entries/9/restart", std::nullopt },
+        { "PATCH", "/v2/time_entries/9/stop", std::nullopt },
+        { "DELETE", "/v2/time_entries/9", std::nullopt },
+        { "POST", "/v2/clients", QByteArray(R"({"name":"Initech"})") },
     };
     const QList<HTTPRequest> requests = transport->requests();
     ASSERT_EQ(requests.size(), std::size(expected));
@@ -288,7 +293,9 @@ TEST_F(APIClientTest, WritesSendTheirMethodsPathsAndBodies)
         EXPECT_EQ(request.url.path(), QString::fromLatin1(expected[i].path)) << i;
         EXPECT_FALSE(request.url.hasQuery()) << i;
         EXPECT_EQ(request.body, expected[i].body) << i;
-        EXPECT_EQ(request.header("Content-Type"), expected[i].body ? std::optional<QByteArray>("application/json") : std::nullopt) << i;
+        EXPECT_EQ(request.header("Content-Type"),
+            expected[i].body ? std::optional<QByteArray>("application/json") : std::nullopt)
+            << i;
     }
 }
 
@@ -319,7 +326,8 @@ TEST_F(APIClientTest, WithoutTheNetworkEveryCallIsOffline)
     });
     const auto outcome = await(api->me());
     EXPECT_EQ(outcome.errorAs<APIError>(), APIError::offline());
-    EXPECT_EQ(outcome.errorAs<APIError>()->message(), u"You're offline. Quillmoor will catch up when the network is back.");
+    EXPECT_EQ(
+        outcome.errorAs<APIError>()->message(), u"You're offline. Quillmoor will catch up when the network is back.");
 
     // The same when the token cannot be refreshed for want of the network; the sign-in stays.
     clock.advance(2h);
@@ -328,7 +336,8 @@ TEST_F(APIClientTest, WithoutTheNetworkEveryCallIsOffline)
     EXPECT_TRUE(isTokenRequest(transport->requests().last()));
 
     // A transport that got something other than HTTP says so.
-    transport->setResponder([](const HTTPRequest&) -> FakeTransport::Outcome { return std::make_exception_ptr(APIError::noAnswer()); });
+    transport->setResponder(
+        [](const HTTPRequest&) -> FakeTransport::Outcome { return std::make_exception_ptr(APIError::noAnswer()); });
     clock.advance(-2h);
     EXPECT_EQ(await(api->me()).errorAs<APIError>(), APIError::noAnswer());
 }
@@ -341,8 +350,8 @@ TEST_F(APIClientTest, WithoutASignInNothingIsSent)
     EXPECT_EQ(await(api->runningEntries(1)).errorAs<APIError>(), signInEnded);
 
     // A refresh the server refuses ends up the same way.
-    store = std::make_shared<InMemoryTokenStore>(Credentials{QStringLiteral("tok-1"), QStringLiteral("rt-1"),
-        clock.now(), {}, QStringLiteral("c-1")});
+    store = std::make_shared<InMemoryTokenStore>(
+        Credentials { QStringLiteral("tok-1"), QStringLiteral("rt-1"), clock.now(), {}, QStringLiteral("c-1") });
     connect(QStringLiteral("https://q.test"));
     transport->enqueue(FakeTransport::json(400, R"({"error":"invalid_grant"})"));
     EXPECT_EQ(await(api->me()).errorAs<APIError>(), signInEnded);

@@ -23,7 +23,8 @@ const QString account = QStringLiteral("oauth");
 
 HTTPResponse tokens(const char* access, const char* refresh = nullptr, qint64 expiresIn = 3600)
 {
-    QByteArray body = QByteArray(R"({"access_token":")") + access + R"(","expires_in":)" + QByteArray::number(expiresIn);
+    QByteArray body
+        = QByteArray(R"({"access_token":")") + access + R"(","expires_in":)" + QByteArray::number(expiresIn);
     if (refresh)
         body += QByteArray(R"(,"refresh_token":")") + refresh + '"';
     return FakeTransport::json(200, body + '}');
@@ -55,18 +56,18 @@ protected:
     Credentials credentials(std::chrono::seconds validFor, const char* access = "old-access",
         std::optional<QString> refresh = QStringLiteral("old-refresh")) const
     {
-        return {QString::fromLatin1(access), std::move(refresh), clock.now().addSecs(validFor.count()),
-            {QStringLiteral("quillmoor:read")}, QStringLiteral("c-1")};
+        return { QString::fromLatin1(access), std::move(refresh), clock.now().addSecs(validFor.count()),
+            { QStringLiteral("quillmoor:read") }, QStringLiteral("c-1") };
     }
 
     void start(const std::optional<Credentials>& stored)
     {
         if (stored)
-            keychain->put(service, account, {stored->toJson(), QStringLiteral("Quillmoor for Mac")});
+            keychain->put(service, account, { stored->toJson(), QStringLiteral("Quillmoor for Mac") });
         OAuthConfig config = OAuthConfig::production();
         config.issuer = QUrl(QStringLiteral("https://q.test"));
-        session = std::make_unique<AuthSession>(
-            std::make_shared<KeychainTokenStore>(service, account, keychain), OAuthClient{config, transport}, clock.clock());
+        session = std::make_unique<AuthSession>(std::make_shared<KeychainTokenStore>(service, account, keychain),
+            OAuthClient { config, transport }, clock.clock());
     }
 
     std::optional<Credentials> stored() const
@@ -111,14 +112,16 @@ protected:
             transport->enqueue(*answer);
         else
             transport->enqueueFailure(std::get<std::exception_ptr>(late));
-        transport->setResponder([](const HTTPRequest&) -> FakeTransport::Outcome { return FakeTransport::json(200, ""); });
+        transport->setResponder(
+            [](const HTTPRequest&) -> FakeTransport::Outcome { return FakeTransport::json(200, ""); });
         transport->releaseAll();
     }
 
     bool revoked(const char* token) const
     {
         const QList<HTTPRequest> requests = transport->requests();
-        return std::any_of(requests.cbegin(), requests.cend(), [&](const HTTPRequest& r) { return isRevocation(r, token); });
+        return std::any_of(
+            requests.cbegin(), requests.cend(), [&](const HTTPRequest& r) { return isRevocation(r, token); });
     }
 
     void expectSignedOut()
@@ -133,7 +136,7 @@ TEST_F(AuthSessionTest, StartsWithWhatTheStoreHolds)
     start(credentials(1h));
     EXPECT_EQ(current(), credentials(1h));
 
-    keychain->put(service, account, {"not json", QString()});
+    keychain->put(service, account, { "not json", QString() });
     start(std::nullopt);
     EXPECT_EQ(current(), std::nullopt);
     EXPECT_EQ(token().errorAs<AuthError>(), AuthError::signedOut());
@@ -142,7 +145,8 @@ TEST_F(AuthSessionTest, StartsWithWhatTheStoreHolds)
 
 TEST_F(AuthSessionTest, HandsOutTheTokenWhileMoreThanSixtySecondsRemain)
 {
-    const std::pair<std::chrono::seconds, bool> cases[] = {{61s, false}, {60s, true}, {1s, true}, {0s, true}, {-1h, true}};
+    const std::pair<std::chrono::seconds, bool> cases[]
+        = { { 61s, false }, { 60s, true }, { 1s, true }, { 0s, true }, { -1h, true } };
     for (const auto& [validFor, refreshes] : cases) {
         transport->clearRequests();
         start(credentials(validFor));
@@ -151,8 +155,8 @@ TEST_F(AuthSessionTest, HandsOutTheTokenWhileMoreThanSixtySecondsRemain)
         EXPECT_EQ(outcome.value, refreshes ? u"new-access" : u"old-access") << validFor.count();
         EXPECT_EQ(this->refreshes(), refreshes ? 1 : 0) << validFor.count();
         if (refreshes) {
-            const Credentials expected{QStringLiteral("new-access"), QStringLiteral("new-refresh"),
-                clock.now().addSecs(3600), {QStringLiteral("quillmoor:read")}, QStringLiteral("c-1")};
+            const Credentials expected { QStringLiteral("new-access"), QStringLiteral("new-refresh"),
+                clock.now().addSecs(3600), { QStringLiteral("quillmoor:read") }, QStringLiteral("c-1") };
             EXPECT_EQ(current(), expected);
             EXPECT_EQ(stored(), expected);
         }
@@ -194,8 +198,8 @@ TEST_F(AuthSessionTest, ConcurrentCallersShareOneRefresh)
 
 TEST_F(AuthSessionTest, ARefusedRefreshWipesTheSignInForEveryCaller)
 {
-    const std::tuple<qint64, const char*, bool> cases[] = {
-        {400, "invalid_grant", false}, {401, "invalid_client", true}, {400, "invalid_client", true}, {403, "x", false}};
+    const std::tuple<qint64, const char*, bool> cases[] = { { 400, "invalid_grant", false },
+        { 401, "invalid_client", true }, { 400, "invalid_client", true }, { 403, "x", false } };
     for (const auto& [status, code, forgotten] : cases) {
         start(credentials(10s));
         transport->setHolding(true);
@@ -216,10 +220,11 @@ TEST_F(AuthSessionTest, ARefusedRefreshWipesTheSignInForEveryCaller)
 TEST_F(AuthSessionTest, ARefreshThatCouldNotBeMadeKeepsTheSignIn)
 {
     const std::pair<FakeTransport::Outcome, AuthError> cases[] = {
-        {refusal(503, "temporarily_unavailable"), AuthError::network()},
-        {refusal(429, "slow_down"), AuthError::network()},
-        {std::make_exception_ptr(TransportError(QNetworkReply::HostNotFoundError, QStringLiteral("no host"))), AuthError::network()},
-        {FakeTransport::json(200, "{}"), AuthError::failed(QStringLiteral("Quillmoor sent an unexpected answer."))},
+        { refusal(503, "temporarily_unavailable"), AuthError::network() },
+        { refusal(429, "slow_down"), AuthError::network() },
+        { std::make_exception_ptr(TransportError(QNetworkReply::HostNotFoundError, QStringLiteral("no host"))),
+            AuthError::network() },
+        { FakeTransport::json(200, "{}"), AuthError::failed(QStringLiteral("Quillmoor sent an unexpected answer.")) },
     };
     start(credentials(10s));
     qsizetype sent = 0;
@@ -252,7 +257,8 @@ TEST_F(AuthSessionTest, SignOutWipesFirstThenRevokesTheRefreshToken)
     EXPECT_EQ(current(), std::nullopt);
 
     // An unreachable server changes nothing.
-    transport->enqueueFailure(std::make_exception_ptr(TransportError(QNetworkReply::ConnectionRefusedError, QStringLiteral("refused"))));
+    transport->enqueueFailure(
+        std::make_exception_ptr(TransportError(QNetworkReply::ConnectionRefusedError, QStringLiteral("refused"))));
     transport->releaseAll();
     EXPECT_TRUE(await(std::move(signingOut)).succeeded());
     EXPECT_EQ(transport->requests().size(), 1);
@@ -323,8 +329,8 @@ TEST_F(AuthSessionTest, ARefreshFinishingAfterSignOutIsDroppedAndRevoked)
 
 TEST_F(AuthSessionTest, ANewerSignInOutlivesTheOldSignInsRefresh)
 {
-    const std::pair<FakeTransport::Outcome, bool> lateAnswers[] = {
-        {tokens("late-access", "late-refresh"), true}, {refusal(400, "invalid_client"), false}};
+    const std::pair<FakeTransport::Outcome, bool> lateAnswers[]
+        = { { tokens("late-access", "late-refresh"), true }, { refusal(400, "invalid_client"), false } };
     for (const auto& [late, revokes] : lateAnswers) {
         transport = std::make_shared<FakeTransport>();
         start(credentials(0s));
@@ -365,11 +371,14 @@ TEST_F(AuthSessionTest, ACallerOutlivesTheSession)
 TEST(AuthSessionErrors, MapEveryFailureToASignInError)
 {
     const std::pair<std::exception_ptr, AuthError> cases[] = {
-        {std::make_exception_ptr(OAuthServerError(QStringLiteral("invalid_grant"), QStringLiteral("x"), 400)), AuthError::signedOut()},
-        {std::make_exception_ptr(OAuthServerError(QStringLiteral("anything"), QStringLiteral("x"), 499)), AuthError::signedOut()},
-        {std::make_exception_ptr(AuthError::failed(QStringLiteral("Odd."))), AuthError::failed(QStringLiteral("Odd."))},
-        {std::make_exception_ptr(AuthError::cancelled()), AuthError::cancelled()},
-        {std::make_exception_ptr(std::runtime_error("x")), AuthError::network()},
+        { std::make_exception_ptr(OAuthServerError(QStringLiteral("invalid_grant"), QStringLiteral("x"), 400)),
+            AuthError::signedOut() },
+        { std::make_exception_ptr(OAuthServerError(QStringLiteral("anything"), QStringLiteral("x"), 499)),
+            AuthError::signedOut() },
+        { std::make_exception_ptr(AuthError::failed(QStringLiteral("Odd."))),
+            AuthError::failed(QStringLiteral("Odd.")) },
+        { std::make_exception_ptr(AuthError::cancelled()), AuthError::cancelled() },
+        { std::make_exception_ptr(std::runtime_error("x")), AuthError::network() },
     };
     for (const auto& [error, mapped] : cases)
         EXPECT_EQ(AuthSession::authError(error), mapped);

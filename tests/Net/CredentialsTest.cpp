@@ -5,8 +5,8 @@
 #include "Net/KeychainTokenStore.h"
 #include "Net/MemoryClientIdStore.h"
 #include "support/AwaitTask.h"
-#include "support/StoredCredentials.h"
 #include "support/MemoryKeychainBackend.h"
+#include "support/StoredCredentials.h"
 
 #include <QDebug>
 
@@ -26,8 +26,9 @@ TEST(Credentials, JsonUsesTheFieldNamesAndSecondsSince2001)
     Credentials credentials = sampleCredentials();
     credentials.expiresAt = QDateTime::fromMSecsSinceEpoch(referenceDateMSecsSinceEpoch + 1500, Qt::UTC);
     const QByteArray json = credentials.toJson();
-    EXPECT_EQ(json, R"({"accessToken":"access-secret","refreshToken":"refresh-secret","expiresAt":1.5,)"
-                    R"("scope":["quillmoor:read","quillmoor:write"],"clientId":"c-17"})");
+    EXPECT_EQ(json,
+        R"({"accessToken":"access-secret","refreshToken":"refresh-secret","expiresAt":1.5,)"
+        R"("scope":["quillmoor:read","quillmoor:write"],"clientId":"c-17"})");
 
     credentials.refreshToken.reset();
     credentials.scope.clear();
@@ -36,8 +37,8 @@ TEST(Credentials, JsonUsesTheFieldNamesAndSecondsSince2001)
 
 TEST(Credentials, RoundTripsFractionsOfASecond)
 {
-    for (const qint64 msecs : {qint64(0), qint64(1), qint64(-1), qint64(785'417'415'250), qint64(-978'307'200'001),
-             QDateTime(QDate(2100, 1, 1), QTime(0, 0, 0, 999), Qt::UTC).toMSecsSinceEpoch()}) {
+    for (const qint64 msecs : { qint64(0), qint64(1), qint64(-1), qint64(785'417'415'250), qint64(-978'307'200'001),
+             QDateTime(QDate(2100, 1, 1), QTime(0, 0, 0, 999), Qt::UTC).toMSecsSinceEpoch() }) {
         Credentials credentials = sampleCredentials();
         credentials.expiresAt = QDateTime::fromMSecsSinceEpoch(msecs, Qt::UTC);
         EXPECT_EQ(Credentials::fromJson(credentials.toJson()), credentials) << msecs;
@@ -51,7 +52,7 @@ TEST(Credentials, ReadsWhatOtherWritersWrite)
     EXPECT_EQ(read.accessToken, u"t");
     EXPECT_EQ(read.refreshToken, std::nullopt);
     EXPECT_EQ(read.expiresAt, QDateTime(QDate(2025, 11, 21), QTime(11, 30, 15, 250), Qt::UTC));
-    EXPECT_EQ(read.scope, QStringList{QStringLiteral("a")});
+    EXPECT_EQ(read.scope, QStringList { QStringLiteral("a") });
     // A whole number of seconds is a number too.
     EXPECT_EQ(Credentials::fromJson(R"({"accessToken":"t","expiresAt":0,"scope":[],"clientId":"c"})").expiresAt,
         QDateTime(QDate(2001, 1, 1), QTime(0, 0), Qt::UTC));
@@ -83,7 +84,8 @@ TEST(Credentials, PrintedFormsHideTheTokens)
     printed << sampleCredentials();
     QString debugged;
     QDebug(&debugged) << sampleCredentials();
-    for (const std::string& text : {printed.str(), debugged.toStdString(), ::testing::PrintToString(sampleCredentials())}) {
+    for (const std::string& text :
+        { printed.str(), debugged.toStdString(), ::testing::PrintToString(sampleCredentials()) }) {
         EXPECT_EQ(text.find("secret"), std::string::npos) << text;
         EXPECT_NE(text.find("c-17"), std::string::npos) << text;
     }
@@ -94,7 +96,7 @@ protected:
     const QString service = QStringLiteral("app.quillmoor.Tests");
     const QString account = QStringLiteral("oauth");
     std::shared_ptr<test::MemoryKeychainBackend> backend = std::make_shared<test::MemoryKeychainBackend>();
-    KeychainTokenStore store{service, account, backend};
+    KeychainTokenStore store { service, account, backend };
 
     void save(const Credentials& credentials)
     {
@@ -114,7 +116,7 @@ TEST_F(KeychainTokenStoreTest, FirstSaveAddsALabelledItemLaterSavesUpdateIt)
     Credentials next = sampleCredentials();
     next.accessToken = QStringLiteral("newer");
     next.refreshToken.reset();
-    backend->put(service, account, {backend->item(service, account)->data, QStringLiteral("renamed by the user")});
+    backend->put(service, account, { backend->item(service, account)->data, QStringLiteral("renamed by the user") });
     save(next);
     EXPECT_EQ(backend->count(), 1);
     EXPECT_EQ(backend->adds, 1);
@@ -125,7 +127,7 @@ TEST_F(KeychainTokenStoreTest, FirstSaveAddsALabelledItemLaterSavesUpdateIt)
 
 TEST_F(KeychainTokenStoreTest, ARefusedWriteFailsWithTheStatus)
 {
-    const std::pair<int, int> refusals[] = {{-25299, 0}, {5, 0}, {0, -61}}; // refused update; refused add
+    const std::pair<int, int> refusals[] = { { -25299, 0 }, { 5, 0 }, { 0, -61 } }; // refused update; refused add
     for (const auto& [update, add] : refusals) {
         test::MemoryKeychainBackend& keychain = *backend;
         keychain.refuseUpdate = update;
@@ -141,8 +143,9 @@ TEST_F(KeychainTokenStoreTest, ARefusedWriteFailsWithTheStatus)
 
 TEST_F(KeychainTokenStoreTest, AnUnreadableItemLoadsAsNoneAndStays)
 {
-    for (const QByteArray& data : {QByteArray("not json"), QByteArray(R"({"accessToken":"t","expiresAt":1,"scope":[]})")}) {
-        backend->put(service, account, {data, QString()});
+    for (const QByteArray& data :
+        { QByteArray("not json"), QByteArray(R"({"accessToken":"t","expiresAt":1,"scope":[]})") }) {
+        backend->put(service, account, { data, QString() });
         EXPECT_EQ(load(), std::nullopt);
         EXPECT_EQ(backend->item(service, account)->data, data);
     }

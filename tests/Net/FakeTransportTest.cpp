@@ -53,11 +53,12 @@ TEST(FakeTransport, AnswersInOrderThenFromTheResponderAndRecordsRequests)
     transport.enqueue(FakeTransport::json(200, "{}"));
     transport.enqueueFailure(std::make_exception_ptr(APIError::offline()));
     transport.setResponder([](const HTTPRequest& request) -> FakeTransport::Outcome {
-        return HTTPResponse{request.url.path() == u"/missing" ? 404 : 204, {}, {}};
+        return HTTPResponse { request.url.path() == u"/missing" ? 404 : 204, {}, {} };
     });
     QList<qint64> finished;
     EXPECT_EQ(await(statusOf(transport, get("https://a.test/one"), &finished)).value, 200);
-    EXPECT_EQ(await(statusOf(transport, get("https://a.test/two"), &finished)).errorAs<APIError>(), APIError::offline());
+    EXPECT_EQ(
+        await(statusOf(transport, get("https://a.test/two"), &finished)).errorAs<APIError>(), APIError::offline());
     EXPECT_EQ(await(statusOf(transport, get("https://a.test/missing"), &finished)).value, 404);
     ASSERT_EQ(transport.requests().size(), 3);
     EXPECT_EQ(transport.requests()[1].url, QUrl("https://a.test/two"));
@@ -80,7 +81,7 @@ TEST(FakeTransport, HeldSendsWaitUntilReleasedOldestFirst)
     transport.enqueue(FakeTransport::json(202, "{}"));
     transport.releaseNext();
     EXPECT_EQ(await(std::move(first)).value, 201);
-    EXPECT_EQ(finished, (QList<qint64>{201}));
+    EXPECT_EQ(finished, (QList<qint64> { 201 }));
     transport.releaseAll();
     EXPECT_EQ(await(std::move(second)).value, 202);
 }

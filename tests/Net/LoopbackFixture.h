@@ -17,13 +17,14 @@ protected:
     void SetUp() override
     {
         service.start();
-        service.grantToken(QString::fromLatin1(token), {QStringLiteral("quillmoor:read"), QStringLiteral("quillmoor:write")});
-        service.grantToken(QString::fromLatin1(readOnlyToken), {QStringLiteral("quillmoor:read")});
+        service.grantToken(
+            QString::fromLatin1(token), { QStringLiteral("quillmoor:read"), QStringLiteral("quillmoor:write") });
+        service.grantToken(QString::fromLatin1(readOnlyToken), { QStringLiteral("quillmoor:read") });
     }
 
     // A request carrying the headers the REST client sends; `path` is relative to the service root.
-    HTTPRequest request(const QByteArray& method, const QString& path, std::optional<QByteArray> jsonBody = std::nullopt,
-        const char* bearer = token) const
+    HTTPRequest request(const QByteArray& method, const QString& path,
+        std::optional<QByteArray> jsonBody = std::nullopt, const char* bearer = token) const
     {
         HTTPRequest out;
         out.url = QUrl(service.baseUrl().toString() + path);
@@ -46,24 +47,21 @@ protected:
         entry.id = id;
         entry.userId = userId;
         entry.spentDate = day;
-        entry.client = {101, QStringLiteral("Acme")};
-        entry.project = {401, QStringLiteral("Web")};
-        entry.task = {301, QStringLiteral("Design")};
+        entry.client = { 101, QStringLiteral("Acme") };
+        entry.project = { 401, QStringLiteral("Web") };
+        entry.task = { 301, QStringLiteral("Design") };
         entry.hoursBeforeRun = hours;
         return entry;
     }
 
-    Outcome<HTTPResponse> send(HTTPRequest request)
-    {
-        return await(transport.send(std::move(request)));
-    }
+    Outcome<HTTPResponse> send(HTTPRequest request) { return await(transport.send(std::move(request))); }
 
     // The answer of a request that must get one.
     HTTPResponse answer(HTTPRequest request)
     {
         const Outcome<HTTPResponse> outcome = send(std::move(request));
         EXPECT_TRUE(outcome.succeeded()) << "no answer";
-        return outcome.value.value_or(HTTPResponse{});
+        return outcome.value.value_or(HTTPResponse {});
     }
 
     // Declared first, so the transport and its connections go before the service stops.

@@ -1,7 +1,7 @@
+#include "Net/OAuthClient.h"
 #include "Core/JsonValue.h"
 #include "Net/APIError.h"
 #include "Net/AuthError.h"
-#include "Net/OAuthClient.h"
 #include "Net/OAuthServerError.h"
 #include "Net/TransportError.h"
 #include "support/AwaitTask.h"
@@ -28,14 +28,14 @@ OAuthConfig configAt(const char* issuer)
 
 Credentials previous()
 {
-    return {QStringLiteral("old-access"), QStringLiteral("old-refresh"), now, {QStringLiteral("x")}, QStringLiteral("c-1")};
+    return { QStringLiteral("old-access"), QStringLiteral("old-refresh"), now, { QStringLiteral("x") },
+        QStringLiteral("c-1") };
 }
 
 // Any failure of a call, as the value it threw.
 using Failure = std::variant<std::monostate, AuthError, OAuthServerError>;
 
-template <typename T>
-Failure failureOf(const test::Outcome<T>& outcome)
+template <typename T> Failure failureOf(const test::Outcome<T>& outcome)
 {
     if (auto error = outcome.template errorAs<AuthError>())
         return *error;
@@ -49,7 +49,7 @@ const AuthError unexpected = AuthError::failed(QStringLiteral("Quillmoor sent an
 class OAuthClientTest : public ::testing::Test {
 protected:
     std::shared_ptr<FakeTransport> transport = std::make_shared<FakeTransport>();
-    OAuthClient client{configAt("https://q.test"), transport};
+    OAuthClient client { configAt("https://q.test"), transport };
 
     HTTPRequest onlyRequest() const
     {
@@ -61,14 +61,14 @@ protected:
 TEST(OAuthClientForm, EncodesEveryByteButTheUnreservedInTheGivenOrder)
 {
     const std::pair<OAuthClient::FormPairs, QByteArray> cases[] = {
-        {{{QStringLiteral("v"), QStringLiteral("a b+c/d:é")}}, "v=a%20b%2Bc%2Fd%3A%C3%A9"},
-        {{{QStringLiteral("z"), QStringLiteral("1")}, {QStringLiteral("a"), QStringLiteral("2")}}, "z=1&a=2"},
-        {{{QStringLiteral("keep"), QStringLiteral("AZaz09-._~")}}, "keep=AZaz09-._~"},
-        {{{QStringLiteral("all"), QStringLiteral("!*'();@&=$,?#[]%")}},
-            "all=%21%2A%27%28%29%3B%40%26%3D%24%2C%3F%23%5B%5D%25"},
-        {{{QStringLiteral("emoji"), QStringLiteral("😀")}}, "emoji=%F0%9F%98%80"},
-        {{{QString(), QString()}, {QStringLiteral("n m"), QString()}}, "=&n%20m="},
-        {{}, ""},
+        { { { QStringLiteral("v"), QStringLiteral("a b+c/d:é") } }, "v=a%20b%2Bc%2Fd%3A%C3%A9" },
+        { { { QStringLiteral("z"), QStringLiteral("1") }, { QStringLiteral("a"), QStringLiteral("2") } }, "z=1&a=2" },
+        { { { QStringLiteral("keep"), QStringLiteral("AZaz09-._~") } }, "keep=AZaz09-._~" },
+        { { { QStringLiteral("all"), QStringLiteral("!*'();@&=$,?#[]%") } },
+            "all=%21%2A%27%28%29%3B%40%26%3D%24%2C%3F%23%5B%5D%25" },
+        { { { QStringLiteral("emoji"), QStringLiteral("😀") } }, "emoji=%F0%9F%98%80" },
+        { { { QString(), QString() }, { QStringLiteral("n m"), QString() } }, "=&n%20m=" },
+        { {}, "" },
     };
     for (const auto& [pairs, body] : cases)
         EXPECT_EQ(OAuthClient::formBody(pairs), body);
@@ -77,15 +77,15 @@ TEST(OAuthClientForm, EncodesEveryByteButTheUnreservedInTheGivenOrder)
 TEST_F(OAuthClientTest, RequestPathsAreAppendedToTheIssuer)
 {
     const std::pair<const char*, const char*> cases[] = {
-        {"https://q.test", "https://q.test/oauth/register"},
-        {"https://q.test/", "https://q.test/oauth/register"},
-        {"https://q.test/auth", "https://q.test/auth/oauth/register"},
-        {"https://q.test/auth/", "https://q.test/auth/oauth/register"},
+        { "https://q.test", "https://q.test/oauth/register" },
+        { "https://q.test/", "https://q.test/oauth/register" },
+        { "https://q.test/auth", "https://q.test/auth/oauth/register" },
+        { "https://q.test/auth/", "https://q.test/auth/oauth/register" },
     };
     for (const auto& [issuer, url] : cases) {
         transport->clearRequests();
         transport->enqueue(FakeTransport::json(201, R"({"client_id":"c"})"));
-        EXPECT_TRUE(await(OAuthClient{configAt(issuer), transport}.registerClient()).succeeded());
+        EXPECT_TRUE(await(OAuthClient { configAt(issuer), transport }.registerClient()).succeeded());
         EXPECT_EQ(onlyRequest().url, QUrl(QString::fromLatin1(url))) << issuer;
     }
 }
@@ -98,9 +98,12 @@ TEST_F(OAuthClientTest, RegistersAsAPublicClient)
     const HTTPRequest request = onlyRequest();
     EXPECT_EQ(request.method, "POST");
     EXPECT_EQ(request.timeout, std::chrono::seconds(60));
-    EXPECT_EQ(request.headers, (QList<QPair<QByteArray, QByteArray>>{{"Accept", "application/json"}, {"Content-Type", "application/json"}}));
+    EXPECT_EQ(request.headers,
+        (QList<QPair<QByteArray, QByteArray>> {
+            { "Accept", "application/json" }, { "Content-Type", "application/json" } }));
     ASSERT_TRUE(request.body);
-    EXPECT_FALSE(request.body->contains("\": ") || request.body->contains(", ") || request.body->contains('\n')) << "compact";
+    EXPECT_FALSE(request.body->contains("\": ") || request.body->contains(", ") || request.body->contains('\n'))
+        << "compact";
     const JsonValue body = JsonValue::parse(*request.body);
     ASSERT_EQ(body.objectValue().size(), 5u);
     EXPECT_EQ(body.member(u"client_name")->stringValue(), u"Quillmoor for Mac");
@@ -119,16 +122,16 @@ TEST_F(OAuthClientTest, RegistersAsAPublicClient)
 TEST_F(OAuthClientTest, RegistrationAnswers)
 {
     const std::tuple<qint64, QByteArray, std::optional<QString>, Failure> cases[] = {
-        {201, R"({"client_id":"c-17","client_secret_expires_at":0})", QStringLiteral("c-17"), {}},
-        {200, R"({"client_id":"c-17"})", QStringLiteral("c-17"), {}},
-        {202, R"({"client_id":"c-17"})", std::nullopt,
-            OAuthServerError(QStringLiteral("server_error"), QStringLiteral("Quillmoor answered 202."), 202)},
-        {200, R"({"clientid":"c-17"})", std::nullopt, unexpected},
-        {201, R"({"client_id":17})", std::nullopt, unexpected},
-        {201, "", std::nullopt, unexpected},
-        {400, R"({"error":"invalid_redirect_uri","error_description":"No."})", std::nullopt,
-            OAuthServerError(QStringLiteral("invalid_redirect_uri"), QStringLiteral("No."), 400)},
-        {503, R"({"client_id":"c-17"})", std::nullopt, AuthError::network()},
+        { 201, R"({"client_id":"c-17","client_secret_expires_at":0})", QStringLiteral("c-17"), {} },
+        { 200, R"({"client_id":"c-17"})", QStringLiteral("c-17"), {} },
+        { 202, R"({"client_id":"c-17"})", std::nullopt,
+            OAuthServerError(QStringLiteral("server_error"), QStringLiteral("Quillmoor answered 202."), 202) },
+        { 200, R"({"clientid":"c-17"})", std::nullopt, unexpected },
+        { 201, R"({"client_id":17})", std::nullopt, unexpected },
+        { 201, "", std::nullopt, unexpected },
+        { 400, R"({"error":"invalid_redirect_uri","error_description":"No."})", std::nullopt,
+            OAuthServerError(QStringLiteral("invalid_redirect_uri"), QStringLiteral("No."), 400) },
+        { 503, R"({"client_id":"c-17"})", std::nullopt, AuthError::network() },
     };
     for (const auto& [status, body, clientId, failure] : cases) {
         transport->enqueue(FakeTransport::json(status, body));
@@ -143,9 +146,11 @@ TEST_F(OAuthClientTest, ExchangeRefreshAndRevocationSendTheirFormsInOrder)
     transport->setResponder([](const HTTPRequest&) -> FakeTransport::Outcome {
         return FakeTransport::json(200, R"({"access_token":"a"})");
     });
-    ASSERT_TRUE(await(client.exchange(QStringLiteral("co de"), QStringLiteral("ver"), QStringLiteral("c-1"), now)).succeeded());
+    ASSERT_TRUE(
+        await(client.exchange(QStringLiteral("co de"), QStringLiteral("ver"), QStringLiteral("c-1"), now)).succeeded());
     ASSERT_TRUE(await(client.refresh(previous(), now)).succeeded());
-    ASSERT_TRUE(await(client.revoke(QStringLiteral("r+t"), QStringLiteral("refresh_token"), QStringLiteral("c-1"))).finished);
+    ASSERT_TRUE(
+        await(client.revoke(QStringLiteral("r+t"), QStringLiteral("refresh_token"), QStringLiteral("c-1"))).finished);
 
     const QList<HTTPRequest> requests = transport->requests();
     ASSERT_EQ(requests.size(), 3);
@@ -159,8 +164,9 @@ TEST_F(OAuthClientTest, ExchangeRefreshAndRevocationSendTheirFormsInOrder)
         EXPECT_EQ(requests[i].url, QUrl(QStringLiteral("https://q.test/oauth/token")));
         EXPECT_EQ(requests[i].method, "POST");
         EXPECT_EQ(requests[i].body, bodies[i]);
-        EXPECT_EQ(requests[i].headers, (QList<QPair<QByteArray, QByteArray>>{
-                                           {"Accept", "application/json"}, {"Content-Type", "application/x-www-form-urlencoded"}}));
+        EXPECT_EQ(requests[i].headers,
+            (QList<QPair<QByteArray, QByteArray>> {
+                { "Accept", "application/json" }, { "Content-Type", "application/x-www-form-urlencoded" } }));
         EXPECT_EQ(requests[i].timeout, std::chrono::seconds(60));
     }
 }
@@ -175,26 +181,31 @@ TEST_F(OAuthClientTest, TokenAnswersBecomeCredentials)
     };
     const QString old = QStringLiteral("old-refresh");
     const Case refreshes[] = {
-        {R"({"access_token":"a"})", old, {QStringLiteral("x")}, 3600},
-        {R"({"access_token":"a","refresh_token":null,"scope":null,"expires_in":null})", old, {QStringLiteral("x")}, 3600},
-        {R"({"access_token":"a","expires_in":0})", old, {QStringLiteral("x")}, 0},
-        {R"({"access_token":"a","expires_in":-5,"token_type":"Bearer"})", old, {QStringLiteral("x")}, -5},
-        {R"({"access_token":"a","scope":"a  b "})", old, {QStringLiteral("a"), QStringLiteral("b")}, 3600},
-        {R"({"access_token":"a","scope":""})", old, {}, 3600},
-        {R"({"access_token":"a","refresh_token":"new","expires_in":7200})", QStringLiteral("new"), {QStringLiteral("x")}, 7200},
+        { R"({"access_token":"a"})", old, { QStringLiteral("x") }, 3600 },
+        { R"({"access_token":"a","refresh_token":null,"scope":null,"expires_in":null})", old, { QStringLiteral("x") },
+            3600 },
+        { R"({"access_token":"a","expires_in":0})", old, { QStringLiteral("x") }, 0 },
+        { R"({"access_token":"a","expires_in":-5,"token_type":"Bearer"})", old, { QStringLiteral("x") }, -5 },
+        { R"({"access_token":"a","scope":"a  b "})", old, { QStringLiteral("a"), QStringLiteral("b") }, 3600 },
+        { R"({"access_token":"a","scope":""})", old, {}, 3600 },
+        { R"({"access_token":"a","refresh_token":"new","expires_in":7200})", QStringLiteral("new"),
+            { QStringLiteral("x") }, 7200 },
     };
     for (const Case& c : refreshes) {
         transport->enqueue(FakeTransport::json(200, c.body));
         const auto outcome = await(client.refresh(previous(), now));
         ASSERT_TRUE(outcome.succeeded()) << c.body;
-        const Credentials expected{QStringLiteral("a"), c.refreshToken, now.addSecs(c.expiresIn), c.scope, QStringLiteral("c-1")};
+        const Credentials expected { QStringLiteral("a"), c.refreshToken, now.addSecs(c.expiresIn), c.scope,
+            QStringLiteral("c-1") };
         EXPECT_EQ(*outcome.value, expected) << c.body;
     }
 
     transport->enqueue(FakeTransport::json(200, R"({"access_token":"a"})"));
-    const auto exchanged = await(client.exchange(QStringLiteral("code"), QStringLiteral("v"), QStringLiteral("c-9"), now));
+    const auto exchanged
+        = await(client.exchange(QStringLiteral("code"), QStringLiteral("v"), QStringLiteral("c-9"), now));
     ASSERT_TRUE(exchanged.succeeded());
-    EXPECT_EQ(*exchanged.value, (Credentials{QStringLiteral("a"), std::nullopt, now.addSecs(3600), {}, QStringLiteral("c-9")}));
+    EXPECT_EQ(*exchanged.value,
+        (Credentials { QStringLiteral("a"), std::nullopt, now.addSecs(3600), {}, QStringLiteral("c-9") }));
 }
 
 TEST_F(OAuthClientTest, UnreadableTokenAnswersFail)
@@ -222,20 +233,23 @@ TEST_F(OAuthClientTest, RefusalsBecomeServerErrorsOrNetworkTrouble)
         return Failure(OAuthServerError(QString::fromLatin1(code), QString::fromLatin1(description), status));
     };
     const std::tuple<qint64, QByteArray, Failure> cases[] = {
-        {400, R"({"error":"invalid_grant","error_description":"Code expired"})", server("invalid_grant", "Code expired", 400)},
-        {400, "<html>Bad</html>", server("server_error", "Quillmoor answered 400.", 400)},
-        {400, R"({"error":5,"error_description":["x"]})", server("server_error", "Quillmoor answered 400.", 400)},
-        {400, R"(["invalid_grant"])", server("server_error", "Quillmoor answered 400.", 400)},
-        {401, R"({"error":"invalid_client"})", server("invalid_client", "Quillmoor answered 401.", 401)},
-        {499, R"({"error":"x"})", server("x", "Quillmoor answered 499.", 499)},
-        {201, R"({"access_token":"a"})", server("server_error", "Quillmoor answered 201.", 201)},
-        {429, R"({"error":"slow_down"})", AuthError::network()},
-        {500, R"({"error":"invalid_grant"})", AuthError::network()},
-        {503, "", AuthError::network()},
+        { 400, R"({"error":"invalid_grant","error_description":"Code expired"})",
+            server("invalid_grant", "Code expired", 400) },
+        { 400, "<html>Bad</html>", server("server_error", "Quillmoor answered 400.", 400) },
+        { 400, R"({"error":5,"error_description":["x"]})", server("server_error", "Quillmoor answered 400.", 400) },
+        { 400, R"(["invalid_grant"])", server("server_error", "Quillmoor answered 400.", 400) },
+        { 401, R"({"error":"invalid_client"})", server("invalid_client", "Quillmoor answered 401.", 401) },
+        { 499, R"({"error":"x"})", server("x", "Quillmoor answered 499.", 499) },
+        { 201, R"({"access_token":"a"})", server("server_error", "Quillmoor answered 201.", 201) },
+        { 429, R"({"error":"slow_down"})", AuthError::network() },
+        { 500, R"({"error":"invalid_grant"})", AuthError::network() },
+        { 503, "", AuthError::network() },
     };
     for (const auto& [status, body, failure] : cases) {
         transport->enqueue(FakeTransport::json(status, body));
-        EXPECT_EQ(failureOf(await(client.exchange(QStringLiteral("c"), QStringLiteral("v"), QStringLiteral("id"), now))), failure)
+        EXPECT_EQ(
+            failureOf(await(client.exchange(QStringLiteral("c"), QStringLiteral("v"), QStringLiteral("id"), now))),
+            failure)
             << status << ' ' << body.constData();
     }
 }
@@ -243,11 +257,13 @@ TEST_F(OAuthClientTest, RefusalsBecomeServerErrorsOrNetworkTrouble)
 TEST_F(OAuthClientTest, TransportFailuresBecomeSignInErrors)
 {
     const std::pair<std::exception_ptr, Failure> cases[] = {
-        {std::make_exception_ptr(TransportError(QNetworkReply::TimeoutError, QStringLiteral("timed out"))), AuthError::network()},
-        {std::make_exception_ptr(APIError::offline()), AuthError::network()},
-        {std::make_exception_ptr(APIError::noAnswer()), AuthError::network()},
-        {std::make_exception_ptr(APIError(APIError::Kind::Server, 0, QStringLiteral("Odd."))), AuthError::failed(QStringLiteral("Odd."))},
-        {std::make_exception_ptr(std::runtime_error("anything")), AuthError::network()},
+        { std::make_exception_ptr(TransportError(QNetworkReply::TimeoutError, QStringLiteral("timed out"))),
+            AuthError::network() },
+        { std::make_exception_ptr(APIError::offline()), AuthError::network() },
+        { std::make_exception_ptr(APIError::noAnswer()), AuthError::network() },
+        { std::make_exception_ptr(APIError(APIError::Kind::Server, 0, QStringLiteral("Odd."))),
+            AuthError::failed(QStringLiteral("Odd.")) },
+        { std::make_exception_ptr(std::runtime_error("anything")), AuthError::network() },
     };
     for (const auto& [thrown, failure] : cases) {
         transport->enqueueFailure(thrown);
@@ -265,10 +281,12 @@ TEST_F(OAuthClientTest, RefreshWithoutARefreshTokenSendsNothing)
 
 TEST_F(OAuthClientTest, RevocationNeverFails)
 {
-    transport->enqueueFailure(std::make_exception_ptr(TransportError(QNetworkReply::ConnectionRefusedError, QStringLiteral("refused"))));
+    transport->enqueueFailure(
+        std::make_exception_ptr(TransportError(QNetworkReply::ConnectionRefusedError, QStringLiteral("refused"))));
     transport->enqueue(FakeTransport::json(400, R"({"error":"invalid_request"})"));
     for (int i = 0; i < 2; ++i)
-        EXPECT_TRUE(await(client.revoke(QStringLiteral("t"), QStringLiteral("refresh_token"), QStringLiteral("c"))).succeeded());
+        EXPECT_TRUE(await(client.revoke(QStringLiteral("t"), QStringLiteral("refresh_token"), QStringLiteral("c")))
+                        .succeeded());
     EXPECT_EQ(transport->requests().size(), 2);
 }
 

@@ -1,5 +1,5 @@
-#include "Net/AuthorizationCallback.h"
 #include "Net/PKCE.h"
+#include "Net/AuthorizationCallback.h"
 
 #include <QRegularExpression>
 #include <QSet>
@@ -20,7 +20,8 @@ bool isBase64Url(const QString& text)
 
 TEST(PKCE, RandomTextsHaveTheLengthOfTheirBytesInBase64UrlWithoutPadding)
 {
-    const std::pair<qsizetype, qsizetype> cases[] = {{32, 43}, {16, 22}, {1, 2}, {2, 3}, {3, 4}, {0, 0}, {-1, 0}};
+    const std::pair<qsizetype, qsizetype> cases[]
+        = { { 32, 43 }, { 16, 22 }, { 1, 2 }, { 2, 3 }, { 3, 4 }, { 0, 0 }, { -1, 0 } };
     for (const auto& [bytes, length] : cases) {
         const QString text = PKCE::randomURLSafe(bytes);
         EXPECT_EQ(text.size(), length) << bytes;
@@ -59,25 +60,26 @@ TEST(AuthorizationCallback, ReadsTheRawQueryFirstOccurrenceWins)
     const auto text = [](const char* value) { return std::optional<QString>(QString::fromUtf8(value)); };
     const std::optional<QString> none;
     const std::pair<const char*, Fields> cases[] = {
-        {"quillmoor://oauth/callback?code=abc&state=xyz", {text("abc"), text("xyz"), none, none}},
-        {"quillmoor://oauth/callback?error=access_denied&state=xyz", {none, text("xyz"), text("access_denied"), none}},
-        {"quillmoor://oauth/callback?code=a&code=b", {text("a"), none, none, none}},
-        {"quillmoor://oauth/callback?Code=a", {none, none, none, none}},
-        {"quillmoor://oauth/callback?code=", {text(""), none, none, none}},
-        {"quillmoor://oauth/callback?code", {none, none, none, none}},
-        {"quillmoor://oauth/callback?code&code=b", {none, none, none, none}}, // the first "code" has no value
-        {"quillmoor://oauth/callback?code=a%2Bb", {text("a+b"), none, none, none}},
-        {"quillmoor://oauth/callback?code=a+b", {text("a+b"), none, none, none}},
-        {"quillmoor://oauth/callback?code=a=b&state=%C3%A9%20x", {text("a=b"), text("é x"), none, none}},
-        {"quillmoor://oauth/callback?iss=https%3A%2F%2Fapi.quillmoor.app&state=s&other=1",
-            {none, text("s"), none, text("https://api.quillmoor.app")}},
-        {"quillmoor://oauth/callback?state=a%26code%3Db", {none, text("a&code=b"), none, none}},
-        {"quillmoor://oauth/callback", {none, none, none, none}},
-        {"quillmoor://oauth/callback?", {none, none, none, none}},
-        {"quillmoor://oauth/callback#code=abc", {none, none, none, none}},
+        { "quillmoor://oauth/callback?code=abc&state=xyz", { text("abc"), text("xyz"), none, none } },
+        { "quillmoor://oauth/callback?error=access_denied&state=xyz",
+            { none, text("xyz"), text("access_denied"), none } },
+        { "quillmoor://oauth/callback?code=a&code=b", { text("a"), none, none, none } },
+        { "quillmoor://oauth/callback?Code=a", { none, none, none, none } },
+        { "quillmoor://oauth/callback?code=", { text(""), none, none, none } },
+        { "quillmoor://oauth/callback?code", { none, none, none, none } },
+        { "quillmoor://oauth/callback?code&code=b", { none, none, none, none } }, // the first "code" has no value
+        { "quillmoor://oauth/callback?code=a%2Bb", { text("a+b"), none, none, none } },
+        { "quillmoor://oauth/callback?code=a+b", { text("a+b"), none, none, none } },
+        { "quillmoor://oauth/callback?code=a=b&state=%C3%A9%20x", { text("a=b"), text("é x"), none, none } },
+        { "quillmoor://oauth/callback?iss=https%3A%2F%2Fapi.quillmoor.app&state=s&other=1",
+            { none, text("s"), none, text("https://api.quillmoor.app") } },
+        { "quillmoor://oauth/callback?state=a%26code%3Db", { none, text("a&code=b"), none, none } },
+        { "quillmoor://oauth/callback", { none, none, none, none } },
+        { "quillmoor://oauth/callback?", { none, none, none, none } },
+        { "quillmoor://oauth/callback#code=abc", { none, none, none, none } },
     };
     for (const auto& [url, fields] : cases) {
-        const AuthorizationCallback callback{QUrl(QString::fromUtf8(url))};
+        const AuthorizationCallback callback { QUrl(QString::fromUtf8(url)) };
         EXPECT_EQ(callback.code, fields[0]) << url;
         EXPECT_EQ(callback.state, fields[1]) << url;
         EXPECT_EQ(callback.error, fields[2]) << url;
@@ -88,7 +90,7 @@ TEST(AuthorizationCallback, ReadsTheRawQueryFirstOccurrenceWins)
 
 TEST(AuthorizationCallback, PrintsNoCode)
 {
-    const AuthorizationCallback callback{QUrl(QStringLiteral("quillmoor://oauth/callback?code=s3cret&state=xyz"))};
+    const AuthorizationCallback callback { QUrl(QStringLiteral("quillmoor://oauth/callback?code=s3cret&state=xyz")) };
     std::ostringstream printed;
     printed << callback;
     EXPECT_EQ(printed.str().find("s3cret"), std::string::npos) << printed.str();

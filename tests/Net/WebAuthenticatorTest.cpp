@@ -51,7 +51,7 @@ protected:
 TEST_F(WebAuthenticatorTest, OpensThePageAndReportsTheRedirectOnItsScheme)
 {
     authenticator->start(page, QStringLiteral("quillmoor"), recorder());
-    EXPECT_EQ(opened, QList<QUrl>{page});
+    EXPECT_EQ(opened, QList<QUrl> { page });
     EXPECT_TRUE(authenticator->hasSession());
 
     EXPECT_FALSE(authenticator->deliver(QUrl(QStringLiteral("https://q.test/oauth/callback?code=abc"))));
@@ -94,7 +94,7 @@ TEST_F(WebAuthenticatorTest, APageThatCannotOpenFailsBeforeStartReturns)
     // Only web pages are handed to the desktop.
     opens = true;
     opened.clear();
-    for (const char* url : {"file:///etc/passwd", "quillmoor://oauth/authorize", "javascript:alert(1)", ""}) {
+    for (const char* url : { "file:///etc/passwd", "quillmoor://oauth/authorize", "javascript:alert(1)", "" }) {
         authenticator->start(QUrl(QString::fromLatin1(url)), QStringLiteral("quillmoor"), recorder());
         EXPECT_EQ(std::get<AuthError>(results.last()), couldNotOpen) << url;
     }

@@ -91,9 +91,9 @@ TEST(WireDecoding, TimeEntryReadsEveryFieldAndIgnoresUnknownMembers)
     const TimeEntryDTO entry = *decodeEntry(entryJson());
     EXPECT_EQ(entry.id, 77);
     EXPECT_EQ(entry.spentDate, u"2025-03-04");
-    EXPECT_EQ(entry.client, (NamedRef{101, QStringLiteral("Acme")}));
-    EXPECT_EQ(entry.project, (NamedRef{401, QStringLiteral("Website relaunch")}));
-    EXPECT_EQ(entry.task, (NamedRef{301, QStringLiteral("Design")}));
+    EXPECT_EQ(entry.client, (NamedRef { 101, QStringLiteral("Acme") }));
+    EXPECT_EQ(entry.project, (NamedRef { 401, QStringLiteral("Website relaunch") }));
+    EXPECT_EQ(entry.task, (NamedRef { 301, QStringLiteral("Design") }));
     EXPECT_EQ(entry.hours, 1.5);
     EXPECT_EQ(entry.hoursWithoutTimer, 1.25);
     EXPECT_EQ(entry.notes, QStringLiteral("Wireframes"));
@@ -112,36 +112,37 @@ TEST(WireDecoding, OneBadFieldFailsTheEntryAndMissingOrNullOptionalsAreAbsent)
         bool decodes;
     };
     const Case cases[] = {
-        {"notes", removed, true},
-        {"notes", QJsonValue(), true},
-        {"hours_without_timer", QJsonValue(), true},
-        {"timer_started_at", removed, true},
-        {"created_at", QJsonValue(), true},
-        {"hours", 2, true}, // any JSON number is a floating-point field
-        {"id", 77.5, false},
-        {"id", "77", false},
-        {"id", removed, false},
-        {"spent_date", QJsonValue(), false},
-        {"hours", "1.5", false},
-        {"hours", removed, false},
-        {"notes", 5, false},
-        {"is_locked", 0, false},
-        {"is_locked", "false", false},
-        {"is_running", QJsonValue(), false},
-        {"client", removed, false},
-        {"client", QJsonObject{{"id", 101}}, false},
-        {"task", QJsonArray(), false},
-        {"timer_started_at", "2025-03-04T09:00:00.5Z", true},
-        {"timer_started_at", "2025-03-04T10:00:00+01:00", true},
-        {"timer_started_at", "2025-03-04", false},
-        {"timer_started_at", "31/01/2025", false},
-        {"timer_started_at", "2025-03-04 09:00:00Z", false},
-        {"timer_started_at", 1741078800, false},
-        {"created_at", "2025-03-04", false},
+        { "notes", removed, true },
+        { "notes", QJsonValue(), true },
+        { "hours_without_timer", QJsonValue(), true },
+        { "timer_started_at", removed, true },
+        { "created_at", QJsonValue(), true },
+        { "hours", 2, true }, // any JSON number is a floating-point field
+        { "id", 77.5, false },
+        { "id", "77", false },
+        { "id", removed, false },
+        { "spent_date", QJsonValue(), false },
+        { "hours", "1.5", false },
+        { "hours", removed, false },
+        { "notes", 5, false },
+        { "is_locked", 0, false },
+        { "is_locked", "false", false },
+        { "is_running", QJsonValue(), false },
+        { "client", removed, false },
+        { "client", QJsonObject { { "id", 101 } }, false },
+        { "task", QJsonArray(), false },
+        { "timer_started_at", "2025-03-04T09:00:00.5Z", true },
+        { "timer_started_at", "2025-03-04T10:00:00+01:00", true },
+        { "timer_started_at", "2025-03-04", false },
+        { "timer_started_at", "31/01/2025", false },
+        { "timer_started_at", "2025-03-04 09:00:00Z", false },
+        { "timer_started_at", 1741078800, false },
+        { "created_at", "2025-03-04", false },
     };
     for (const Case& c : cases) {
         const auto entry = decodeEntry(with(entryJson(), QString::fromLatin1(c.key), c.value));
-        EXPECT_EQ(entry.has_value(), c.decodes) << c.key << " = " << QJsonDocument(QJsonArray{c.value}).toJson().toStdString();
+        EXPECT_EQ(entry.has_value(), c.decodes)
+            << c.key << " = " << QJsonDocument(QJsonArray { c.value }).toJson().toStdString();
     }
 
     EXPECT_EQ(decodeEntry(with(entryJson(), "notes", removed))->notes, std::nullopt);
@@ -176,15 +177,15 @@ TEST(WireDecoding, RunningSinceIsTheTimerStartMovedBackByTheRoundedEarlierHours)
     };
     const QJsonValue missing(QJsonValue::Undefined);
     const Case cases[] = {
-        {true, "2025-03-04T09:00:00Z", 1.25, nine.addSecs(-4500)},
-        {true, "2025-03-04T09:00:00Z", missing, nine},
-        {true, "2025-03-04T09:00:00Z", QJsonValue(), nine},
-        {true, "2025-03-04T09:00:00Z", 0.0002, nine.addSecs(-1)}, // 0.72 s rounds to 1 s
-        {true, "2025-03-04T09:00:00Z", 0.0001, nine},             // 0.36 s rounds to 0 s
-        {true, "2025-03-04T09:00:00Z", 0.5 / 3600, nine.addSecs(-1)}, // a half rounds away from zero
-        {true, "2025-03-04T09:00:00.250Z", 1.0, nine.addSecs(-3600).addMSecs(250)},
-        {true, missing, 1.25, std::nullopt},
-        {false, "2025-03-04T09:00:00Z", 1.25, std::nullopt},
+        { true, "2025-03-04T09:00:00Z", 1.25, nine.addSecs(-4500) },
+        { true, "2025-03-04T09:00:00Z", missing, nine },
+        { true, "2025-03-04T09:00:00Z", QJsonValue(), nine },
+        { true, "2025-03-04T09:00:00Z", 0.0002, nine.addSecs(-1) }, // 0.72 s rounds to 1 s
+        { true, "2025-03-04T09:00:00Z", 0.0001, nine }, // 0.36 s rounds to 0 s
+        { true, "2025-03-04T09:00:00Z", 0.5 / 3600, nine.addSecs(-1) }, // a half rounds away from zero
+        { true, "2025-03-04T09:00:00.250Z", 1.0, nine.addSecs(-3600).addMSecs(250) },
+        { true, missing, 1.25, std::nullopt },
+        { false, "2025-03-04T09:00:00Z", 1.25, std::nullopt },
     };
     for (const Case& c : cases) {
         QJsonObject object = with(entryJson(), "timer_started_at", c.startedAt);
@@ -198,7 +199,7 @@ TEST(WireDecoding, RunningSinceIsTheTimerStartMovedBackByTheRoundedEarlierHours)
 
 TEST(WireDecoding, AnAbsurdEarlierHoursValueStillGivesAValidStart)
 {
-    for (const double hours : {1e300, -1e300, 4e15}) {
+    for (const double hours : { 1e300, -1e300, 4e15 }) {
         const auto entry = decodeEntry(with(entryJson(), "hours_without_timer", hours));
         ASSERT_TRUE(entry);
         ASSERT_TRUE(entry->runningSince());
@@ -209,7 +210,7 @@ TEST(WireDecoding, AnAbsurdEarlierHoursValueStillGivesAValidStart)
 
 TEST(WireDecoding, PagesEndWithoutANextPageAndFailAsAWhole)
 {
-    QJsonObject page{{"time_entries", QJsonArray{entryJson(), entryJson()}}, {"per_page", 2000}};
+    QJsonObject page { { "time_entries", QJsonArray { entryJson(), entryJson() } }, { "per_page", 2000 } };
     EXPECT_EQ(JSON::decode<TimeEntriesPage>(bytes(page)).nextPage, std::nullopt);
     page.insert("next_page", QJsonValue());
     EXPECT_EQ(JSON::decode<TimeEntriesPage>(bytes(page)).nextPage, std::nullopt);
@@ -218,13 +219,13 @@ TEST(WireDecoding, PagesEndWithoutANextPageAndFailAsAWhole)
     EXPECT_EQ(read.nextPage, 2);
     EXPECT_EQ(read.timeEntries.size(), 2);
 
-    page.insert("time_entries", QJsonArray{entryJson(), with(entryJson(), "created_at", "2025-03-04")});
+    page.insert("time_entries", QJsonArray { entryJson(), with(entryJson(), "created_at", "2025-03-04") });
     EXPECT_THROW(JSON::decode<TimeEntriesPage>(bytes(page)), JsonError);
     page.insert("time_entries", QJsonArray());
     EXPECT_TRUE(JSON::decode<TimeEntriesPage>(bytes(page)).timeEntries.isEmpty());
     page.remove("time_entries");
     EXPECT_THROW(JSON::decode<TimeEntriesPage>(bytes(page)), JsonError);
-    for (const char* notAnObject : {"", "[]", "null", "<html></html>"})
+    for (const char* notAnObject : { "", "[]", "null", "<html></html>" })
         EXPECT_THROW(JSON::decode<TimeEntriesPage>(QByteArray(notAnObject)), JsonError) << notAnObject;
 }
 
@@ -237,68 +238,79 @@ TEST(WireDecoding, ProjectAssignmentsNeedTheirTaskListButMayHaveNoTasks)
         "task_assignments": [
             {"id": 501, "billable": true, "is_active": true, "task": {"id": 301, "name": "Design"}},
             {"id": 502, "billable": false, "is_active": false, "task": {"id": 302, "name": "Meetings"}}]})");
-    const auto page = JSON::decode<ProjectAssignmentsPage>(bytes({{"project_assignments", QJsonArray{assignment}}, {"next_page", 3}}));
+    const auto page = JSON::decode<ProjectAssignmentsPage>(
+        bytes({ { "project_assignments", QJsonArray { assignment } }, { "next_page", 3 } }));
     ASSERT_EQ(page.projectAssignments.size(), 1);
     const ProjectAssignmentDTO& read = page.projectAssignments[0];
-    EXPECT_EQ(read.project, (ProjectAssignmentDTO::ProjectRef{401, QStringLiteral("Website relaunch"), std::nullopt}));
-    EXPECT_EQ(read.client, (NamedRef{101, QStringLiteral("Acme")}));
+    EXPECT_EQ(
+        read.project, (ProjectAssignmentDTO::ProjectRef { 401, QStringLiteral("Website relaunch"), std::nullopt }));
+    EXPECT_EQ(read.client, (NamedRef { 101, QStringLiteral("Acme") }));
     ASSERT_EQ(read.taskAssignments.size(), 2);
     EXPECT_EQ(read.taskAssignments[1],
-        (ProjectAssignmentDTO::TaskAssignment{502, false, false, NamedRef{302, QStringLiteral("Meetings")}}));
+        (ProjectAssignmentDTO::TaskAssignment { 502, false, false, NamedRef { 302, QStringLiteral("Meetings") } }));
     EXPECT_EQ(page.nextPage, 3);
 
     QJsonObject noTasks = assignment;
     noTasks.insert("task_assignments", QJsonArray());
-    EXPECT_TRUE(JSON::decode<ProjectAssignmentsPage>(bytes({{"project_assignments", QJsonArray{noTasks}}}))
+    EXPECT_TRUE(JSON::decode<ProjectAssignmentsPage>(bytes({ { "project_assignments", QJsonArray { noTasks } } }))
                     .projectAssignments[0]
                     .taskAssignments.isEmpty());
     noTasks.remove("task_assignments");
-    EXPECT_THROW(JSON::decode<ProjectAssignmentsPage>(bytes({{"project_assignments", QJsonArray{assignment, noTasks}}})), JsonError);
+    EXPECT_THROW(
+        JSON::decode<ProjectAssignmentsPage>(bytes({ { "project_assignments", QJsonArray { assignment, noTasks } } })),
+        JsonError);
     QJsonObject billableAsText = assignment;
-    billableAsText.insert("task_assignments", QJsonArray{QJsonObject{{"id", 1}, {"billable", "yes"}, {"is_active", true},
-                                                  {"task", QJsonObject{{"id", 2}, {"name", "x"}}}}});
-    EXPECT_THROW(JSON::decode<ProjectAssignmentsPage>(bytes({{"project_assignments", QJsonArray{billableAsText}}})), JsonError);
+    billableAsText.insert("task_assignments",
+        QJsonArray { QJsonObject { { "id", 1 }, { "billable", "yes" }, { "is_active", true },
+            { "task", QJsonObject { { "id", 2 }, { "name", "x" } } } } });
+    EXPECT_THROW(
+        JSON::decode<ProjectAssignmentsPage>(bytes({ { "project_assignments", QJsonArray { billableAsText } } })),
+        JsonError);
 }
 
 TEST(WireDecoding, UserCompanyAndClient)
 {
     const auto user = JSON::decode<UserDTO>(
         R"({"id":1,"first_name":"Ada","last_name":"Lovelace","email":"ada@example.com","timezone":null,"is_active":true})");
-    EXPECT_EQ(user, (UserDTO{1, "Ada", "Lovelace", "ada@example.com", std::nullopt}));
+    EXPECT_EQ(user, (UserDTO { 1, "Ada", "Lovelace", "ada@example.com", std::nullopt }));
     EXPECT_THROW(JSON::decode<UserDTO>(R"({"id":1,"first_name":"Ada","last_name":"Lovelace"})"), JsonError);
 
-    EXPECT_EQ(JSON::decode<CompanyDTO>(R"({"name":"Analytical Engines"})"), (CompanyDTO{"Analytical Engines", std::nullopt, std::nullopt}));
+    EXPECT_EQ(JSON::decode<CompanyDTO>(R"({"name":"Analytical Engines"})"),
+        (CompanyDTO { "Analytical Engines", std::nullopt, std::nullopt }));
     EXPECT_EQ(JSON::decode<CompanyDTO>(R"({"name":"A","week_start_day":"Sunday","wants_timestamp_timers":true})"),
-        (CompanyDTO{"A", QStringLiteral("Sunday"), true}));
+        (CompanyDTO { "A", QStringLiteral("Sunday"), true }));
     EXPECT_THROW(JSON::decode<CompanyDTO>(R"({"name":"A","wants_timestamp_timers":1})"), JsonError);
 
     EXPECT_EQ(JSON::decode<ClientDTO>(R"({"id":9007199254740993,"name":"Initech","is_active":true})"),
-        (ClientDTO{9007199254740993LL, "Initech"}));
+        (ClientDTO { 9007199254740993LL, "Initech" }));
 }
 
 TEST(WireEncoding, BodiesLeaveAbsentFieldsOut)
 {
-    const NewTimeEntryBody running{401, 301, QStringLiteral("2025-03-04"), std::nullopt, std::nullopt};
+    const NewTimeEntryBody running { 401, 301, QStringLiteral("2025-03-04"), std::nullopt, std::nullopt };
     EXPECT_EQ(written(running.toJson()), parse(R"({"project_id":401,"task_id":301,"spent_date":"2025-03-04"})"));
-    const NewTimeEntryBody stopped{401, 301, QStringLiteral("2025-03-04"), QStringLiteral("logo"), 5400.0 / 3600};
-    EXPECT_EQ(written(stopped.toJson()), parse(R"({"project_id":401,"task_id":301,"spent_date":"2025-03-04","notes":"logo","hours":1.5})"));
+    const NewTimeEntryBody stopped { 401, 301, QStringLiteral("2025-03-04"), QStringLiteral("logo"), 5400.0 / 3600 };
+    EXPECT_EQ(written(stopped.toJson()),
+        parse(R"({"project_id":401,"task_id":301,"spent_date":"2025-03-04","notes":"logo","hours":1.5})"));
 
     TimeEntryPatchBody patch;
     EXPECT_EQ(patch.toJson(), "{}");
     patch.notes = QString();
     EXPECT_EQ(patch.toJson(), R"({"notes":""})");
-    patch = {7, 8, QStringLiteral("2025-03-05"), std::nullopt, 0.25};
+    patch = { 7, 8, QStringLiteral("2025-03-05"), std::nullopt, 0.25 };
     EXPECT_EQ(written(patch.toJson()), parse(R"({"project_id":7,"task_id":8,"spent_date":"2025-03-05","hours":0.25})"));
 
-    EXPECT_EQ(NewClientBody{QStringLiteral("Ünïcode \"quoted\"")}.toJson(),
+    EXPECT_EQ(NewClientBody { QStringLiteral("Ünïcode \"quoted\"") }.toJson(),
         QByteArray(R"({"name":"Ünïcode \"quoted\""})"));
 }
 
 TEST(WireEncoding, HoursThatAreNotFiniteAreRefusedBeforeSending)
 {
-    for (const double hours : {std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity(),
-             std::numeric_limits<double>::quiet_NaN()}) {
-        EXPECT_TRUE(encodingRefused([&] { NewTimeEntryBody{1, 2, QStringLiteral("2025-03-04"), std::nullopt, hours}.toJson(); }));
+    for (const double hours : { std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity(),
+             std::numeric_limits<double>::quiet_NaN() }) {
+        EXPECT_TRUE(encodingRefused([&] {
+            NewTimeEntryBody { 1, 2, QStringLiteral("2025-03-04"), std::nullopt, hours }.toJson();
+        }));
         TimeEntryPatchBody patch;
         patch.hours = hours;
         EXPECT_TRUE(encodingRefused([&] { patch.toJson(); }));
@@ -315,7 +327,7 @@ TEST(WireEncoding, ATimeEntryReadsBackAsItWasWritten)
     sparse.timerStartedAt.reset();
     sparse.createdAt.reset();
     const QByteArray body = sparse.toJson();
-    for (const char* key : {"notes", "hours_without_timer", "timer_started_at", "created_at"})
+    for (const char* key : { "notes", "hours_without_timer", "timer_started_at", "created_at" })
         EXPECT_FALSE(written(body).contains(key)) << key;
     EXPECT_EQ(JSON::decode<TimeEntryDTO>(body), sparse);
     EXPECT_EQ(qHash(entry), qHash(*decodeEntry(entryJson())));

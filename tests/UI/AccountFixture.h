@@ -21,7 +21,8 @@ protected:
 
     // `refreshToken` false leaves the credentials without one, so signing out needs no answer.
     AppModel& launchReady(PersistedState state = {},
-        QStringList scope = {QStringLiteral("quillmoor:read"), QStringLiteral("quillmoor:write")}, bool refreshToken = true)
+        QStringList scope = { QStringLiteral("quillmoor:read"), QStringLiteral("quillmoor:write") },
+        bool refreshToken = true)
     {
         saveState(std::move(state));
         Credentials credentials = m_services.credentials(std::move(scope));
@@ -35,8 +36,7 @@ protected:
     }
 
     // The colour a themed text of the views is drawn in now.
-    template <typename Text>
-    static QColor colorOf(const Text& text)
+    template <typename Text> static QColor colorOf(const Text& text)
     {
         return Environment::palette(&text).*text.color();
     }

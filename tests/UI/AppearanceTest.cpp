@@ -38,7 +38,7 @@ protected:
     }
 
     test::FakePortal portal;
-    PortalSettings settings {QDBusConnection::sessionBus(), portal.serviceName()};
+    PortalSettings settings { QDBusConnection::sessionBus(), portal.serviceName() };
 };
 
 } // namespace
@@ -51,14 +51,14 @@ TEST(ColorScheme, APortalValueStatesAPreferenceOnlyAsANumberOneOrTwo)
         std::optional<Scheme> expected;
     };
     const Case cases[] = {
-        {"prefer dark", QVariant(1u), Scheme::Dark},
-        {"prefer light", QVariant(2u), Scheme::Light},
-        {"no preference", QVariant(0u), std::nullopt},
-        {"unknown value", QVariant(3u), std::nullopt},
-        {"signed integer", QVariant(1), Scheme::Dark},
-        {"text", QVariant(QStringLiteral("1")), std::nullopt},
-        {"boolean", QVariant(true), std::nullopt},
-        {"no setting", std::nullopt, std::nullopt},
+        { "prefer dark", QVariant(1u), Scheme::Dark },
+        { "prefer light", QVariant(2u), Scheme::Light },
+        { "no preference", QVariant(0u), std::nullopt },
+        { "unknown value", QVariant(3u), std::nullopt },
+        { "signed integer", QVariant(1), Scheme::Dark },
+        { "text", QVariant(QStringLiteral("1")), std::nullopt },
+        { "boolean", QVariant(true), std::nullopt },
+        { "no setting", std::nullopt, std::nullopt },
     };
     for (const Case& c : cases)
         EXPECT_EQ(ColorScheme::fromPortal(c.value), c.expected) << c.name;
@@ -83,7 +83,7 @@ TEST(ReduceMotion, OnlyAnimationsTurnedOffReduceMotion)
 
 TEST_F(AppearanceTest, TheSchemeFollowsThePortal)
 {
-    portal.values[{appearance, colorSchemeKey}] = 1u;
+    portal.values[{ appearance, colorSchemeKey }] = 1u;
     ColorScheme scheme;
     QSignalSpy changes(&scheme, &ColorScheme::changed);
     scheme.followDesktop(settings);
@@ -102,7 +102,7 @@ TEST_F(AppearanceTest, TheSchemeFollowsThePortal)
 
 TEST_F(AppearanceTest, WithoutAPreferenceTheApplicationPaletteDecides)
 {
-    portal.values[{appearance, colorSchemeKey}] = 0u;
+    portal.values[{ appearance, colorSchemeKey }] = 0u;
     useDarkPalette();
     ColorScheme scheme;
     EXPECT_TRUE(scheme.isDark());
@@ -142,7 +142,7 @@ TEST_F(AppearanceTest, WithoutAPortalThePaletteDecides)
 
 TEST_F(AppearanceTest, OnlyThePortalItselfCanChangeTheScheme)
 {
-    portal.values[{appearance, colorSchemeKey}] = 2u;
+    portal.values[{ appearance, colorSchemeKey }] = 2u;
     ColorScheme scheme;
     scheme.followDesktop(settings);
     ASSERT_TRUE(test::waitUntil([&] { return portal.reads == 1; }));
@@ -171,7 +171,7 @@ TEST_F(AppearanceTest, ReduceMotionFollowsTheAnimationsSetting)
 
 TEST_F(AppearanceTest, AWatchEndsWithItsContext)
 {
-    portal.values[{appearance, colorSchemeKey}] = 1u;
+    portal.values[{ appearance, colorSchemeKey }] = 1u;
     int calls = 0;
     {
         QObject context;

@@ -22,9 +22,9 @@ namespace {
 
 using ChipViewTest = test::ThemeTest;
 
-const Chip missingProject {Kind::Project, QStringLiteral("Pick a project"), true};
-const Chip startIntent {Kind::Intent, QStringLiteral("Start a timer"), false};
-const Chip taskChip {Kind::Task, QStringLiteral("Logo design"), false};
+const Chip missingProject { Kind::Project, QStringLiteral("Pick a project"), true };
+const Chip startIntent { Kind::Intent, QStringLiteral("Start a timer"), false };
+const Chip taskChip { Kind::Task, QStringLiteral("Logo design"), false };
 
 // A chip drawn still, as a snapshot host draws it.
 QImage snapshot(const Chip& chip, ColorScheme::Scheme scheme)
@@ -40,7 +40,7 @@ QImage snapshot(const Chip& chip, ColorScheme::Scheme scheme)
 
 TEST_F(ChipViewTest, ColoursFollowTheStateThenTheKind)
 {
-    for (auto scheme : {ColorScheme::Scheme::Light, ColorScheme::Scheme::Dark}) {
+    for (auto scheme : { ColorScheme::Scheme::Light, ColorScheme::Scheme::Dark }) {
         const Palette& palette = Palette::of(scheme);
         struct Case {
             Chip chip;
@@ -49,11 +49,11 @@ TEST_F(ChipViewTest, ColoursFollowTheStateThenTheKind)
             bool dashed;
         };
         const Case cases[] = {
-            {missingProject, palette.seal, palette.alertTint, true},
-            {{Kind::Intent, QStringLiteral("No timer is running"), true}, palette.seal, palette.alertTint, true},
-            {startIntent, palette.onInverse, palette.inverse, false},
-            {taskChip, palette.chipText, palette.chip, false},
-            {{Kind::Notes, QStringLiteral("“x”"), false}, palette.chipText, palette.chip, false},
+            { missingProject, palette.seal, palette.alertTint, true },
+            { { Kind::Intent, QStringLiteral("No timer is running"), true }, palette.seal, palette.alertTint, true },
+            { startIntent, palette.onInverse, palette.inverse, false },
+            { taskChip, palette.chipText, palette.chip, false },
+            { { Kind::Notes, QStringLiteral("“x”"), false }, palette.chipText, palette.chip, false },
         };
         for (const Case& c : cases) {
             SCOPED_TRACE(c.chip.label.toStdString());
@@ -128,10 +128,12 @@ TEST_F(ChipViewTest, WithReduceMotionChipsOnlyFadeInAllAtOnce)
     row.show();
     EXPECT_EQ(late->offset(), 0);
     bool stayed = true;
-    ASSERT_TRUE(test::waitUntil([&] {
-        stayed = stayed && late->offset() == 0;
-        return late->opacity() == 1;
-    }, 600ms));
+    ASSERT_TRUE(test::waitUntil(
+        [&] {
+            stayed = stayed && late->offset() == 0;
+            return late->opacity() == 1;
+        },
+        600ms));
     EXPECT_TRUE(stayed);
 }
 
@@ -153,13 +155,13 @@ TEST_F(ChipViewTest, TheRowKeepsAChipsViewWhileItsKindStays)
     ChipsRow row;
     row.resize(400, 100);
     row.show();
-    row.setChips({startIntent, missingProject});
+    row.setChips({ startIntent, missingProject });
     QPointer<ChipView> intent = row.views().at(0);
     QPointer<ChipView> project = row.views().at(1);
     ASSERT_TRUE(test::waitUntil([&] { return intent->opacity() == 1 && project->opacity() == 1; }));
 
-    const Chip matched {Kind::Project, QStringLiteral("Acme Corp · Acme"), false};
-    row.setChips({startIntent, matched, taskChip});
+    const Chip matched { Kind::Project, QStringLiteral("Acme Corp · Acme"), false };
+    row.setChips({ startIntent, matched, taskChip });
     ASSERT_EQ(row.views().size(), 3);
     EXPECT_EQ(row.views().at(0), intent.data());
     EXPECT_EQ(row.views().at(1), project.data());
@@ -172,7 +174,7 @@ TEST_F(ChipViewTest, TheRowKeepsAChipsViewWhileItsKindStays)
     EXPECT_LT(task->opacity(), 1);
 
     // A kind that leaves takes its view along; the others move up.
-    row.setChips({matched, taskChip});
+    row.setChips({ matched, taskChip });
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(intent.isNull());
     EXPECT_EQ(row.views().at(0), project.data());
@@ -183,7 +185,7 @@ TEST_F(ChipViewTest, TheRowKeepsAChipsViewWhileItsKindStays)
 TEST_F(ChipViewTest, TheRowWrapsItsChipsSixApart)
 {
     ChipsRow row;
-    const QList<Chip> chips = {startIntent, missingProject, taskChip};
+    const QList<Chip> chips = { startIntent, missingProject, taskChip };
     row.setChips(chips);
     const QList<ChipView*> views = row.views();
     const int firstTwo = views[0]->sizeHint().width() + 6 + views[1]->sizeHint().width();
@@ -200,7 +202,7 @@ TEST_F(ChipViewTest, TheRowWrapsItsChipsSixApart)
 TEST_F(ChipViewTest, AScreenReaderHearsTheRowAsOneSentence)
 {
     ChipsRow row;
-    row.setChips({startIntent, missingProject});
+    row.setChips({ startIntent, missingProject });
     QAccessibleInterface* element = QAccessible::queryAccessibleInterface(&row);
     ASSERT_NE(element, nullptr);
     EXPECT_EQ(element->text(QAccessible::Name), QStringLiteral("What will be saved: Start a timer, Pick a project"));

@@ -125,7 +125,7 @@ TEST_F(ControlsTest, TheSecondaryButtonIsOutlinedInItsScheme)
     QSignalSpy clicks(&button, &QAbstractButton::clicked);
     QTest::mouseClick(&button, Qt::LeftButton);
     EXPECT_EQ(clicks.count(), 1);
-    for (auto scheme : {ColorScheme::Scheme::Light, ColorScheme::Scheme::Dark}) {
+    for (auto scheme : { ColorScheme::Scheme::Light, ColorScheme::Scheme::Dark }) {
         Environment::setColorScheme(&button, scheme);
         const Palette& palette = Palette::of(scheme);
         const QImage image = test::render(button);
@@ -143,15 +143,15 @@ TEST_F(ControlsTest, AKeyCapReadsTheShortcutInWords)
         QString spoken;
     };
     const Case cases[] = {
-        {QStringLiteral("Ctrl+Alt+Space"), QStringLiteral("Control Alt Space")},
-        {QStringLiteral("Ctrl+Shift+K"), QStringLiteral("Control Shift K")},
-        {QStringLiteral("Meta+F1"), QStringLiteral("Super F1")},
-        {QStringLiteral("K"), QStringLiteral("K")},
+        { QStringLiteral("Ctrl+Alt+Space"), QStringLiteral("Control Alt Space") },
+        { QStringLiteral("Ctrl+Shift+K"), QStringLiteral("Control Shift K") },
+        { QStringLiteral("Meta+F1"), QStringLiteral("Super F1") },
+        { QStringLiteral("K"), QStringLiteral("K") },
         // Texts that are no one shortcut's native name are read as they are.
-        {QStringLiteral("⌘K"), QStringLiteral("⌘K")},
-        {QStringLiteral("Ctrl+Alt+ Space"), QStringLiteral("Ctrl+Alt+ Space")},
-        {QStringLiteral("Ctrl+A, Ctrl+B"), QStringLiteral("Ctrl+A, Ctrl+B")},
-        {QStringLiteral("Quick add"), QStringLiteral("Quick add")},
+        { QStringLiteral("⌘K"), QStringLiteral("⌘K") },
+        { QStringLiteral("Ctrl+Alt+ Space"), QStringLiteral("Ctrl+Alt+ Space") },
+        { QStringLiteral("Ctrl+A, Ctrl+B"), QStringLiteral("Ctrl+A, Ctrl+B") },
+        { QStringLiteral("Quick add"), QStringLiteral("Quick add") },
     };
     for (const Case& c : cases)
         EXPECT_EQ(KeyCap::spokenLabel(c.shown), c.spoken) << c.shown.toStdString();

@@ -29,22 +29,23 @@ public:
 
     void change(const QString& nameSpace, const QString& key, const QVariant& value)
     {
-        values[{nameSpace, key}] = value;
+        values[{ nameSpace, key }] = value;
         sendSignal(interfaceName, QStringLiteral("SettingChanged"), changeArguments(nameSpace, key, value));
     }
 
     static QVariantList changeArguments(const QString& nameSpace, const QString& key, const QVariant& value)
     {
-        return {nameSpace, key, QVariant::fromValue(QDBusVariant(value))};
+        return { nameSpace, key, QVariant::fromValue(QDBusVariant(value)) };
     }
 
 public Q_SLOTS:
     QDBusVariant Read(const QString& nameSpace, const QString& key)
     {
         ++reads;
-        const auto found = values.constFind({nameSpace, key});
+        const auto found = values.constFind({ nameSpace, key });
         if (found == values.constEnd()) {
-            sendErrorReply(QStringLiteral("org.freedesktop.portal.Error.NotFound"), QStringLiteral("Requested setting not found"));
+            sendErrorReply(
+                QStringLiteral("org.freedesktop.portal.Error.NotFound"), QStringLiteral("Requested setting not found"));
             return {};
         }
         return QDBusVariant(QVariant::fromValue(QDBusVariant(*found)));

@@ -39,7 +39,8 @@ public:
         ASSERT_TRUE(QTest::qWaitForWindowActive(this));
     }
 
-    InputField* field = new InputField(QStringLiteral("2h acme logo yesterday"), QStringLiteral("Type it like you say it"));
+    InputField* field
+        = new InputField(QStringLiteral("2h acme logo yesterday"), QStringLiteral("Type it like you say it"));
     QLineEdit* other = new QLineEdit;
     QList<int> keysSeen;
 
@@ -95,7 +96,7 @@ TEST_F(InputFieldTest, ReturnSubmitsAndTypingReportsTheText)
 
 TEST_F(InputFieldTest, TheCallersTextIsShownWithoutEchoAndWithoutMovingTheCursor)
 {
-    InputField field {QString(), QString()};
+    InputField field { QString(), QString() };
     field.setText(QStringLiteral("acme logo"));
     field.lineEdit()->setCursorPosition(2);
     QSignalSpy texts(&field, &InputField::textEdited);
@@ -138,7 +139,7 @@ TEST_F(InputFieldTest, KeysTheFieldDoesNotUseGoOnToItsParent)
     QTest::keyClick(host.field->lineEdit(), Qt::Key_Escape);
     QTest::keyClick(host.field->lineEdit(), Qt::Key_Down);
     QTest::keyClick(host.field->lineEdit(), Qt::Key_Up);
-    EXPECT_EQ(host.keysSeen, (QList<int> {Qt::Key_Escape, Qt::Key_Down, Qt::Key_Up}));
+    EXPECT_EQ(host.keysSeen, (QList<int> { Qt::Key_Escape, Qt::Key_Down, Qt::Key_Up }));
 }
 
 TEST_F(InputFieldTest, FocusFollowsTheCallerBothWays)

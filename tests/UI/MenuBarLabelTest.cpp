@@ -34,16 +34,16 @@ TEST(MenuBarLabelPanelTone, LightMarksOnDarkPanelsDarkMarksOnLightOnes)
         const char* desktop;
         Tone expected;
     };
-    const QList<Case> cases{
-        {ColorScheme::Scheme::Dark, "KDE", Tone::Dark},
-        {ColorScheme::Scheme::Light, "KDE", Tone::Light},
-        {ColorScheme::Scheme::Light, "XFCE", Tone::Light},
-        {ColorScheme::Scheme::Light, "", Tone::Light},
+    const QList<Case> cases {
+        { ColorScheme::Scheme::Dark, "KDE", Tone::Dark },
+        { ColorScheme::Scheme::Light, "KDE", Tone::Light },
+        { ColorScheme::Scheme::Light, "XFCE", Tone::Light },
+        { ColorScheme::Scheme::Light, "", Tone::Light },
         // GNOME's top bar is dark in both schemes, and so are its relatives'.
-        {ColorScheme::Scheme::Light, "ubuntu:GNOME", Tone::Dark},
-        {ColorScheme::Scheme::Light, "gnome", Tone::Dark},
-        {ColorScheme::Scheme::Light, "X-Cinnamon", Tone::Dark},
-        {ColorScheme::Scheme::Light, "Budgie:GNOME", Tone::Dark},
+        { ColorScheme::Scheme::Light, "ubuntu:GNOME", Tone::Dark },
+        { ColorScheme::Scheme::Light, "gnome", Tone::Dark },
+        { ColorScheme::Scheme::Light, "X-Cinnamon", Tone::Dark },
+        { ColorScheme::Scheme::Light, "Budgie:GNOME", Tone::Dark },
     };
     for (const Case& c : cases)
         EXPECT_EQ(MenuBarLabel::panelTone(c.scheme, QString::fromLatin1(c.desktop)), c.expected) << c.desktop;
@@ -52,7 +52,8 @@ TEST(MenuBarLabelPanelTone, LightMarksOnDarkPanelsDarkMarksOnLightOnes)
 TEST(MenuBarLabelToolTip, TheElapsedTimeLeadsTheSpokenLabelWhileATimerRuns)
 {
     EXPECT_EQ(MenuBarLabel::toolTip(std::nullopt, QStringLiteral("Quillmoor")), QStringLiteral("Quillmoor"));
-    EXPECT_EQ(MenuBarLabel::toolTip(QStringLiteral("1:05"), QStringLiteral("Quillmoor, timer running on Logo, 1 hour, 5 minutes")),
+    EXPECT_EQ(MenuBarLabel::toolTip(
+                  QStringLiteral("1:05"), QStringLiteral("Quillmoor, timer running on Logo, 1 hour, 5 minutes")),
         QStringLiteral("1:05 · Quillmoor, timer running on Logo, 1 hour, 5 minutes"));
 }
 
@@ -93,7 +94,8 @@ TEST(MenuBarLabelIcon, LongerTimesStillFitTheWidth)
 TEST_F(MenuBarLabelTest, TheTrayFollowsTheRunningTimer)
 {
     PersistedState state;
-    state.entries = {entry(QStringLiteral("run"), 3, QStringLiteral("2025-11-19"), 10, 100, now(), 0, now().addSecs(-3900))};
+    state.entries
+        = { entry(QStringLiteral("run"), 3, QStringLiteral("2025-11-19"), 10, 100, now(), 0, now().addSecs(-3900)) };
     saveState(state);
     storeCredentials(m_services.credentials());
     AppModel& model = makeModel(true);

@@ -39,18 +39,19 @@ TEST(FooterStatus, ReadOnlyFirstThenSyncingThenOfflineSignedOutAndWaiting)
         qint64 waiting;
         std::optional<QString> expected;
     };
-    const QList<Case> cases{
-        {false, SyncStatus::Syncing, 3, QStringLiteral("Read-only")},
-        {false, SyncStatus::Idle, 0, QStringLiteral("Read-only")},
-        {true, SyncStatus::Syncing, 3, QStringLiteral("Syncing…")},
-        {true, SyncStatus::Offline, 3, QStringLiteral("Offline · 3 waiting")},
-        {true, SyncStatus::Offline, 0, QStringLiteral("Offline")},
-        {true, SyncStatus::SignedOut, 2, QStringLiteral("Signed out")},
-        {true, SyncStatus::Idle, 3, QStringLiteral("3 waiting")},
-        {true, SyncStatus::Idle, 0, std::nullopt},
+    const QList<Case> cases {
+        { false, SyncStatus::Syncing, 3, QStringLiteral("Read-only") },
+        { false, SyncStatus::Idle, 0, QStringLiteral("Read-only") },
+        { true, SyncStatus::Syncing, 3, QStringLiteral("Syncing…") },
+        { true, SyncStatus::Offline, 3, QStringLiteral("Offline · 3 waiting") },
+        { true, SyncStatus::Offline, 0, QStringLiteral("Offline") },
+        { true, SyncStatus::SignedOut, 2, QStringLiteral("Signed out") },
+        { true, SyncStatus::Idle, 3, QStringLiteral("3 waiting") },
+        { true, SyncStatus::Idle, 0, std::nullopt },
     };
     for (const Case& c : cases)
-        EXPECT_EQ(FooterView::status(c.canWrite, c.sync, c.waiting), c.expected) << c.canWrite << int(c.sync) << c.waiting;
+        EXPECT_EQ(FooterView::status(c.canWrite, c.sync, c.waiting), c.expected)
+            << c.canWrite << int(c.sync) << c.waiting;
 
     AppLanguage::setCode(QStringLiteral("de"));
     const std::optional<QString> german = FooterView::status(true, SyncStatus::Offline, 3);
@@ -60,9 +61,12 @@ TEST(FooterStatus, ReadOnlyFirstThenSyncingThenOfflineSignedOutAndWaiting)
 
 TEST(WebAppLinkRoot, AppendsOneSlashToThePath)
 {
-    EXPECT_EQ(WebAppLink::root(QUrl(QStringLiteral("https://app.quillmoor.app"))), QUrl(QStringLiteral("https://app.quillmoor.app/")));
-    EXPECT_EQ(WebAppLink::root(QUrl(QStringLiteral("http://127.0.0.1:8765/web"))), QUrl(QStringLiteral("http://127.0.0.1:8765/web/")));
-    EXPECT_EQ(WebAppLink::root(QUrl(QStringLiteral("https://example.test/web/"))), QUrl(QStringLiteral("https://example.test/web/")));
+    EXPECT_EQ(WebAppLink::root(QUrl(QStringLiteral("https://app.quillmoor.app"))),
+        QUrl(QStringLiteral("https://app.quillmoor.app/")));
+    EXPECT_EQ(WebAppLink::root(QUrl(QStringLiteral("http://127.0.0.1:8765/web"))),
+        QUrl(QStringLiteral("http://127.0.0.1:8765/web/")));
+    EXPECT_EQ(WebAppLink::root(QUrl(QStringLiteral("https://example.test/web/"))),
+        QUrl(QStringLiteral("https://example.test/web/")));
 }
 
 TEST_F(PopoverPieces, TheFooterOpensTheWebAppAndFlipsTheSettings)
@@ -119,7 +123,7 @@ TEST_F(PopoverPieces, AReadOnlyConnectionSaysSoWhateverTheQueue)
     PersistedState state;
     state.queue.append(Op::make(-1, OpAction::remove(), now()));
     saveState(state);
-    storeCredentials(m_services.credentials({QStringLiteral("quillmoor:read")}));
+    storeCredentials(m_services.credentials({ QStringLiteral("quillmoor:read") }));
     AppModel& model = makeModel(false);
     FooterView footer(&model);
     launch();
@@ -159,41 +163,45 @@ TEST_F(PopoverPieces, TheStartButtonsOutlineIsDashedInInk)
 TEST_F(PopoverPieces, ABannerShowsItsTextAndOffersUndoOnlyWithAnEntryToUndo)
 {
     AppModel& model = makeModel(false);
-    BannerView plain(&model, Banner{QUuid::createUuid(), QStringLiteral("Timer stopped."), false, std::nullopt});
+    BannerView plain(&model, Banner { QUuid::createUuid(), QStringLiteral("Timer stopped."), false, std::nullopt });
     EXPECT_EQ(plain.textLabel()->text(), QStringLiteral("Timer stopped."));
     EXPECT_EQ(plain.textLabel()->color(), &Palette::text);
     EXPECT_EQ(plain.undoButton(), nullptr);
 
-    BannerView error(&model, Banner{QUuid::createUuid(), QStringLiteral("No timer is running."), true, std::nullopt});
+    BannerView error(
+        &model, Banner { QUuid::createUuid(), QStringLiteral("No timer is running."), true, std::nullopt });
     EXPECT_EQ(error.textLabel()->color(), &Palette::seal);
     error.resize(288, error.heightForWidth(288));
     const QImage image = render(error);
     EXPECT_TRUE(near(image.pixelColor(144, 2), Palette::light().alertTint));
 
-    BannerView undoable(&model, Banner{QUuid::createUuid(), QStringLiteral("Saved 2 h on Logo."), false, QStringLiteral("key-1")});
+    BannerView undoable(
+        &model, Banner { QUuid::createUuid(), QStringLiteral("Saved 2 h on Logo."), false, QStringLiteral("key-1") });
     ASSERT_NE(undoable.undoButton(), nullptr);
     EXPECT_EQ(undoable.undoButton()->text(), QStringLiteral("Undo"));
     EXPECT_EQ(undoable.undoButton()->shortcut(), QKeySequence(QKeySequence::Undo));
 
     // Shown in place, a banner without an entry drops the button.
-    undoable.setBanner(Banner{QUuid::createUuid(), QStringLiteral("Timer stopped."), false, std::nullopt});
+    undoable.setBanner(Banner { QUuid::createUuid(), QStringLiteral("Timer stopped."), false, std::nullopt });
     EXPECT_EQ(undoable.undoButton(), nullptr);
 }
 
 TEST_F(PopoverPieces, ALongBannerWrapsOntoMoreLines)
 {
     AppModel& model = makeModel(false);
-    BannerView one(&model, Banner{QUuid::createUuid(), QStringLiteral("Saved."), false, std::nullopt});
-    BannerView many(&model, Banner{QUuid::createUuid(),
-        QStringLiteral("The server refused this change because the project was archived by an administrator a moment ago."), true,
-        std::nullopt});
+    BannerView one(&model, Banner { QUuid::createUuid(), QStringLiteral("Saved."), false, std::nullopt });
+    BannerView many(&model,
+        Banner { QUuid::createUuid(),
+            QStringLiteral(
+                "The server refused this change because the project was archived by an administrator a moment ago."),
+            true, std::nullopt });
     EXPECT_GT(many.heightForWidth(288), one.heightForWidth(288) + 10);
 }
 
 TEST_F(PopoverPieces, UndoDiscardsTheSavedEntryAndClearsTheBanner)
 {
     const LocalEntry saved = entry(QStringLiteral("saved"), 4, today, 20, 200, ago(60));
-    AppModel& model = ready({saved});
+    AppModel& model = ready({ saved });
     model.showBanner(QStringLiteral("Saved 30 min on Project 20."), false, saved.key);
     BannerView banner(&model, *model.banner());
     banner.resize(288, banner.heightForWidth(288));

@@ -27,7 +27,7 @@ public:
         m_height = height;
         updateGeometry();
     }
-    QSize sizeHint() const override { return {100, m_height}; }
+    QSize sizeHint() const override { return { 100, m_height }; }
 
 private:
     int m_height;

@@ -26,19 +26,20 @@ const QString noShortcutsText
 
 Profile jane(QString first = QStringLiteral("Jane"), QString last = QStringLiteral("Doe"))
 {
-    return Profile{7, std::move(first), std::move(last), QStringLiteral("jane@example.com"), std::nullopt};
+    return Profile { 7, std::move(first), std::move(last), QStringLiteral("jane@example.com"), std::nullopt };
 }
 
 AccountInfo acme()
 {
-    return AccountInfo{QStringLiteral("Acme"), QStringLiteral("Monday"), false};
+    return AccountInfo { QStringLiteral("Acme"), QStringLiteral("Monday"), false };
 }
 
 class SettingsPanelTest : public AccountViewTest {
 protected:
     // Signed in as Jane of Acme with `waiting` operations queued. The credentials hold no refresh
     // token, so signing out needs no answer from the server.
-    SettingsPanel& showPanel(int waiting, QStringList scope = {QStringLiteral("quillmoor:read"), QStringLiteral("quillmoor:write")})
+    SettingsPanel& showPanel(
+        int waiting, QStringList scope = { QStringLiteral("quillmoor:read"), QStringLiteral("quillmoor:write") })
     {
         PersistedState state;
         state.profile = jane();
@@ -73,17 +74,19 @@ TEST_F(SettingsPanelTest, TheLinesFollowTheProfileTheAccountAndThePermission)
         QString permission;
     };
     const Case cases[] = {
-        {"named user of an account", jane(), acme(), true, QStringLiteral("Jane Doe"), QStringLiteral("Acme · jane@example.com"), canWriteText},
-        {"first name only", jane(QStringLiteral("Jane"), QString()), acme(), true, QStringLiteral("Jane"),
-            QStringLiteral("Acme · jane@example.com"), canWriteText},
-        {"no names: the address twice", jane(QString(), QString()), acme(), true, QStringLiteral("jane@example.com"),
-            QStringLiteral("Acme · jane@example.com"), canWriteText},
-        {"no account: the address alone", jane(), std::nullopt, true, QStringLiteral("Jane Doe"), QStringLiteral("jane@example.com"),
-            canWriteText},
-        {"an account without a name leaves no separator", jane(), AccountInfo{}, true, QStringLiteral("Jane Doe"),
-            QStringLiteral("jane@example.com"), canWriteText},
-        {"no profile yet", std::nullopt, acme(), true, std::nullopt, QString(), canWriteText},
-        {"read-only", jane(), acme(), false, QStringLiteral("Jane Doe"), QStringLiteral("Acme · jane@example.com"), readOnlyText},
+        { "named user of an account", jane(), acme(), true, QStringLiteral("Jane Doe"),
+            QStringLiteral("Acme · jane@example.com"), canWriteText },
+        { "first name only", jane(QStringLiteral("Jane"), QString()), acme(), true, QStringLiteral("Jane"),
+            QStringLiteral("Acme · jane@example.com"), canWriteText },
+        { "no names: the address twice", jane(QString(), QString()), acme(), true, QStringLiteral("jane@example.com"),
+            QStringLiteral("Acme · jane@example.com"), canWriteText },
+        { "no account: the address alone", jane(), std::nullopt, true, QStringLiteral("Jane Doe"),
+            QStringLiteral("jane@example.com"), canWriteText },
+        { "an account without a name leaves no separator", jane(), AccountInfo {}, true, QStringLiteral("Jane Doe"),
+            QStringLiteral("jane@example.com"), canWriteText },
+        { "no profile yet", std::nullopt, acme(), true, std::nullopt, QString(), canWriteText },
+        { "read-only", jane(), acme(), false, QStringLiteral("Jane Doe"), QStringLiteral("Acme · jane@example.com"),
+            readOnlyText },
     };
     for (const Case& c : cases) {
         SettingsPanel::Facts facts;
@@ -108,13 +111,13 @@ TEST_F(SettingsPanelTest, SigningOutAsksTwiceOnlyWhileChangesWait)
     };
     const QString three = QStringLiteral("3 changes haven't reached Quillmoor yet. Signing out now discards them.");
     const Case cases[] = {
-        {0, false, false, std::nullopt, QStringLiteral("Sign out")},
-        {3, false, true, std::nullopt, QStringLiteral("Sign out")},
-        {3, true, false, three, QStringLiteral("Sign out anyway")},
-        {1, true, false, QStringLiteral("1 change hasn't reached Quillmoor yet. Signing out now discards it."),
-            QStringLiteral("Sign out anyway")},
+        { 0, false, false, std::nullopt, QStringLiteral("Sign out") },
+        { 3, false, true, std::nullopt, QStringLiteral("Sign out") },
+        { 3, true, false, three, QStringLiteral("Sign out anyway") },
+        { 1, true, false, QStringLiteral("1 change hasn't reached Quillmoor yet. Signing out now discards it."),
+            QStringLiteral("Sign out anyway") },
         // Armed, but everything was sent meanwhile: a plain sign-out again.
-        {0, true, false, std::nullopt, QStringLiteral("Sign out")},
+        { 0, true, false, std::nullopt, QStringLiteral("Sign out") },
     };
     for (const Case& c : cases) {
         SettingsPanel::Facts facts;
@@ -166,7 +169,7 @@ TEST_F(SettingsPanelTest, ShowsWhoIsSignedInThePermissionAndTheShortcut)
 
 TEST_F(SettingsPanelTest, AReadOnlyConnectionSaysSo)
 {
-    SettingsPanel& panel = showPanel(0, {QStringLiteral("quillmoor:read")});
+    SettingsPanel& panel = showPanel(0, { QStringLiteral("quillmoor:read") });
     EXPECT_EQ(panel.writePermissionLabel()->text(), readOnlyText);
 }
 

@@ -54,8 +54,10 @@ const QString signIn = QStringLiteral("Sign in to Quillmoor");
 const QString finish = QStringLiteral("Finish in your browser…");
 // The app's name in Linux wording; the consent page's name of the registered client in the footnote.
 const QString title = QStringLiteral("Quillmoor");
-const QString promise = QStringLiteral("Your timer in the system tray, and quick add from anywhere with Ctrl+Alt+Space.");
-const QString footnote = QStringLiteral("You sign in on Quillmoor's page, choose your account, then allow « Quillmoor for Mac ».");
+const QString promise
+    = QStringLiteral("Your timer in the system tray, and quick add from anywhere with Ctrl+Alt+Space.");
+const QString footnote
+    = QStringLiteral("You sign in on Quillmoor's page, choose your account, then allow « Quillmoor for Mac ».");
 
 } // namespace
 
@@ -68,11 +70,11 @@ TEST_F(SignInViewTest, WhatShowsFollowsThePhaseAndTheLastError)
         SignInView::Content expected;
     };
     const Case cases[] = {
-        {Phase::SignedOut, std::nullopt, {signIn, true, false, std::nullopt}},
-        {Phase::SigningIn, std::nullopt, {finish, false, true, std::nullopt}},
-        {Phase::SignedOut, failed, {signIn, true, false, failed}},
+        { Phase::SignedOut, std::nullopt, { signIn, true, false, std::nullopt } },
+        { Phase::SigningIn, std::nullopt, { finish, false, true, std::nullopt } },
+        { Phase::SignedOut, failed, { signIn, true, false, failed } },
         // A sign-in that starts again clears the error in the model; the view shows what it is given.
-        {Phase::SigningIn, failed, {finish, false, true, failed}},
+        { Phase::SigningIn, failed, { finish, false, true, failed } },
     };
     for (const Case& c : cases) {
         const SignInView::Content content = SignInView::content(c.phase, c.error);
@@ -90,7 +92,7 @@ TEST_F(SignInViewTest, SignedOutShowsTheMarkThePromiseTheButtonAndTheFootnote)
     EXPECT_TRUE(view.primaryButton()->isEnabled());
     EXPECT_TRUE(view.cancelButton()->isHidden());
     EXPECT_TRUE(view.errorLabel()->isHidden());
-    EXPECT_EQ(shownTexts(), (QStringList{title, promise, footnote}));
+    EXPECT_EQ(shownTexts(), (QStringList { title, promise, footnote }));
 
     // The mark stands above the title, centred, 44 square, and is drawn.
     const QRect mark = view.markRect();
@@ -103,8 +105,8 @@ TEST_F(SignInViewTest, SignedOutShowsTheMarkThePromiseTheButtonAndTheFootnote)
     // The title follows 16 below the mark.
     QList<ThemedText*> labels = view.findChildren<ThemedText*>();
     labels.removeIf([](ThemedText* label) { return label->isHidden(); });
-    const auto top = std::min_element(
-        labels.begin(), labels.end(), [](ThemedText* a, ThemedText* b) { return a->y() < b->y(); });
+    const auto top
+        = std::min_element(labels.begin(), labels.end(), [](ThemedText* a, ThemedText* b) { return a->y() < b->y(); });
     ASSERT_NE(top, labels.end());
     EXPECT_EQ((*top)->y(), mark.y() + mark.height() + 16);
 
@@ -150,7 +152,7 @@ TEST_F(SignInViewTest, AFailedSignInShowsItsMessageInSealBetweenTheButtonAndTheF
     const QString message = QStringLiteral("Couldn't reach Quillmoor. Check your connection, then try again.");
     ASSERT_EQ(m_model->signInError(), message);
     EXPECT_FALSE(view.errorLabel()->isHidden());
-    EXPECT_EQ(shownTexts(), (QStringList{title, promise, message, footnote}));
+    EXPECT_EQ(shownTexts(), (QStringList { title, promise, message, footnote }));
     EXPECT_GT(view.errorLabel()->y(), view.primaryButton()->geometry().bottom());
     EXPECT_EQ(colorOf(*view.errorLabel()), Palette::light().seal);
     Environment::setColorScheme(&view, ColorScheme::Scheme::Dark);

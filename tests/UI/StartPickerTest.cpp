@@ -9,8 +9,8 @@
 
 #include <QAbstractButton>
 #include <QCoreApplication>
-#include <QPointer>
 #include <QLineEdit>
+#include <QPointer>
 #include <QTest>
 #include <QVBoxLayout>
 

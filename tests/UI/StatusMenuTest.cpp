@@ -1,6 +1,6 @@
+#include "UI/StatusMenu.h"
 #include "Core/AppLanguage.h"
 #include "UI/ClosureMenuItem.h"
-#include "UI/StatusMenu.h"
 #include "support/MenuTitles.h"
 #include "support/WaitUntil.h"
 
@@ -27,7 +27,7 @@ struct Recorder {
     StatusMenu::Actions actions()
     {
         auto record = [this](const char* name) { return [this, name] { ran.append(QString::fromLatin1(name)); }; };
-        return {record("showPopover"), record("stopTimer"), record("quickAdd"), record("openWebApp"), record("quit")};
+        return { record("showPopover"), record("stopTimer"), record("quickAdd"), record("openWebApp"), record("quit") };
     }
 };
 
@@ -39,34 +39,36 @@ TEST(StatusMenu, EntriesFollowTheSignInTheTimerAndTheWritePermission)
         bool signedIn, running, canWrite;
         QList<Entry> expected;
     };
-    const QList<Case> cases{
+    const QList<Case> cases {
         // Signed out, whatever else holds.
-        {false, false, false, {Entry::SignIn, Entry::Separator, Entry::Quit}},
-        {false, true, true, {Entry::SignIn, Entry::Separator, Entry::Quit}},
-        {true, false, true, {Entry::ShowTimer, Entry::QuickAdd, Entry::OpenWebApp, Entry::Separator, Entry::Quit}},
-        {true, true, true,
-            {Entry::ShowTimer, Entry::StopTimer, Entry::QuickAdd, Entry::OpenWebApp, Entry::Separator, Entry::Quit}},
+        { false, false, false, { Entry::SignIn, Entry::Separator, Entry::Quit } },
+        { false, true, true, { Entry::SignIn, Entry::Separator, Entry::Quit } },
+        { true, false, true, { Entry::ShowTimer, Entry::QuickAdd, Entry::OpenWebApp, Entry::Separator, Entry::Quit } },
+        { true, true, true,
+            { Entry::ShowTimer, Entry::StopTimer, Entry::QuickAdd, Entry::OpenWebApp, Entry::Separator, Entry::Quit } },
         // Read-only: neither stopping nor quick add, even with a timer running.
-        {true, true, false, {Entry::ShowTimer, Entry::OpenWebApp, Entry::Separator, Entry::Quit}},
-        {true, false, false, {Entry::ShowTimer, Entry::OpenWebApp, Entry::Separator, Entry::Quit}},
+        { true, true, false, { Entry::ShowTimer, Entry::OpenWebApp, Entry::Separator, Entry::Quit } },
+        { true, false, false, { Entry::ShowTimer, Entry::OpenWebApp, Entry::Separator, Entry::Quit } },
     };
     for (const Case& c : cases)
-        EXPECT_EQ(StatusMenu::entries(c.signedIn, c.running, c.canWrite), c.expected) << c.signedIn << c.running << c.canWrite;
+        EXPECT_EQ(StatusMenu::entries(c.signedIn, c.running, c.canWrite), c.expected)
+            << c.signedIn << c.running << c.canWrite;
 }
 
 TEST(StatusMenu, TheMenuShowsTheTitlesInOrderAllEnabled)
 {
     Recorder recorder;
     const std::unique_ptr<QMenu> menu(StatusMenu::make(true, true, true, recorder.actions()));
-    EXPECT_EQ(test::menuTitles(*menu), (QStringList{QStringLiteral("Show the timer"), QStringLiteral("Stop the timer"),
-                                 QStringLiteral("Quick add…"), QStringLiteral("Open Quillmoor"), QStringLiteral("---"),
-                                 QStringLiteral("Quit Quillmoor")}));
+    EXPECT_EQ(test::menuTitles(*menu),
+        (QStringList { QStringLiteral("Show the timer"), QStringLiteral("Stop the timer"), QStringLiteral("Quick add…"),
+            QStringLiteral("Open Quillmoor"), QStringLiteral("---"), QStringLiteral("Quit Quillmoor") }));
     for (const QAction* action : menu->actions())
         EXPECT_TRUE(action->isEnabled()) << action->text().toStdString();
 
     const std::unique_ptr<QMenu> signedOut(StatusMenu::make(false, false, true, recorder.actions()));
-    EXPECT_EQ(test::menuTitles(*signedOut), (QStringList{QStringLiteral("Sign in to Quillmoor"), QStringLiteral("---"),
-                                      QStringLiteral("Quit Quillmoor")}));
+    EXPECT_EQ(test::menuTitles(*signedOut),
+        (QStringList {
+            QStringLiteral("Sign in to Quillmoor"), QStringLiteral("---"), QStringLiteral("Quit Quillmoor") }));
 }
 
 TEST(StatusMenu, EachItemRunsItsActionAndSignInOpensThePopoverLikeShowTheTimer)
@@ -75,13 +77,14 @@ TEST(StatusMenu, EachItemRunsItsActionAndSignInOpensThePopoverLikeShowTheTimer)
     const std::unique_ptr<QMenu> menu(StatusMenu::make(true, true, true, recorder.actions()));
     for (QAction* action : menu->actions())
         action->trigger();
-    EXPECT_EQ(recorder.ran, (QStringList{QStringLiteral("showPopover"), QStringLiteral("stopTimer"), QStringLiteral("quickAdd"),
-                                QStringLiteral("openWebApp"), QStringLiteral("quit")}));
+    EXPECT_EQ(recorder.ran,
+        (QStringList { QStringLiteral("showPopover"), QStringLiteral("stopTimer"), QStringLiteral("quickAdd"),
+            QStringLiteral("openWebApp"), QStringLiteral("quit") }));
 
     recorder.ran.clear();
     const std::unique_ptr<QMenu> signedOut(StatusMenu::make(false, false, false, recorder.actions()));
     signedOut->actions().constFirst()->trigger();
-    EXPECT_EQ(recorder.ran, QStringList{QStringLiteral("showPopover")});
+    EXPECT_EQ(recorder.ran, QStringList { QStringLiteral("showPopover") });
 }
 
 TEST(StatusMenu, QuickAddAndQuitCarryTheirShortcuts)
@@ -91,7 +94,8 @@ TEST(StatusMenu, QuickAddAndQuitCarryTheirShortcuts)
     QHash<QString, QKeySequence> shortcuts;
     for (const QAction* action : menu->actions())
         shortcuts.insert(action->text(), action->shortcut());
-    EXPECT_EQ(shortcuts.value(QStringLiteral("Quick add…")), QKeySequence(Qt::ControlModifier | Qt::AltModifier | Qt::Key_Space));
+    EXPECT_EQ(shortcuts.value(QStringLiteral("Quick add…")),
+        QKeySequence(Qt::ControlModifier | Qt::AltModifier | Qt::Key_Space));
     EXPECT_EQ(shortcuts.value(QStringLiteral("Quit Quillmoor")), QKeySequence(Qt::ControlModifier | Qt::Key_Q));
     EXPECT_TRUE(shortcuts.value(QStringLiteral("Show the timer")).isEmpty());
     EXPECT_TRUE(shortcuts.value(QStringLiteral("Open Quillmoor")).isEmpty());
@@ -143,18 +147,19 @@ TEST(StatusMenu, TheKeyboardEquivalentsChooseTheirItemsWhileTheMenuIsOpen)
         QStringList ran;
         bool menuStaysOpen;
     };
-    const QList<Case> cases{
-        {Qt::ControlModifier | Qt::Key_Q, {QStringLiteral("quit")}, false},
-        {Qt::ControlModifier | Qt::AltModifier | Qt::Key_Space, {QStringLiteral("quickAdd")}, false},
+    const QList<Case> cases {
+        { Qt::ControlModifier | Qt::Key_Q, { QStringLiteral("quit") }, false },
+        { Qt::ControlModifier | Qt::AltModifier | Qt::Key_Space, { QStringLiteral("quickAdd") }, false },
         // Keys that are no item's equivalent choose nothing.
-        {Qt::ControlModifier | Qt::Key_W, {}, true},
-        {Qt::AltModifier | Qt::Key_Space, {}, true},
+        { Qt::ControlModifier | Qt::Key_W, {}, true },
+        { Qt::AltModifier | Qt::Key_Space, {}, true },
     };
     for (const Case& c : cases) {
         Recorder recorder;
         const std::unique_ptr<QMenu> menu(StatusMenu::make(true, true, true, recorder.actions()));
         menu->popup(QPoint(100, 100));
-        ASSERT_TRUE(test::waitUntil([&] { return menu->isVisible() && QApplication::activePopupWidget() == menu.get(); }));
+        ASSERT_TRUE(
+            test::waitUntil([&] { return menu->isVisible() && QApplication::activePopupWidget() == menu.get(); }));
         QTest::keyClick(menu.get(), c.keys.key(), c.keys.keyboardModifiers());
         QCoreApplication::processEvents();
         EXPECT_EQ(recorder.ran, c.ran) << QKeySequence(c.keys).toString().toStdString();

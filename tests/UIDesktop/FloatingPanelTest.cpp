@@ -1,6 +1,6 @@
+#include "UI/FloatingPanel.h"
 #include "Desktop/X11Connection.h"
 #include "DesktopX11/X11Session.h"
-#include "UI/FloatingPanel.h"
 #include "UI/PanelController.h"
 #include "support/WaitUntil.h"
 
@@ -40,8 +40,8 @@ xcb_atom_t atom(const char* name)
 {
     xcb_connection_t* connection = X11Connection::current();
     std::unique_ptr<xcb_intern_atom_reply_t, decltype(&std::free)> reply(
-        xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 0, static_cast<uint16_t>(qstrlen(name)), name),
-            nullptr),
+        xcb_intern_atom_reply(
+            connection, xcb_intern_atom(connection, 0, static_cast<uint16_t>(qstrlen(name)), name), nullptr),
         &std::free);
     return reply ? reply->atom : 0;
 }
@@ -80,8 +80,8 @@ protected:
 
     static QRect visibleFrame() { return QGuiApplication::primaryScreen()->availableGeometry(); }
 
-    PanelController quickAdd {PanelController::Placement::Spotlight, true, true};
-    PanelController away {PanelController::Placement::TopTrailing, false, false};
+    PanelController quickAdd { PanelController::Placement::Spotlight, true, true };
+    PanelController away { PanelController::Placement::TopTrailing, false, false };
 };
 
 // An ordinary window of the application with a focused field.
@@ -117,13 +117,14 @@ TEST_F(FloatingPanelTest, TheQuickAddPanelTakesTheKeyboardHighInTheMiddle)
     ASSERT_TRUE(test::waitUntil([&] { return quickAdd.panel()->isActiveWindow(); }));
     EXPECT_TRUE(quickAdd.isVisible());
     EXPECT_EQ(quickAdd.panel()->geometry(),
-        QRect(PanelController::origin(PanelController::Placement::Spotlight, quickAddSize, visibleFrame()), quickAddSize));
+        QRect(PanelController::origin(PanelController::Placement::Spotlight, quickAddSize, visibleFrame()),
+            quickAddSize));
     EXPECT_EQ(quickAdd.content()->size(), quickAddSize);
 
     // Typing goes into the panel's field.
     auto* field = quickAdd.content()->findChild<QLineEdit*>();
     field->setFocus();
-    ASSERT_TRUE(test::xdotool({QStringLiteral("type"), QStringLiteral("2h")}));
+    ASSERT_TRUE(test::xdotool({ QStringLiteral("type"), QStringLiteral("2h") }));
     EXPECT_TRUE(test::waitUntil([&] { return field->text() == QStringLiteral("2h"); }));
 }
 
@@ -133,7 +134,7 @@ TEST_F(FloatingPanelTest, EscapeHidesTheQuickAddPanelAndDropsItsView)
     ASSERT_TRUE(test::waitUntil([&] { return quickAdd.panel()->isActiveWindow(); }));
     QPointer<QWidget> view = quickAdd.content();
     view->findChild<QLineEdit*>()->setFocus();
-    ASSERT_TRUE(test::xdotool({QStringLiteral("key"), QStringLiteral("Escape")}));
+    ASSERT_TRUE(test::xdotool({ QStringLiteral("key"), QStringLiteral("Escape") }));
     ASSERT_TRUE(test::waitUntil([&] { return !quickAdd.isVisible(); }));
     settle();
     EXPECT_TRUE(view.isNull());
@@ -186,15 +187,15 @@ TEST_F(FloatingPanelTest, TheAwayPanelNeverTakesTheKeyboard)
         QRect(PanelController::origin(PanelController::Placement::TopTrailing, awaySize, visibleFrame()), awaySize));
 
     // Keys, Escape among them, stay with the application in front; the panel stays.
-    ASSERT_TRUE(test::xdotool({QStringLiteral("type"), QStringLiteral("ok")}));
+    ASSERT_TRUE(test::xdotool({ QStringLiteral("type"), QStringLiteral("ok") }));
     EXPECT_TRUE(test::waitUntil([&] { return other.field->text() == QStringLiteral("ok"); }));
-    ASSERT_TRUE(test::xdotool({QStringLiteral("key"), QStringLiteral("Escape")}));
+    ASSERT_TRUE(test::xdotool({ QStringLiteral("key"), QStringLiteral("Escape") }));
     test::pump(200ms);
     EXPECT_TRUE(away.isVisible());
     // Nor does a click give it the keyboard (Qt asks to activate a clicked window that accepts focus).
     const QPoint centre = away.panel()->geometry().center();
-    ASSERT_TRUE(test::xdotool({QStringLiteral("mousemove"), QString::number(centre.x()), QString::number(centre.y()),
-        QStringLiteral("click"), QStringLiteral("1")}));
+    ASSERT_TRUE(test::xdotool({ QStringLiteral("mousemove"), QString::number(centre.x()), QString::number(centre.y()),
+        QStringLiteral("click"), QStringLiteral("1") }));
     test::pump(200ms);
     EXPECT_FALSE(away.panel()->isActiveWindow());
 
@@ -208,14 +209,15 @@ TEST_F(FloatingPanelTest, PanelsAskToFloatOutsideTheTaskbar)
     away.show(fieldView(), awaySize);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(away.panel()));
     for (int showing = 0; showing < 2; ++showing) {
-        for (QWidget* panel : {static_cast<QWidget*>(quickAdd.panel()), static_cast<QWidget*>(away.panel())}) {
+        for (QWidget* panel : { static_cast<QWidget*>(quickAdd.panel()), static_cast<QWidget*>(away.panel()) }) {
             const QList<uint32_t> states = property(panel, "_NET_WM_STATE", XCB_ATOM_ATOM);
             EXPECT_TRUE(states.contains(atom("_NET_WM_STATE_SKIP_TASKBAR")));
             EXPECT_TRUE(states.contains(atom("_NET_WM_STATE_SKIP_PAGER")));
             EXPECT_TRUE(states.contains(atom("_NET_WM_STATE_ABOVE")));
-            EXPECT_TRUE(property(panel, "_NET_WM_WINDOW_TYPE", XCB_ATOM_ATOM).contains(atom("_NET_WM_WINDOW_TYPE_UTILITY")));
+            EXPECT_TRUE(
+                property(panel, "_NET_WM_WINDOW_TYPE", XCB_ATOM_ATOM).contains(atom("_NET_WM_WINDOW_TYPE_UTILITY")));
             // On every desktop (workspace), like the question it may hold.
-            EXPECT_EQ(property(panel, "_NET_WM_DESKTOP", XCB_ATOM_CARDINAL), QList<uint32_t>{0xFFFFFFFFu});
+            EXPECT_EQ(property(panel, "_NET_WM_DESKTOP", XCB_ATOM_CARDINAL), QList<uint32_t> { 0xFFFFFFFFu });
         }
         // A window manager clears the states of a withdrawn window; they are back at the next show.
         quickAdd.hide();

@@ -102,7 +102,7 @@ TEST_F(LiveDependenciesTest, UnusableOverridesAreIgnored)
         QStringLiteral("file:///etc/passwd"),
         QStringLiteral("https://exa mple.com"),
         QStringLiteral(" https://example.com"),
-        QStringList{QStringLiteral("https://a.example.com"), QStringLiteral("https://b.example.com")},
+        QStringList { QStringLiteral("https://a.example.com"), QStringLiteral("https://b.example.com") },
     };
     for (const QVariant& value : unusable) {
         store(QStringLiteral("apiURL"), value);

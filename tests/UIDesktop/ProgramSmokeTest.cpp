@@ -24,9 +24,10 @@ protected:
     {
         ASSERT_TRUE(m_home.isValid());
         m_service.start(0);
-        for (const char* folder : {"config/Quillmoor", "data", "cache", "runtime"})
+        for (const char* folder : { "config/Quillmoor", "data", "cache", "runtime" })
             ASSERT_TRUE(QDir().mkpath(path(folder)));
-        QFile::setPermissions(path("runtime"), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        QFile::setPermissions(
+            path("runtime"), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
         QFile settings(path("config/Quillmoor/Quillmoor.conf"));
         ASSERT_TRUE(settings.open(QIODevice::WriteOnly));
         // The service's address exactly as it names itself: the sign-in checks its issuer by it.
@@ -80,8 +81,9 @@ protected:
     static QString visiblePopovers()
     {
         QProcess search;
-        search.start(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
-                                                    QStringLiteral("--name"), QStringLiteral("^Quillmoor$")});
+        search.start(QStringLiteral("xdotool"),
+            { QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
+                QStringLiteral("^Quillmoor$") });
         search.waitForFinished(5000);
         return QString::fromLatin1(search.readAllStandardOutput()).trimmed();
     }
@@ -100,14 +102,15 @@ TEST_F(ProgramSmokeTest, StaysUpTakesARelayedRedirectAndOpensItsWindowForASecond
     ASSERT_TRUE(m_app.waitForStarted(10000));
     // It listens for redirects once it is up.
     const QString socket = path("runtime") + QStringLiteral("/quillmoor-callback-%1").arg(geteuid());
-    ASSERT_TRUE(test::waitUntil([&] { return QFileInfo::exists(socket) || m_app.state() == QProcess::NotRunning; }, 15s));
+    ASSERT_TRUE(
+        test::waitUntil([&] { return QFileInfo::exists(socket) || m_app.state() == QProcess::NotRunning; }, 15s));
     test::pump(1000ms);
     ASSERT_EQ(m_app.state(), QProcess::Running);
     EXPECT_TRUE(visiblePopovers().isEmpty());
 
     // A redirect from the browser reaches the running app, which answers; the second process ends,
     // needing no display for that.
-    EXPECT_EQ(runAgain({QStringLiteral("quillmoor://oauth/callback?code=c-1&state=s-1")}, false), 0);
+    EXPECT_EQ(runAgain({ QStringLiteral("quillmoor://oauth/callback?code=c-1&state=s-1") }, false), 0);
     // A start without a redirect asks the running app to show itself.
     EXPECT_EQ(runAgain({}), 0);
     EXPECT_TRUE(test::waitUntil([] { return !visiblePopovers().isEmpty(); }, 5s));

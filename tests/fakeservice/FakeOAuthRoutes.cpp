@@ -20,7 +20,8 @@ using Form = QList<QPair<QString, QString>>;
 
 FakeAnswer oauthError(int status, const QString& code, const QString& description)
 {
-    return FakeAnswer::json(status, {{QStringLiteral("error"), code}, {QStringLiteral("error_description"), description}});
+    return FakeAnswer::json(
+        status, { { QStringLiteral("error"), code }, { QStringLiteral("error_description"), description } });
 }
 
 FakeAnswer invalidClient()
@@ -35,7 +36,9 @@ FakeAnswer invalidGrant(const QString& description)
 
 QString mediaType(const FakeRequest& request)
 {
-    return QString::fromLatin1(request.header("content-type").value_or(QByteArray()).split(';').first()).trimmed().toLower();
+    return QString::fromLatin1(request.header("content-type").value_or(QByteArray()).split(';').first())
+        .trimmed()
+        .toLower();
 }
 
 // application/x-www-form-urlencoded: "+" is a space, then percent-decoding; the first of a name wins.
@@ -47,8 +50,8 @@ Form parseForm(const QByteArray& body)
             continue;
         pair.replace('+', ' ');
         const qsizetype equals = pair.indexOf('=');
-        out.append({QUrl::fromPercentEncoding(equals < 0 ? pair : pair.left(equals)),
-            QUrl::fromPercentEncoding(equals < 0 ? QByteArray() : pair.mid(equals + 1))});
+        out.append({ QUrl::fromPercentEncoding(equals < 0 ? pair : pair.left(equals)),
+            QUrl::fromPercentEncoding(equals < 0 ? QByteArray() : pair.mid(equals + 1)) });
     }
     return out;
 }
@@ -65,7 +68,10 @@ std::optional<QString> valueOf(const Form& form, const QString& name)
 QString newSecret(FakeState& state, const char* prefix)
 {
     const quint64 random = QRandomGenerator::global()->generate64();
-    return QStringLiteral("%1-%2-%3").arg(QString::fromLatin1(prefix)).arg(++state.oauth.lastIssued).arg(random, 16, 16, QChar(u'0'));
+    return QStringLiteral("%1-%2-%3")
+        .arg(QString::fromLatin1(prefix))
+        .arg(++state.oauth.lastIssued)
+        .arg(random, 16, 16, QChar(u'0'));
 }
 
 QString s256(const QString& verifier)
@@ -78,7 +84,7 @@ QString s256(const QString& verifier)
 QString issueAccessToken(FakeState& state, const QStringList& scopes, qint64 userId)
 {
     const QString token = newSecret(state, "at");
-    state.accessTokens.insert(token, {scopes, state.now().addSecs(state.oauth.accessTokenLifetime), userId});
+    state.accessTokens.insert(token, { scopes, state.now().addSecs(state.oauth.accessTokenLifetime), userId });
     return token;
 }
 
@@ -92,11 +98,13 @@ FakeAnswer registerClient(const FakeCall& call, FakeState& state)
         client.name = metadata.string(QStringLiteral("client_name"));
         client.redirectUris = metadata.stringList(QStringLiteral("redirect_uris"));
         if (metadata.string(QStringLiteral("token_endpoint_auth_method")) != u"none")
-            return oauthError(400, QStringLiteral("invalid_client_metadata"), QStringLiteral("Only public clients register here."));
+            return oauthError(
+                400, QStringLiteral("invalid_client_metadata"), QStringLiteral("Only public clients register here."));
         const QStringList grants = metadata.stringList(QStringLiteral("grant_types"));
         const QStringList responses = metadata.stringList(QStringLiteral("response_types"));
         if (!grants.contains(QStringLiteral("authorization_code")) || !responses.contains(QStringLiteral("code")))
-            return oauthError(400, QStringLiteral("invalid_client_metadata"), QStringLiteral("The code flow is required."));
+            return oauthError(
+                400, QStringLiteral("invalid_client_metadata"), QStringLiteral("The code flow is required."));
     } catch (const JsonError& error) {
         return oauthError(400, QStringLiteral("invalid_client_metadata"), error.description());
     }
@@ -105,18 +113,20 @@ FakeAnswer registerClient(const FakeCall& call, FakeState& state)
     for (const QString& uri : client.redirectUris) {
         const QUrl url(uri, QUrl::StrictMode);
         if (!url.isValid() || url.isRelative() || url.hasFragment())
-            return oauthError(400, QStringLiteral("invalid_redirect_uri"), QStringLiteral("Not an absolute URI: %1").arg(uri));
+            return oauthError(
+                400, QStringLiteral("invalid_redirect_uri"), QStringLiteral("Not an absolute URI: %1").arg(uri));
     }
 
     const QString clientId = newSecret(state, "client");
     state.oauth.clients.insert(clientId, client);
-    return FakeAnswer::json(201, {
-        {QStringLiteral("client_id"), clientId},
-        {QStringLiteral("client_id_issued_at"), state.now().toSecsSinceEpoch()},
-        {QStringLiteral("client_name"), client.name},
-        {QStringLiteral("redirect_uris"), QJsonArray::fromStringList(client.redirectUris)},
-        {QStringLiteral("token_endpoint_auth_method"), QStringLiteral("none")},
-    });
+    return FakeAnswer::json(201,
+        {
+            { QStringLiteral("client_id"), clientId },
+            { QStringLiteral("client_id_issued_at"), state.now().toSecsSinceEpoch() },
+            { QStringLiteral("client_name"), client.name },
+            { QStringLiteral("redirect_uris"), QJsonArray::fromStringList(client.redirectUris) },
+            { QStringLiteral("token_endpoint_auth_method"), QStringLiteral("none") },
+        });
 }
 
 // The consent page, approving at once: it answers with the redirect to the app.
@@ -130,7 +140,8 @@ FakeAnswer authorize(const FakeCall& call, FakeState& state)
     if (client == state.oauth.clients.constEnd())
         return invalidClient();
     if (!client->redirectUris.contains(redirectUri))
-        return oauthError(400, QStringLiteral("invalid_request"), QStringLiteral("The redirect URI is not registered."));
+        return oauthError(
+            400, QStringLiteral("invalid_request"), QStringLiteral("The redirect URI is not registered."));
 
     const QString echoedState = request.queryValue(QStringLiteral("state")).value_or(QString());
     QList<QPair<QString, QString>> answer;
@@ -139,20 +150,20 @@ FakeAnswer authorize(const FakeCall& call, FakeState& state)
         for (const auto& [name, value] : answer)
             items.append(QString::fromLatin1(QUrl::toPercentEncoding(name) + '=' + QUrl::toPercentEncoding(value)));
         FakeAnswer out = FakeAnswer::empty(302);
-        out.headers.append({QByteArray("Location"), (redirectUri + u'?' + items.join(u'&')).toUtf8()});
+        out.headers.append({ QByteArray("Location"), (redirectUri + u'?' + items.join(u'&')).toUtf8() });
         return out;
     };
     const auto withIssuer = [&] {
         if (state.oauth.authorizeMode == FakeAuthorizeMode::WrongIssuer)
-            answer.append({QStringLiteral("iss"), QStringLiteral("https://elsewhere.example")});
+            answer.append({ QStringLiteral("iss"), QStringLiteral("https://elsewhere.example") });
         else if (state.oauth.authorizeMode != FakeAuthorizeMode::MissingIssuer)
-            answer.append({QStringLiteral("iss"), state.oauth.issuer});
+            answer.append({ QStringLiteral("iss"), state.oauth.issuer });
     };
 
     const auto fail = [&](const QString& code) {
-        answer.append({QStringLiteral("error"), code});
+        answer.append({ QStringLiteral("error"), code });
         if (!echoedState.isEmpty())
-            answer.append({QStringLiteral("state"), echoedState});
+            answer.append({ QStringLiteral("state"), echoedState });
         withIssuer();
         return redirect();
     };
@@ -164,15 +175,17 @@ FakeAnswer authorize(const FakeCall& call, FakeState& state)
     if (state.oauth.authorizeMode == FakeAuthorizeMode::AccessDenied)
         return fail(QStringLiteral("access_denied"));
 
-    const QStringList asked = request.queryValue(QStringLiteral("scope")).value_or(QString()).split(u' ', Qt::SkipEmptyParts);
+    const QStringList asked
+        = request.queryValue(QStringLiteral("scope")).value_or(QString()).split(u' ', Qt::SkipEmptyParts);
     if (state.oauth.authorizeMode != FakeAuthorizeMode::NoCode) {
         const QString code = newSecret(state, "code");
         state.oauth.codes.insert(code,
-            {clientId, redirectUri, challenge, state.oauth.grantedScopes.value_or(asked), false, state.oauth.browserUserId});
-        answer.append({QStringLiteral("code"), code});
+            { clientId, redirectUri, challenge, state.oauth.grantedScopes.value_or(asked), false,
+                state.oauth.browserUserId });
+        answer.append({ QStringLiteral("code"), code });
     }
-    answer.append({QStringLiteral("state"),
-        state.oauth.authorizeMode == FakeAuthorizeMode::WrongState ? echoedState + QStringLiteral("x") : echoedState});
+    answer.append({ QStringLiteral("state"),
+        state.oauth.authorizeMode == FakeAuthorizeMode::WrongState ? echoedState + QStringLiteral("x") : echoedState });
     withIssuer();
     return redirect();
 }
@@ -180,9 +193,9 @@ FakeAnswer authorize(const FakeCall& call, FakeState& state)
 QJsonObject tokenAnswer(FakeState& state, const QStringList& scopes, qint64 userId,
     const std::optional<QString>& refreshToken, bool omitExpiry, bool omitScope)
 {
-    QJsonObject out{
-        {QStringLiteral("access_token"), issueAccessToken(state, scopes, userId)},
-        {QStringLiteral("token_type"), QStringLiteral("Bearer")},
+    QJsonObject out {
+        { QStringLiteral("access_token"), issueAccessToken(state, scopes, userId) },
+        { QStringLiteral("token_type"), QStringLiteral("Bearer") },
     };
     if (!omitExpiry)
         out.insert(QStringLiteral("expires_in"), state.oauth.accessTokenLifetime);
@@ -211,7 +224,7 @@ FakeAnswer exchangeCode(const Form& form, const QString& clientId, FakeState& st
     std::optional<QString> refreshToken;
     if (code->scopes.contains(QStringLiteral("offline_access"))) {
         refreshToken = newSecret(state, "rt");
-        state.oauth.refreshTokens.insert(*refreshToken, {clientId, code->scopes, code->userId});
+        state.oauth.refreshTokens.insert(*refreshToken, { clientId, code->scopes, code->userId });
     }
     return FakeAnswer::json(200, tokenAnswer(state, code->scopes, code->userId, refreshToken, false, false));
 }
@@ -235,7 +248,8 @@ FakeAnswer refresh(const Form& form, const QString& clientId, FakeState& state)
     if (state.oauth.refreshOmitsRefreshToken)
         refreshToken.reset();
     return FakeAnswer::json(200,
-        tokenAnswer(state, granted.scopes, granted.userId, refreshToken, state.oauth.refreshOmitsExpiry, state.oauth.refreshOmitsScope));
+        tokenAnswer(state, granted.scopes, granted.userId, refreshToken, state.oauth.refreshOmitsExpiry,
+            state.oauth.refreshOmitsScope));
 }
 
 // RFC 7009: the answer is 200 whether or not the token was known.

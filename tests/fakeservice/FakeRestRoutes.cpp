@@ -25,7 +25,7 @@ enum class Access { Read, Write };
 
 QJsonObject message(const QString& text)
 {
-    return {{QStringLiteral("message"), text}};
+    return { { QStringLiteral("message"), text } };
 }
 
 FakeAnswer invalid(int status, const QString& text)
@@ -35,7 +35,8 @@ FakeAnswer invalid(int status, const QString& text)
 
 FakeAnswer notFound()
 {
-    return FakeAnswer::json(404, {{QStringLiteral("status"), 404}, {QStringLiteral("error"), QStringLiteral("Not Found")}});
+    return FakeAnswer::json(
+        404, { { QStringLiteral("status"), 404 }, { QStringLiteral("error"), QStringLiteral("Not Found") } });
 }
 
 FakeAnswer locked()
@@ -59,9 +60,11 @@ std::optional<FakeAnswer> refused(const FakeCall& call, const FakeState& state, 
             token = &*found;
     }
     if (!token) {
-        FakeAnswer answer = FakeAnswer::json(401, {{QStringLiteral("error"), QStringLiteral("invalid_token")},
-            {QStringLiteral("error_description"), QStringLiteral("The access token is missing, expired or unknown.")}});
-        answer.headers.append({QByteArray("WWW-Authenticate"), QByteArray("Bearer error=\"invalid_token\"")});
+        FakeAnswer answer = FakeAnswer::json(401,
+            { { QStringLiteral("error"), QStringLiteral("invalid_token") },
+                { QStringLiteral("error_description"),
+                    QStringLiteral("The access token is missing, expired or unknown.") } });
+        answer.headers.append({ QByteArray("WWW-Authenticate"), QByteArray("Bearer error=\"invalid_token\"") });
         return answer;
     }
 
@@ -73,9 +76,10 @@ std::optional<FakeAnswer> refused(const FakeCall& call, const FakeState& state, 
 
     const QString scope = access == Access::Write ? writeScope : readScope;
     if (!token->scopes.contains(scope)) {
-        FakeAnswer answer = FakeAnswer::json(403, {{QStringLiteral("error"), QStringLiteral("insufficient_scope")}});
-        answer.headers.append(
-            {QByteArray("WWW-Authenticate"), "Bearer error=\"insufficient_scope\", scope=\"" + scope.toLatin1() + '"'});
+        FakeAnswer answer
+            = FakeAnswer::json(403, { { QStringLiteral("error"), QStringLiteral("insufficient_scope") } });
+        answer.headers.append({ QByteArray("WWW-Authenticate"),
+            "Bearer error=\"insufficient_scope\", scope=\"" + scope.toLatin1() + '"' });
         return answer;
     }
 
@@ -125,7 +129,7 @@ std::optional<QDateTime> validOrAbsent(const QDateTime& instant)
 
 QJsonObject refJson(const FakeRef& ref)
 {
-    return {{QStringLiteral("id"), ref.id}, {QStringLiteral("name"), ref.name}};
+    return { { QStringLiteral("id"), ref.id }, { QStringLiteral("name"), ref.name } };
 }
 
 // Written as the service writes it: absent values as null, and more members than the app reads.
@@ -137,24 +141,25 @@ QJsonObject entryJson(const FakeEntry& entry, const FakeState& state)
     QJsonObject client = refJson(entry.client);
     client.insert(QStringLiteral("currency"), QStringLiteral("EUR"));
     return {
-        {QStringLiteral("id"), entry.id},
-        {QStringLiteral("spent_date"), entry.spentDate},
-        {QStringLiteral("user"), QJsonObject{{QStringLiteral("id"), entry.userId},
-                                     {QStringLiteral("name"), userName}}},
-        {QStringLiteral("client"), client},
-        {QStringLiteral("project"), refJson(entry.project)},
-        {QStringLiteral("task"), refJson(entry.task)},
-        {QStringLiteral("hours"), hours},
-        {QStringLiteral("rounded_hours"), std::round(hours * 100) / 100},
-        {QStringLiteral("hours_without_timer"), entry.hoursBeforeRun},
-        {QStringLiteral("notes"), orNull(entry.notes)},
-        {QStringLiteral("is_locked"), entry.isLocked},
-        {QStringLiteral("locked_reason"), entry.isLocked ? QJsonValue(QStringLiteral("Locked by an approval.")) : QJsonValue()},
-        {QStringLiteral("is_billed"), false},
-        {QStringLiteral("is_running"), entry.isRunning()},
-        {QStringLiteral("timer_started_at"), instantOrNull(entry.timerStartedAt)},
-        {QStringLiteral("created_at"), instantOrNull(validOrAbsent(entry.createdAt))},
-        {QStringLiteral("updated_at"), instantOrNull(validOrAbsent(entry.updatedAt))},
+        { QStringLiteral("id"), entry.id },
+        { QStringLiteral("spent_date"), entry.spentDate },
+        { QStringLiteral("user"),
+            QJsonObject { { QStringLiteral("id"), entry.userId }, { QStringLiteral("name"), userName } } },
+        { QStringLiteral("client"), client },
+        { QStringLiteral("project"), refJson(entry.project) },
+        { QStringLiteral("task"), refJson(entry.task) },
+        { QStringLiteral("hours"), hours },
+        { QStringLiteral("rounded_hours"), std::round(hours * 100) / 100 },
+        { QStringLiteral("hours_without_timer"), entry.hoursBeforeRun },
+        { QStringLiteral("notes"), orNull(entry.notes) },
+        { QStringLiteral("is_locked"), entry.isLocked },
+        { QStringLiteral("locked_reason"),
+            entry.isLocked ? QJsonValue(QStringLiteral("Locked by an approval.")) : QJsonValue() },
+        { QStringLiteral("is_billed"), false },
+        { QStringLiteral("is_running"), entry.isRunning() },
+        { QStringLiteral("timer_started_at"), instantOrNull(entry.timerStartedAt) },
+        { QStringLiteral("created_at"), instantOrNull(validOrAbsent(entry.createdAt)) },
+        { QStringLiteral("updated_at"), instantOrNull(validOrAbsent(entry.updatedAt)) },
     };
 }
 
@@ -162,16 +167,16 @@ QJsonObject assignmentJson(const FakeAssignment& assignment)
 {
     QJsonArray tasks;
     for (const FakeTaskAssignment& task : assignment.tasks) {
-        tasks.append(QJsonObject{{QStringLiteral("id"), task.id}, {QStringLiteral("billable"), task.billable},
-            {QStringLiteral("is_active"), task.isActive}, {QStringLiteral("hourly_rate"), QJsonValue()},
-            {QStringLiteral("task"), refJson(task.task)}});
+        tasks.append(QJsonObject { { QStringLiteral("id"), task.id }, { QStringLiteral("billable"), task.billable },
+            { QStringLiteral("is_active"), task.isActive }, { QStringLiteral("hourly_rate"), QJsonValue() },
+            { QStringLiteral("task"), refJson(task.task) } });
     }
     QJsonObject project = refJson(assignment.project);
     project.insert(QStringLiteral("code"), orNull(assignment.code));
-    return {{QStringLiteral("id"), assignment.id}, {QStringLiteral("is_active"), assignment.isActive},
-        {QStringLiteral("is_project_manager"), false}, {QStringLiteral("budget"), QJsonValue()},
-        {QStringLiteral("project"), project}, {QStringLiteral("client"), refJson(assignment.client)},
-        {QStringLiteral("task_assignments"), tasks}};
+    return { { QStringLiteral("id"), assignment.id }, { QStringLiteral("is_active"), assignment.isActive },
+        { QStringLiteral("is_project_manager"), false }, { QStringLiteral("budget"), QJsonValue() },
+        { QStringLiteral("project"), project }, { QStringLiteral("client"), refJson(assignment.client) },
+        { QStringLiteral("task_assignments"), tasks } };
 }
 
 struct Paging {
@@ -201,10 +206,10 @@ QJsonObject pageJson(const QString& key, const QJsonArray& all, const Paging& pa
     QJsonArray items;
     for (qint64 i = (paging.page - 1) * paging.size; i < std::min(total, paging.page * paging.size); ++i)
         items.append(all.at(i));
-    return {{key, items}, {QStringLiteral("per_page"), paging.size}, {QStringLiteral("total_pages"), pages},
-        {QStringLiteral("total_entries"), total}, {QStringLiteral("page"), paging.page},
-        {QStringLiteral("next_page"), paging.page < pages ? QJsonValue(paging.page + 1) : QJsonValue()},
-        {QStringLiteral("previous_page"), paging.page > 1 ? QJsonValue(paging.page - 1) : QJsonValue()}};
+    return { { key, items }, { QStringLiteral("per_page"), paging.size }, { QStringLiteral("total_pages"), pages },
+        { QStringLiteral("total_entries"), total }, { QStringLiteral("page"), paging.page },
+        { QStringLiteral("next_page"), paging.page < pages ? QJsonValue(paging.page + 1) : QJsonValue() },
+        { QStringLiteral("previous_page"), paging.page > 1 ? QJsonValue(paging.page - 1) : QJsonValue() } };
 }
 
 // The body as a JSON object, or the answer that refuses it.
@@ -247,7 +252,7 @@ std::variant<std::pair<FakeRef, FakeRef>, FakeAnswer> placement(const FakeState&
     const FakeTaskAssignment* task = activeTask(*assignment, taskId);
     if (!task)
         return invalid(422, QStringLiteral("The task isn't assigned to this project."));
-    return std::pair{assignment->project, task->task};
+    return std::pair { assignment->project, task->task };
 }
 
 // The entry a write names, or the answer that refuses the write: no access, no such entry, locked.
@@ -270,10 +275,11 @@ FakeAnswer me(const FakeCall& call, FakeState& state)
     if (auto refusal = refused(call, state, Access::Read))
         return *refusal;
     const FakeUser& user = callerOf(call, state);
-    return FakeAnswer::json(200, {{QStringLiteral("id"), user.id}, {QStringLiteral("first_name"), user.firstName},
-        {QStringLiteral("last_name"), user.lastName}, {QStringLiteral("email"), user.email},
-        {QStringLiteral("timezone"), orNull(user.timezone)}, {QStringLiteral("is_active"), true},
-        {QStringLiteral("avatar_url"), QStringLiteral("https://example.com/avatar.png")}});
+    return FakeAnswer::json(200,
+        { { QStringLiteral("id"), user.id }, { QStringLiteral("first_name"), user.firstName },
+            { QStringLiteral("last_name"), user.lastName }, { QStringLiteral("email"), user.email },
+            { QStringLiteral("timezone"), orNull(user.timezone) }, { QStringLiteral("is_active"), true },
+            { QStringLiteral("avatar_url"), QStringLiteral("https://example.com/avatar.png") } });
 }
 
 FakeAnswer company(const FakeCall& call, FakeState& state)
@@ -281,11 +287,12 @@ FakeAnswer company(const FakeCall& call, FakeState& state)
     if (auto refusal = refused(call, state, Access::Read))
         return *refusal;
     const FakeCompany& company = state.company;
-    return FakeAnswer::json(200, {{QStringLiteral("name"), company.name},
-        {QStringLiteral("week_start_day"), orNull(company.weekStartDay)},
-        {QStringLiteral("wants_timestamp_timers"),
-            company.wantsTimestampTimers ? QJsonValue(*company.wantsTimestampTimers) : QJsonValue()},
-        {QStringLiteral("is_active"), true}, {QStringLiteral("time_format"), QStringLiteral("hours_minutes")}});
+    return FakeAnswer::json(200,
+        { { QStringLiteral("name"), company.name }, { QStringLiteral("week_start_day"), orNull(company.weekStartDay) },
+            { QStringLiteral("wants_timestamp_timers"),
+                company.wantsTimestampTimers ? QJsonValue(*company.wantsTimestampTimers) : QJsonValue() },
+            { QStringLiteral("is_active"), true },
+            { QStringLiteral("time_format"), QStringLiteral("hours_minutes") } });
 }
 
 FakeAnswer projectAssignments(const FakeCall& call, FakeState& state)
@@ -325,8 +332,9 @@ FakeAnswer listEntries(const FakeCall& call, FakeState& state)
     const qint64 callerId = callerOf(call, state).id;
     QList<const FakeEntry*> matching;
     for (const FakeEntry& entry : std::as_const(state.entries)) {
-        if (entry.userId != callerId || (userId && entry.userId != userId->toLongLong()) || (from && entry.spentDate < *from)
-            || (to && entry.spentDate > *to) || (running && entry.isRunning() != (*running == u"true")))
+        if (entry.userId != callerId || (userId && entry.userId != userId->toLongLong())
+            || (from && entry.spentDate < *from) || (to && entry.spentDate > *to)
+            || (running && entry.isRunning() != (*running == u"true")))
             continue;
         matching.append(&entry);
     }
@@ -363,7 +371,8 @@ FakeAnswer createEntry(const FakeCall& call, FakeState& state)
         entry.spentDate = body.string(QStringLiteral("spent_date"));
         entry.notes = body.optionalString(QStringLiteral("notes"));
         hours = body.optionalNumber(QStringLiteral("hours"));
-        const auto placed = placement(state, body.integer(QStringLiteral("project_id")), body.integer(QStringLiteral("task_id")));
+        const auto placed
+            = placement(state, body.integer(QStringLiteral("project_id")), body.integer(QStringLiteral("task_id")));
         if (const auto* refusal = std::get_if<FakeAnswer>(&placed))
             return *refusal;
         std::tie(entry.project, entry.task) = std::get<std::pair<FakeRef, FakeRef>>(placed);
@@ -409,7 +418,8 @@ FakeAnswer updateEntry(const FakeCall& call, FakeState& state)
         const auto projectId = body.optionalInteger(QStringLiteral("project_id"));
         const auto taskId = body.optionalInteger(QStringLiteral("task_id"));
         if (projectId || taskId) {
-            const auto placed = placement(state, projectId.value_or(entry->project.id), taskId.value_or(entry->task.id));
+            const auto placed
+                = placement(state, projectId.value_or(entry->project.id), taskId.value_or(entry->task.id));
             if (const auto* refusal = std::get_if<FakeAnswer>(&placed))
                 return *refusal;
             std::tie(changed.project, changed.task) = std::get<std::pair<FakeRef, FakeRef>>(placed);
@@ -497,7 +507,7 @@ FakeAnswer createClient(const FakeCall& call, FakeState& state)
     if (taken)
         return invalid(422, QStringLiteral("Name has already been taken."));
 
-    const FakeRef client{state.newId(), name};
+    const FakeRef client { state.newId(), name };
     state.clients.append(client);
     const QString now = Iso8601::formatKeepingMilliseconds(state.now());
     QJsonObject answer = refJson(client);

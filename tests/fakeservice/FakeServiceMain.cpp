@@ -37,15 +37,17 @@ int main(int argc, char** argv)
     parser.addHelpOption();
     const QCommandLineOption port(QStringLiteral("port"), QStringLiteral("Port to listen on (0: any free port)."),
         QStringLiteral("port"), QStringLiteral("8765"));
-    const QCommandLineOption seed(QStringLiteral("seed"), QStringLiteral("JSON file with the account's data."), QStringLiteral("file"));
-    const QCommandLineOption token(QStringLiteral("token"), QStringLiteral("Accept this bearer token (repeatable)."),
-        QStringLiteral("token"));
-    const QCommandLineOption readOnly(QStringLiteral("read-only"), QStringLiteral("Grant --token only the read scope."));
+    const QCommandLineOption seed(
+        QStringLiteral("seed"), QStringLiteral("JSON file with the account's data."), QStringLiteral("file"));
+    const QCommandLineOption token(
+        QStringLiteral("token"), QStringLiteral("Accept this bearer token (repeatable)."), QStringLiteral("token"));
+    const QCommandLineOption readOnly(
+        QStringLiteral("read-only"), QStringLiteral("Grant --token only the read scope."));
     const QCommandLineOption pageSize(QStringLiteral("page-size"), QStringLiteral("Largest page of any list."),
         QStringLiteral("count"), QStringLiteral("2000"));
-    const QCommandLineOption basePath(QStringLiteral("base-path"), QStringLiteral("Path the API lives under, such as /api."),
-        QStringLiteral("path"));
-    parser.addOptions({port, seed, token, readOnly, pageSize, basePath});
+    const QCommandLineOption basePath(
+        QStringLiteral("base-path"), QStringLiteral("Path the API lives under, such as /api."), QStringLiteral("path"));
+    parser.addOptions({ port, seed, token, readOnly, pageSize, basePath });
     parser.process(app);
 
     try {
@@ -61,11 +63,11 @@ int main(int argc, char** argv)
         const int largestPage = parser.value(pageSize).toInt();
         state.assignmentsPageSize = largestPage;
         state.entriesPageSize = largestPage;
-        QStringList scopes{QStringLiteral("quillmoor:read")};
+        QStringList scopes { QStringLiteral("quillmoor:read") };
         if (!parser.isSet(readOnly))
             scopes.append(QStringLiteral("quillmoor:write"));
         for (const QString& value : parser.values(token))
-            state.accessTokens.insert(value, {scopes, std::nullopt});
+            state.accessTokens.insert(value, { scopes, std::nullopt });
 
         FakeService service(std::move(state), parser.value(basePath));
         service.start(parser.value(port).toInt());

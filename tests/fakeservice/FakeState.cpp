@@ -10,7 +10,7 @@ namespace {
 
 FakeRef refOf(const JsonReader& reader)
 {
-    return {reader.integer(QStringLiteral("id")), reader.string(QStringLiteral("name"))};
+    return { reader.integer(QStringLiteral("id")), reader.string(QStringLiteral("name")) };
 }
 
 } // namespace
@@ -77,29 +77,30 @@ const FakeRef* FakeState::client(qint64 id) const
 FakeState FakeState::demo()
 {
     FakeState state;
-    const FakeRef acme{101, QStringLiteral("Acme")};
-    const FakeRef globex{102, QStringLiteral("Globex")};
-    const FakeRef internal{103, QStringLiteral("Internal")};
-    state.clients = {acme, globex, internal};
-    const FakeRef design{301, QStringLiteral("Design")}, development{302, QStringLiteral("Development")},
-        meetings{303, QStringLiteral("Meetings")}, admin{304, QStringLiteral("Admin")};
+    const FakeRef acme { 101, QStringLiteral("Acme") };
+    const FakeRef globex { 102, QStringLiteral("Globex") };
+    const FakeRef internal { 103, QStringLiteral("Internal") };
+    state.clients = { acme, globex, internal };
+    const FakeRef design { 301, QStringLiteral("Design") }, development { 302, QStringLiteral("Development") },
+        meetings { 303, QStringLiteral("Meetings") }, admin { 304, QStringLiteral("Admin") };
     state.assignments = {
-        {201, {401, QStringLiteral("Website relaunch")}, QStringLiteral("WEB"), acme, true,
-            {{501, design, true, true}, {502, development, true, true}, {503, meetings, false, true}}},
-        {202, {402, QStringLiteral("Mobile app")}, QStringLiteral("APP"), acme, true,
-            {{504, development, true, true}, {505, meetings, false, true}}},
-        {203, {403, QStringLiteral("Data warehouse")}, std::nullopt, globex, true, {{506, development, true, true}}},
-        {204, {404, QStringLiteral("Operations")}, std::nullopt, internal, true,
-            {{507, admin, false, true}, {508, meetings, false, true}}},
+        { 201, { 401, QStringLiteral("Website relaunch") }, QStringLiteral("WEB"), acme, true,
+            { { 501, design, true, true }, { 502, development, true, true }, { 503, meetings, false, true } } },
+        { 202, { 402, QStringLiteral("Mobile app") }, QStringLiteral("APP"), acme, true,
+            { { 504, development, true, true }, { 505, meetings, false, true } } },
+        { 203, { 403, QStringLiteral("Data warehouse") }, std::nullopt, globex, true,
+            { { 506, development, true, true } } },
+        { 204, { 404, QStringLiteral("Operations") }, std::nullopt, internal, true,
+            { { 507, admin, false, true }, { 508, meetings, false, true } } },
     };
     const QDateTime now = QDateTime::currentDateTimeUtc();
     const QString today = now.date().toString(Qt::ISODate);
     const QString yesterday = now.date().addDays(-1).toString(Qt::ISODate);
     state.entries = {
-        {1001, 1, yesterday, acme, {401, QStringLiteral("Website relaunch")}, design, 2.5,
-            QStringLiteral("Wireframes"), false, std::nullopt, now.addDays(-1), now.addDays(-1)},
-        {1002, 1, today, globex, {403, QStringLiteral("Data warehouse")}, development, 1.25, std::nullopt, false,
-            std::nullopt, now.addSecs(-7200), now.addSecs(-7200)},
+        { 1001, 1, yesterday, acme, { 401, QStringLiteral("Website relaunch") }, design, 2.5,
+            QStringLiteral("Wireframes"), false, std::nullopt, now.addDays(-1), now.addDays(-1) },
+        { 1002, 1, today, globex, { 403, QStringLiteral("Data warehouse") }, development, 1.25, std::nullopt, false,
+            std::nullopt, now.addSecs(-7200), now.addSecs(-7200) },
     };
     state.lastId = 2000;
     return state;
@@ -135,9 +136,10 @@ FakeState FakeState::fromSeed(const QByteArray& json)
             assignment.code = project.optionalString(QStringLiteral("code"));
             assignment.client = refOf(item.nested(QStringLiteral("client")));
             for (const JsonReader& task : item.nestedList(QStringLiteral("task_assignments"))) {
-                assignment.tasks.append({task.integer(QStringLiteral("id")), refOf(task.nested(QStringLiteral("task"))),
-                    task.optionalBoolean(QStringLiteral("billable")).value_or(true),
-                    task.optionalBoolean(QStringLiteral("is_active")).value_or(true)});
+                assignment.tasks.append(
+                    { task.integer(QStringLiteral("id")), refOf(task.nested(QStringLiteral("task"))),
+                        task.optionalBoolean(QStringLiteral("billable")).value_or(true),
+                        task.optionalBoolean(QStringLiteral("is_active")).value_or(true) });
             }
             state.assignments.append(assignment);
             if (!state.client(assignment.client.id))
@@ -166,7 +168,8 @@ FakeState FakeState::fromSeed(const QByteArray& json)
     }
     if (seed.contains(QStringLiteral("access_tokens"))) {
         for (const JsonReader& token : seed.nestedList(QStringLiteral("access_tokens")))
-            state.accessTokens.insert(token.string(QStringLiteral("token")), {token.stringList(QStringLiteral("scopes")), std::nullopt});
+            state.accessTokens.insert(
+                token.string(QStringLiteral("token")), { token.stringList(QStringLiteral("scopes")), std::nullopt });
     }
     // New entries and clients get ids above every seeded one.
     for (const FakeAssignment& assignment : std::as_const(state.assignments))

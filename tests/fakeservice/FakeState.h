@@ -75,7 +75,7 @@ struct FakeEntry {
 struct FakeToken {
     QStringList scopes;
     std::optional<QDateTime> expiresAt; // refused from this instant on
-    qint64 userId = 0;                  // whose account it opens; 0: the service's first user
+    qint64 userId = 0; // whose account it opens; 0: the service's first user
 };
 
 // An app registered with the OAuth server.
@@ -102,12 +102,12 @@ struct FakeRefreshToken {
 
 // How the authorization page answers, as the test wants the user (or the server) to behave.
 enum class FakeAuthorizeMode {
-    Approve,       // code, state and iss
-    AccessDenied,  // the user refused: error=access_denied, state and iss
-    WrongState,    // a code, but a state that differs from the one asked with
-    WrongIssuer,   // a code, but an "iss" of another server
+    Approve, // code, state and iss
+    AccessDenied, // the user refused: error=access_denied, state and iss
+    WrongState, // a code, but a state that differs from the one asked with
+    WrongIssuer, // a code, but an "iss" of another server
     MissingIssuer, // a code and the state, no "iss"
-    NoCode,        // state and iss, nothing else
+    NoCode, // state and iss, nothing else
 };
 
 // The OAuth server's part of the service. Access tokens it issues go to FakeState::accessTokens,
@@ -119,7 +119,7 @@ struct FakeOAuth {
     QHash<QString, FakeRefreshToken> refreshTokens;
     FakeAuthorizeMode authorizeMode = FakeAuthorizeMode::Approve;
     std::optional<QStringList> grantedScopes; // what the user allows; default: what the app asked for
-    qint64 accessTokenLifetime = 3600;        // seconds
+    qint64 accessTokenLifetime = 3600; // seconds
     bool rotateRefreshTokens = true;
     // Members left out of refresh answers (the client must keep what it had).
     bool refreshOmitsRefreshToken = false;

@@ -21,8 +21,7 @@ struct OutcomeBase {
     bool timedOut = false;
 
     // The exception rethrown as `E`; nullopt when the task did not throw one of that type.
-    template <typename E>
-    std::optional<E> errorAs() const
+    template <typename E> std::optional<E> errorAs() const
     {
         if (!error)
             return std::nullopt;
@@ -36,15 +35,13 @@ struct OutcomeBase {
     }
 };
 
-template <typename T>
-struct Outcome : OutcomeBase {
+template <typename T> struct Outcome : OutcomeBase {
     std::optional<T> value;
 
     bool succeeded() const { return value.has_value(); }
 };
 
-template <>
-struct Outcome<void> : OutcomeBase {
+template <> struct Outcome<void> : OutcomeBase {
     bool finished = false;
 
     bool succeeded() const { return finished && !error; }
@@ -52,8 +49,7 @@ struct Outcome<void> : OutcomeBase {
 
 namespace detail {
 
-template <typename T>
-struct AwaitState {
+template <typename T> struct AwaitState {
     Outcome<T> outcome;
     bool done = false;
     QPointer<QEventLoop> loop;
@@ -61,8 +57,7 @@ struct AwaitState {
 
 // Catches inside the coroutine: a task that throws would otherwise never wake the waiter. The state
 // is shared so that a task finishing after the waiter gave up writes nowhere dangerous.
-template <typename T>
-QCoro::Task<> capture(QCoro::Task<T> task, std::shared_ptr<AwaitState<T>> state)
+template <typename T> QCoro::Task<> capture(QCoro::Task<T> task, std::shared_ptr<AwaitState<T>> state)
 {
     try {
         if constexpr (std::is_void_v<T>) {

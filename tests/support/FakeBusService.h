@@ -35,7 +35,10 @@ public:
 
 protected:
     FakeBusService(const QString& kind, const QString& path)
-        : m_name(QStringLiteral("org.quillmoor.test.%1.p%2n%3").arg(kind).arg(QCoreApplication::applicationPid()).arg(++s_count))
+        : m_name(QStringLiteral("org.quillmoor.test.%1.p%2n%3")
+                     .arg(kind)
+                     .arg(QCoreApplication::applicationPid())
+                     .arg(++s_count))
         , m_path(path)
         , m_connection(QDBusConnection::connectToBus(QDBusConnection::SessionBus, m_name))
     {
@@ -49,7 +52,11 @@ protected:
     }
 
     // Called by the subclass once it is whole, so that every slot of it is exported.
-    void publish() { m_registered = m_connection.registerObject(m_path, this, QDBusConnection::ExportAllSlots) && m_connection.registerService(m_name); }
+    void publish()
+    {
+        m_registered = m_connection.registerObject(m_path, this, QDBusConnection::ExportAllSlots)
+            && m_connection.registerService(m_name);
+    }
 
     // Sends a signal from the connection that owns the service's name.
     void sendSignal(const QString& interface, const QString& name, const QVariantList& arguments)

@@ -14,7 +14,7 @@ public:
     std::unique_ptr<SleepWatch> watch(std::function<void()> willSleep, std::function<void()> didWake) override
     {
         const int id = m_state->nextId++;
-        m_state->watches[id] = {std::move(willSleep), std::move(didWake)};
+        m_state->watches[id] = { std::move(willSleep), std::move(didWake) };
         return std::make_unique<Handle>(m_state, id);
     }
 

@@ -21,7 +21,7 @@ std::optional<LocalEntry> FakeSyncHost::entry(qint64 id) const
 
 void FakeSyncHost::entryCreated(qint64 tempId, const TimeEntryDTO& server)
 {
-    created.append({tempId, server});
+    created.append({ tempId, server });
     for (LocalEntry& entry : entries) {
         if (entry.id == tempId) {
             entry.id = server.id;
@@ -44,7 +44,7 @@ void FakeSyncHost::entryDeleted(qint64 id)
 
 void FakeSyncHost::rejected(const Op& op, const QString& message)
 {
-    rejections.append({op, message});
+    rejections.append({ op, message });
 }
 
 void FakeSyncHost::syncStatusChanged(SyncStatus status)

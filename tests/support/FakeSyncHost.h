@@ -13,7 +13,7 @@ namespace quillmoor {
 
 inline void PrintTo(SyncStatus status, std::ostream* out)
 {
-    constexpr const char* names[] = {"Idle", "Syncing", "Offline", "SignedOut"};
+    constexpr const char* names[] = { "Idle", "Syncing", "Offline", "SignedOut" };
     *out << names[int(status)];
 }
 

@@ -226,37 +226,37 @@ void FakeTimeEntriesAPI::putEntry(const TimeEntryDTO& entry)
 
 QCoro::Task<TimeEntryDTO> FakeTimeEntriesAPI::timeEntry(qint64 id)
 {
-    Call call{Method::Read, id, std::nullopt, std::nullopt};
+    Call call { Method::Read, id, std::nullopt, std::nullopt };
     return State::answer(m_state, std::move(call));
 }
 
 QCoro::Task<TimeEntryDTO> FakeTimeEntriesAPI::createTimeEntry(NewTimeEntryBody body)
 {
-    Call call{Method::Create, 0, std::move(body), std::nullopt};
+    Call call { Method::Create, 0, std::move(body), std::nullopt };
     return State::answer(m_state, std::move(call));
 }
 
 QCoro::Task<TimeEntryDTO> FakeTimeEntriesAPI::updateTimeEntry(qint64 id, TimeEntryPatchBody patch)
 {
-    Call call{Method::Update, id, std::nullopt, std::move(patch)};
+    Call call { Method::Update, id, std::nullopt, std::move(patch) };
     return State::answer(m_state, std::move(call));
 }
 
 QCoro::Task<void> FakeTimeEntriesAPI::deleteTimeEntry(qint64 id)
 {
-    Call call{Method::Delete, id, std::nullopt, std::nullopt};
+    Call call { Method::Delete, id, std::nullopt, std::nullopt };
     co_await State::answer(m_state, std::move(call));
 }
 
 QCoro::Task<TimeEntryDTO> FakeTimeEntriesAPI::restartTimeEntry(qint64 id)
 {
-    Call call{Method::Restart, id, std::nullopt, std::nullopt};
+    Call call { Method::Restart, id, std::nullopt, std::nullopt };
     return State::answer(m_state, std::move(call));
 }
 
 QCoro::Task<TimeEntryDTO> FakeTimeEntriesAPI::stopTimeEntry(qint64 id)
 {
-    Call call{Method::Stop, id, std::nullopt, std::nullopt};
+    Call call { Method::Stop, id, std::nullopt, std::nullopt };
     return State::answer(m_state, std::move(call));
 }
 

@@ -69,7 +69,7 @@ private:
 
 inline void PrintTo(FakeTimeEntriesAPI::Method method, std::ostream* out)
 {
-    constexpr const char* names[] = {"Read", "Create", "Update", "Delete", "Restart", "Stop"};
+    constexpr const char* names[] = { "Read", "Create", "Update", "Delete", "Restart", "Stop" };
     *out << names[int(method)];
 }
 

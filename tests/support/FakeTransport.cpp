@@ -30,7 +30,8 @@ struct FakeTransport::State {
             return responder(request);
         ADD_FAILURE() << "FakeTransport: nothing scripted for " << request.method.toStdString() << ' '
                       << request.url.toString().toStdString();
-        return std::make_exception_ptr(TransportError(QNetworkReply::UnknownNetworkError, QStringLiteral("unscripted")));
+        return std::make_exception_ptr(
+            TransportError(QNetworkReply::UnknownNetworkError, QStringLiteral("unscripted")));
     }
 };
 
@@ -115,7 +116,7 @@ HTTPResponse FakeTransport::json(qint64 status, const QByteArray& body, QMap<QSt
 {
     if (!headers.contains(QStringLiteral("content-type")))
         headers.insert(QStringLiteral("content-type"), QStringLiteral("application/json"));
-    return {status, std::move(headers), body};
+    return { status, std::move(headers), body };
 }
 
 QCoro::Task<HTTPResponse> FakeTransport::send(HTTPRequest request)

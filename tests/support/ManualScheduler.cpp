@@ -30,20 +30,24 @@ ManualScheduler::ManualScheduler(TestClock& clock)
 
 ManualScheduler::~ManualScheduler() = default;
 
-std::unique_ptr<ScheduledTimer> ManualScheduler::singleShot(std::chrono::milliseconds delay, std::function<void()> action)
+std::unique_ptr<ScheduledTimer> ManualScheduler::singleShot(
+    std::chrono::milliseconds delay, std::function<void()> action)
 {
     return add(delay, std::chrono::milliseconds(0), std::move(action));
 }
 
-std::unique_ptr<ScheduledTimer> ManualScheduler::repeating(std::chrono::milliseconds interval, std::function<void()> action)
+std::unique_ptr<ScheduledTimer> ManualScheduler::repeating(
+    std::chrono::milliseconds interval, std::function<void()> action)
 {
     return add(interval, std::max(interval, std::chrono::milliseconds(1)), std::move(action));
 }
 
-std::unique_ptr<ScheduledTimer> ManualScheduler::add(std::chrono::milliseconds delay, std::chrono::milliseconds interval, std::function<void()> action)
+std::unique_ptr<ScheduledTimer> ManualScheduler::add(
+    std::chrono::milliseconds delay, std::chrono::milliseconds interval, std::function<void()> action)
 {
     const quint64 id = m_state->nextId++;
-    m_state->pending.emplace(id, Pending{m_clock.now().addMSecs(std::max<qint64>(delay.count(), 0)), interval, std::move(action)});
+    m_state->pending.emplace(
+        id, Pending { m_clock.now().addMSecs(std::max<qint64>(delay.count(), 0)), interval, std::move(action) });
     return std::make_unique<Handle>(m_state, id);
 }
 
@@ -53,7 +57,8 @@ void ManualScheduler::advance(std::chrono::milliseconds by)
     for (;;) {
         auto earliest = m_state->pending.end();
         for (auto it = m_state->pending.begin(); it != m_state->pending.end(); ++it) {
-            if (it->second.due <= target && (earliest == m_state->pending.end() || it->second.due < earliest->second.due))
+            if (it->second.due <= target
+                && (earliest == m_state->pending.end() || it->second.due < earliest->second.due))
                 earliest = it;
         }
         if (earliest == m_state->pending.end())

@@ -18,7 +18,8 @@ public:
     ~ManualScheduler() override;
 
     std::unique_ptr<ScheduledTimer> singleShot(std::chrono::milliseconds delay, std::function<void()> action) override;
-    std::unique_ptr<ScheduledTimer> repeating(std::chrono::milliseconds interval, std::function<void()> action) override;
+    std::unique_ptr<ScheduledTimer> repeating(
+        std::chrono::milliseconds interval, std::function<void()> action) override;
 
     // Moves the clock forward by `by`, running every timer that falls due on the way in order of
     // due time (earlier-armed first on a tie), with the clock set to each timer's due time while it runs.
@@ -33,7 +34,7 @@ public:
 private:
     struct Pending {
         QDateTime due;
-        std::chrono::milliseconds interval{0}; // 0 for a single shot
+        std::chrono::milliseconds interval { 0 }; // 0 for a single shot
         std::function<void()> action;
     };
     struct State {
@@ -42,7 +43,8 @@ private:
     };
     class Handle;
 
-    std::unique_ptr<ScheduledTimer> add(std::chrono::milliseconds delay, std::chrono::milliseconds interval, std::function<void()> action);
+    std::unique_ptr<ScheduledTimer> add(
+        std::chrono::milliseconds delay, std::chrono::milliseconds interval, std::function<void()> action);
 
     TestClock& m_clock;
     std::shared_ptr<State> m_state;

@@ -63,11 +63,11 @@ struct ModelServices {
     }
 
     // Credentials as a sign-in leaves them, valid for a day, with the given scopes.
-    Credentials credentials(QStringList scope = {QStringLiteral("quillmoor:read"), QStringLiteral("quillmoor:write"),
-                                QStringLiteral("offline_access")}) const
+    Credentials credentials(QStringList scope = { QStringLiteral("quillmoor:read"), QStringLiteral("quillmoor:write"),
+                                QStringLiteral("offline_access") }) const
     {
-        return Credentials{QStringLiteral("access-1"), QStringLiteral("refresh-1"), clock.now().addDays(1), std::move(scope),
-            QStringLiteral("client-1")};
+        return Credentials { QStringLiteral("access-1"), QStringLiteral("refresh-1"), clock.now().addDays(1),
+            std::move(scope), QStringLiteral("client-1") };
     }
 };
 

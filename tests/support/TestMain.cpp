@@ -30,7 +30,7 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     QCoreApplication::setOrganizationName(QStringLiteral("QuillmoorTests"));
     QCoreApplication::setApplicationName(QStringLiteral("QuillmoorTests"));
-    quillmoor::AppLanguage::choose({QStringLiteral("en")});
+    quillmoor::AppLanguage::choose({ QStringLiteral("en") });
 
     ::testing::InitGoogleTest(&argc, argv);
     ::testing::UnitTest::GetInstance()->listeners().Append(new EndHeldCalls);

@@ -32,15 +32,15 @@ struct AppDependencies {
     // Opens an address in the user's default browser; false when nothing could open it.
     using URLOpener = std::function<bool(const QUrl&)>;
 
-    OAuthConfig config;    // the OAuth server, whose issuer is also the root of the REST API
-    QUrl webAppURL;        // root of the service's web app
+    OAuthConfig config; // the OAuth server, whose issuer is also the root of the REST API
+    QUrl webAppURL; // root of the service's web app
     std::shared_ptr<HTTPTransport> transport;
     std::shared_ptr<TokenStore> tokenStore;
     std::shared_ptr<StateStore> stateStore;
     std::shared_ptr<ClientIdStore> clientIdStore;
-    Clock clock;           // read afresh at every use; callable from any thread
-    QTimeZone timeZone;    // where today and every local day are computed
-    QLocale locale;        // date formatting of the away-time card
+    Clock clock; // read afresh at every use; callable from any thread
+    QTimeZone timeZone; // where today and every local day are computed
+    QLocale locale; // date formatting of the away-time card
     // True: the model runs the desktop services (reachability, timed refresh, the reminder, the
     // idle monitor, banner dismissal and the menu-bar clock); false: it runs without them.
     bool systemIntegration = true;
@@ -48,11 +48,11 @@ struct AppDependencies {
     std::optional<QDateTime> fixedNow;
 
     // The services behind the system integration, injectable so tests drive them.
-    std::shared_ptr<Scheduler> scheduler;      // every timer of the model and its monitors
-    URLOpener openURL;                         // pages of the web app and the sign-in page
+    std::shared_ptr<Scheduler> scheduler; // every timer of the model and its monitors
+    URLOpener openURL; // pages of the web app and the sign-in page
     std::shared_ptr<Reachability> reachability;
-    std::shared_ptr<IdleTimeSource> idleTime;  // how long the user has been away from the input
-    std::shared_ptr<SleepEvents> sleepEvents;  // when the computer sleeps and wakes
+    std::shared_ptr<IdleTimeSource> idleTime; // how long the user has been away from the input
+    std::shared_ptr<SleepEvents> sleepEvents; // when the computer sleeps and wakes
     // The sync engine's draws for its backoffs, from 0 to 1; the system's generator when empty.
     // Tests that replay a schedule give a seeded one.
     std::function<double()> random;

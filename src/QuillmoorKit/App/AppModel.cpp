@@ -14,10 +14,11 @@ AppModel::AppModel(AppDependencies dependencies, std::shared_ptr<ForgottenTimerN
     , m_webAuth(std::make_unique<WebAuthenticator>(
           m_dependencies.openURL ? m_dependencies.openURL : [](const QUrl&) { return false; },
           WebAuthenticator::defaultTimeLimit))
-    , m_oauth{m_dependencies.config, m_dependencies.transport}
+    , m_oauth { m_dependencies.config, m_dependencies.transport }
     , m_auth(std::make_unique<AuthSession>(m_dependencies.tokenStore, m_oauth, m_dependencies.clock))
     , m_api(std::make_unique<APIClient>(m_dependencies.config.issuer, m_auth.get(), m_dependencies.transport))
-    , m_sync(std::make_unique<SyncEngine>(*m_api, m_dependencies.clock, *m_dependencies.scheduler, m_dependencies.random))
+    , m_sync(
+          std::make_unique<SyncEngine>(*m_api, m_dependencies.clock, *m_dependencies.scheduler, m_dependencies.random))
     , m_notifier(notifier ? std::move(notifier) : std::make_shared<RecordingNotifier>())
     , m_idleMonitor(std::make_unique<IdleMonitor>(
           m_dependencies.clock, *m_dependencies.scheduler, m_dependencies.idleTime, m_dependencies.sleepEvents))

@@ -61,21 +61,21 @@ class AppModel : public QObject, public SyncHost {
 
 public:
     enum class Phase {
-        Loading,   // before the launch has looked for stored credentials
+        Loading, // before the launch has looked for stored credentials
         SignedOut,
         SigningIn,
-        Ready,     // signed in
+        Ready, // signed in
     };
     Q_ENUM(Phase)
 
     // Seconds between two timed refreshes.
-    static constexpr std::chrono::seconds refreshInterval{300};
+    static constexpr std::chrono::seconds refreshInterval { 300 };
     // How long a banner stays by itself.
-    static constexpr std::chrono::seconds bannerTime{6};
-    static constexpr std::chrono::seconds errorBannerTime{8};
+    static constexpr std::chrono::seconds bannerTime { 6 };
+    static constexpr std::chrono::seconds errorBannerTime { 8 };
     // The menu-bar text is rewritten this long after the elapsed time reaches a whole minute, so
     // that truncation never shows the minute before.
-    static constexpr std::chrono::milliseconds menuBarTickLag{200};
+    static constexpr std::chrono::milliseconds menuBarTickLag { 200 };
     // The scope that allows changes.
     static constexpr const char* writeScope = "quillmoor:write";
 
@@ -241,8 +241,7 @@ Q_SIGNALS:
 
 private:
     // The one way an observable field is written: an equal value notifies nobody.
-    template <typename T>
-    void assign(T& field, const T& value, void (AppModel::*changed)())
+    template <typename T> void assign(T& field, const T& value, void (AppModel::*changed)())
     {
         if (field == value)
             return;
@@ -258,7 +257,10 @@ private:
         assign(m_phase, phase, &AppModel::phaseChanged);
     }
     void setProfile(const std::optional<Profile>& profile) { assign(m_profile, profile, &AppModel::profileChanged); }
-    void setAccount(const std::optional<AccountInfo>& account) { assign(m_account, account, &AppModel::accountChanged); }
+    void setAccount(const std::optional<AccountInfo>& account)
+    {
+        assign(m_account, account, &AppModel::accountChanged);
+    }
     void setCatalog(const Catalog& catalog) { assign(m_catalog, catalog, &AppModel::catalogChanged); }
     void setEntries(const QList<LocalEntry>& entries)
     {
@@ -275,9 +277,18 @@ private:
     void setSyncStatus(SyncStatus status) { assign(m_syncStatus, status, &AppModel::syncStatusDidChange); }
     void setCanWrite(bool canWrite) { assign(m_canWrite, canWrite, &AppModel::canWriteChanged); }
     void setBanner(const std::optional<Banner>& banner) { assign(m_banner, banner, &AppModel::bannerChanged); }
-    void setSignInError(const std::optional<QString>& error) { assign(m_signInError, error, &AppModel::signInErrorChanged); }
-    void setPendingIdle(const std::optional<IdlePrompt>& prompt) { assign(m_pendingIdle, prompt, &AppModel::pendingIdleChanged); }
-    void setMenuBarText(const std::optional<QString>& text) { assign(m_menuBarText, text, &AppModel::menuBarTextChanged); }
+    void setSignInError(const std::optional<QString>& error)
+    {
+        assign(m_signInError, error, &AppModel::signInErrorChanged);
+    }
+    void setPendingIdle(const std::optional<IdlePrompt>& prompt)
+    {
+        assign(m_pendingIdle, prompt, &AppModel::pendingIdleChanged);
+    }
+    void setMenuBarText(const std::optional<QString>& text)
+    {
+        assign(m_menuBarText, text, &AppModel::menuBarTextChanged);
+    }
 
     // Runs `work` on the main thread from the event loop, after the current step has finished;
     // never once the model is gone.
@@ -349,9 +360,9 @@ private:
     QCoro::Task<> refresh(bool force);
     // Refresh, sign-in and sync results.
     struct PendingSignIn {
-        QString state;     // sent in the authorization request; the redirect must bring it back
-        QString verifier;  // the PKCE code verifier
-        QString clientId;  // the client id the request was made for
+        QString state; // sent in the authorization request; the redirect must bring it back
+        QString verifier; // the PKCE code verifier
+        QString clientId; // the client id the request was made for
         QDateTime startedAt;
 
         bool operator==(const PendingSignIn&) const = default;

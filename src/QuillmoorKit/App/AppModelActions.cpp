@@ -144,7 +144,7 @@ void AppModel::restart(const LocalEntry& entry)
     const bool inPlace
         = index >= 0 && m_entries[index].spentDate == today() && !m_entries[index].isLocked && !m_entries[index].error;
     if (!inPlace) {
-        startTimer(PairOption{entry.projectId, entry.taskId, entry.projectName, entry.clientName, entry.taskName},
+        startTimer(PairOption { entry.projectId, entry.taskId, entry.projectName, entry.clientName, entry.taskName },
             entry.notes);
         return;
     }

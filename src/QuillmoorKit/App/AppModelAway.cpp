@@ -25,7 +25,7 @@ void AppModel::handleAway(const AwayPeriod& away)
     const std::optional<IdleSplit> split = IdleMath::split(*current, away, m_dependencies.timeZone);
     if (!split || split->droppedSeconds < leastDroppedSeconds)
         return;
-    setPendingIdle(IdlePrompt{current->key, away});
+    setPendingIdle(IdlePrompt { current->key, away });
     if (onIdlePrompt)
         onIdlePrompt(true);
 }
@@ -63,7 +63,7 @@ void AppModel::resolveIdle(bool drop)
 
     // Its successor carries the same work on from the moment the user came back.
     LocalEntry next = newEntry(
-        PairOption{stopped.projectId, stopped.taskId, stopped.projectName, stopped.clientName, stopped.taskName},
+        PairOption { stopped.projectId, stopped.taskId, stopped.projectName, stopped.clientName, stopped.taskName },
         stopped.notes, split->resumeDate);
     next.clientId = stopped.clientId;
     next.runningSince = split->resumeAt;

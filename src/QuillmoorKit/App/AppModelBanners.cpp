@@ -9,7 +9,7 @@ void AppModel::showBanner(const QString& text, bool isError, std::optional<QStri
 {
     // A banner may report a change done: the change is on disk before the user reads that.
     flushSave();
-    const Banner banner{QUuid::createUuid(), text, isError, std::move(undoKey)};
+    const Banner banner { QUuid::createUuid(), text, isError, std::move(undoKey) };
     // Cancelled first: only the newest banner's countdown may clear it.
     m_bannerTask.reset();
     setBanner(banner);

@@ -54,7 +54,8 @@ QString AppModel::today() const
 
 std::optional<LocalEntry> AppModel::running() const
 {
-    const auto found = std::find_if(m_entries.cbegin(), m_entries.cend(), [](const LocalEntry& e) { return e.isRunning(); });
+    const auto found
+        = std::find_if(m_entries.cbegin(), m_entries.cend(), [](const LocalEntry& e) { return e.isRunning(); });
     if (found == m_entries.cend())
         return std::nullopt;
     return *found;
@@ -162,14 +163,16 @@ QList<PairOption> AppModel::pickerOptions() const
         std::vector<Ordered> names;
         names.reserve(options.size());
         for (const Option& option : options)
-            names.push_back({orderingForm(option.pair.clientName), orderingForm(option.pair.projectName), orderingForm(option.pair.taskName)});
+            names.push_back({ orderingForm(option.pair.clientName), orderingForm(option.pair.projectName),
+                orderingForm(option.pair.taskName) });
         std::vector<std::size_t> order(options.size());
         for (std::size_t i = 0; i < order.size(); ++i)
             order[i] = i;
         std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
             if (options[a].usage != options[b].usage)
                 return options[a].usage > options[b].usage;
-            return std::tie(names[a].client, names[a].project, names[a].task) < std::tie(names[b].client, names[b].project, names[b].task);
+            return std::tie(names[a].client, names[a].project, names[a].task)
+                < std::tie(names[b].client, names[b].project, names[b].task);
         });
         QList<PairOption> result;
         for (std::size_t i = 0; i < order.size() && result.size() < pickerLimit; ++i)
@@ -186,9 +189,9 @@ QList<PairOption> AppModel::pickerOptions() const
         double total = 0;
         bool matches = true;
         for (const std::string& query : queries) {
-            const double best = std::max({Fuzzy::tokenScore(query, matcher->field(option.project->nameField)),
+            const double best = std::max({ Fuzzy::tokenScore(query, matcher->field(option.project->nameField)),
                 Fuzzy::tokenScore(query, matcher->field(option.project->clientField)),
-                Fuzzy::tokenScore(query, matcher->field(option.prepared->taskField))});
+                Fuzzy::tokenScore(query, matcher->field(option.prepared->taskField)) });
             if (best < pickerMembership) {
                 matches = false;
                 break;

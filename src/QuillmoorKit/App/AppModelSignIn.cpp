@@ -21,16 +21,17 @@ constexpr qint64 signInLifetimeSeconds = 1800;
 // The authorization page with the request's seven items in their order. Values are
 // percent-encoded except the unreserved characters and ":" and "/", which the scope and the
 // redirect address carry as they are; a space becomes "%20".
-QUrl authorizationURL(const OAuthConfig& config, const QString& clientId, const QString& state, const QString& challenge)
+QUrl authorizationURL(
+    const OAuthConfig& config, const QString& clientId, const QString& state, const QString& challenge)
 {
-    const QList<QPair<QString, QString>> items{
-        {QStringLiteral("response_type"), QStringLiteral("code")},
-        {QStringLiteral("client_id"), clientId},
-        {QStringLiteral("redirect_uri"), config.redirectURI},
-        {QStringLiteral("scope"), config.scope},
-        {QStringLiteral("state"), state},
-        {QStringLiteral("code_challenge"), challenge},
-        {QStringLiteral("code_challenge_method"), QStringLiteral("S256")},
+    const QList<QPair<QString, QString>> items {
+        { QStringLiteral("response_type"), QStringLiteral("code") },
+        { QStringLiteral("client_id"), clientId },
+        { QStringLiteral("redirect_uri"), config.redirectURI },
+        { QStringLiteral("scope"), config.scope },
+        { QStringLiteral("state"), state },
+        { QStringLiteral("code_challenge"), challenge },
+        { QStringLiteral("code_challenge_method"), QStringLiteral("S256") },
     };
     QByteArray query;
     for (const auto& [name, value] : items) {
@@ -95,7 +96,7 @@ QCoro::Task<> AppModel::startSignIn(QPointer<AppModel> self, quint64 attempt)
 
     const QString verifier = PKCE::randomURLSafe(32);
     const QString state = PKCE::randomURLSafe(16);
-    self->m_pendingSignIn = PendingSignIn{state, verifier, *clientId, self->m_dependencies.clock()};
+    self->m_pendingSignIn = PendingSignIn { state, verifier, *clientId, self->m_dependencies.clock() };
     const QUrl url = authorizationURL(self->m_oauth.config, *clientId, state, PKCE::challenge(verifier));
     self->m_webAuth->start(url, self->m_oauth.config.callbackScheme, self->signInCompletion());
 }
@@ -193,16 +194,16 @@ QCoro::Task<> AppModel::complete(QPointer<AppModel> self, QUrl url, PendingSignI
         co_return;
     }
     if (!callback.code) {
-        self->refuseSignIn(KitBundleToken::text("Sign-in didn't finish. Try again.",
-            "The answer of the sign-in page carried no authorization code."));
+        self->refuseSignIn(KitBundleToken::text(
+            "Sign-in didn't finish. Try again.", "The answer of the sign-in page carried no authorization code."));
         co_return;
     }
 
     std::optional<Credentials> credentials;
     bool clientForgotten = false;
     try {
-        QCoro::Task<Credentials> exchanging =
-            self->m_oauth.exchange(*callback.code, pending.verifier, pending.clientId, self->m_dependencies.clock());
+        QCoro::Task<Credentials> exchanging
+            = self->m_oauth.exchange(*callback.code, pending.verifier, pending.clientId, self->m_dependencies.clock());
         Credentials fresh = co_await std::move(exchanging);
         if (!self)
             co_return;
@@ -225,8 +226,9 @@ QCoro::Task<> AppModel::complete(QPointer<AppModel> self, QUrl url, PendingSignI
             self->refuseSignIn(KitBundleToken::text("Quillmoor forgot this computer. Sign in again.",
                 "The server no longer knows this app's registration; the next sign-in registers it again."));
         } else {
-            self->refuseSignIn(KitBundleToken::text("Couldn't finish signing in. Check your connection, then try again.",
-                "The authorization code could not be traded for a sign-in, or the sign-in could not be stored."));
+            self->refuseSignIn(
+                KitBundleToken::text("Couldn't finish signing in. Check your connection, then try again.",
+                    "The authorization code could not be traded for a sign-in, or the sign-in could not be stored."));
         }
         co_return;
     }
@@ -244,8 +246,9 @@ QCoro::Task<> AppModel::complete(QPointer<AppModel> self, QUrl url, PendingSignI
     QCoro::Task<> refreshing = self->refresh(true);
     co_await std::move(refreshing);
     if (self && !self->m_canWrite)
-        self->showBanner(KitBundleToken::text("Read-only: you unticked « Allow changes ». Sign in again to start timers.",
-                             "« Allow changes » is the checkbox on the web consent page, which is in English: keep it as is."),
+        self->showBanner(
+            KitBundleToken::text("Read-only: you unticked « Allow changes ». Sign in again to start timers.",
+                "« Allow changes » is the checkbox on the web consent page, which is in English: keep it as is."),
             true);
 }
 
@@ -314,8 +317,10 @@ void AppModel::signedOutRemotely()
     setPhase(Phase::SignedOut);
     m_confirmedUser.reset();
     abandonRefresh();
-    setSignInError(KitBundleToken::text("Your Quillmoor sign-in ended. Sign in again: changes made on this computer are kept.",
-        "The server refused the sign-in; the entries and changes on this computer stay and are sent after the next sign-in."));
+    setSignInError(
+        KitBundleToken::text("Your Quillmoor sign-in ended. Sign in again: changes made on this computer are kept.",
+            "The server refused the sign-in; the entries and changes on this computer stay and are sent after the next "
+            "sign-in."));
     // The server forgot the app's registration too: the next sign-in registers again.
     if (m_auth->clientWasForgotten())
         m_dependencies.clientIdStore->clear();

@@ -53,7 +53,8 @@ void AppModel::entryCreated(qint64 tempId, const TimeEntryDTO& server)
     if (m_refreshProtection)
         m_refreshProtection->ids.insert(server.id);
     QList<LocalEntry> entries = m_entries;
-    const auto created = std::find_if(entries.begin(), entries.end(), [tempId](const LocalEntry& e) { return e.id == tempId; });
+    const auto created
+        = std::find_if(entries.begin(), entries.end(), [tempId](const LocalEntry& e) { return e.id == tempId; });
     const bool discarded = created == entries.end();
     // A refresh that ran while the create was on its way may have brought the server's copy in
     // already: it is the same entry, so the copy goes rather than showing (and counting) twice. So
@@ -80,8 +81,8 @@ void AppModel::entryFromServer(const TimeEntryDTO& record)
         return;
     QList<LocalEntry> entries = m_entries;
     LocalEntry& local = entries[index];
-    const bool stillQueued =
-        std::any_of(m_outbox.cbegin(), m_outbox.cend(), [&record](const Op& op) { return op.entryId == record.id; });
+    const bool stillQueued
+        = std::any_of(m_outbox.cbegin(), m_outbox.cend(), [&record](const Op& op) { return op.entryId == record.id; });
     // While a change of the entry waits (the one just sent included), the local values are newer
     // than the server's; a later refresh brings the rest.
     if (stillQueued)
@@ -108,7 +109,9 @@ void AppModel::rejected(const Op& op, const QString& message)
         entries[index].error = message;
         setEntries(entries);
     }
-    showBanner(KitBundleToken::text("Quillmoor refused a change: %@", "The server's reason follows, in its own words.", message), true);
+    showBanner(KitBundleToken::text(
+                   "Quillmoor refused a change: %@", "The server's reason follows, in its own words.", message),
+        true);
     afterStateChange();
 }
 
@@ -121,7 +124,8 @@ void AppModel::syncStatusChanged(SyncStatus status)
 
 qsizetype AppModel::indexOfEntry(qint64 id) const
 {
-    const auto found = std::find_if(m_entries.cbegin(), m_entries.cend(), [id](const LocalEntry& e) { return e.id == id; });
+    const auto found
+        = std::find_if(m_entries.cbegin(), m_entries.cend(), [id](const LocalEntry& e) { return e.id == id; });
     return found == m_entries.cend() ? -1 : found - m_entries.cbegin();
 }
 

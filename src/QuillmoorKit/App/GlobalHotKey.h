@@ -11,7 +11,7 @@ namespace quillmoor {
 class GlobalHotKey {
 public:
     // Control-Alt-Space, the shortcut that toggles the quick-add panel.
-    static constexpr QKeyCombination quickAdd{Qt::ControlModifier | Qt::AltModifier, Qt::Key_Space};
+    static constexpr QKeyCombination quickAdd { Qt::ControlModifier | Qt::AltModifier, Qt::Key_Space };
 
     virtual ~GlobalHotKey() = default;
 

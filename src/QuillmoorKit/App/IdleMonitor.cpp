@@ -55,7 +55,7 @@ void IdleMonitor::poll()
     if (!m_awayStart)
         return;
     // The absence ended at the input that came back, not at this poll.
-    const AwayPeriod period{*m_awayStart, secondsBefore(t, idle)};
+    const AwayPeriod period { *m_awayStart, secondsBefore(t, idle) };
     m_awayStart.reset();
     report(period);
 }
@@ -69,7 +69,7 @@ void IdleMonitor::didWake()
 {
     if (!m_sleepStart)
         return;
-    const AwayPeriod period{*m_sleepStart, m_now()};
+    const AwayPeriod period { *m_sleepStart, m_now() };
     // The sleep absorbs any absence found before it.
     m_sleepStart.reset();
     m_awayStart.reset();

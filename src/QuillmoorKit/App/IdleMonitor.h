@@ -21,7 +21,7 @@ namespace quillmoor {
 class IdleMonitor {
 public:
     static constexpr double defaultThreshold = 600;
-    static constexpr std::chrono::seconds pollInterval{10};
+    static constexpr std::chrono::seconds pollInterval { 10 };
 
     IdleMonitor(Clock now, Scheduler& scheduler, std::shared_ptr<IdleTimeSource> idleTime,
         std::shared_ptr<SleepEvents> sleepEvents);

@@ -35,7 +35,7 @@ void write(JsonWriter& json, const Profile& profile)
 
 Profile profileFrom(const JsonReader& json)
 {
-    return Profile{
+    return Profile {
         json.integer(QStringLiteral("userId")),
         json.string(QStringLiteral("firstName")),
         json.string(QStringLiteral("lastName")),
@@ -55,7 +55,7 @@ void write(JsonWriter& json, const AccountInfo& account)
 
 AccountInfo accountFrom(const JsonReader& json)
 {
-    return AccountInfo{
+    return AccountInfo {
         json.string(QStringLiteral("name")),
         json.string(QStringLiteral("weekStartDay")),
         json.boolean(QStringLiteral("wantsTimestampTimers")),
@@ -70,7 +70,11 @@ void write(JsonWriter& json, const Catalog& catalog)
         writeOptional(json, u"code", project.code);
         json.member(u"clientId", project.clientId).member(u"clientName", project.clientName).key(u"tasks").beginArray();
         for (const CatalogTask& task : project.tasks)
-            json.beginObject().member(u"id", task.id).member(u"name", task.name).member(u"billable", task.billable).endObject();
+            json.beginObject()
+                .member(u"id", task.id)
+                .member(u"name", task.name)
+                .member(u"billable", task.billable)
+                .endObject();
         json.endArray().endObject();
     }
     json.endArray().endObject();
@@ -80,7 +84,7 @@ Catalog catalogFrom(const JsonReader& json)
 {
     Catalog catalog;
     for (const JsonReader& project : json.nestedList(QStringLiteral("projects"))) {
-        CatalogProject read{
+        CatalogProject read {
             project.integer(QStringLiteral("id")),
             project.string(QStringLiteral("name")),
             project.optionalString(QStringLiteral("code")),
@@ -89,7 +93,7 @@ Catalog catalogFrom(const JsonReader& json)
             {},
         };
         for (const JsonReader& task : project.nestedList(QStringLiteral("tasks"))) {
-            read.tasks.append(CatalogTask{
+            read.tasks.append(CatalogTask {
                 task.integer(QStringLiteral("id")),
                 task.string(QStringLiteral("name")),
                 task.boolean(QStringLiteral("billable")),
@@ -123,7 +127,7 @@ void write(JsonWriter& json, const LocalEntry& entry)
 
 LocalEntry entryFrom(const JsonReader& json)
 {
-    return LocalEntry{
+    return LocalEntry {
         json.string(QStringLiteral("key")),
         json.integer(QStringLiteral("id")),
         json.string(QStringLiteral("spentDate")),

@@ -19,10 +19,14 @@ public:
     virtual ~Scheduler() = default;
 
     // Runs `action` once after `delay`.
-    [[nodiscard]] virtual std::unique_ptr<ScheduledTimer> singleShot(std::chrono::milliseconds delay, std::function<void()> action) = 0;
+    [[nodiscard]] virtual std::unique_ptr<ScheduledTimer> singleShot(
+        std::chrono::milliseconds delay, std::function<void()> action)
+        = 0;
 
     // Runs `action` every `interval` until the handle is destroyed.
-    [[nodiscard]] virtual std::unique_ptr<ScheduledTimer> repeating(std::chrono::milliseconds interval, std::function<void()> action) = 0;
+    [[nodiscard]] virtual std::unique_ptr<ScheduledTimer> repeating(
+        std::chrono::milliseconds interval, std::function<void()> action)
+        = 0;
 };
 
 // The production scheduler, on QTimer. Delays longer than a QTimer can hold (about 24 days) fire
@@ -30,7 +34,8 @@ public:
 class QtScheduler final : public Scheduler {
 public:
     std::unique_ptr<ScheduledTimer> singleShot(std::chrono::milliseconds delay, std::function<void()> action) override;
-    std::unique_ptr<ScheduledTimer> repeating(std::chrono::milliseconds interval, std::function<void()> action) override;
+    std::unique_ptr<ScheduledTimer> repeating(
+        std::chrono::milliseconds interval, std::function<void()> action) override;
 };
 
 } // namespace quillmoor

@@ -19,7 +19,9 @@ public:
     // Reports on the main thread until the handle is destroyed: `willSleep` before the computer
     // sleeps (the watch holds the sleep back until it has run), `didWake` after it woke. Either
     // may be empty; without `willSleep` the watch never holds the sleep back.
-    [[nodiscard]] virtual std::unique_ptr<SleepWatch> watch(std::function<void()> willSleep, std::function<void()> didWake) = 0;
+    [[nodiscard]] virtual std::unique_ptr<SleepWatch> watch(
+        std::function<void()> willSleep, std::function<void()> didWake)
+        = 0;
 };
 
 } // namespace quillmoor

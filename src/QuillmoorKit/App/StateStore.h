@@ -20,8 +20,8 @@ public:
 class NoStateStore final : public StateStore {
 public:
     std::optional<PersistedState> load() override { return std::nullopt; }
-    void save(const PersistedState&) override {}
-    void clear() override {}
+    void save(const PersistedState&) override { }
+    void clear() override { }
 };
 
 } // namespace quillmoor

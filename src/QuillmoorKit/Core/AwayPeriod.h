@@ -8,7 +8,7 @@ namespace quillmoor {
 // stop while the machine sleeps). Held in memory only.
 struct AwayPeriod {
     QDateTime start; // when the absence began
-    QDateTime end;   // when activity came back or the machine woke
+    QDateTime end; // when activity came back or the machine woke
 
     bool operator==(const AwayPeriod&) const = default;
 };

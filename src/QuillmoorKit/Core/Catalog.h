@@ -35,6 +35,6 @@ struct Catalog {
     bool operator==(const Catalog&) const = default;
 };
 
-inline const Catalog Catalog::empty{};
+inline const Catalog Catalog::empty {};
 
 } // namespace quillmoor

@@ -14,18 +14,18 @@ constexpr qint64 maxSeconds = 86'400;
 // The outcome of reading a typed duration.
 struct Check {
     enum class Kind {
-        Ok,      // `seconds` holds a duration from 0 to one day
-        Empty,   // nothing was left after normalising the text
+        Ok, // `seconds` holds a duration from 0 to one day
+        Empty, // nothing was left after normalising the text
         Invalid, // no form matched, or the minutes of "1:75" or "2h 75" were 60 or more
         TooLong, // more than one day, however large the number typed
     };
     Kind kind = Kind::Empty;
     qint64 seconds = 0;
 
-    static Check ok(qint64 seconds) { return {Kind::Ok, seconds}; }
-    static Check empty() { return {Kind::Empty, 0}; }
-    static Check invalid() { return {Kind::Invalid, 0}; }
-    static Check tooLong() { return {Kind::TooLong, 0}; }
+    static Check ok(qint64 seconds) { return { Kind::Ok, seconds }; }
+    static Check empty() { return { Kind::Empty, 0 }; }
+    static Check invalid() { return { Kind::Invalid, 0 }; }
+    static Check tooLong() { return { Kind::TooLong, 0 }; }
 
     bool operator==(const Check&) const = default;
 };

@@ -46,8 +46,7 @@ QString foldedForm(const QString& text)
 
 // Keeps digits and a to z; a run of anything else between two kept scalars becomes one space.
 // Every kept scalar is a single UTF-16 unit, so reading units finds the same runs as reading scalars.
-template <typename Lower>
-std::string keepAsciiWords(QStringView text, Lower lower)
+template <typename Lower> std::string keepAsciiWords(QStringView text, Lower lower)
 {
     std::string out;
     out.reserve(std::size_t(text.size()));
@@ -66,8 +65,7 @@ std::string keepAsciiWords(QStringView text, Lower lower)
     return out;
 }
 
-template <typename Char>
-int boundedDistance(std::basic_string_view<Char> a, std::basic_string_view<Char> b, int max)
+template <typename Char> int boundedDistance(std::basic_string_view<Char> a, std::basic_string_view<Char> b, int max)
 {
     const std::ptrdiff_t la = std::ptrdiff_t(a.size());
     const std::ptrdiff_t lb = std::ptrdiff_t(b.size());
@@ -101,7 +99,7 @@ int boundedDistance(std::basic_string_view<Char> a, std::basic_string_view<Char>
         std::ptrdiff_t rowMinimum = std::numeric_limits<std::ptrdiff_t>::max();
         for (std::ptrdiff_t j = 1; j <= lb; ++j) {
             const std::ptrdiff_t cost = a[std::size_t(i - 1)] == b[std::size_t(j - 1)] ? 0 : 1;
-            std::ptrdiff_t value = std::min({previous[j - 1] + cost, current[j - 1] + 1, previous[j] + 1});
+            std::ptrdiff_t value = std::min({ previous[j - 1] + cost, current[j - 1] + 1, previous[j] + 1 });
             if (i >= 2 && j >= 2 && a[std::size_t(i - 1)] == b[std::size_t(j - 2)]
                 && a[std::size_t(i - 2)] == b[std::size_t(j - 1)])
                 value = std::min(value, beforePrevious[j - 2] + 1);
@@ -122,8 +120,7 @@ int boundedDistance(std::basic_string_view<Char> a, std::basic_string_view<Char>
 // Whether the bounded distance of a and b is at most 1 (no edit, one change, one missing or extra scalar,
 // or two neighbours swapped), read in one pass instead of a table: most typed words are compared with
 // every name word on every keystroke.
-template <typename Char>
-bool withinOneEdit(std::basic_string_view<Char> a, std::basic_string_view<Char> b)
+template <typename Char> bool withinOneEdit(std::basic_string_view<Char> a, std::basic_string_view<Char> b)
 {
     if (a.size() > b.size())
         std::swap(a, b);
@@ -141,8 +138,7 @@ bool withinOneEdit(std::basic_string_view<Char> a, std::basic_string_view<Char> 
     return i + 1 < a.size() && a[i] == b[i + 1] && a[i + 1] == b[i] && a.substr(i + 2) == b.substr(i + 2);
 }
 
-template <typename Char>
-double wordScoreOf(std::basic_string_view<Char> q, std::basic_string_view<Char> w)
+template <typename Char> double wordScoreOf(std::basic_string_view<Char> q, std::basic_string_view<Char> w)
 {
     if (q.empty() || w.empty())
         return 0;
@@ -172,9 +168,8 @@ std::string matchingForm(const QString& text)
     const bool ascii = std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() < 0x80; });
     if (ascii) {
         // Decomposition and lower-casing leave ASCII as it is, apart from the capitals.
-        return keepAsciiWords(QStringView(text), [](char16_t unit) {
-            return unit >= u'A' && unit <= u'Z' ? char16_t(unit - u'A' + u'a') : unit;
-        });
+        return keepAsciiWords(QStringView(text),
+            [](char16_t unit) { return unit >= u'A' && unit <= u'Z' ? char16_t(unit - u'A' + u'a') : unit; });
     }
     const QString folded = foldedForm(text);
     return keepAsciiWords(QStringView(folded), [](char16_t unit) { return unit; });

@@ -36,8 +36,8 @@ struct Field {
     explicit Field(const QString& text);
 
     std::vector<std::string> words; // the matching form's words (ASCII)
-    std::string initials;           // the first letter of every word, in order
-    std::string joined;             // the words with no separator
+    std::string initials; // the first letter of every word, in order
+    std::string joined; // the words with no separator
 };
 
 // The matching form of `text` as ASCII bytes.

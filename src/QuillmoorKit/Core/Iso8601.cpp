@@ -42,7 +42,8 @@ std::optional<QDateTime> parse(QStringView text, Fraction fraction)
     const int hour = digits(text, 11, 2), minute = digits(text, 14, 2), second = digits(text, 17, 2);
     if (year < 0 || month < 0 || day < 0 || hour < 0 || minute < 0 || second < 0)
         return std::nullopt;
-    if (!isAt(text, 4, u'-') || !isAt(text, 7, u'-') || !isAt(text, 10, u'T') || !isAt(text, 13, u':') || !isAt(text, 16, u':'))
+    if (!isAt(text, 4, u'-') || !isAt(text, 7, u'-') || !isAt(text, 10, u'T') || !isAt(text, 13, u':')
+        || !isAt(text, 16, u':'))
         return std::nullopt;
 
     qsizetype at = 19;
@@ -79,7 +80,8 @@ std::optional<QDateTime> parse(QStringView text, Fraction fraction)
         return std::nullopt;
 
     // Only dates that Qt can hold: its calendar has no year 0.
-    if (year < 1 || month < 1 || month > 12 || day < 1 || day > LocalDate::daysInMonth(year, month) || hour > 23 || minute > 59 || second > 59)
+    if (year < 1 || month < 1 || month > 12 || day < 1 || day > LocalDate::daysInMonth(year, month) || hour > 23
+        || minute > 59 || second > 59)
         return std::nullopt;
     const qint64 days = LocalDate::dayNumber(year, month, day);
     const qint64 seconds = days * 86400 + hour * 3600 + minute * 60 + second - offsetSeconds;

@@ -84,7 +84,6 @@ const JsonValue::Array& readArray(const JsonValue& value, const Where& path)
     return value.arrayValue();
 }
 
-
 } // namespace
 
 JsonError::JsonError(const QString& description)
@@ -93,7 +92,7 @@ JsonError::JsonError(const QString& description)
 }
 
 JsonReader::JsonReader(JsonValue object, QString path, Keys keys)
-    : JsonReader(std::move(object), Step{nullptr, std::move(path), -1}, keys)
+    : JsonReader(std::move(object), Step { nullptr, std::move(path), -1 }, keys)
 {
 }
 
@@ -165,9 +164,10 @@ std::shared_ptr<const JsonReader::Step> JsonReader::step() const
     return std::make_shared<const Step>(m_step);
 }
 
-JsonReader JsonReader::child(const JsonValue& object, std::shared_ptr<const Step> parent, const QString& key, qint64 index) const
+JsonReader JsonReader::child(
+    const JsonValue& object, std::shared_ptr<const Step> parent, const QString& key, qint64 index) const
 {
-    return JsonReader(object, Step{std::move(parent), key, index}, m_keys);
+    return JsonReader(object, Step { std::move(parent), key, index }, m_keys);
 }
 
 JsonReader::JsonReader(const QJsonObject& object)
@@ -217,49 +217,61 @@ const JsonValue& JsonReader::required(const QString& key) const
     return *value;
 }
 
-QString JsonReader::string(const QString& key) const { return readString(required(key), Where{*this, key}); }
+QString JsonReader::string(const QString& key) const
+{
+    return readString(required(key), Where { *this, key });
+}
 
 std::optional<QString> JsonReader::optionalString(const QString& key) const
 {
     const JsonValue* value = optional(key);
     if (!value)
         return std::nullopt;
-    return readString(*value, Where{*this, key});
+    return readString(*value, Where { *this, key });
 }
 
-qint64 JsonReader::integer(const QString& key) const { return readInteger(required(key), Where{*this, key}); }
+qint64 JsonReader::integer(const QString& key) const
+{
+    return readInteger(required(key), Where { *this, key });
+}
 
 std::optional<qint64> JsonReader::optionalInteger(const QString& key) const
 {
     const JsonValue* value = optional(key);
     if (!value)
         return std::nullopt;
-    return readInteger(*value, Where{*this, key});
+    return readInteger(*value, Where { *this, key });
 }
 
-double JsonReader::number(const QString& key) const { return readNumber(required(key), Where{*this, key}); }
+double JsonReader::number(const QString& key) const
+{
+    return readNumber(required(key), Where { *this, key });
+}
 
 std::optional<double> JsonReader::optionalNumber(const QString& key) const
 {
     const JsonValue* value = optional(key);
     if (!value)
         return std::nullopt;
-    return readNumber(*value, Where{*this, key});
+    return readNumber(*value, Where { *this, key });
 }
 
-bool JsonReader::boolean(const QString& key) const { return readBoolean(required(key), Where{*this, key}); }
+bool JsonReader::boolean(const QString& key) const
+{
+    return readBoolean(required(key), Where { *this, key });
+}
 
 std::optional<bool> JsonReader::optionalBoolean(const QString& key) const
 {
     const JsonValue* value = optional(key);
     if (!value)
         return std::nullopt;
-    return readBoolean(*value, Where{*this, key});
+    return readBoolean(*value, Where { *this, key });
 }
 
 QDateTime JsonReader::instant(const QString& key, Iso8601::Fraction fraction) const
 {
-    return readInstant(required(key), Where{*this, key}, fraction);
+    return readInstant(required(key), Where { *this, key }, fraction);
 }
 
 std::optional<QDateTime> JsonReader::optionalInstant(const QString& key, Iso8601::Fraction fraction) const
@@ -267,7 +279,7 @@ std::optional<QDateTime> JsonReader::optionalInstant(const QString& key, Iso8601
     const JsonValue* value = optional(key);
     if (!value)
         return std::nullopt;
-    return readInstant(*value, Where{*this, key}, fraction);
+    return readInstant(*value, Where { *this, key }, fraction);
 }
 
 JsonReader JsonReader::nested(const QString& key) const
@@ -285,7 +297,7 @@ std::optional<JsonReader> JsonReader::optionalNested(const QString& key) const
 
 QList<JsonReader> JsonReader::nestedList(const QString& key) const
 {
-    const Where path{*this, key};
+    const Where path { *this, key };
     const JsonValue::Array& array = readArray(required(key), path);
     QList<JsonReader> out;
     out.reserve(qsizetype(array.size()));
@@ -297,13 +309,13 @@ QList<JsonReader> JsonReader::nestedList(const QString& key) const
 
 QStringList JsonReader::stringList(const QString& key) const
 {
-    const Where path{*this, key};
+    const Where path { *this, key };
     const JsonValue::Array& array = readArray(required(key), path);
     QStringList out;
     out.reserve(qsizetype(array.size()));
     for (std::size_t i = 0; i < array.size(); ++i) {
         if (array[i].type() != Type::String)
-            fail(Where{*this, key, qint64(i)}, QStringLiteral("a string"));
+            fail(Where { *this, key, qint64(i) }, QStringLiteral("a string"));
         out.append(array[i].stringValue());
     }
     return out;
@@ -311,13 +323,13 @@ QStringList JsonReader::stringList(const QString& key) const
 
 QList<qint64> JsonReader::integerList(const QString& key) const
 {
-    const Where path{*this, key};
+    const Where path { *this, key };
     const JsonValue::Array& array = readArray(required(key), path);
     QList<qint64> out;
     out.reserve(qsizetype(array.size()));
     for (std::size_t i = 0; i < array.size(); ++i) {
         if (array[i].type() != Type::Integer)
-            fail(Where{*this, key, qint64(i)}, QStringLiteral("a whole number"));
+            fail(Where { *this, key, qint64(i) }, QStringLiteral("a whole number"));
         out.append(array[i].integerValue());
     }
     return out;

@@ -30,7 +30,7 @@ class JsonReader {
 public:
     // How the document's keys meet the names the caller asks for.
     enum class Keys {
-        AsWritten,     // exactly (the state file, the key-chain item)
+        AsWritten, // exactly (the state file, the key-chain item)
         FromSnakeCase, // each key converted first, so "spent_date" answers "spentDate" (the service)
     };
 
@@ -77,8 +77,8 @@ private:
     // often than it is refused, and building every path as text cost more than the reading.
     struct Step {
         std::shared_ptr<const Step> parent; // none at the root
-        QString key;                        // the member name, or the whole root path
-        qint64 index = -1;                  // the position in the member's array, if any
+        QString key; // the member name, or the whole root path
+        qint64 index = -1; // the position in the member's array, if any
         QString text() const;
     };
 
@@ -87,7 +87,8 @@ private:
     const JsonValue& required(const QString& key) const;
     const JsonValue* optional(const QString& key) const;
 
-    JsonReader child(const JsonValue& object, std::shared_ptr<const Step> parent, const QString& key, qint64 index) const;
+    JsonReader child(
+        const JsonValue& object, std::shared_ptr<const Step> parent, const QString& key, qint64 index) const;
     std::shared_ptr<const Step> step() const;
 
     JsonValue m_object;

@@ -205,7 +205,8 @@ private:
         if (end != m_at || (error != std::errc() && error != std::errc::result_out_of_range))
             fail("bad number");
         if (error == std::errc::result_out_of_range)
-            real = std::strtod(std::string(start, m_at).c_str(), nullptr); // ±HUGE_VAL or a denormal, as other readers do
+            real = std::strtod(
+                std::string(start, m_at).c_str(), nullptr); // ±HUGE_VAL or a denormal, as other readers do
         return JsonValue(real);
     }
 
@@ -327,7 +328,7 @@ private:
             QString text = string();
             if (m_names.size() >= 64)
                 return text;
-            m_names.push_back(Name{name, text});
+            m_names.push_back(Name { name, text });
             found = int(m_names.size()) - 1;
         } else {
             m_at = close + 1;
@@ -374,14 +375,30 @@ private:
                 fail("unterminated escape");
             const char escape = *m_at++;
             switch (escape) {
-            case '"': out += u'"'; break;
-            case '\\': out += u'\\'; break;
-            case '/': out += u'/'; break;
-            case 'b': out += u'\b'; break;
-            case 'f': out += u'\f'; break;
-            case 'n': out += u'\n'; break;
-            case 'r': out += u'\r'; break;
-            case 't': out += u'\t'; break;
+            case '"':
+                out += u'"';
+                break;
+            case '\\':
+                out += u'\\';
+                break;
+            case '/':
+                out += u'/';
+                break;
+            case 'b':
+                out += u'\b';
+                break;
+            case 'f':
+                out += u'\f';
+                break;
+            case 'n':
+                out += u'\n';
+                break;
+            case 'r':
+                out += u'\r';
+                break;
+            case 't':
+                out += u'\t';
+                break;
             case 'u': {
                 const unsigned unit = hex4();
                 if (unit >= 0xD800 && unit <= 0xDBFF) {
@@ -499,7 +516,7 @@ JsonValue::ObjectMembers JsonValue::ObjectMembers::taking(std::span<Member> memb
     if (members.empty())
         return taken;
     void* const storage = ::operator new(sizeof(Block) + members.size() * sizeof(Member));
-    Block* const block = ::new (storage) Block{{1}, 0};
+    Block* const block = ::new (storage) Block { { 1 }, 0 };
     Member* const out = reinterpret_cast<Member*>(block + 1);
     // Moving a member cannot throw, so the count is only ever short of what was placed on the way.
     for (Member& member : members) {

@@ -26,12 +26,30 @@ public:
     using Members = std::span<const Member>;
 
     JsonValue() = default;
-    explicit JsonValue(bool value) : m_value(value) {}
-    explicit JsonValue(qint64 value) : m_value(value) {}
-    explicit JsonValue(double value) : m_value(value) {}
-    explicit JsonValue(QString value) : m_value(std::move(value)) {}
-    explicit JsonValue(Array value) : m_value(std::make_shared<const Array>(std::move(value))) {}
-    explicit JsonValue(Object value) : JsonValue(takingMembers(value)) {}
+    explicit JsonValue(bool value)
+        : m_value(value)
+    {
+    }
+    explicit JsonValue(qint64 value)
+        : m_value(value)
+    {
+    }
+    explicit JsonValue(double value)
+        : m_value(value)
+    {
+    }
+    explicit JsonValue(QString value)
+        : m_value(std::move(value))
+    {
+    }
+    explicit JsonValue(Array value)
+        : m_value(std::make_shared<const Array>(std::move(value)))
+    {
+    }
+    explicit JsonValue(Object value)
+        : JsonValue(takingMembers(value))
+    {
+    }
     // An object of `members`, which are moved from.
     static JsonValue takingMembers(std::span<Member> members);
 

@@ -11,7 +11,7 @@ namespace quillmoor {
 
 void JsonWriter::grow(qsizetype count)
 {
-    m_out.resize(std::max({m_out.size() * 2, m_size + count, qsizetype(256)}));
+    m_out.resize(std::max({ m_out.size() * 2, m_size + count, qsizetype(256) }));
 }
 
 void JsonWriter::separate()
@@ -150,14 +150,24 @@ void JsonWriter::writeString(QStringView text)
         const char16_t unit = text[i].unicode();
         if (unit < 0x80) {
             switch (unit) {
-            case u'"': put("\\\"", 2); break;
-            case u'\\': put("\\\\", 2); break;
-            case u'\n': put("\\n", 2); break;
-            case u'\r': put("\\r", 2); break;
-            case u'\t': put("\\t", 2); break;
+            case u'"':
+                put("\\\"", 2);
+                break;
+            case u'\\':
+                put("\\\\", 2);
+                break;
+            case u'\n':
+                put("\\n", 2);
+                break;
+            case u'\r':
+                put("\\r", 2);
+                break;
+            case u'\t':
+                put("\\t", 2);
+                break;
             default:
                 if (unit < 0x20) {
-                    const char escaped[] = {'\\', 'u', '0', '0', hex[unit >> 4], hex[unit & 0xF]};
+                    const char escaped[] = { '\\', 'u', '0', '0', hex[unit >> 4], hex[unit & 0xF] };
                     put(escaped, 6);
                 } else {
                     put(char(unit));

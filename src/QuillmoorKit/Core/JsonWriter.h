@@ -29,8 +29,7 @@ public:
     // Finite numbers only: JSON has no NaN or infinity (the caller checks first).
     JsonWriter& value(double number);
 
-    template <typename T>
-    JsonWriter& member(QStringView name, const T& v)
+    template <typename T> JsonWriter& member(QStringView name, const T& v)
     {
         key(name);
         return value(v);

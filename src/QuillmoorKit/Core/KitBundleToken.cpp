@@ -27,7 +27,7 @@ struct DefaultValue {
     const char* value;
 };
 constexpr DefaultValue defaultValues[] = {
-    {"date.short", "%@ %lld %@"},
+    { "date.short", "%@ %lld %@" },
 };
 
 } // namespace
@@ -57,14 +57,17 @@ QString KitBundleToken::lookup(const char* key, const char* comment, qint64 coun
 namespace {
 
 struct Placeholder {
-    qsizetype length = 0;   // characters taken from the format, 0 when this is no placeholder
-    int position = 0;       // 1-based explicit position, 0 for "next"
+    qsizetype length = 0; // characters taken from the format, 0 when this is no placeholder
+    int position = 0; // 1-based explicit position, 0 for "next"
     bool zeroPad = false;
     int width = 0;
-    bool isText = false;    // "%@" rather than an integer conversion
+    bool isText = false; // "%@" rather than an integer conversion
 };
 
-bool isDigit(QChar c) { return c >= u'0' && c <= u'9'; }
+bool isDigit(QChar c)
+{
+    return c >= u'0' && c <= u'9';
+}
 
 // Reads "%[n$][0][width][l|ll|h|hh|q|z|j|t](d|i|u|@)" starting at `start` (which holds the '%').
 Placeholder readPlaceholder(const QString& format, qsizetype start)

@@ -12,11 +12,17 @@ namespace quillmoor {
 // One value put into a localized text: a text for "%@", an integer for "%lld".
 class TextArgument {
 public:
-    TextArgument(const QString& text) : m_value(text) {}
-    TextArgument(const char* text) : m_value(QString::fromUtf8(text)) {}
+    TextArgument(const QString& text)
+        : m_value(text)
+    {
+    }
+    TextArgument(const char* text)
+        : m_value(QString::fromUtf8(text))
+    {
+    }
     template <std::integral Integer>
-        requires(!std::same_as<Integer, bool> && !std::same_as<Integer, char>)
-    TextArgument(Integer number) : m_value(static_cast<qint64>(number))
+    requires(!std::same_as<Integer, bool> && !std::same_as<Integer, char>) TextArgument(Integer number)
+        : m_value(static_cast<qint64>(number))
     {
     }
 
@@ -40,7 +46,7 @@ public:
     template <typename... Arguments>
     static QString text(const char* key, const char* comment = nullptr, const Arguments&... arguments)
     {
-        return fill(lookup(key, comment), {TextArgument(arguments)...});
+        return fill(lookup(key, comment), { TextArgument(arguments)... });
     }
 
     // Like `text`, for a key whose wording depends on a count ("%lld minutes"): the table's plural
@@ -49,7 +55,7 @@ public:
     template <typename... Arguments>
     static QString plural(const char* key, const char* comment, qint64 count, const Arguments&... arguments)
     {
-        return fill(lookup(key, comment, count), {TextArgument(count), TextArgument(arguments)...});
+        return fill(lookup(key, comment, count), { TextArgument(count), TextArgument(arguments)... });
     }
 
     // The value of `key` in the current table. A key that is not English text ("date.short") has a

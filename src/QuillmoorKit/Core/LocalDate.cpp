@@ -40,14 +40,14 @@ QString today(const QTimeZone& timeZone, const QDateTime& now)
 {
     const QDate date = now.toTimeZone(timeZone).date();
     if (!date.isValid())
-        return format({1970, 1, 1});
-    return format({date.year(), date.month(), date.day()});
+        return format({ 1970, 1, 1 });
+    return format({ date.year(), date.month(), date.day() });
 }
 
 QString format(const Parts& parts)
 {
-    return QString::asprintf("%04lld-%02lld-%02lld", static_cast<long long>(parts.year), static_cast<long long>(parts.month),
-        static_cast<long long>(parts.day));
+    return QString::asprintf("%04lld-%02lld-%02lld", static_cast<long long>(parts.year),
+        static_cast<long long>(parts.month), static_cast<long long>(parts.day));
 }
 
 std::optional<Parts> parts(QStringView day)
@@ -61,7 +61,7 @@ std::optional<Parts> parts(QStringView day)
     const std::optional<qint64> dayOfMonth = digits(day.sliced(8, 2), 2);
     if (!year || !month || !dayOfMonth)
         return std::nullopt;
-    return Parts{*year, *month, *dayOfMonth};
+    return Parts { *year, *month, *dayOfMonth };
 }
 
 bool isValid(QStringView day)
@@ -99,7 +99,7 @@ Parts civil(qint64 dayNumber)
     const qint64 monthFromMarch = (5 * dayOfYear + 2) / 153;
     const qint64 day = dayOfYear - (153 * monthFromMarch + 2) / 5 + 1;
     const qint64 month = monthFromMarch < 10 ? monthFromMarch + 3 : monthFromMarch - 9;
-    return {yearOfEra + era * 400 + (month <= 2 ? 1 : 0), month, day};
+    return { yearOfEra + era * 400 + (month <= 2 ? 1 : 0), month, day };
 }
 
 int weekday(qint64 dayNumber)
@@ -163,19 +163,40 @@ QString inlineDayLabel(const QString& day)
     // One literal call per weekday: the extraction tool reads each key with its comment.
     switch (weekday(dayNumber(p->year, p->month, p->day))) {
     case 0:
-        return KitBundleToken::text("Sunday %lld", "A day of the month, also inside a sentence (Saved 2 h on Logo, Thursday 19.); the chip capitalizes the first letter.", p->day);
+        return KitBundleToken::text("Sunday %lld",
+            "A day of the month, also inside a sentence (Saved 2 h on Logo, Thursday 19.); the chip capitalizes the "
+            "first letter.",
+            p->day);
     case 1:
-        return KitBundleToken::text("Monday %lld", "A day of the month, also inside a sentence (Saved 2 h on Logo, Thursday 19.); the chip capitalizes the first letter.", p->day);
+        return KitBundleToken::text("Monday %lld",
+            "A day of the month, also inside a sentence (Saved 2 h on Logo, Thursday 19.); the chip capitalizes the "
+            "first letter.",
+            p->day);
     case 2:
-        return KitBundleToken::text("Tuesday %lld", "A day of the month, also inside a sentence (Saved 2 h on Logo, Thursday 19.); the chip capitalizes the first letter.", p->day);
+        return KitBundleToken::text("Tuesday %lld",
+            "A day of the month, also inside a sentence (Saved 2 h on Logo, Thursday 19.); the chip capitalizes the "
+            "first letter.",
+            p->day);
     case 3:
-        return KitBundleToken::text("Wednesday %lld", "A day of the month, also inside a sentence (Saved 2 h on Logo, Thursday 19.); the chip capitalizes the first letter.", p->day);
+        return KitBundleToken::text("Wednesday %lld",
+            "A day of the month, also inside a sentence (Saved 2 h on Logo, Thursday 19.); the chip capitalizes the "
+            "first letter.",
+            p->day);
     case 4:
-        return KitBundleToken::text("Thursday %lld", "A day of the month, also inside a sentence (Saved 2 h on Logo, Thursday 19.); the chip capitalizes the first letter.", p->day);
+        return KitBundleToken::text("Thursday %lld",
+            "A day of the month, also inside a sentence (Saved 2 h on Logo, Thursday 19.); the chip capitalizes the "
+            "first letter.",
+            p->day);
     case 5:
-        return KitBundleToken::text("Friday %lld", "A day of the month, also inside a sentence (Saved 2 h on Logo, Thursday 19.); the chip capitalizes the first letter.", p->day);
+        return KitBundleToken::text("Friday %lld",
+            "A day of the month, also inside a sentence (Saved 2 h on Logo, Thursday 19.); the chip capitalizes the "
+            "first letter.",
+            p->day);
     default:
-        return KitBundleToken::text("Saturday %lld", "A day of the month, also inside a sentence (Saved 2 h on Logo, Thursday 19.); the chip capitalizes the first letter.", p->day);
+        return KitBundleToken::text("Saturday %lld",
+            "A day of the month, also inside a sentence (Saved 2 h on Logo, Thursday 19.); the chip capitalizes the "
+            "first letter.",
+            p->day);
     }
 }
 
@@ -189,8 +210,9 @@ QString shortLabel(const QString& day)
     const int sundayFirst = weekday(dayNumber(p.year, p.month, p.day));
     const QString weekdayName = names.dayName(sundayFirst == 0 ? 7 : sundayFirst, QLocale::ShortFormat);
     const QString monthName = names.monthName(int(p.month), QLocale::ShortFormat);
-    return KitBundleToken::text("date.short", "A short date: abbreviated weekday, day of the month, abbreviated month (Thu 19 Nov).",
-        weekdayName, p.day, monthName);
+    return KitBundleToken::text("date.short",
+        "A short date: abbreviated weekday, day of the month, abbreviated month (Thu 19 Nov).", weekdayName, p.day,
+        monthName);
 }
 
 } // namespace quillmoor::LocalDate

@@ -17,15 +17,15 @@ struct FieldName {
     const char16_t* raw;
 };
 
-constexpr std::array<FieldName, 5> fieldNames{{
-    {EntryField::Project, u"project"},
-    {EntryField::Task, u"task"},
-    {EntryField::Date, u"date"},
-    {EntryField::Notes, u"notes"},
-    {EntryField::Hours, u"hours"},
-}};
+constexpr std::array<FieldName, 5> fieldNames { {
+    { EntryField::Project, u"project" },
+    { EntryField::Task, u"task" },
+    { EntryField::Date, u"date" },
+    { EntryField::Notes, u"notes" },
+    { EntryField::Hours, u"hours" },
+} };
 
-constexpr std::array<const char16_t*, 5> caseNames{u"create", u"update", u"delete", u"restart", u"stop"};
+constexpr std::array<const char16_t*, 5> caseNames { u"create", u"update", u"delete", u"restart", u"stop" };
 
 } // namespace
 
@@ -54,7 +54,11 @@ void OpAction::write(JsonWriter& json) const
         [&json](const auto& action) {
             using Case = std::decay_t<decltype(action)>;
             if constexpr (std::is_same_v<Case, Create>) {
-                json.key(u"create").beginObject().member(u"key", action.key).member(u"running", action.running).endObject();
+                json.key(u"create")
+                    .beginObject()
+                    .member(u"key", action.key)
+                    .member(u"running", action.running)
+                    .endObject();
             } else if constexpr (std::is_same_v<Case, Update>) {
                 json.key(u"update").beginObject().key(u"fields").beginArray();
                 for (const EntryField field : action.fields)
@@ -78,7 +82,8 @@ OpAction OpAction::fromJson(const JsonReader& reader)
     QString caseName;
     int found = 0;
     for (const char16_t* name : caseNames) {
-        const QString candidate = QString::fromRawData(reinterpret_cast<const QChar*>(name), qsizetype(std::char_traits<char16_t>::length(name)));
+        const QString candidate = QString::fromRawData(
+            reinterpret_cast<const QChar*>(name), qsizetype(std::char_traits<char16_t>::length(name)));
         if (reader.has(candidate)) {
             caseName = candidate;
             ++found;
@@ -97,7 +102,8 @@ OpAction OpAction::fromJson(const JsonReader& reader)
         for (const QString& raw : raws) {
             const auto field = entryFieldFromRaw(raw);
             if (!field)
-                throw JsonError(QStringLiteral("%1: unknown entry field \"%2\"").arg(values.pathOf(QStringLiteral("fields")), raw));
+                throw JsonError(
+                    QStringLiteral("%1: unknown entry field \"%2\"").arg(values.pathOf(QStringLiteral("fields")), raw));
             fields.append(*field);
         }
         return update(std::move(fields));
@@ -111,7 +117,7 @@ OpAction OpAction::fromJson(const JsonReader& reader)
 
 Op Op::make(qint64 entryId, OpAction action, const QDateTime& now)
 {
-    return Op{newUuidText(), entryId, std::move(action), 0, now, now, false};
+    return Op { newUuidText(), entryId, std::move(action), 0, now, now, false };
 }
 
 void Op::write(JsonWriter& json) const
@@ -128,7 +134,7 @@ void Op::write(JsonWriter& json) const
 
 Op Op::fromJson(const JsonReader& reader)
 {
-    return Op{
+    return Op {
         reader.string(QStringLiteral("id")),
         reader.integer(QStringLiteral("entryId")),
         OpAction::fromJson(reader.nested(QStringLiteral("action"))),

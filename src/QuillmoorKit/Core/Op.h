@@ -21,7 +21,7 @@ std::optional<EntryField> entryFieldFromRaw(const QString& raw);
 // What a queued operation does to its entry on the server.
 struct OpAction {
     struct Create {
-        QString key;  // the entry's local key
+        QString key; // the entry's local key
         bool running = false;
         bool operator==(const Create&) const = default;
     };
@@ -41,11 +41,11 @@ struct OpAction {
 
     std::variant<Create, Update, Delete, Restart, Stop> value;
 
-    static OpAction create(QString key, bool running) { return {Create{std::move(key), running}}; }
-    static OpAction update(QList<EntryField> fields) { return {Update{std::move(fields)}}; }
-    static OpAction remove() { return {Delete{}}; }
-    static OpAction restart() { return {Restart{}}; }
-    static OpAction stop() { return {Stop{}}; }
+    static OpAction create(QString key, bool running) { return { Create { std::move(key), running } }; }
+    static OpAction update(QList<EntryField> fields) { return { Update { std::move(fields) } }; }
+    static OpAction remove() { return { Delete {} }; }
+    static OpAction restart() { return { Restart {} }; }
+    static OpAction stop() { return { Stop {} }; }
 
     template <typename Case> bool is() const { return std::holds_alternative<Case>(value); }
     template <typename Case> const Case* as() const { return std::get_if<Case>(&value); }
@@ -60,8 +60,8 @@ struct OpAction {
 
 // One queued change of an entry.
 struct Op {
-    QString id;          // a UUID text; every rule addressing one operation matches on it
-    qint64 entryId = 0;  // the entry's id, negative while the server has not created it
+    QString id; // a UUID text; every rule addressing one operation matches on it
+    qint64 entryId = 0; // the entry's id, negative while the server has not created it
     OpAction action;
     qint64 attempts = 0; // failed attempts so far
     QDateTime notBefore; // earliest time it may be sent

@@ -44,13 +44,13 @@ Pattern::Pattern(const QString& expression, Options options)
     if (options.testFlag(Option::CaseInsensitive))
         flags |= UREGEX_CASE_INSENSITIVE;
     const icu::UnicodeString source(reinterpret_cast<const UChar*>(expression.constData()), int32_t(expression.size()));
-    UParseError parseError{};
+    UParseError parseError {};
     UErrorCode status = U_ZERO_ERROR;
     auto compiled = std::make_shared<Compiled>();
     compiled->expression.reset(icu::RegexPattern::compile(source, flags, parseError, status));
     if (U_FAILURE(status) || !compiled->expression)
-        qFatal("The regular expression %s does not compile: %s at offset %d", qUtf8Printable(expression), u_errorName(status),
-            int(parseError.offset));
+        qFatal("The regular expression %s does not compile: %s at offset %d", qUtf8Printable(expression),
+            u_errorName(status), int(parseError.offset));
     m_compiled = std::move(compiled);
 }
 

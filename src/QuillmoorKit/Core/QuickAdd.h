@@ -12,7 +12,7 @@ namespace quillmoor {
 struct QuickAdd {
     // Open a page of the web app.
     struct Navigate {
-        QString to;    // a path of the web app, starting with "/"
+        QString to; // a path of the web app, starting with "/"
         QString label; // the page's display name
         bool operator==(const Navigate&) const = default;
     };
@@ -40,12 +40,12 @@ struct QuickAdd {
 
     std::variant<Navigate, UnknownPlace, NewClient, Entry, Empty, Stop> value;
 
-    static QuickAdd navigate(QString to, QString label) { return {Navigate{std::move(to), std::move(label)}}; }
-    static QuickAdd unknownPlace(QString place) { return {UnknownPlace{std::move(place)}}; }
-    static QuickAdd newClient(QString name) { return {NewClient{std::move(name)}}; }
-    static QuickAdd entry(EntryDraft draft) { return {Entry{std::move(draft)}}; }
-    static QuickAdd empty() { return {Empty{}}; }
-    static QuickAdd stop() { return {Stop{}}; }
+    static QuickAdd navigate(QString to, QString label) { return { Navigate { std::move(to), std::move(label) } }; }
+    static QuickAdd unknownPlace(QString place) { return { UnknownPlace { std::move(place) } }; }
+    static QuickAdd newClient(QString name) { return { NewClient { std::move(name) } }; }
+    static QuickAdd entry(EntryDraft draft) { return { Entry { std::move(draft) } }; }
+    static QuickAdd empty() { return { Empty {} }; }
+    static QuickAdd stop() { return { Stop {} }; }
 
     template <typename Case> bool is() const { return std::holds_alternative<Case>(value); }
     template <typename Case> const Case* as() const { return std::get_if<Case>(&value); }

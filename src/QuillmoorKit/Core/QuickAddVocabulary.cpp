@@ -19,37 +19,29 @@ QList<Section> makeSections()
 {
     // One literal call per label: the extraction tool reads each key with its comment.
     return {
-        {{QStringLiteral("today"), QStringLiteral("home"), QStringLiteral("dashboard")},
-         QStringLiteral("/"),
-         KitBundleToken::text("Today")},
-        {{QStringLiteral("time"), QStringLiteral("timesheet"), QStringLiteral("timesheets"), QStringLiteral("week"),
-          QStringLiteral("hours")},
-         QStringLiteral("/time"),
-         KitBundleToken::text("Time", "The web app's timesheet page (Open Time in Quillmoor).")},
-        {{QStringLiteral("projects"), QStringLiteral("project")},
-         QStringLiteral("/projects"),
-         KitBundleToken::text("Projects", "A web app page (Open Projects in Quillmoor).")},
-        {{QStringLiteral("clients"), QStringLiteral("client")},
-         QStringLiteral("/clients"),
-         KitBundleToken::text("Clients", "A web app page (Open Clients in Quillmoor).")},
-        {{QStringLiteral("invoices"), QStringLiteral("invoice"), QStringLiteral("billing")},
-         QStringLiteral("/invoices"),
-         KitBundleToken::text("Invoices", "A web app page (Open Invoices in Quillmoor).")},
-        {{QStringLiteral("expenses"), QStringLiteral("expense")},
-         QStringLiteral("/expenses"),
-         KitBundleToken::text("Expenses", "A web app page (Open Expenses in Quillmoor).")},
-        {{QStringLiteral("reports"), QStringLiteral("report")},
-         QStringLiteral("/reports"),
-         KitBundleToken::text("Reports", "A web app page (Open Reports in Quillmoor).")},
-        {{QStringLiteral("schedule"), QStringLiteral("planning")},
-         QStringLiteral("/schedule"),
-         KitBundleToken::text("Schedule", "A web app page (Open Schedule in Quillmoor).")},
-        {{QStringLiteral("team"), QStringLiteral("people")},
-         QStringLiteral("/team"),
-         KitBundleToken::text("Team", "A web app page (Open Team in Quillmoor).")},
-        {{QStringLiteral("settings"), QStringLiteral("preferences")},
-         QStringLiteral("/settings"),
-         KitBundleToken::text("Settings")},
+        { { QStringLiteral("today"), QStringLiteral("home"), QStringLiteral("dashboard") }, QStringLiteral("/"),
+            KitBundleToken::text("Today") },
+        { { QStringLiteral("time"), QStringLiteral("timesheet"), QStringLiteral("timesheets"), QStringLiteral("week"),
+              QStringLiteral("hours") },
+            QStringLiteral("/time"),
+            KitBundleToken::text("Time", "The web app's timesheet page (Open Time in Quillmoor).") },
+        { { QStringLiteral("projects"), QStringLiteral("project") }, QStringLiteral("/projects"),
+            KitBundleToken::text("Projects", "A web app page (Open Projects in Quillmoor).") },
+        { { QStringLiteral("clients"), QStringLiteral("client") }, QStringLiteral("/clients"),
+            KitBundleToken::text("Clients", "A web app page (Open Clients in Quillmoor).") },
+        { { QStringLiteral("invoices"), QStringLiteral("invoice"), QStringLiteral("billing") },
+            QStringLiteral("/invoices"),
+            KitBundleToken::text("Invoices", "A web app page (Open Invoices in Quillmoor).") },
+        { { QStringLiteral("expenses"), QStringLiteral("expense") }, QStringLiteral("/expenses"),
+            KitBundleToken::text("Expenses", "A web app page (Open Expenses in Quillmoor).") },
+        { { QStringLiteral("reports"), QStringLiteral("report") }, QStringLiteral("/reports"),
+            KitBundleToken::text("Reports", "A web app page (Open Reports in Quillmoor).") },
+        { { QStringLiteral("schedule"), QStringLiteral("planning") }, QStringLiteral("/schedule"),
+            KitBundleToken::text("Schedule", "A web app page (Open Schedule in Quillmoor).") },
+        { { QStringLiteral("team"), QStringLiteral("people") }, QStringLiteral("/team"),
+            KitBundleToken::text("Team", "A web app page (Open Team in Quillmoor).") },
+        { { QStringLiteral("settings"), QStringLiteral("preferences") }, QStringLiteral("/settings"),
+            KitBundleToken::text("Settings") },
     };
 }
 
@@ -96,14 +88,14 @@ const QList<Section>& sections()
 
 QString yesterdayPlaceLabel()
 {
-    return KitBundleToken::text("Yesterday in Time",
-                                "Yesterday on the web app's timesheet page (Open Yesterday in Time in Quillmoor).");
+    return KitBundleToken::text(
+        "Yesterday in Time", "Yesterday on the web app's timesheet page (Open Yesterday in Time in Quillmoor).");
 }
 
 QString lastWeekPlaceLabel()
 {
-    return KitBundleToken::text("Last week in Time",
-                                "Last week on the web app's timesheet page (Open Last week in Time in Quillmoor).");
+    return KitBundleToken::text(
+        "Last week in Time", "Last week on the web app's timesheet page (Open Last week in Time in Quillmoor).");
 }
 
 QString inlineYesterday()
@@ -125,21 +117,31 @@ QString inlineTomorrow()
 
 bool isStopword(QStringView word)
 {
-    static constexpr QStringView stopwords[] = {u"on", u"for", u"at", u"in", u"to", u"the", u"a",
-                                                u"an", u"of", u"with", u"my", u"and", u"from"};
+    static constexpr QStringView stopwords[]
+        = { u"on", u"for", u"at", u"in", u"to", u"the", u"a", u"an", u"of", u"with", u"my", u"and", u"from" };
     return std::find(std::begin(stopwords), std::end(stopwords), word) != std::end(stopwords);
 }
 
 std::optional<int> weekdayNumber(QStringView word)
 {
     static constexpr std::pair<QStringView, int> weekdays[] = {
-        {u"sunday", 0},   {u"sun", 0},
-        {u"monday", 1},   {u"mon", 1},
-        {u"tuesday", 2},  {u"tue", 2},  {u"tues", 2},
-        {u"wednesday", 3}, {u"wed", 3},
-        {u"thursday", 4}, {u"thu", 4},  {u"thur", 4}, {u"thurs", 4},
-        {u"friday", 5},   {u"fri", 5},
-        {u"saturday", 6}, {u"sat", 6},
+        { u"sunday", 0 },
+        { u"sun", 0 },
+        { u"monday", 1 },
+        { u"mon", 1 },
+        { u"tuesday", 2 },
+        { u"tue", 2 },
+        { u"tues", 2 },
+        { u"wednesday", 3 },
+        { u"wed", 3 },
+        { u"thursday", 4 },
+        { u"thu", 4 },
+        { u"thur", 4 },
+        { u"thurs", 4 },
+        { u"friday", 5 },
+        { u"fri", 5 },
+        { u"saturday", 6 },
+        { u"sat", 6 },
     };
     for (const auto& [spelling, number] : weekdays) {
         if (spelling == word)
@@ -151,8 +153,18 @@ std::optional<int> weekdayNumber(QStringView word)
 const std::array<QStringView, 12>& monthNames()
 {
     static constexpr std::array<QStringView, 12> names = {
-        u"january", u"february", u"march", u"april", u"may", u"june",
-        u"july", u"august", u"september", u"october", u"november", u"december",
+        u"january",
+        u"february",
+        u"march",
+        u"april",
+        u"may",
+        u"june",
+        u"july",
+        u"august",
+        u"september",
+        u"october",
+        u"november",
+        u"december",
     };
     return names;
 }

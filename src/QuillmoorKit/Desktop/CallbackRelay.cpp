@@ -25,7 +25,7 @@ const QByteArray refused = "no\n";
 // The user the process at the other end of a connected local socket runs as.
 bool peerIsThisUser(qintptr descriptor)
 {
-    ucred peer{};
+    ucred peer {};
     socklen_t size = sizeof peer;
     if (descriptor < 0 || getsockopt(int(descriptor), SOL_SOCKET, SO_PEERCRED, &peer, &size) != 0)
         return false;

@@ -27,7 +27,7 @@ class CallbackRelay : public QObject {
 
 public:
     static constexpr qsizetype maxURLLength = 4096;
-    static constexpr std::chrono::milliseconds connectionTimeout{5000};
+    static constexpr std::chrono::milliseconds connectionTimeout { 5000 };
     static constexpr int maxConnections = 8;
     // How long a later start keeps trying to reach a running instance that is busy or not answering.
     static constexpr std::chrono::milliseconds handOverPatience { 2 * connectionTimeout };

@@ -96,13 +96,13 @@ void ForgottenTimerNotifier::timerFired()
 
 void ForgottenTimerNotifier::show()
 {
-    QDBusMessage call
-        = QDBusMessage::createMethodCall(m_service, notificationsPath, notificationsInterface, QStringLiteral("Notify"));
-    const QStringList actions{QString::fromLatin1(stopActionIdentifier), KitBundleToken::text("Stop the timer"),
+    QDBusMessage call = QDBusMessage::createMethodCall(
+        m_service, notificationsPath, notificationsInterface, QStringLiteral("Notify"));
+    const QStringList actions { QString::fromLatin1(stopActionIdentifier), KitBundleToken::text("Stop the timer"),
         QString::fromLatin1(keepActionIdentifier),
-        KitBundleToken::text("Keep it running", "A button in the forgotten-timer notification.")};
-    const QVariantMap hints{{QStringLiteral("category"), QString::fromLatin1(categoryIdentifier)},
-        {QStringLiteral("desktop-entry"), QStringLiteral("quillmoor")}};
+        KitBundleToken::text("Keep it running", "A button in the forgotten-timer notification.") };
+    const QVariantMap hints { { QStringLiteral("category"), QString::fromLatin1(categoryIdentifier) },
+        { QStringLiteral("desktop-entry"), QStringLiteral("quillmoor") } };
     const QString body = KitBundleToken::plural(
         "Your timer has been running for %lld hours.", "The forgotten-timer notification's text (9 hours).", 9);
     // Application, id to replace (none), icon, title, body, actions, hints, expiry (the server's default).

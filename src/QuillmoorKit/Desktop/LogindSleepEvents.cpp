@@ -18,7 +18,8 @@ class LogindSleepWatch final : public QObject, public SleepWatch {
     Q_OBJECT
 
 public:
-    LogindSleepWatch(QDBusConnection bus, QString service, std::function<void()> willSleep, std::function<void()> didWake)
+    LogindSleepWatch(
+        QDBusConnection bus, QString service, std::function<void()> willSleep, std::function<void()> didWake)
         : m_bus(std::move(bus))
         , m_service(std::move(service))
         , m_willSleep(std::move(willSleep))

@@ -17,10 +17,12 @@ void NetworkInformationReachability::start(std::function<void(bool online)> onCh
     m_onChange = std::move(onChange);
     // Queued both ways: the first report comes after start() has returned, and a backend that
     // signals from another thread still reports on ours.
-    connect(information, &QNetworkInformation::reachabilityChanged, this,
+    connect(
+        information, &QNetworkInformation::reachabilityChanged, this,
         [this](QNetworkInformation::Reachability reachability) { report(reachability); }, Qt::QueuedConnection);
     QMetaObject::invokeMethod(
-        this, [this] {
+        this,
+        [this] {
             if (QNetworkInformation* current = QNetworkInformation::instance())
                 report(current->reachability());
         },

@@ -28,21 +28,21 @@ PortalSettings::PortalSettings(QDBusConnection bus, QString service, QObject* pa
         // The slot's argument types are looked up by name: the variant type must be known by then.
         qRegisterMetaType<QDBusVariant>();
         m_connected = m_bus.connect(m_service, QString::fromLatin1(objectPath), QString::fromLatin1(interfaceName),
-            changedSignal, this, SLOT(settingChanged(QString,QString,QDBusVariant)));
+            changedSignal, this, SLOT(settingChanged(QString, QString, QDBusVariant)));
     }
 }
 
 PortalSettings::~PortalSettings()
 {
     if (m_connected) {
-        m_bus.disconnect(m_service, QString::fromLatin1(objectPath), QString::fromLatin1(interfaceName),
-            changedSignal, this, SLOT(settingChanged(QString,QString,QDBusVariant)));
+        m_bus.disconnect(m_service, QString::fromLatin1(objectPath), QString::fromLatin1(interfaceName), changedSignal,
+            this, SLOT(settingChanged(QString, QString, QDBusVariant)));
     }
 }
 
 void PortalSettings::watch(const QString& nameSpace, const QString& key, QObject* context, Watcher onValue)
 {
-    m_watches.push_back({nameSpace, key, context, onValue});
+    m_watches.push_back({ nameSpace, key, context, onValue });
     if (!m_bus.isConnected()) {
         onValue(std::nullopt);
         return;

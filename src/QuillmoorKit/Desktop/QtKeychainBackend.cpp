@@ -14,11 +14,9 @@ struct DeleteLater {
     void operator()(QKeychain::Job* job) const { job->deleteLater(); }
 };
 
-template <typename Job>
-using JobPointer = std::unique_ptr<Job, DeleteLater>;
+template <typename Job> using JobPointer = std::unique_ptr<Job, DeleteLater>;
 
-template <typename Job>
-JobPointer<Job> makeJob(const QString& service, const QString& account)
+template <typename Job> JobPointer<Job> makeJob(const QString& service, const QString& account)
 {
     JobPointer<Job> job(new Job(service));
     job->setKey(account);

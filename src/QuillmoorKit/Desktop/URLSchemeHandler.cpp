@@ -104,9 +104,9 @@ bool setDefault(const QString& configHome)
 
 Places userPlaces()
 {
-    return {xdgFolder("XDG_DATA_HOME", QStringLiteral(".local/share")),
+    return { xdgFolder("XDG_DATA_HOME", QStringLiteral(".local/share")),
         xdgFolder("XDG_CONFIG_HOME", QStringLiteral(".config")),
-        QStandardPaths::findExecutable(QStringLiteral("xdg-mime"))};
+        QStandardPaths::findExecutable(QStringLiteral("xdg-mime")) };
 }
 
 QByteArray desktopEntry(const QString& executable)
@@ -143,7 +143,7 @@ bool install(const QString& executable, const Places& places)
     environment.insert(QStringLiteral("XDG_CONFIG_HOME"), places.configHome);
     process.setProcessEnvironment(environment);
     process.start(places.xdgMime,
-        {QStringLiteral("default"), QString::fromLatin1(desktopFileName), QString::fromLatin1(mimeType)});
+        { QStringLiteral("default"), QString::fromLatin1(desktopFileName), QString::fromLatin1(mimeType) });
     return process.waitForFinished(10'000) && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
 }
 

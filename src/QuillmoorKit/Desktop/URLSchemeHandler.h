@@ -12,9 +12,9 @@ inline constexpr const char* mimeType = "x-scheme-handler/quillmoor";
 
 // Where a user's desktop entries and default applications live.
 struct Places {
-    QString dataHome;   // $XDG_DATA_HOME: the entry goes to <dataHome>/applications
+    QString dataHome; // $XDG_DATA_HOME: the entry goes to <dataHome>/applications
     QString configHome; // $XDG_CONFIG_HOME: mimeapps.list
-    QString xdgMime;    // the xdg-mime program; empty: mimeapps.list is edited here instead
+    QString xdgMime; // the xdg-mime program; empty: mimeapps.list is edited here instead
 };
 
 // This user's places, from the XDG variables and their defaults; xdg-mime as found on PATH.

@@ -102,15 +102,15 @@ bool X11GlobalHotKey::registerKey(QKeyCombination keys)
     if (wanted & Qt::ControlModifier)
         modifiers |= XCB_MOD_MASK_CONTROL;
     if (wanted & Qt::AltModifier) {
-        const uint16_t alt = modifierBitOf(mapping.get(), keySymbols.get(), {XK_Alt_L, XK_Alt_R});
+        const uint16_t alt = modifierBitOf(mapping.get(), keySymbols.get(), { XK_Alt_L, XK_Alt_R });
         modifiers |= alt ? alt : uint16_t(XCB_MOD_MASK_1);
     }
     if (wanted & Qt::MetaModifier) {
-        const uint16_t super = modifierBitOf(mapping.get(), keySymbols.get(), {XK_Super_L, XK_Super_R});
+        const uint16_t super = modifierBitOf(mapping.get(), keySymbols.get(), { XK_Super_L, XK_Super_R });
         modifiers |= super ? super : uint16_t(XCB_MOD_MASK_4);
     }
-    const uint16_t numLock = modifierBitOf(mapping.get(), keySymbols.get(), {XK_Num_Lock});
-    QList<uint16_t> lockVariants{0, XCB_MOD_MASK_LOCK};
+    const uint16_t numLock = modifierBitOf(mapping.get(), keySymbols.get(), { XK_Num_Lock });
+    QList<uint16_t> lockVariants { 0, XCB_MOD_MASK_LOCK };
     if (numLock && !(numLock & modifiers))
         lockVariants << numLock << uint16_t(numLock | XCB_MOD_MASK_LOCK);
 
@@ -123,10 +123,10 @@ bool X11GlobalHotKey::registerKey(QKeyCombination keys)
     for (xcb_window_t root : X11Connection::rootWindows(connection)) {
         for (const xcb_keycode_t* keycode = keycodes.get(); *keycode != XCB_NO_SYMBOL; ++keycode) {
             for (uint16_t lock : lockVariants) {
-                const Grab grab{root, *keycode, uint16_t(modifiers | lock)};
-                pending.append({grab,
+                const Grab grab { root, *keycode, uint16_t(modifiers | lock) };
+                pending.append({ grab,
                     xcb_grab_key_checked(connection, 0, grab.root, grab.modifiers, grab.keycode, XCB_GRAB_MODE_ASYNC,
-                        XCB_GRAB_MODE_ASYNC)});
+                        XCB_GRAB_MODE_ASYNC) });
             }
         }
     }

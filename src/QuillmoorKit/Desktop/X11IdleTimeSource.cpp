@@ -18,8 +18,8 @@ double X11IdleTimeSource::idleSeconds()
     if (!extension || !extension->present || roots.isEmpty())
         return 0;
     // The idle time is the server's, whichever screen is asked.
-    xcb_screensaver_query_info_reply_t* reply = xcb_screensaver_query_info_reply(
-        connection, xcb_screensaver_query_info(connection, roots.first()), nullptr);
+    xcb_screensaver_query_info_reply_t* reply
+        = xcb_screensaver_query_info_reply(connection, xcb_screensaver_query_info(connection, roots.first()), nullptr);
     if (!reply)
         return 0;
     const double seconds = reply->ms_since_user_input / 1000.0;

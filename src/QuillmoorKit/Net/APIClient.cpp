@@ -90,9 +90,9 @@ QCoro::Task<HTTPResponse> attempt(Connection connection, QByteArray method, QStr
     request.timeout = std::chrono::seconds(60);
     request.maxAnswerBytes = maxAnswer;
     request.headers = {
-        {"Authorization", "Bearer " + token.toUtf8()},
-        {"Accept", "application/json"},
-        {"User-Agent", QByteArray(OAuthConfig::registeredClientName) + "/1.0"},
+        { "Authorization", "Bearer " + token.toUtf8() },
+        { "Accept", "application/json" },
+        { "User-Agent", QByteArray(OAuthConfig::registeredClientName) + "/1.0" },
     };
     if (body) {
         request.headers.emplaceBack("Content-Type", "application/json");

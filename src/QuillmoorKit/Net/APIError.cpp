@@ -20,7 +20,7 @@ APIError::Kind kindOf(qint64 status, const JsonValue& body)
         return APIError::Kind::Auth;
     case 403:
         return JSON::textMember(body, u"error") == u"insufficient_scope" ? APIError::Kind::ReadOnly
-                                                                                   : APIError::Kind::Forbidden;
+                                                                         : APIError::Kind::Forbidden;
     case 400:
     case 422:
         return APIError::Kind::Invalid;
@@ -63,7 +63,7 @@ APIError APIError::from(const HTTPResponse& response)
     const JsonValue body = JSON::errorBody(response.data);
 
     std::optional<QString> message;
-    for (const QStringView key : {u"message", u"error_description", u"error"}) {
+    for (const QStringView key : { u"message", u"error_description", u"error" }) {
         message = JSON::textMember(body, key);
         if (message)
             break;
@@ -84,7 +84,8 @@ std::optional<double> APIError::parseRetryAfter(const QString& value)
 {
     // Whole text only: no white space around it, and no HTTP date, hexadecimal, "inf" or "nan"
     // (a wait that is not a finite number cannot be scheduled).
-    static const QRegularExpression decimal(QStringLiteral(R"(^[+-]?(?:[0-9]+\.?[0-9]*|\.[0-9]+)(?:[eE][+-]?[0-9]+)?\z)"));
+    static const QRegularExpression decimal(
+        QStringLiteral(R"(^[+-]?(?:[0-9]+\.?[0-9]*|\.[0-9]+)(?:[eE][+-]?[0-9]+)?\z)"));
     if (!decimal.match(value).hasMatch())
         return std::nullopt;
     bool ok = false;

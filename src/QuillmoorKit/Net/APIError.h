@@ -16,15 +16,15 @@ class APIError : public std::exception {
 public:
     // What callers branch on; the order is the wire of nothing and may grow at the end.
     enum class Kind {
-        Network,     // no HTTP answer came
-        Auth,        // 401, or the sign-in is gone
-        ReadOnly,    // 403 for want of the write scope
-        Forbidden,   // any other 403
-        NotFound,    // 404
-        Invalid,     // 400 or 422
+        Network, // no HTTP answer came
+        Auth, // 401, or the sign-in is gone
+        ReadOnly, // 403 for want of the write scope
+        Forbidden, // any other 403
+        NotFound, // 404
+        Invalid, // 400 or 422
         RateLimited, // 429
-        Server,      // any other status outside 2xx
-        Decoding,    // a 2xx answer that is not the expected record
+        Server, // any other status outside 2xx
+        Decoding, // a 2xx answer that is not the expected record
     };
 
     APIError(Kind kind, qint64 status, QString message, std::optional<double> retryAfter = std::nullopt);

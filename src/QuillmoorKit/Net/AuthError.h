@@ -12,9 +12,9 @@ namespace quillmoor {
 class AuthError : public std::exception {
 public:
     enum class Kind {
-        Failed,    // has a sentence for the user, already localized
+        Failed, // has a sentence for the user, already localized
         SignedOut, // no usable sign-in: no credentials, no refresh token, or the server refused the refresh
-        Network,   // the server could not be reached or could not answer for now (no answer, 429, 5xx)
+        Network, // the server could not be reached or could not answer for now (no answer, 429, 5xx)
         Cancelled, // the user abandoned the sign-in
     };
 

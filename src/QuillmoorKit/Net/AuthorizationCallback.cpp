@@ -28,8 +28,8 @@ AuthorizationCallback::AuthorizationCallback(const QUrl& url)
         std::optional<QString>* value;
         bool seen = false;
     };
-    Field fields[] = {{QStringLiteral("code"), &code}, {QStringLiteral("state"), &state},
-        {QStringLiteral("error"), &error}, {QStringLiteral("iss"), &issuer}};
+    Field fields[] = { { QStringLiteral("code"), &code }, { QStringLiteral("state"), &state },
+        { QStringLiteral("error"), &error }, { QStringLiteral("iss"), &issuer } };
     for (const QByteArray& item : query.split('&')) {
         const qsizetype equals = item.indexOf('=');
         const QString name = decoded(equals < 0 ? item : item.first(equals));

@@ -13,11 +13,11 @@ Catalog fromAssignments(const QList<ProjectAssignmentDTO>& assignments, const QL
     for (const ProjectAssignmentDTO& assignment : assignments) {
         if (!assignment.isActive)
             continue;
-        CatalogProject project{assignment.project.id, assignment.project.name, assignment.project.code,
-            assignment.client.id, assignment.client.name, {}};
+        CatalogProject project { assignment.project.id, assignment.project.name, assignment.project.code,
+            assignment.client.id, assignment.client.name, {} };
         for (const auto& taskAssignment : assignment.taskAssignments) {
             if (taskAssignment.isActive)
-                project.tasks.append({taskAssignment.task.id, taskAssignment.task.name, taskAssignment.billable});
+                project.tasks.append({ taskAssignment.task.id, taskAssignment.task.name, taskAssignment.billable });
         }
         catalog.projects.append(std::move(project));
     }
@@ -51,13 +51,13 @@ Catalog fromEntries(const QList<LocalEntry>& entries)
         if (found == indexOfProject.constEnd()) {
             found = indexOfProject.insert(entry->projectId, catalog.projects.size());
             catalog.projects.append(
-                {entry->projectId, entry->projectName, std::nullopt, entry->clientId, entry->clientName, {}});
+                { entry->projectId, entry->projectName, std::nullopt, entry->clientId, entry->clientName, {} });
         }
         QList<CatalogTask>& tasks = catalog.projects[*found].tasks;
         const bool known = std::any_of(
             tasks.cbegin(), tasks.cend(), [entry](const CatalogTask& task) { return task.id == entry->taskId; });
         if (!known)
-            tasks.append({entry->taskId, entry->taskName, true});
+            tasks.append({ entry->taskId, entry->taskName, true });
     }
     return catalog;
 }

@@ -6,7 +6,7 @@ namespace quillmoor {
 
 ClientDTO ClientDTO::fromJson(const JsonReader& reader)
 {
-    return {reader.integer(QStringLiteral("id")), reader.string(QStringLiteral("name"))};
+    return { reader.integer(QStringLiteral("id")), reader.string(QStringLiteral("name")) };
 }
 
 } // namespace quillmoor

@@ -52,7 +52,8 @@ Credentials Credentials::fromJson(QByteArrayView json)
     const double seconds = reader.number(expiresAtKey);
     if (!(std::abs(seconds) <= largestExpirySeconds))
         throw JsonError(QStringLiteral("%1: expected an instant within range").arg(reader.pathOf(expiresAtKey)));
-    out.expiresAt = QDateTime::fromMSecsSinceEpoch(qint64(std::llround(seconds * 1000.0)) + referenceDateMSecsSinceEpoch, Qt::UTC);
+    out.expiresAt = QDateTime::fromMSecsSinceEpoch(
+        qint64(std::llround(seconds * 1000.0)) + referenceDateMSecsSinceEpoch, Qt::UTC);
     out.scope = reader.stringList(scopeKey);
     out.clientId = reader.string(clientIdKey);
     return out;

@@ -15,11 +15,11 @@ namespace quillmoor {
 // The token set of a signed-in user, as the OAuth server issued it and as the credential store
 // keeps it. Its printed forms never show the tokens.
 struct Credentials {
-    QString accessToken;                 // sent as the bearer token of every REST request
+    QString accessToken; // sent as the bearer token of every REST request
     std::optional<QString> refreshToken; // buys new credentials; absent when the server gave none
-    QDateTime expiresAt;                 // UTC; when the access token stops being valid
-    QStringList scope;                   // the granted scopes, in the server's order
-    QString clientId;                    // the OAuth client the tokens were issued to
+    QDateTime expiresAt; // UTC; when the access token stops being valid
+    QStringList scope; // the granted scopes, in the server's order
+    QString clientId; // the OAuth client the tokens were issued to
 
     // One compact JSON object whose members are the field names; "expiresAt" is seconds since
     // 2001-01-01T00:00:00Z with a fraction, "refreshToken" is left out when absent.

@@ -14,7 +14,7 @@ JsonValue errorBody(const QByteArray& body)
             return value;
     } catch (const JsonError&) {
     }
-    return JsonValue(JsonValue::Object{});
+    return JsonValue(JsonValue::Object {});
 }
 
 std::optional<QString> textMember(const JsonValue& object, QStringView key)

@@ -23,8 +23,7 @@ inline constexpr Iso8601::Fraction instants = Iso8601::Fraction::Allowed;
 JsonReader reader(const QByteArray& body);
 
 // The whole body read as `Record` (through its static fromJson); one bad field fails it all.
-template <typename Record>
-Record decode(const QByteArray& body)
+template <typename Record> Record decode(const QByteArray& body)
 {
     return Record::fromJson(reader(body));
 }
@@ -36,8 +35,7 @@ JsonValue errorBody(const QByteArray& body);
 std::optional<QString> textMember(const JsonValue& object, QStringView key);
 
 // Every object of the array `key`, read as `Record`, in order.
-template <typename Record>
-QList<Record> list(const JsonReader& reader, const QString& key)
+template <typename Record> QList<Record> list(const JsonReader& reader, const QString& key)
 {
     QList<Record> out;
     for (const JsonReader& item : reader.nestedList(key))
@@ -50,8 +48,7 @@ QList<Record> list(const JsonReader& reader, const QString& key)
 double finite(double value, QStringView field);
 
 // Writes `key` only when `value` is present: absent optionals are left out, never null.
-template <typename T>
-void memberIfPresent(JsonWriter& json, QStringView key, const std::optional<T>& value)
+template <typename T> void memberIfPresent(JsonWriter& json, QStringView key, const std::optional<T>& value)
 {
     if (!value)
         return;

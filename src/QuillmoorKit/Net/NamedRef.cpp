@@ -7,7 +7,7 @@ namespace quillmoor {
 
 NamedRef NamedRef::fromJson(const JsonReader& reader)
 {
-    return {reader.integer(QStringLiteral("id")), reader.string(QStringLiteral("name"))};
+    return { reader.integer(QStringLiteral("id")), reader.string(QStringLiteral("name")) };
 }
 
 void NamedRef::write(JsonWriter& json) const

@@ -6,7 +6,7 @@ namespace quillmoor {
 
 const OAuthConfig& OAuthConfig::production()
 {
-    static const OAuthConfig config{
+    static const OAuthConfig config {
         QUrl(QStringLiteral("https://api.quillmoor.app")),
         QStringLiteral("quillmoor://oauth/callback"),
         QStringLiteral("quillmoor"),

@@ -11,11 +11,11 @@ struct OAuthConfig {
     // consent page shows it, so it keeps this form on every platform.
     static constexpr char registeredClientName[] = "Quillmoor for Mac";
 
-    QUrl issuer;            // root of the OAuth server; request paths are appended to it
-    QString redirectURI;    // sent at registration, in the authorization request and in the code exchange
+    QUrl issuer; // root of the OAuth server; request paths are appended to it
+    QString redirectURI; // sent at registration, in the authorization request and in the code exchange
     QString callbackScheme; // the URL scheme on which the redirect is accepted
-    QString clientName;     // the display name sent at registration
-    QString scope;          // space-separated scopes asked for in the authorization request
+    QString clientName; // the display name sent at registration
+    QString scope; // space-separated scopes asked for in the authorization request
 
     // The built-in settings: the service's own server and the "quillmoor" redirect.
     static const OAuthConfig& production();

@@ -7,8 +7,8 @@ namespace quillmoor {
 
 ProjectAssignmentDTO::ProjectRef ProjectAssignmentDTO::ProjectRef::fromJson(const JsonReader& reader)
 {
-    return {reader.integer(QStringLiteral("id")), reader.string(QStringLiteral("name")),
-        reader.optionalString(QStringLiteral("code"))};
+    return { reader.integer(QStringLiteral("id")), reader.string(QStringLiteral("name")),
+        reader.optionalString(QStringLiteral("code")) };
 }
 
 ProjectAssignmentDTO::TaskAssignment ProjectAssignmentDTO::TaskAssignment::fromJson(const JsonReader& reader)

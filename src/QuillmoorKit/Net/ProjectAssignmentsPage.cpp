@@ -6,7 +6,8 @@ namespace quillmoor {
 
 ProjectAssignmentsPage ProjectAssignmentsPage::fromJson(const JsonReader& reader)
 {
-    return {JSON::list<ProjectAssignmentDTO>(reader, QStringLiteral("projectAssignments")), reader.optionalInteger(QStringLiteral("nextPage"))};
+    return { JSON::list<ProjectAssignmentDTO>(reader, QStringLiteral("projectAssignments")),
+        reader.optionalInteger(QStringLiteral("nextPage")) };
 }
 
 } // namespace quillmoor

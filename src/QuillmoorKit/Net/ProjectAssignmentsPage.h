@@ -13,7 +13,7 @@ class JsonReader;
 // One page of the user's project assignments.
 struct ProjectAssignmentsPage {
     QList<ProjectAssignmentDTO> projectAssignments; // in server order
-    std::optional<qint64> nextPage;                  // absent on the last page
+    std::optional<qint64> nextPage; // absent on the last page
 
     static ProjectAssignmentsPage fromJson(const JsonReader& reader); // throws JsonError
 

@@ -6,7 +6,8 @@ namespace quillmoor {
 
 TimeEntriesPage TimeEntriesPage::fromJson(const JsonReader& reader)
 {
-    return {JSON::list<TimeEntryDTO>(reader, QStringLiteral("timeEntries")), reader.optionalInteger(QStringLiteral("nextPage"))};
+    return { JSON::list<TimeEntryDTO>(reader, QStringLiteral("timeEntries")),
+        reader.optionalInteger(QStringLiteral("nextPage")) };
 }
 
 } // namespace quillmoor

@@ -13,7 +13,7 @@ class JsonReader;
 // One page of a time-entry list.
 struct TimeEntriesPage {
     QList<TimeEntryDTO> timeEntries; // in server order
-    std::optional<qint64> nextPage;  // absent on the last page
+    std::optional<qint64> nextPage; // absent on the last page
 
     static TimeEntriesPage fromJson(const JsonReader& reader); // throws JsonError
 

@@ -10,8 +10,7 @@ namespace quillmoor {
 
 namespace {
 
-template <typename T>
-size_t hashOptional(const std::optional<T>& value, size_t seed)
+template <typename T> size_t hashOptional(const std::optional<T>& value, size_t seed)
 {
     return value ? qHashMulti(seed, true, *value) : qHashMulti(seed, false);
 }

@@ -11,8 +11,8 @@ WebAuthenticator::WebAuthenticator(Opener opener, std::chrono::milliseconds time
 {
     m_limit.setSingleShot(true);
     connect(&m_limit, &QTimer::timeout, this, [this] {
-        finish(AuthError::failed(KitBundleToken::text("Sign-in didn't finish.",
-            "The sign-in page in the browser gave no answer in time.")));
+        finish(AuthError::failed(
+            KitBundleToken::text("Sign-in didn't finish.", "The sign-in page in the browser gave no answer in time.")));
     });
 }
 
@@ -28,8 +28,8 @@ void WebAuthenticator::start(const QUrl& url, const QString& callbackScheme, Com
     // program's scheme) is never handed to the desktop.
     const bool web = url.isValid() && (scheme == u"https" || scheme == u"http");
     if (!web || !m_opener(url)) {
-        completion(AuthError::failed(KitBundleToken::text("The sign-in window couldn't open.",
-            "The browser could not be started to show the sign-in page.")));
+        completion(AuthError::failed(KitBundleToken::text(
+            "The sign-in window couldn't open.", "The browser could not be started to show the sign-in page.")));
         return;
     }
     m_callbackScheme = callbackScheme.toLower();

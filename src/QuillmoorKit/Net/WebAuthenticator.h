@@ -32,7 +32,7 @@ public:
     using Opener = std::function<bool(const QUrl&)>;
 
     // After this long without a redirect the sign-in can no longer be completed.
-    static constexpr std::chrono::seconds defaultTimeLimit{1800};
+    static constexpr std::chrono::seconds defaultTimeLimit { 1800 };
 
     WebAuthenticator(Opener opener, std::chrono::milliseconds timeLimit, QObject* parent = nullptr);
     ~WebAuthenticator() override;

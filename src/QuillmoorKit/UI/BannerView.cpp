@@ -36,7 +36,8 @@ void BannerView::setBanner(const Banner& banner)
 
     const bool canUndo = banner.undoEntryKey.has_value();
     if (canUndo && !m_undo) {
-        m_undo = new TextButton(KitBundleToken::text("Undo"), Typo::weighted(Typo::detail(), QFont::Bold), &Palette::ink, this);
+        m_undo = new TextButton(
+            KitBundleToken::text("Undo"), Typo::weighted(Typo::detail(), QFont::Bold), &Palette::ink, this);
         m_undo->setShortcut(QKeySequence::Undo);
         connect(m_undo, &QAbstractButton::clicked, this, [this] {
             if (m_model)

@@ -28,7 +28,7 @@ QIcon iconFromResource(const QString& resource)
 QIcon clockGlyph()
 {
     QIcon icon;
-    for (int side : {16, 22, 32, 44, 64}) {
+    for (int side : { 16, 22, 32, 44, 64 }) {
         QPixmap pixmap(side, side);
         pixmap.fill(Qt::transparent);
         QPainter painter(&pixmap);
@@ -64,7 +64,7 @@ TemplateImage makeMenuBarTemplate(const QString& resource)
     if (icon.isNull())
         icon = clockGlyph();
     icon.setIsMask(true);
-    return {icon, QStringLiteral("Quillmoor")};
+    return { icon, QStringLiteral("Quillmoor") };
 }
 
 QColor tint(PanelTone tone)

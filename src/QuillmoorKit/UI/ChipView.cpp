@@ -51,16 +51,16 @@ double ChipView::offset() const
 ChipView::Colors ChipView::colors(const Chip& chip, const Palette& palette)
 {
     if (chip.missing)
-        return {palette.seal, palette.alertTint, palette.seal};
+        return { palette.seal, palette.alertTint, palette.seal };
     if (chip.kind == Chip::Kind::Intent)
-        return {palette.onInverse, palette.inverse, std::nullopt};
-    return {palette.chipText, palette.chip, std::nullopt};
+        return { palette.onInverse, palette.inverse, std::nullopt };
+    return { palette.chipText, palette.chip, std::nullopt };
 }
 
 QSize ChipView::sizeHint() const
 {
     const qreal labelWidth = QFontMetricsF(Typo::chip()).horizontalAdvance(m_chip.label);
-    return {static_cast<int>(std::ceil(labelWidth)) + 2 * padding, capsuleHeight};
+    return { static_cast<int>(std::ceil(labelWidth)) + 2 * padding, capsuleHeight };
 }
 
 void ChipView::showEvent(QShowEvent* event)
@@ -98,7 +98,7 @@ void ChipView::paintEvent(QPaintEvent*)
     if (colors.dashedBorder) {
         QPen pen(*colors.dashedBorder, 1);
         // Dash lengths of a QPen count in pen widths: 3 on, 2 off.
-        pen.setDashPattern({3, 2});
+        pen.setDashPattern({ 3, 2 });
         RoundedShape::strokeInside(painter, capsule, radius, pen);
     }
     painter.setFont(Typo::chip());

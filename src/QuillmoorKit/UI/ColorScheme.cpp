@@ -56,9 +56,9 @@ ColorScheme::Scheme ColorScheme::fromPalette(const QPalette& palette)
 std::optional<ColorScheme::Scheme> ColorScheme::fromPortal(const std::optional<QVariant>& value)
 {
     // The portal sends an unsigned 32-bit number; any other integer type is read the same way.
-    static const QList<QMetaType> integers = {QMetaType::fromType<uint>(), QMetaType::fromType<int>(),
+    static const QList<QMetaType> integers = { QMetaType::fromType<uint>(), QMetaType::fromType<int>(),
         QMetaType::fromType<qulonglong>(), QMetaType::fromType<qlonglong>(), QMetaType::fromType<uchar>(),
-        QMetaType::fromType<ushort>(), QMetaType::fromType<short>()};
+        QMetaType::fromType<ushort>(), QMetaType::fromType<short>() };
     if (!value || !integers.contains(value->metaType()))
         return std::nullopt;
     switch (value->toLongLong()) {

@@ -21,7 +21,7 @@ public:
     // Draws the hairline from (left, top), `width` long.
     static void paint(QPainter& painter, qreal left, qreal top, qreal width, const Palette& palette);
 
-    QSize sizeHint() const override { return {0, 1}; }
+    QSize sizeHint() const override { return { 0, 1 }; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;

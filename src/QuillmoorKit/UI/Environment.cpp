@@ -27,8 +27,7 @@ QVariant lookUp(const QWidget* widget, const char* name)
     return {};
 }
 
-template <typename Value>
-void set(QWidget* widget, const char* name, const std::optional<Value>& value)
+template <typename Value> void set(QWidget* widget, const char* name, const std::optional<Value>& value)
 {
     widget->setProperty(name, value ? QVariant::fromValue(*value) : QVariant());
     notifyChanged(widget);

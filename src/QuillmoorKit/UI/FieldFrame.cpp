@@ -7,13 +7,14 @@ namespace quillmoor::FieldFrame {
 Border border(const Palette& palette, bool highlighted, qreal restingOpacity)
 {
     if (highlighted)
-        return {palette.ink, 2};
+        return { palette.ink, 2 };
     QColor resting = palette.lineControl;
     resting.setAlphaF(resting.alphaF() * restingOpacity);
-    return {resting, 1};
+    return { resting, 1 };
 }
 
-void paint(QPainter& painter, const QRectF& bounds, qreal radius, const Palette& palette, bool highlighted, qreal restingOpacity)
+void paint(QPainter& painter, const QRectF& bounds, qreal radius, const Palette& palette, bool highlighted,
+    qreal restingOpacity)
 {
     RoundedShape::fill(painter, bounds, radius, palette.field);
     const Border edge = border(palette, highlighted, restingOpacity);

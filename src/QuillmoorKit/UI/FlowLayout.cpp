@@ -39,7 +39,7 @@ QSizeF FlowLayout::measure(const QList<QSizeF>& sizes, std::optional<qreal> widt
         lineHeight = std::max(lineHeight, size.height());
         widest = std::max(widest, x - spacing);
     }
-    return {width.value_or(widest), y + lineHeight};
+    return { width.value_or(widest), y + lineHeight };
 }
 
 QList<QRectF> FlowLayout::place(const QList<QSizeF>& sizes, const QRectF& bounds, qreal spacing, qreal lineSpacing)
@@ -141,8 +141,8 @@ QList<QSizeF> FlowLayout::sizesOf(const QList<QLayoutItem*>& items)
 QSize FlowLayout::withMargins(const QSizeF& size) const
 {
     const QMargins margins = contentsMargins();
-    return {static_cast<int>(std::ceil(size.width())) + margins.left() + margins.right(),
-        static_cast<int>(std::ceil(size.height())) + margins.top() + margins.bottom()};
+    return { static_cast<int>(std::ceil(size.width())) + margins.left() + margins.right(),
+        static_cast<int>(std::ceil(size.height())) + margins.top() + margins.bottom() };
 }
 
 } // namespace quillmoor

@@ -20,7 +20,8 @@ FooterView::FooterView(AppModel* model, QWidget* parent)
     , m_model(model)
     , m_open(new TextButton(KitBundleToken::text("Open Quillmoor"), Typo::bodyStrong(), &Palette::ink, this))
     , m_status(new ThemedText(QString(), Typo::caption(), &Palette::muted, 0, this))
-    , m_settings(new SymbolButton(SystemSymbol::Kind::Gearshape, 14, QFont::Medium, QSize(28, 28), &Palette::mutedStrong, this))
+    , m_settings(new SymbolButton(
+          SystemSymbol::Kind::Gearshape, 14, QFont::Medium, QSize(28, 28), &Palette::mutedStrong, this))
 {
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     auto* layout = new QHBoxLayout(this);

@@ -80,12 +80,12 @@ void InputField::setOnEscape(std::function<void()> onEscape)
 QSize InputField::sizeHint() const
 {
     const int height = std::max(m_edit->sizeHint().height(), static_cast<int>(std::ceil(caretHeight)));
-    return {m_edit->sizeHint().width(), height};
+    return { m_edit->sizeHint().width(), height };
 }
 
 QSize InputField::minimumSizeHint() const
 {
-    return {0, sizeHint().height()};
+    return { 0, sizeHint().height() };
 }
 
 bool InputField::event(QEvent* event)
@@ -164,7 +164,7 @@ void InputField::applyEnvironment()
         setFocusedState(false);
     const Palette& palette = Environment::palette(this);
     QPalette colors = m_edit->palette();
-    for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+    for (QPalette::ColorGroup group : { QPalette::Active, QPalette::Inactive, QPalette::Disabled }) {
         colors.setColor(group, QPalette::Text, palette.text);
         colors.setColor(group, QPalette::PlaceholderText, palette.muted);
         colors.setColor(group, QPalette::Base, Qt::transparent);

@@ -66,7 +66,7 @@ QString KeyCap::spokenLabel(const QString& text)
 QSize KeyCap::sizeHint() const
 {
     const qreal textWidth = QFontMetricsF(keyCapFont()).horizontalAdvance(m_text);
-    return {static_cast<int>(std::ceil(textWidth)) + 2 * padding, capHeight};
+    return { static_cast<int>(std::ceil(textWidth)) + 2 * padding, capHeight };
 }
 
 void KeyCap::paintEvent(QPaintEvent*)

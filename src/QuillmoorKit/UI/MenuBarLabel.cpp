@@ -40,7 +40,7 @@ QImage markImage(int side, BrandImages::PanelTone tone)
 
 const QList<int>& MenuBarLabel::iconSides()
 {
-    static const QList<int> sides{16, 22, 24, 32, 48, 64};
+    static const QList<int> sides { 16, 22, 24, 32, 48, 64 };
     return sides;
 }
 
@@ -121,8 +121,8 @@ BrandImages::PanelTone MenuBarLabel::panelTone(ColorScheme::Scheme scheme, const
 {
     if (scheme == ColorScheme::Scheme::Dark)
         return BrandImages::PanelTone::Dark;
-    static const QStringList darkPanels{QStringLiteral("GNOME"), QStringLiteral("Unity"), QStringLiteral("X-Cinnamon"),
-        QStringLiteral("Pantheon"), QStringLiteral("Budgie")};
+    static const QStringList darkPanels { QStringLiteral("GNOME"), QStringLiteral("Unity"),
+        QStringLiteral("X-Cinnamon"), QStringLiteral("Pantheon"), QStringLiteral("Budgie") };
     const QStringList desktops = currentDesktop.split(u':', Qt::SkipEmptyParts);
     for (const QString& desktop : desktops) {
         if (darkPanels.contains(desktop, Qt::CaseInsensitive))

@@ -62,7 +62,7 @@ bool Presence::isAnimating() const
 QSize Presence::sizeHint() const
 {
     const int width = m_content ? m_content->sizeHint().width() : 0;
-    return {width, static_cast<int>(std::ceil(m_height))};
+    return { width, static_cast<int>(std::ceil(m_height)) };
 }
 
 void Presence::resizeEvent(QResizeEvent* event)
@@ -84,7 +84,8 @@ qreal Presence::targetHeight() const
     if (!m_content)
         return 0;
     const int width = this->width();
-    const int height = m_content->hasHeightForWidth() ? m_content->heightForWidth(width) : m_content->sizeHint().height();
+    const int height
+        = m_content->hasHeightForWidth() ? m_content->heightForWidth(width) : m_content->sizeHint().height();
     return m_gap + std::max(0, height);
 }
 
@@ -117,7 +118,8 @@ void Presence::moveTo(qreal height, qreal opacity)
     }
     delete m_animation;
     m_animation = Motion::progress(Environment::reduceMotion(this), springResponse, fadeMilliseconds, this);
-    connect(m_animation, &QVariantAnimation::valueChanged, this, [step](const QVariant& value) { step(value.toDouble()); });
+    connect(
+        m_animation, &QVariantAnimation::valueChanged, this, [step](const QVariant& value) { step(value.toDouble()); });
     connect(m_animation, &QAbstractAnimation::finished, this, finish);
     m_animation->start();
 }

@@ -68,7 +68,8 @@ void SectionSlot::setView(QWidget* view, Transition transition, std::optional<Ti
     m_animation = animation;
     animation->setStartValue(from);
     animation->setEndValue(target);
-    connect(animation, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) { setProgress(value.toDouble()); });
+    connect(animation, &QVariantAnimation::valueChanged, this,
+        [this](const QVariant& value) { setProgress(value.toDouble()); });
     connect(animation, &QAbstractAnimation::finished, this, [this, animation] {
         if (m_animation != animation)
             return;
@@ -118,13 +119,13 @@ QSize SectionSlot::sizeHint() const
 {
     const QWidget* view = shown();
     const int width = view ? view->sizeHint().width() : 0;
-    return {width, heightForWidth(this->width() > 0 ? this->width() : width)};
+    return { width, heightForWidth(this->width() > 0 ? this->width() : width) };
 }
 
 QSize SectionSlot::minimumSizeHint() const
 {
     const QWidget* view = shown();
-    return {view ? view->minimumSizeHint().width() : 0, 0};
+    return { view ? view->minimumSizeHint().width() : 0, 0 };
 }
 
 bool SectionSlot::event(QEvent* event)

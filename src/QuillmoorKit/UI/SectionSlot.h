@@ -21,7 +21,7 @@ class SectionSlot : public QWidget {
 
 public:
     enum class Transition {
-        Fade,         // fades in and out
+        Fade, // fades in and out
         FadeAndScale, // fades in growing from 96 % at the top edge; fades out
     };
 

@@ -70,8 +70,8 @@ SettingsPanel::SettingsPanel(AppModel* model, QWidget* parent)
             quit();
     });
     if (m_model) {
-        for (auto changed : {&AppModel::profileChanged, &AppModel::accountChanged, &AppModel::canWriteChanged,
-                 &AppModel::hotKeyAvailableChanged, &AppModel::outboxChanged}) {
+        for (auto changed : { &AppModel::profileChanged, &AppModel::accountChanged, &AppModel::canWriteChanged,
+                 &AppModel::hotKeyAvailableChanged, &AppModel::outboxChanged }) {
             connect(m_model, changed, this, &SettingsPanel::refresh);
         }
     }

@@ -73,13 +73,13 @@ std::function<void()> actionOf(Entry entry, const Actions& actions)
 QList<Entry> entries(bool signedIn, bool running, bool canWrite)
 {
     if (!signedIn)
-        return {Entry::SignIn, Entry::Separator, Entry::Quit};
-    QList<Entry> list{Entry::ShowTimer};
+        return { Entry::SignIn, Entry::Separator, Entry::Quit };
+    QList<Entry> list { Entry::ShowTimer };
     if (running && canWrite)
         list.append(Entry::StopTimer);
     if (canWrite)
         list.append(Entry::QuickAdd);
-    list.append({Entry::OpenWebApp, Entry::Separator, Entry::Quit});
+    list.append({ Entry::OpenWebApp, Entry::Separator, Entry::Quit });
     return list;
 }
 
@@ -87,15 +87,16 @@ QString title(Entry entry)
 {
     switch (entry) {
     case Entry::ShowTimer:
-        return KitBundleToken::text("Show the timer",
-            "Menu of the menu-bar icon (secondary click): opens the Quillmoor popover.");
+        return KitBundleToken::text(
+            "Show the timer", "Menu of the menu-bar icon (secondary click): opens the Quillmoor popover.");
     case Entry::SignIn:
         return KitBundleToken::text("Sign in to Quillmoor");
     case Entry::StopTimer:
-        return KitBundleToken::text("Stop the timer", "Menu of the menu-bar icon (secondary click): stops the running timer.");
+        return KitBundleToken::text(
+            "Stop the timer", "Menu of the menu-bar icon (secondary click): stops the running timer.");
     case Entry::QuickAdd:
-        return KitBundleToken::text("Quick add…",
-            "Menu of the menu-bar icon (secondary click): opens the quick add window (Ctrl+Alt+Space).");
+        return KitBundleToken::text(
+            "Quick add…", "Menu of the menu-bar icon (secondary click): opens the quick add window (Ctrl+Alt+Space).");
     case Entry::OpenWebApp:
         return KitBundleToken::text("Open Quillmoor");
     case Entry::Quit:

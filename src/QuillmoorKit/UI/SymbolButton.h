@@ -14,8 +14,8 @@ class SymbolButton : public PressableButton {
     Q_OBJECT
 
 public:
-    SymbolButton(SystemSymbol::Kind kind, qreal points, QFont::Weight weight, const QSize& frame, SystemSymbol::Role color,
-        QWidget* parent = nullptr);
+    SymbolButton(SystemSymbol::Kind kind, qreal points, QFont::Weight weight, const QSize& frame,
+        SystemSymbol::Role color, QWidget* parent = nullptr);
 
     QSize sizeHint() const override { return m_frame; }
     QSize minimumSizeHint() const override { return m_frame; }

@@ -124,8 +124,8 @@ void SystemSymbol::paint(QPainter& painter, Kind kind, const QRectF& box, const 
         QPainterPath wheel;
         for (int i = 0; i < teeth; ++i) {
             const qreal middle = i * step - std::numbers::pi / 2;
-            const std::pair<qreal, qreal> corners[] = {
-                {middle - step * 0.34, root}, {middle - step * 0.2, outer}, {middle + step * 0.2, outer}, {middle + step * 0.34, root}};
+            const std::pair<qreal, qreal> corners[] = { { middle - step * 0.34, root }, { middle - step * 0.2, outer },
+                { middle + step * 0.2, outer }, { middle + step * 0.34, root } };
             for (const auto& [angle, radius] : corners) {
                 const QPointF point(0.5 + radius * std::cos(angle), 0.5 + radius * std::sin(angle));
                 if (wheel.elementCount() == 0)

@@ -11,8 +11,8 @@ namespace quillmoor {
 
 // The few pictograms the views show beside texts, drawn as paths since the desktop has no common
 // symbol font: a filled play triangle, a magnifying glass, a note with lines of text, a moon
-// with a "z" (away), a gear wheel (settings) and a solid dot. Each is drawn in a square as high as its point size, with strokes as heavy
-// as its weight, in one colour of the palette.
+// with a "z" (away), a gear wheel (settings) and a solid dot. Each is drawn in a square as high as its point size, with
+// strokes as heavy as its weight, in one colour of the palette.
 //
 // As a widget it is a fixed square that screen readers pass over: every symbol of the views is
 // decoration beside a text or inside a labelled button.

@@ -15,8 +15,7 @@ bool isDigit(QChar character)
 }
 
 // Runs of the text that are all digits or all other characters, in order.
-template <typename Visit>
-void forEachRun(const QString& text, Visit visit)
+template <typename Visit> void forEachRun(const QString& text, Visit visit)
 {
     qsizetype start = 0;
     while (start < text.size()) {

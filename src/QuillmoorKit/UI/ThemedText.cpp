@@ -123,8 +123,8 @@ QStringList ThemedText::lines(qreal width) const
             } else {
                 // The lines after this one cannot show: this one ends cut, whatever its width.
                 const QString cut = rest.left(lineBreak).simplified() + QChar(0x2026);
-                result.append(metrics.horizontalAdvance(cut) <= width ? cut
-                                                                        : metrics.elidedText(cut, Qt::ElideRight, width));
+                result.append(
+                    metrics.horizontalAdvance(cut) <= width ? cut : metrics.elidedText(cut, Qt::ElideRight, width));
             }
             break;
         }

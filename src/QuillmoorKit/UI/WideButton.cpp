@@ -19,12 +19,12 @@ WideButton::WideButton(const QString& title, int leastHeight, QWidget* parent)
 QSize WideButton::sizeHint() const
 {
     const QFontMetrics metrics(Typo::label());
-    return {metrics.horizontalAdvance(text()) + 32, std::max(m_leastHeight, metrics.height() + 8)};
+    return { metrics.horizontalAdvance(text()) + 32, std::max(m_leastHeight, metrics.height() + 8) };
 }
 
 QSize WideButton::minimumSizeHint() const
 {
-    return {0, sizeHint().height()};
+    return { 0, sizeHint().height() };
 }
 
 } // namespace quillmoor
