@@ -168,6 +168,12 @@ const Regression regressions[] = {
         { "log 0", "release create 429", "restart 1", "release restart 429", "restart 0", "wait 3", "drain" } },
     { "AnOlderStartSentLateDoesNotStopTheNewerTimer",
         { "qstart 0", "stop", "release create 429", "start 1", "release create answer", "wait 3", "drain" } },
+    // The service made an offline entry while a refresh read its list, and the create's answer
+    // comes after the merge: the list's copy never shows beside the entry under a key of its own.
+    { "OfflineEntryCreatedDuringARefreshNeverShowsUnderAnotherKey",
+        { "offline", "qstart 0", "release create drop", "wait 20", "online", "release create serve",
+            "release me answer", "release company answer", "release list answer", "release running answer",
+            "release create answer", "release assignments answer" } },
 };
 
 void PrintTo(const Regression& regression, std::ostream* out)
@@ -190,19 +196,3 @@ TEST_P(InterleavingRegression, KeepsTheInvariants)
 
 INSTANTIATE_TEST_SUITE_P(Orders, InterleavingRegression, ::testing::ValuesIn(regressions),
     [](const ::testing::TestParamInfo<Regression>& info) { return std::string(info.param.name); });
-
-// Still open: the service made an offline entry while a refresh read its list, and the create's
-// answer comes after the merge. Until it comes, the list's copy shows beside the entry under a key
-// of its own: the wire carries no key to tell them apart. The answer then folds the two back into
-// the entry with its own key, so only the moment between is wrong.
-TEST(InterleavingRegressionOpen, DISABLED_OfflineEntryCreatedDuringARefreshNeverShowsUnderAnotherKey)
-{
-    const QStringList steps { "offline", "qstart 0", "release create drop", "wait 20", "online", "release create serve",
-        "release me answer", "release company answer", "release list answer", "release running answer",
-        "release create answer", "release assignments answer" };
-    QString schedule;
-    const QList<Violation> violations = playSteps(steps, schedule);
-    EXPECT_TRUE(violations.isEmpty()) << "schedule:\n"
-                                      << schedule.toStdString() << "\nbroken:\n"
-                                      << describe(violations).toStdString();
-}

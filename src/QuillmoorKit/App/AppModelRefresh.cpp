@@ -127,7 +127,8 @@ void AppModel::mergeServer(const QList<TimeEntryDTO>& server, const QString& fro
 {
     ServerMerge::Protection protection = m_refreshProtection.value_or(ServerMerge::Protection {});
     protection.cover(m_outbox);
-    setEntries(ServerMerge::mergeServer(m_entries, server, protection, from, to));
+    const QList<TimeEntryDTO> known = ServerMerge::withoutUnansweredCreates(server, m_entries, m_outbox);
+    setEntries(ServerMerge::mergeServer(m_entries, known, protection, from, to));
 }
 
 void AppModel::handle(const APIError& error)

@@ -78,6 +78,28 @@ QList<TimeEntryDTO> withRunning(QList<TimeEntryDTO> listed, const QList<TimeEntr
     return listed;
 }
 
+QList<TimeEntryDTO> withoutUnansweredCreates(
+    QList<TimeEntryDTO> server, const QList<LocalEntry>& local, const QList<Op>& queue)
+{
+    QHash<qint64, const LocalEntry*> localById;
+    for (const LocalEntry& entry : local)
+        localById.insert(entry.id, &entry);
+    for (const Op& op : queue) {
+        if (!op.action.is<OpAction::Create>() || (!op.inflight && op.attempts == 0))
+            continue;
+        const LocalEntry* made = localById.value(op.entryId);
+        if (!made)
+            continue;
+        const auto mayBeIt = [&](const TimeEntryDTO& s) {
+            return !localById.contains(s.id) && s.spentDate == made->spentDate && s.project.id == made->projectId
+                && s.task.id == made->taskId;
+        };
+        if (const auto found = std::find_if(server.begin(), server.end(), mayBeIt); found != server.end())
+            server.erase(found);
+    }
+    return server;
+}
+
 Protection Protection::of(const QList<Op>& queue)
 {
     Protection protection;
