@@ -332,8 +332,8 @@ TEST(ServerMerge, ACopyThatMayBeAnUnansweredCreateIsHeldBack)
         QList<qint64> kept;
     } cases[] = {
         { "an entry alike is the create in flight", { sent }, { knownCopy, copy, otherTask, otherDay }, { 7, 43, 44 } },
-        { "or the create tried before", { triedBefore }, { copy }, {} },
         { "a create not sent yet made nothing", { notSentYet }, { copy }, { 42 } },
+        { "nor one whose last try failed", { triedBefore }, { copy }, { 42 } },
         { "an update is no create", { queued(-1) }, { copy }, { 42 } },
         { "one create holds back one entry", { sent }, { copy, twin }, { 45 } },
     };

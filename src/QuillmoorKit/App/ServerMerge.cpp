@@ -85,7 +85,7 @@ QList<TimeEntryDTO> withoutUnansweredCreates(
     for (const LocalEntry& entry : local)
         localById.insert(entry.id, &entry);
     for (const Op& op : queue) {
-        if (!op.action.is<OpAction::Create>() || (!op.inflight && op.attempts == 0))
+        if (!op.action.is<OpAction::Create>() || !op.inflight)
             continue;
         const LocalEntry* made = localById.value(op.entryId);
         if (!made)
