@@ -160,6 +160,14 @@ const Regression regressions[] = {
     { "QueuedChangesOfOneUserAreNotSentUnderAnothersSignIn",
         { "offline", "log 0", "release create drop", "end-sign-in", "wait 20", "online", "release create answer",
             "drain", "sign-in B", "drain" } },
+    // B makes an entry after signing in, before the service named B: it is B's, sent under B and
+    // not kept for A. The second row's sign-in is never named: its entry is sent under nobody's.
+    { "AnEntryMadeBeforeTheServiceNamedTheNewUserIsThatUsers",
+        { "end-sign-in", "wait 20", "refresh", "drain", "sign-in B", "release exchange answer", "log 0", "drain",
+            "end-sign-in", "wait 20", "refresh", "drain", "sign-in A", "drain" } },
+    { "AnEntryMadeUnderASignInNeverNamedIsNotSentUnderTheNext",
+        { "end-sign-in", "wait 20", "refresh", "drain", "sign-in B", "release exchange answer", "release me drop",
+            "log 0", "end-sign-in", "wait 20", "refresh", "drain", "sign-in A", "drain" } },
     // A start that backed off must not reach the service after the start of the timer that runs:
     // the service runs one timer, so it would stop that one there while the app shows it running.
     // The second row's running start sits first in the queue (a restart turned the queued create of
