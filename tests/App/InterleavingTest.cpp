@@ -168,6 +168,11 @@ const Regression regressions[] = {
     { "AnEntryMadeUnderASignInNeverNamedIsNotSentUnderTheNext",
         { "end-sign-in", "wait 20", "refresh", "drain", "sign-in B", "release exchange answer", "release me drop",
             "log 0", "end-sign-in", "wait 20", "refresh", "drain", "sign-in A", "drain" } },
+    // A's create, refused because A's sign-in ended while it travelled, is not sent again with the
+    // token of B, who signed in meanwhile.
+    { "ARequestOfAnEndedSignInIsNotSentAgainUnderTheNext",
+        { "log 0", "end-sign-in", "wait 20", "refresh", "release me answer", "release refresh answer", "sign-in B",
+            "release exchange answer", "release create answer", "release create answer", "drain" } },
     // A start that backed off must not reach the service after the start of the timer that runs:
     // the service runs one timer, so it would stop that one there while the app shows it running.
     // The second row's running start sits first in the queue (a restart turned the queued create of
