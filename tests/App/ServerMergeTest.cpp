@@ -324,6 +324,9 @@ TEST(ServerMerge, ACopyThatMayBeAnUnansweredCreateIsHeldBack)
     const TimeEntryDTO otherDay = serverEntry(44, QStringLiteral("2025-11-18"), 10, 100, t0, 0.5);
     const TimeEntryDTO knownCopy = serverEntry(7, day, 10, 100, t0.addSecs(-600), 0.5);
     const TimeEntryDTO twin = serverEntry(45, day, 10, 100, t0, 0.5);
+    // The server's clock a minute behind ours, and an entry made an hour before the create.
+    const TimeEntryDTO skewed = serverEntry(46, day, 10, 100, t0.addSecs(-60), 0.5);
+    const TimeEntryDTO older = serverEntry(47, day, 10, 100, t0.addSecs(-3600), 0.5);
 
     const struct {
         const char* name;
@@ -336,6 +339,8 @@ TEST(ServerMerge, ACopyThatMayBeAnUnansweredCreateIsHeldBack)
         { "nor one whose last try failed", { triedBefore }, { copy }, { 42 } },
         { "an update is no create", { queued(-1) }, { copy }, { 42 } },
         { "one create holds back one entry", { sent }, { copy, twin }, { 45 } },
+        { "the server's clock may lag a minute", { sent }, { skewed }, {} },
+        { "an entry made before the create was queued is another", { sent }, { older }, { 47 } },
     };
     for (const auto& c : cases) {
         QList<qint64> kept;

@@ -23,6 +23,9 @@ qint64 wholeSeconds(double hours)
     return std::llround(std::clamp(seconds, -bound, bound));
 }
 
+// How far the server's clock may run behind ours when it dates an entry it made.
+constexpr qint64 clockSkewSeconds = 60;
+
 } // namespace
 
 LocalEntry localEntry(const TimeEntryDTO& server, const std::optional<LocalEntry>& previous)
@@ -92,7 +95,7 @@ QList<TimeEntryDTO> withoutUnansweredCreates(
             continue;
         const auto mayBeIt = [&](const TimeEntryDTO& s) {
             return !localById.contains(s.id) && s.spentDate == made->spentDate && s.project.id == made->projectId
-                && s.task.id == made->taskId;
+                && s.task.id == made->taskId && (!s.createdAt || s.createdAt->secsTo(op.createdAt) <= clockSkewSeconds);
         };
         if (const auto found = std::find_if(server.begin(), server.end(), mayBeIt); found != server.end())
             server.erase(found);

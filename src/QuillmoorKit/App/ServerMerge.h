@@ -30,10 +30,10 @@ QList<TimeEntryDTO> withRunning(QList<TimeEntryDTO> listed, const QList<TimeEntr
 // The server's entries without those that may be the work of a create sent from here whose answer
 // has not come: the wire carries no local key, so such a copy would show beside the entry it is,
 // under a key of its own, until the answer names its id. A create in flight holds back one entry
-// this machine does not know, of the same day, project and task. The answer brings it in under
-// the local key; an entry made elsewhere that only looks alike waits for the next refresh. (The
-// server's creation time is no help: its clock is not ours. A create tried before holds nothing
-// back: an answer it lost is no answer, and the create goes out again.)
+// this machine does not know, of the same day, project and task, that the server made no earlier
+// than a minute (for its clock) before the create was queued. The answer brings it in under the
+// local key; an entry made elsewhere that only looks alike waits for the next refresh. A create
+// tried before holds nothing back: an answer it lost is no answer, and the create goes out again.
 QList<TimeEntryDTO> withoutUnansweredCreates(
     QList<TimeEntryDTO> server, const QList<LocalEntry>& local, const QList<Op>& queue);
 
