@@ -209,3 +209,24 @@ TEST_P(InterleavingRegression, KeepsTheInvariants)
 
 INSTANTIATE_TEST_SUITE_P(Orders, InterleavingRegression, ::testing::ValuesIn(regressions),
     [](const ::testing::TestParamInfo<Regression>& info) { return std::string(info.param.name); });
+
+// The entry made under a sign-in whose user the service never named is sent under nobody's, and
+// kept: in the state file, aside for no known account.
+TEST(InterleavingRegressionKept, AnEntryMadeUnderASignInNeverNamedStaysInTheStateFile)
+{
+    InterleavingSession session;
+    session.begin();
+    for (const char* step : { "end-sign-in", "wait 20", "refresh", "drain", "sign-in B", "release exchange answer",
+             "release me drop", "log 0", "end-sign-in", "wait 20", "refresh", "drain", "sign-in A", "drain" })
+        session.run(QString::fromLatin1(step));
+    const std::optional<PersistedState>& saved = session.services().state->stored();
+    ASSERT_TRUE(saved);
+    ASSERT_EQ(saved->setAside.size(), 1);
+    const PersistedState::SetAside& kept = saved->setAside.first();
+    EXPECT_EQ(kept.owner.userId, 0);
+    ASSERT_EQ(kept.queue.size(), 1);
+    EXPECT_TRUE(kept.queue.first().action.is<OpAction::Create>());
+    ASSERT_EQ(kept.entries.size(), 1);
+    EXPECT_EQ(kept.entries.first().id, kept.queue.first().entryId);
+    EXPECT_TRUE(saved->queue.isEmpty());
+}
