@@ -13,13 +13,16 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QMap>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <csignal>
+#include <cstdio>
 #include <optional>
 
 using namespace quillmoor;
@@ -61,6 +64,36 @@ std::optional<Memory> readMemory(qint64 pid)
             memory.privateDirty = kB;
     }
     return memory;
+}
+
+// With QUILLMOOR_BENCH_SMAPS set: where the resident memory lies, summed per mapped file (or kind of
+// anonymous mapping), largest first, on standard error.
+void printMappings(qint64 pid, const char* label)
+{
+    if (!qEnvironmentVariableIsSet("QUILLMOOR_BENCH_SMAPS"))
+        return;
+    QFile file(QStringLiteral("/proc/%1/smaps").arg(pid));
+    if (!file.open(QIODevice::ReadOnly))
+        return;
+    QMap<QByteArray, std::pair<qint64, qint64>> byMapping; // Rss, Pss in kB
+    QByteArray current;
+    for (const QByteArray& line : file.readAll().split('\n')) {
+        const QList<QByteArray> fields = line.simplified().split(' ');
+        if (fields.size() >= 5 && fields[0].contains('-') && !fields[0].endsWith(':'))
+            current = fields.size() >= 6 ? fields[5] : QByteArray("[anonymous]");
+        else if (fields.size() >= 2 && fields[0] == "Rss:")
+            byMapping[current].first += fields[1].toLongLong();
+        else if (fields.size() >= 2 && fields[0] == "Pss:")
+            byMapping[current].second += fields[1].toLongLong();
+    }
+    QList<std::pair<QByteArray, std::pair<qint64, qint64>>> sorted;
+    for (auto it = byMapping.cbegin(); it != byMapping.cend(); ++it)
+        sorted.append({ it.key(), it.value() });
+    std::sort(
+        sorted.begin(), sorted.end(), [](const auto& a, const auto& b) { return a.second.first > b.second.first; });
+    std::fprintf(stderr, "%s: resident kB (Rss, Pss) per mapping\n", label);
+    for (const auto& [name, sizes] : sorted.first(std::min<qsizetype>(sorted.size(), 40)))
+        std::fprintf(stderr, "%8lld %8lld  %s\n", sizes.first, sizes.second, name.constData());
 }
 
 void report(benchmark::State& bench, const Memory& memory, const std::string& prefix = {})
@@ -112,14 +145,14 @@ template <typename Done> bool waitFor(Done done, int milliseconds)
     return true;
 }
 
-// The resident size once it has stopped changing for a second (at most `milliseconds`).
+// The resident size once it has stopped changing for two seconds (at most `milliseconds`).
 std::optional<Memory> settledMemory(qint64 pid, int milliseconds = 20'000)
 {
     std::optional<Memory> last = readMemory(pid);
     int steady = 0;
     QElapsedTimer timer;
     timer.start();
-    while (last && steady < 5 && !timer.hasExpired(milliseconds)) {
+    while (last && steady < 10 && !timer.hasExpired(milliseconds)) {
         QThread::msleep(200);
         const std::optional<Memory> now = readMemory(pid);
         steady = now && now->rss == last->rss ? steady + 1 : 0;
@@ -296,8 +329,14 @@ void BM_AppResident(benchmark::State& bench)
         if (const std::optional<Memory> launched = settledMemory(*app.pid()))
             report(bench, *launched, "launch_");
         // Without a tray on this display, a second start opens the popover; its sign-in button
-        // holds the focus.
-        if (!app.startAgain() || !app.pressInWindow(QStringLiteral("space"))) {
+        // takes the focus soon after it shows, so the press is repeated until the browser is asked.
+        const auto browserAsked = [&] { return !service.requests(QStringLiteral("GET /oauth/authorize")).isEmpty(); };
+        bool pressed = app.startAgain();
+        for (int attempt = 0; pressed && !browserAsked() && attempt < 10; ++attempt) {
+            pressed = app.pressInWindow(QStringLiteral("space"));
+            waitFor(browserAsked, 2'000);
+        }
+        if (!pressed || !browserAsked()) {
             bench.SkipWithError("the sign-in button could not be pressed");
             break;
         }
@@ -313,6 +352,7 @@ void BM_AppResident(benchmark::State& bench)
             break;
         }
         report(bench, *memory);
+        printMappings(*app.pid(), "quillmoor");
         bench.counters["state_file_kB"] = double(QFileInfo(app.stateFile()).size()) / 1024;
     }
 }
@@ -329,6 +369,7 @@ void BM_TrayReferenceResident(benchmark::State& bench)
             break;
         }
         report(bench, *memory);
+        printMappings(*reference.pid(), "reference");
     }
 }
 
