@@ -244,6 +244,8 @@ public:
             m_process.kill();
             m_process.waitForFinished();
         }
+        // The keyring leaves folders without write permission, which the temporary folder cannot remove.
+        run(QStringLiteral("chmod"), { QStringLiteral("-R"), QStringLiteral("u+w"), m_home.path() }, m_environment);
     }
 
     Session(const Session&) = delete;
