@@ -356,6 +356,20 @@ void BM_AppResident(benchmark::State& bench)
         report(bench, *memory);
         printMappings(*app.pid(), "quillmoor");
         bench.counters["state_file_kB"] = double(QFileInfo(app.stateFile()).size()) / 1024;
+
+        // A running app refreshes again and again (here: the popover closed and shown again after
+        // the 15 s that a refresh not forced waits for); what it holds after a later one counts too.
+        const QString entriesRoute = QStringLiteral("GET /v2/time_entries");
+        const qsizetype listed = service.requests(entriesRoute).size();
+        QThread::sleep(16);
+        const bool refreshed = app.pressInWindow(QStringLiteral("Escape")) && app.startAgain()
+            && waitFor([&] { return service.requests(entriesRoute).size() > listed; }, 30'000);
+        const std::optional<Memory> later = refreshed ? settledMemory(*app.pid()) : std::nullopt;
+        if (!later) {
+            bench.SkipWithError("the app did not refresh again");
+            break;
+        }
+        report(bench, *later, "refreshed_");
     }
 }
 
