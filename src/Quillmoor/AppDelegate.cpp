@@ -2,7 +2,6 @@
 
 #include "App/AppModel.h"
 #include "Desktop/ForgottenTimerNotifier.h"
-#include "Desktop/HeapTrimmer.h"
 #include "LiveDependencies.h"
 #include "UI/IdlePanelView.h"
 #include "UI/MenuBarLabel.h"
@@ -126,10 +125,6 @@ void AppDelegate::applicationDidFinishLaunching()
     connect(&model, &AppModel::entriesChanged, this, &AppDelegate::refreshStatusMenu);
     connect(&model, &AppModel::canWriteChanged, this, &AppDelegate::refreshStatusMenu);
     refreshStatusMenu();
-    // A refresh reads and merges every entry of the last weeks; what it freed goes back once it is done.
-    auto* trimmer = new HeapTrimmer(HeapTrimmer::defaultDelay, this);
-    connect(&model, &AppModel::entriesChanged, trimmer, &HeapTrimmer::request);
-    connect(&model, &AppModel::catalogChanged, trimmer, &HeapTrimmer::request);
     connect(tray, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
         if (reason != QSystemTrayIcon::Trigger)
             return;

@@ -6,15 +6,18 @@
 
 namespace quillmoor {
 
-HeapTrimmer::HeapTrimmer(std::chrono::milliseconds delay, QObject* parent)
+void HeapTrimmer::releaseFreeHeap()
+{
+    const bool released = malloc_trim(0) != 0;
+    qCDebug(lcDesktop) << "heap trimmed; pages released:" << released;
+}
+
+HeapTrimmer::HeapTrimmer(std::chrono::milliseconds delay, std::function<void()> trim, QObject* parent)
     : QObject(parent)
 {
     m_timer.setSingleShot(true);
     m_timer.setInterval(delay);
-    connect(&m_timer, &QTimer::timeout, this, [] {
-        const bool released = malloc_trim(0) != 0;
-        qCDebug(lcDesktop) << "heap trimmed; pages released:" << released;
-    });
+    connect(&m_timer, &QTimer::timeout, this, std::move(trim));
 }
 
 void HeapTrimmer::request()

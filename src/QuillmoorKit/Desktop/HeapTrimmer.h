@@ -4,6 +4,7 @@
 #include <QTimer>
 
 #include <chrono>
+#include <functional>
 
 namespace quillmoor {
 
@@ -14,7 +15,11 @@ class HeapTrimmer : public QObject {
 public:
     static constexpr std::chrono::milliseconds defaultDelay { 1000 };
 
-    explicit HeapTrimmer(std::chrono::milliseconds delay = defaultDelay, QObject* parent = nullptr);
+    // glibc's malloc_trim over every arena.
+    static void releaseFreeHeap();
+
+    explicit HeapTrimmer(std::chrono::milliseconds delay = defaultDelay,
+        std::function<void()> trim = &HeapTrimmer::releaseFreeHeap, QObject* parent = nullptr);
 
     // Trims once `delay` has passed without another request, so a burst is trimmed once, at its end.
     void request();
