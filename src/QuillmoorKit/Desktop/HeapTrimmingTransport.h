@@ -17,6 +17,9 @@ public:
 
     QCoro::Task<HTTPResponse> send(HTTPRequest request) override;
 
+    // The transport that sends.
+    const std::shared_ptr<HTTPTransport>& inner() const { return m_inner; }
+
 private:
     std::shared_ptr<HTTPTransport> m_inner;
     std::unique_ptr<HeapTrimmer> m_trimmer;
