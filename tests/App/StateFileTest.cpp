@@ -242,7 +242,8 @@ TEST_F(StateFile, AFailedWriteLeavesThePreviousFileWhole)
 
     EXPECT_EQ(read(path()), previous);
     EXPECT_EQ(m_store.load(), before);
-    EXPECT_EQ(QDir(m_dir.path()).entryList(QDir::Files), QStringList { "state.json" }); // no temporary left behind
+    // No temporary left behind.
+    EXPECT_EQ(QDir(m_dir.path()).entryList(QDir::Files), (QStringList { "state.journal", "state.json" }));
 }
 
 TEST_F(StateFile, TheFileIsTheUsersOnlyWhateverTheUmaskOrTheFileBefore)
@@ -251,12 +252,18 @@ TEST_F(StateFile, TheFileIsTheUsersOnlyWhateverTheUmaskOrTheFileBefore)
 
     m_store.save(fullState());
     EXPECT_EQ(QFile::permissions(path()) & others, QFileDevice::Permissions()) << "new file";
+    EXPECT_EQ(QFile::permissions(m_store.journalPath()) & others, QFileDevice::Permissions()) << "new journal";
 
-    // A file an earlier version left readable by everyone.
-    ASSERT_TRUE(
-        QFile::setPermissions(path(), QFile::permissions(path()) | QFileDevice::ReadGroup | QFileDevice::ReadOther));
+    // Files an earlier version left readable by everyone.
+    write(fullState().toJson());
+    const QFileDevice::Permissions wide = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup
+        | QFileDevice::ReadOther;
+    ASSERT_TRUE(QFile::setPermissions(path(), wide));
+    ASSERT_TRUE(QFile::setPermissions(m_store.journalPath(), wide));
+    ASSERT_EQ(m_store.load(), fullState());
     m_store.save(fullState());
     EXPECT_EQ(QFile::permissions(path()) & others, QFileDevice::Permissions()) << "replaced file";
+    EXPECT_EQ(QFile::permissions(m_store.journalPath()) & others, QFileDevice::Permissions()) << "journal begun anew";
     EXPECT_EQ(m_store.load(), fullState());
     ::umask(umaskBefore);
 }
