@@ -1,9 +1,13 @@
-// Save and load of a large saved state: every user action saves it twice on the main thread.
+// Save and load of a large saved state: every user action and every step of the sync drain saves
+// it on the main thread; a start loads it.
 #include "App/FileStateStore.h"
+#include "App/StateJournal.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <unistd.h>
 
 #include <benchmark/benchmark.h>
@@ -50,27 +54,102 @@ QTemporaryDir stateFolder()
     return base.isEmpty() ? QTemporaryDir() : QTemporaryDir(base + QStringLiteral("/quillmoor-bench-XXXXXX"));
 }
 
-void BM_SaveState(benchmark::State& bench)
+// The settled change of one step of the sync drain: the operation sent leaves the head of the queue
+// and its entry takes the server's id. Appended to the journal, with the file written again whenever
+// the journal outgrows it (that cost spread over the changes, as in the app).
+void BM_SaveChange(benchmark::State& bench)
+{
+    const QTemporaryDir dir = stateFolder();
+    FileStateStore store(dir.filePath(QStringLiteral("state.json")));
+    const PersistedState initial = largeState(int(bench.range(0)), int(bench.range(1)));
+    PersistedState state = initial;
+    store.save(state);
+    qint64 compactions = 0;
+    for (auto _ : bench) {
+        if (state.queue.isEmpty()) {
+            bench.PauseTiming();
+            state = initial;
+            store.save(state);
+            bench.ResumeTiming();
+        }
+        const qint64 entryId = state.queue.first().entryId;
+        state.queue.removeFirst();
+        state.entries[entryId].id = 1'000'000 + entryId;
+        const qint64 before = QFileInfo(store.journalPath()).size();
+        store.save(state);
+        compactions += QFileInfo(store.journalPath()).size() < before;
+    }
+    bench.counters["file_writes"] = double(compactions);
+}
+
+// The whole file written, with a new journal: what every save cost before the journal, and what a
+// change of the catalog or the profile costs still.
+void BM_SaveWhole(benchmark::State& bench)
 {
     const QTemporaryDir dir = stateFolder();
     FileStateStore store(dir.filePath(QStringLiteral("state.json")));
     const PersistedState state = largeState(int(bench.range(0)), int(bench.range(1)));
+    PersistedState other = state;
+    other.catalog.projects.removeLast();
+    bool flip = false;
     for (auto _ : bench)
-        store.save(state);
+        store.save((flip = !flip) ? other : state);
     bench.counters["bytes"] = double(state.toJson().size());
 }
 
+// A start after a normal quit: the file alone.
 void BM_LoadState(benchmark::State& bench)
 {
     const QTemporaryDir dir = stateFolder();
-    FileStateStore store(dir.filePath(QStringLiteral("state.json")));
-    store.save(largeState(int(bench.range(0)), int(bench.range(1))));
+    const QString path = dir.filePath(QStringLiteral("state.json"));
+    FileStateStore(path).save(largeState(int(bench.range(0)), int(bench.range(1))));
+    FileStateStore store(path);
     for (auto _ : bench) {
         auto loaded = store.load();
         if (!loaded)
             bench.SkipWithError("the saved state did not load");
         benchmark::DoNotOptimize(loaded);
     }
+}
+
+// A start after a kill with the journal at its longest: as many drain steps as fit before the file
+// would be written again.
+void BM_LoadWithJournal(benchmark::State& bench)
+{
+    const QTemporaryDir dir = stateFolder();
+    const QString path = dir.filePath(QStringLiteral("state.json"));
+    PersistedState state = largeState(int(bench.range(0)), int(bench.range(1)));
+    qint64 lines = 0;
+    {
+        FileStateStore writer(path);
+        writer.save(state);
+        while (!state.queue.isEmpty()) {
+            PersistedState next = state;
+            const qint64 entryId = next.queue.first().entryId;
+            next.queue.removeFirst();
+            next.entries[entryId].id = 1'000'000 + entryId;
+            const qint64 room = std::max(QFileInfo(path).size(), FileStateStore::journalFloorBytes)
+                - QFileInfo(writer.journalPath()).size();
+            if (StateJournal::change(state, next)->size() + 1 > room)
+                break;
+            writer.save(next);
+            state = next;
+            ++lines;
+        }
+        // Kept as a kill would leave them: the writer's quit would fold the journal into the file.
+        QFile::copy(writer.journalPath(), path + QStringLiteral(".kept"));
+    }
+    QFile::remove(dir.filePath(QStringLiteral("state.journal")));
+    QFile::rename(path + QStringLiteral(".kept"), dir.filePath(QStringLiteral("state.journal")));
+    FileStateStore store(path);
+    for (auto _ : bench) {
+        auto loaded = store.load();
+        if (!loaded || *loaded != state)
+            bench.SkipWithError("the saved state did not load");
+        benchmark::DoNotOptimize(loaded);
+    }
+    bench.counters["journal_lines"] = double(lines);
+    bench.counters["journal_bytes"] = double(QFileInfo(dir.filePath(QStringLiteral("state.journal"))).size());
 }
 
 // What a journal of the queue would pay per change at least: one record of an operation appended
@@ -121,6 +200,8 @@ void sizes(benchmark::internal::Benchmark* bench)
 
 BENCHMARK(BM_EncodeState)->Apply(sizes);
 BENCHMARK(BM_DecodeState)->Apply(sizes);
-BENCHMARK(BM_SaveState)->Apply(sizes);
+BENCHMARK(BM_SaveChange)->Apply(sizes);
+BENCHMARK(BM_SaveWhole)->Apply(sizes);
 BENCHMARK(BM_LoadState)->Apply(sizes);
+BENCHMARK(BM_LoadWithJournal)->Apply(sizes);
 BENCHMARK(BM_JournalAppend)->Unit(benchmark::kMillisecond);
