@@ -176,6 +176,18 @@ void BM_JournalAppend(benchmark::State& bench)
     }
 }
 
+// The line of one drain step alone, without the file: finding what changed walks both lists.
+void BM_ChangeLine(benchmark::State& bench)
+{
+    const PersistedState before = largeState(int(bench.range(0)), int(bench.range(1)));
+    PersistedState after = before;
+    const qint64 entryId = after.queue.first().entryId;
+    after.queue.removeFirst();
+    after.entries[entryId].id = 1'000'000 + entryId;
+    for (auto _ : bench)
+        benchmark::DoNotOptimize(StateJournal::change(before, after));
+}
+
 // The JSON alone, without the file: what the save and load spend besides the disk.
 void BM_EncodeState(benchmark::State& bench)
 {
@@ -211,6 +223,7 @@ void sizes(benchmark::internal::Benchmark* bench)
 
 BENCHMARK(BM_EncodeState)->Apply(sizes);
 BENCHMARK(BM_DecodeState)->Apply(sizes);
+BENCHMARK(BM_ChangeLine)->Apply(sizes);
 BENCHMARK(BM_SaveChange)->Apply(sizes);
 BENCHMARK(BM_SaveWhole)->Apply(sizes);
 BENCHMARK(BM_LoadState)->Apply(sizes);
