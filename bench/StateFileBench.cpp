@@ -8,6 +8,7 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <memory>
 #include <unistd.h>
 
 #include <benchmark/benchmark.h>
@@ -103,15 +104,18 @@ void BM_LoadState(benchmark::State& bench)
     const QTemporaryDir dir = stateFolder();
     const QString path = dir.filePath(QStringLiteral("state.json"));
     FileStateStore(path).save(largeState(int(bench.range(0)), int(bench.range(1))));
-    FileStateStore store(path);
     for (auto _ : bench) {
-        auto loaded = store.load();
-        if (!loaded)
-            bench.SkipWithError("the saved state did not load");
-        benchmark::DoNotOptimize(loaded);
+        // A new store each time, as at a start: a store that loads again frees what it held.
+        bench.PauseTiming();
+        auto store = std::make_unique<FileStateStore>(path);
+        bench.ResumeTiming();
+        auto loaded = store->load();
         // The app keeps what it loaded: freeing it is no part of a start.
         bench.PauseTiming();
+        if (!loaded)
+            bench.SkipWithError("the saved state did not load");
         loaded.reset();
+        store.reset();
         bench.ResumeTiming();
     }
 }
@@ -145,13 +149,16 @@ void BM_LoadWithJournal(benchmark::State& bench)
     }
     QFile::remove(dir.filePath(QStringLiteral("state.journal")));
     QFile::rename(path + QStringLiteral(".kept"), dir.filePath(QStringLiteral("state.journal")));
-    FileStateStore store(path);
     for (auto _ : bench) {
-        auto loaded = store.load();
+        bench.PauseTiming();
+        auto store = std::make_unique<FileStateStore>(path);
+        bench.ResumeTiming();
+        auto loaded = store->load();
         bench.PauseTiming();
         if (!loaded || *loaded != state)
             bench.SkipWithError("the saved state did not load");
         loaded.reset();
+        store.reset();
         bench.ResumeTiming();
     }
     bench.counters["journal_lines"] = double(lines);
