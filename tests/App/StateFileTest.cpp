@@ -546,6 +546,34 @@ TEST_F(StateJournalFile, TheJournalStaysWithinTheFileSizeOrItsFloorAndEverySaveL
     EXPECT_EQ(FileStateStore(path()).load(), state);
 }
 
+TEST_F(StateJournalFile, AChangeTheJournalCannotTakeIsSavedInTheFileInstead)
+{
+    // A journal far longer than the file, then a limit on file sizes that only the file stays under.
+    PersistedState state = states[3];
+    while (QFileInfo(m_store.journalPath()).size() < 3 * QFileInfo(path()).size()) {
+        state.entries.first().notes += QStringLiteral("more ");
+        state.savedAt = state.savedAt.addSecs(1);
+        m_store.save(state);
+    }
+    ASSERT_LT(QFileInfo(m_store.journalPath()).size(), FileStateStore::journalFloorBytes);
+    const qint64 journalBefore = QFileInfo(m_store.journalPath()).size();
+    state.entries.first().notes += QStringLiteral("x").repeated(int(QFileInfo(path()).size()));
+    state.savedAt = state.savedAt.addSecs(1);
+
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit original {};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &original), 0);
+    rlimit limited = original;
+    limited.rlim_cur = rlim_t(journalBefore + 100);
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
+    m_store.save(state);
+    setrlimit(RLIMIT_FSIZE, &original);
+
+    EXPECT_EQ(PersistedState::fromJson(read(path())), state);
+    EXPECT_EQ(onDisk().journal->count('\n'), 1);
+    EXPECT_EQ(FileStateStore(path()).load(), state);
+}
+
 TEST(StateFileLocation, SaveIntoAnUnusableFolderReturnsNormally)
 {
     QTemporaryDir dir;
