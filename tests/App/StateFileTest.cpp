@@ -1,5 +1,6 @@
 #include "App/FileStateStore.h"
 #include "App/PersistedState.h"
+#include "App/StateJournal.h"
 #include "Core/JsonReader.h"
 
 #include <QDir>
@@ -374,10 +375,19 @@ protected:
     QList<Files> files;
 };
 
+// The journal's lines, without the zeros written ahead of them.
+QByteArray linesOf(const QByteArray& journal)
+{
+    return journal.left(journal.lastIndexOf('\n') + 1);
+}
+
+// The journal as a kill leaves it when it has written `keep` bytes of the last line.
 QByteArray cutInLastLine(const QByteArray& journal, qsizetype keep)
 {
-    const qsizetype lastLine = journal.lastIndexOf('\n', journal.size() - 2) + 1;
-    return journal.left(lastLine + keep);
+    const QByteArray lines = linesOf(journal);
+    const qsizetype lastLine = lines.lastIndexOf('\n', lines.size() - 2) + 1;
+    const QByteArray cut = lines.left(lastLine + keep);
+    return cut + QByteArray(journal.size() - cut.size(), '\0');
 }
 
 } // namespace
@@ -397,7 +407,9 @@ TEST_F(StateJournalFile, AKillAtAnyStepLeavesWhatLoadsWithEverySaveThatReturned)
             1 },
         { "appending, all but the line break written",
             [](const QList<Files>& f) {
-                return Files { f[2].file, f[2].journal->chopped(1) };
+                const QByteArray lines = linesOf(*f[2].journal);
+                return Files { f[2].file,
+                    cutInLastLine(*f[2].journal, lines.size() - 1 - lines.lastIndexOf('\n', lines.size() - 2) - 1) };
             },
             1 },
         { "writing the file, before its rename", [](const QList<Files>& f) { return f[2]; }, 2 },
@@ -470,7 +482,7 @@ TEST_F(StateJournalFile, AJournalThatDoesNotContinueTheFileIsNotRead)
 
 TEST_F(StateJournalFile, AnUnreadableLineIsKeptAsideWithItsJournalAndTheLinesBeforeItLoad)
 {
-    QByteArray journal = *files[2].journal;
+    const QByteArray journal = linesOf(*files[2].journal);
     const QByteArray lastLine = journal.mid(journal.lastIndexOf('\n', journal.size() - 2) + 1);
     for (const QByteArray& bad : { QByteArray("{\"savedAt\":12}\n"), QByteArray("garbage\n"),
              QByteArray(R"({"queue":{"at":40,"drop":1,"put":[]},"savedAt":"2025-03-04T09:16:00Z"})"
@@ -540,38 +552,48 @@ TEST_F(StateJournalFile, TheJournalStaysWithinTheFileSizeOrItsFloorAndEverySaveL
         state.entries[i % state.entries.size()].notes = QStringLiteral("change %1 ").arg(i).repeated(10);
         state.savedAt = t0.addSecs(100 + i);
         m_store.save(state);
-        const qint64 journal = QFileInfo(m_store.journalPath()).size();
-        ASSERT_LE(journal, std::max(QFileInfo(path()).size(), FileStateStore::journalFloorBytes)) << i;
+        const qint64 bound = std::max(QFileInfo(path()).size(), FileStateStore::journalFloorBytes);
+        ASSERT_LE(linesOf(*onDisk().journal).size(), bound) << i;
+        ASSERT_LE(QFileInfo(m_store.journalPath()).size(), bound + FileStateStore::journalGrowthBytes) << i;
     }
     EXPECT_EQ(FileStateStore(path()).load(), state);
 }
 
 TEST_F(StateJournalFile, AChangeTheJournalCannotTakeIsSavedInTheFileInstead)
 {
-    // A journal far longer than the file, then a limit on file sizes that only the file stays under.
+    // A file well above the journal's floor, and small changes until the journal must grow its
+    // zeros past the file's size: a limit on file sizes just above the file then fails only that.
     PersistedState state = states[3];
-    while (QFileInfo(m_store.journalPath()).size() < 3 * QFileInfo(path()).size()) {
-        state.entries.first().notes += QStringLiteral("more ");
-        state.savedAt = state.savedAt.addSecs(1);
-        m_store.save(state);
+    for (int i = 0; i < 600; ++i)
+        state.entries.append(state.entries.first());
+    m_store.save(state);
+    const qint64 fileSize = QFileInfo(path()).size();
+    ASSERT_GT(fileSize, 2 * FileStateStore::journalFloorBytes);
+    PersistedState next = state;
+    for (int i = 0;; ++i) {
+        ASSERT_LT(i, 10000) << "the journal never reached its growth past the file's size";
+        next.entries[i % next.entries.size()].seconds += 1;
+        next.savedAt = t0.addSecs(100 + i);
+        const qint64 end = linesOf(*onDisk().journal).size() + StateJournal::change(state, next)->size() + 1;
+        if (end > QFileInfo(m_store.journalPath()).size() && end + FileStateStore::journalGrowthBytes > fileSize + 100)
+            break;
+        m_store.save(next);
+        state = next;
     }
-    ASSERT_LT(QFileInfo(m_store.journalPath()).size(), FileStateStore::journalFloorBytes);
-    const qint64 journalBefore = QFileInfo(m_store.journalPath()).size();
-    state.entries.first().notes += QStringLiteral("x").repeated(int(QFileInfo(path()).size()));
-    state.savedAt = state.savedAt.addSecs(1);
+    ASSERT_LE(linesOf(*onDisk().journal).size() + StateJournal::change(state, next)->size(), fileSize);
 
     std::signal(SIGXFSZ, SIG_IGN);
     rlimit original {};
     ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &original), 0);
     rlimit limited = original;
-    limited.rlim_cur = rlim_t(journalBefore + 100);
+    limited.rlim_cur = rlim_t(fileSize + 100);
     ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
-    m_store.save(state);
+    m_store.save(next);
     setrlimit(RLIMIT_FSIZE, &original);
 
-    EXPECT_EQ(PersistedState::fromJson(read(path())), state);
+    EXPECT_EQ(PersistedState::fromJson(read(path())), next);
     EXPECT_EQ(onDisk().journal->count('\n'), 1);
-    EXPECT_EQ(FileStateStore(path()).load(), state);
+    EXPECT_EQ(FileStateStore(path()).load(), next);
 }
 
 TEST(StateFileLocation, SaveIntoAnUnusableFolderReturnsNormally)

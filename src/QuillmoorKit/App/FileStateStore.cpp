@@ -51,18 +51,27 @@ bool isLeftover(const QString& name, const QString& fileName)
     return true;
 }
 
-bool writeAll(int fd, const QByteArray& bytes)
+bool writeAll(int fd, const char* data, qint64 size, qint64 at)
 {
-    const char* data = bytes.constData();
-    qsizetype left = bytes.size();
-    while (left > 0) {
-        const ssize_t written = ::write(fd, data, std::size_t(left));
+    while (size > 0) {
+        const ssize_t written = ::pwrite(fd, data, std::size_t(size), off_t(at));
         if (written < 0 && errno == EINTR)
             continue;
         if (written <= 0)
             return false;
         data += written;
-        left -= written;
+        size -= written;
+        at += written;
+    }
+    return true;
+}
+
+bool writeZeros(int fd, qint64 from, qint64 to)
+{
+    static const QByteArray zeros(64 * 1024, '\0');
+    for (qint64 at = from; at < to; at += zeros.size()) {
+        if (!writeAll(fd, zeros.constData(), std::min<qint64>(zeros.size(), to - at), at))
+            return false;
     }
     return true;
 }
@@ -204,19 +213,15 @@ void FileStateStore::replayJournal(PersistedState& state)
     }
     qCDebug(lcState) << "read" << lines << "changes from the state journal";
 
-    const int fd = ::open(QFile::encodeName(m_journalPath).constData(), O_WRONLY | O_APPEND | O_CLOEXEC);
+    const int fd = ::open(QFile::encodeName(m_journalPath).constData(), O_WRONLY | O_CLOEXEC);
     if (fd < 0) {
         qCWarning(lcState) << "cannot open the state journal to go on with it:" << std::strerror(errno);
         return;
     }
-    // What follows must start a line of its own.
-    if (whole < bytes.size() && (::ftruncate(fd, whole) != 0 || ::fdatasync(fd) != 0)) {
-        qCWarning(lcState) << "cannot cut the unfinished line off the state journal:" << std::strerror(errno);
-        ::close(fd);
-        return;
-    }
+    // The next line goes over what a kill cut short, whose rest, if longer, holds no line break.
     m_journal = fd;
     m_journalBytes = whole;
+    m_journalSize = bytes.size();
 }
 
 void FileStateStore::removeLeftovers() const
@@ -266,13 +271,20 @@ void FileStateStore::save(const PersistedState& state)
 
 bool FileStateStore::append(const QByteArray& line)
 {
-    if (writeAll(m_journal, line) && ::fdatasync(m_journal) == 0) {
-        m_journalBytes += line.size();
+    const qint64 end = m_journalBytes + line.size();
+    // Zeros ahead of the lines: a flush that changes no size waits for no one else's metadata, which
+    // on a busy disk costs more than the line. Line breaks end the lines; zeros hold none.
+    bool written = end <= m_journalSize || writeZeros(m_journal, m_journalSize, end + journalGrowthBytes);
+    if (written && end > m_journalSize)
+        m_journalSize = end + journalGrowthBytes;
+    written = written && writeAll(m_journal, line.constData(), line.size(), m_journalBytes);
+    if (written && ::fdatasync(m_journal) == 0) {
+        m_journalBytes = end;
         m_linesWritten = true;
         return true;
     }
     qCWarning(lcState) << "cannot append to the state journal; writing the state file instead:" << std::strerror(errno);
-    // Whatever part of the line went out must not run into a later line.
+    // Whatever part of the line went out must not be taken for a line, should the file be read.
     if (::ftruncate(m_journal, m_journalBytes) != 0)
         qCWarning(lcState) << "cannot cut the failed line off the state journal:" << std::strerror(errno);
     closeJournal();
@@ -326,7 +338,7 @@ void FileStateStore::startJournal()
     closeJournal();
     const QByteArray path = QFile::encodeName(m_journalPath);
     const bool existed = ::access(path.constData(), F_OK) == 0;
-    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_APPEND | O_CLOEXEC, S_IRUSR | S_IWUSR);
+    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, S_IRUSR | S_IWUSR);
     if (fd < 0) {
         qCWarning(lcState) << "cannot begin the state journal; every save writes the state file:"
                            << std::strerror(errno);
@@ -334,7 +346,8 @@ void FileStateStore::startJournal()
     }
     // One an earlier version left readable by others is narrowed before it holds anything.
     const QByteArray header = StateJournal::header(m_generation) + '\n';
-    if (::fchmod(fd, S_IRUSR | S_IWUSR) != 0 || !writeAll(fd, header) || ::fdatasync(fd) != 0) {
+    if (::fchmod(fd, S_IRUSR | S_IWUSR) != 0 || !writeAll(fd, header.constData(), header.size(), 0)
+        || ::fdatasync(fd) != 0) {
         qCWarning(lcState) << "cannot begin the state journal; every save writes the state file:"
                            << std::strerror(errno);
         ::close(fd);
@@ -344,6 +357,7 @@ void FileStateStore::startJournal()
         syncFolder(QFileInfo(m_path).absolutePath());
     m_journal = fd;
     m_journalBytes = header.size();
+    m_journalSize = header.size();
 }
 
 void FileStateStore::closeJournal()

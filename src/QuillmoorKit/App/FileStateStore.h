@@ -38,6 +38,8 @@ public:
     // The journal may always grow this far before the file is written again: with a small state,
     // writing the file for every few changes would cost more than reading the lines at start.
     static constexpr qint64 journalFloorBytes = 64 * 1024;
+    // Zeros the journal is extended by ahead of its lines, so that most saves do not grow it.
+    static constexpr qint64 journalGrowthBytes = 64 * 1024;
 
     // The store at the standard location, its folder created when missing; null when the platform
     // names no data location.
@@ -73,8 +75,9 @@ private:
     std::optional<PersistedState> m_saved;
     qint64 m_generation = 0; // the journal that continues the file
     qint64 m_fileBytes = 0;
-    int m_journal = -1; // open for appending while it continues the file and its lines are whole
-    qint64 m_journalBytes = 0;
+    int m_journal = -1; // open for writing while it continues the file and its lines are whole
+    qint64 m_journalBytes = 0; // up to the end of its last line
+    qint64 m_journalSize = 0; // with the zeros written ahead
     bool m_linesWritten = false; // by this store, since the file was last written
 };
 
