@@ -458,7 +458,9 @@ TEST_F(StateJournalFile, ARunAfterAKillGoesOnAfterTheLastWholeLine)
         next.savedAt = t0.addSecs(60);
         store.save(next);
         states.append(next);
-        // Read while the journal still holds the change, as after another kill.
+        // In the journal after its last whole line, the file untouched; read while it is so, as
+        // after another kill.
+        EXPECT_EQ(read(path()), files[2].file);
         EXPECT_EQ(FileStateStore(path()).load(), next);
     }
     EXPECT_EQ(FileStateStore(path()).load(), states.last());
