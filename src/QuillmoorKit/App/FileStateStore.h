@@ -13,7 +13,8 @@ namespace quillmoor {
 // journal "state.journal" beside it that carries the saves made since the file was last written.
 //
 // A save appends the change from the previous save to the journal as one line and flushes it
-// (StateJournal), so it costs about the change rather than the whole state. The file is replaced
+// (StateJournal), so it costs about the change rather than the whole state. The lines are written
+// over zeros laid ahead of them, which hold no line break: a reader takes whole lines only. The file is replaced
 // atomically, and a new journal begun, when a change reaches beyond the entries, the queue and
 // savedAt, when the journal would outgrow the file, when an append fails, and when the store goes
 // after saving, so that a normal quit leaves everything in the file (and readable by versions that
