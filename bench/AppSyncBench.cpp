@@ -122,6 +122,33 @@ QTemporaryDir stateFolder()
     return base.isEmpty() ? QTemporaryDir() : QTemporaryDir(base + QStringLiteral("/quillmoor-bench-XXXXXX"));
 }
 
+// The state file as the app uses it, with the time its saves take (the journal's appends, and
+// the file written whenever the journal outgrows it).
+class TimedStore final : public StateStore {
+public:
+    explicit TimedStore(const QString& path)
+        : m_file(path)
+    {
+    }
+
+    std::optional<PersistedState> load() override { return m_file.load(); }
+    void save(const PersistedState& state) override
+    {
+        QElapsedTimer timer;
+        timer.start();
+        m_file.save(state);
+        nanoseconds += timer.nsecsElapsed();
+        ++saves;
+    }
+    void clear() override { m_file.clear(); }
+
+    qint64 nanoseconds = 0;
+    qint64 saves = 0;
+
+private:
+    FileStateStore m_file;
+};
+
 // Runs the event loop until `done` holds; false after five minutes.
 template <typename Done> bool runUntil(Done done)
 {
@@ -164,11 +191,13 @@ void BM_AppDrain(benchmark::State& bench)
     const QTemporaryDir dir = stateFolder();
     const QString path = dir.filePath(QStringLiteral("state.json"));
     const PersistedState state = offlineState(known, queued);
+    qint64 saveNanoseconds = 0;
+    qint64 saves = 0;
     for (auto _ : bench) {
         bench.PauseTiming();
         service.reset();
         FileStateStore(path).save(state);
-        auto store = std::make_shared<FileStateStore>(path);
+        auto store = std::make_shared<TimedStore>(path);
         auto model = std::make_unique<AppModel>(service.dependencies(store));
         bench.ResumeTiming();
 
@@ -179,7 +208,9 @@ void BM_AppDrain(benchmark::State& bench)
         });
 
         bench.PauseTiming();
-        model.reset(); // writes what the last turn left, if anything
+        saveNanoseconds += store->nanoseconds;
+        saves += store->saves;
+        model.reset(); // writes what the last turn left, if anything, and the file if the journal has lines
         const std::optional<PersistedState> saved = FileStateStore(path).load();
         const qsizetype created = service.fake.withState([](test::FakeState& s) { return s.entries.size(); });
         // The entries are not counted: a refresh that crosses a create may drop one (a merge fault
@@ -193,6 +224,9 @@ void BM_AppDrain(benchmark::State& bench)
     bench.SetItemsProcessed(bench.iterations() * queued);
     bench.counters["us_per_op"] = benchmark::Counter(
         double(bench.iterations() * queued) / 1e6, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    // Of which the saves, as the drain and the launch made them.
+    bench.counters["save_us_per_op"] = double(saveNanoseconds) / 1e3 / double(bench.iterations() * queued);
+    bench.counters["saves_per_op"] = double(saves) / double(bench.iterations() * queued);
 }
 
 qint64 residentBytes()

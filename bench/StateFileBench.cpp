@@ -1,9 +1,14 @@
-// Save and load of a large saved state: every user action saves it twice on the main thread.
+// Save and load of a large saved state: every user action and every step of the sync drain saves
+// it on the main thread; a start loads it.
 #include "App/FileStateStore.h"
+#include "App/StateJournal.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <algorithm>
+#include <memory>
 #include <unistd.h>
 
 #include <benchmark/benchmark.h>
@@ -50,27 +55,114 @@ QTemporaryDir stateFolder()
     return base.isEmpty() ? QTemporaryDir() : QTemporaryDir(base + QStringLiteral("/quillmoor-bench-XXXXXX"));
 }
 
-void BM_SaveState(benchmark::State& bench)
+// The settled change of one step of the sync drain: the operation sent leaves the head of the queue
+// and its entry takes the server's id. Appended to the journal, with the file written again whenever
+// the journal outgrows it (that cost spread over the changes, as in the app).
+void BM_SaveChange(benchmark::State& bench)
+{
+    const QTemporaryDir dir = stateFolder();
+    FileStateStore store(dir.filePath(QStringLiteral("state.json")));
+    const PersistedState initial = largeState(int(bench.range(0)), int(bench.range(1)));
+    PersistedState state = initial;
+    store.save(state);
+    qint64 compactions = 0;
+    for (auto _ : bench) {
+        if (state.queue.isEmpty()) {
+            bench.PauseTiming();
+            state = initial;
+            store.save(state);
+            bench.ResumeTiming();
+        }
+        const qint64 entryId = state.queue.first().entryId;
+        state.queue.removeFirst();
+        state.entries[entryId].id = 1'000'000 + entryId;
+        const qint64 before = QFileInfo(store.journalPath()).size();
+        store.save(state);
+        compactions += QFileInfo(store.journalPath()).size() < before;
+    }
+    bench.counters["file_writes"] = double(compactions);
+}
+
+// The whole file written, with a new journal: what every save cost before the journal, and what a
+// change of the catalog or the profile costs still.
+void BM_SaveWhole(benchmark::State& bench)
 {
     const QTemporaryDir dir = stateFolder();
     FileStateStore store(dir.filePath(QStringLiteral("state.json")));
     const PersistedState state = largeState(int(bench.range(0)), int(bench.range(1)));
+    PersistedState other = state;
+    other.catalog.projects.removeLast();
+    bool flip = false;
     for (auto _ : bench)
-        store.save(state);
+        store.save((flip = !flip) ? other : state);
     bench.counters["bytes"] = double(state.toJson().size());
 }
 
+// A start after a normal quit: the file alone.
 void BM_LoadState(benchmark::State& bench)
 {
     const QTemporaryDir dir = stateFolder();
-    FileStateStore store(dir.filePath(QStringLiteral("state.json")));
-    store.save(largeState(int(bench.range(0)), int(bench.range(1))));
+    const QString path = dir.filePath(QStringLiteral("state.json"));
+    FileStateStore(path).save(largeState(int(bench.range(0)), int(bench.range(1))));
     for (auto _ : bench) {
-        auto loaded = store.load();
+        // A new store each time, as at a start: a store that loads again frees what it held.
+        bench.PauseTiming();
+        auto store = std::make_unique<FileStateStore>(path);
+        bench.ResumeTiming();
+        auto loaded = store->load();
+        // The app keeps what it loaded: freeing it is no part of a start.
+        bench.PauseTiming();
         if (!loaded)
             bench.SkipWithError("the saved state did not load");
-        benchmark::DoNotOptimize(loaded);
+        loaded.reset();
+        store.reset();
+        bench.ResumeTiming();
     }
+}
+
+// A start after a kill with the journal at its longest: as many drain steps as fit before the file
+// would be written again.
+void BM_LoadWithJournal(benchmark::State& bench)
+{
+    const QTemporaryDir dir = stateFolder();
+    const QString path = dir.filePath(QStringLiteral("state.json"));
+    PersistedState state = largeState(int(bench.range(0)), int(bench.range(1)));
+    qint64 lines = 0;
+    {
+        FileStateStore writer(path);
+        writer.save(state);
+        while (!state.queue.isEmpty()) {
+            PersistedState next = state;
+            const qint64 entryId = next.queue.first().entryId;
+            next.queue.removeFirst();
+            next.entries[entryId].id = 1'000'000 + entryId;
+            const qint64 room = std::max(QFileInfo(path).size(), FileStateStore::journalFloorBytes)
+                - QFileInfo(writer.journalPath()).size();
+            if (StateJournal::change(state, next)->size() + 1 > room)
+                break;
+            writer.save(next);
+            state = next;
+            ++lines;
+        }
+        // Kept as a kill would leave them: the writer's quit would fold the journal into the file.
+        QFile::copy(writer.journalPath(), path + QStringLiteral(".kept"));
+    }
+    QFile::remove(dir.filePath(QStringLiteral("state.journal")));
+    QFile::rename(path + QStringLiteral(".kept"), dir.filePath(QStringLiteral("state.journal")));
+    for (auto _ : bench) {
+        bench.PauseTiming();
+        auto store = std::make_unique<FileStateStore>(path);
+        bench.ResumeTiming();
+        auto loaded = store->load();
+        bench.PauseTiming();
+        if (!loaded || *loaded != state)
+            bench.SkipWithError("the saved state did not load");
+        loaded.reset();
+        store.reset();
+        bench.ResumeTiming();
+    }
+    bench.counters["journal_lines"] = double(lines);
+    bench.counters["journal_bytes"] = double(QFileInfo(dir.filePath(QStringLiteral("state.journal"))).size());
 }
 
 // What a journal of the queue would pay per change at least: one record of an operation appended
@@ -91,6 +183,18 @@ void BM_JournalAppend(benchmark::State& bench)
     }
 }
 
+// The line of one drain step alone, without the file: finding what changed walks both lists.
+void BM_ChangeLine(benchmark::State& bench)
+{
+    const PersistedState before = largeState(int(bench.range(0)), int(bench.range(1)));
+    PersistedState after = before;
+    const qint64 entryId = after.queue.first().entryId;
+    after.queue.removeFirst();
+    after.entries[entryId].id = 1'000'000 + entryId;
+    for (auto _ : bench)
+        benchmark::DoNotOptimize(StateJournal::change(before, after));
+}
+
 // The JSON alone, without the file: what the save and load spend besides the disk.
 void BM_EncodeState(benchmark::State& bench)
 {
@@ -102,8 +206,13 @@ void BM_EncodeState(benchmark::State& bench)
 void BM_DecodeState(benchmark::State& bench)
 {
     const QByteArray json = largeState(int(bench.range(0)), int(bench.range(1))).toJson();
-    for (auto _ : bench)
-        benchmark::DoNotOptimize(PersistedState::fromJson(json));
+    for (auto _ : bench) {
+        std::optional<PersistedState> state = PersistedState::fromJson(json);
+        benchmark::DoNotOptimize(state);
+        bench.PauseTiming();
+        state.reset();
+        bench.ResumeTiming();
+    }
 }
 
 } // namespace
@@ -121,6 +230,9 @@ void sizes(benchmark::internal::Benchmark* bench)
 
 BENCHMARK(BM_EncodeState)->Apply(sizes);
 BENCHMARK(BM_DecodeState)->Apply(sizes);
-BENCHMARK(BM_SaveState)->Apply(sizes);
+BENCHMARK(BM_ChangeLine)->Apply(sizes);
+BENCHMARK(BM_SaveChange)->Apply(sizes);
+BENCHMARK(BM_SaveWhole)->Apply(sizes);
 BENCHMARK(BM_LoadState)->Apply(sizes);
+BENCHMARK(BM_LoadWithJournal)->Apply(sizes);
 BENCHMARK(BM_JournalAppend)->Unit(benchmark::kMillisecond);

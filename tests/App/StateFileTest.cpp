@@ -1,5 +1,6 @@
 #include "App/FileStateStore.h"
 #include "App/PersistedState.h"
+#include "App/StateJournal.h"
 #include "Core/JsonReader.h"
 
 #include <QDir>
@@ -13,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <functional>
 #include <sys/resource.h>
 #include <sys/stat.h>
 
@@ -242,7 +244,8 @@ TEST_F(StateFile, AFailedWriteLeavesThePreviousFileWhole)
 
     EXPECT_EQ(read(path()), previous);
     EXPECT_EQ(m_store.load(), before);
-    EXPECT_EQ(QDir(m_dir.path()).entryList(QDir::Files), QStringList { "state.json" }); // no temporary left behind
+    // No temporary left behind.
+    EXPECT_EQ(QDir(m_dir.path()).entryList(QDir::Files), (QStringList { "state.journal", "state.json" }));
 }
 
 TEST_F(StateFile, TheFileIsTheUsersOnlyWhateverTheUmaskOrTheFileBefore)
@@ -251,12 +254,18 @@ TEST_F(StateFile, TheFileIsTheUsersOnlyWhateverTheUmaskOrTheFileBefore)
 
     m_store.save(fullState());
     EXPECT_EQ(QFile::permissions(path()) & others, QFileDevice::Permissions()) << "new file";
+    EXPECT_EQ(QFile::permissions(m_store.journalPath()) & others, QFileDevice::Permissions()) << "new journal";
 
-    // A file an earlier version left readable by everyone.
-    ASSERT_TRUE(
-        QFile::setPermissions(path(), QFile::permissions(path()) | QFileDevice::ReadGroup | QFileDevice::ReadOther));
+    // Files an earlier version left readable by everyone.
+    write(fullState().toJson());
+    const QFileDevice::Permissions wide
+        = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther;
+    ASSERT_TRUE(QFile::setPermissions(path(), wide));
+    ASSERT_TRUE(QFile::setPermissions(m_store.journalPath(), wide));
+    ASSERT_EQ(m_store.load(), fullState());
     m_store.save(fullState());
     EXPECT_EQ(QFile::permissions(path()) & others, QFileDevice::Permissions()) << "replaced file";
+    EXPECT_EQ(QFile::permissions(m_store.journalPath()) & others, QFileDevice::Permissions()) << "journal begun anew";
     EXPECT_EQ(m_store.load(), fullState());
     ::umask(umaskBefore);
 }
@@ -305,6 +314,288 @@ TEST_F(StateFile, AFileFarLargerThanAnyRealOneIsKeptAsideUnread)
     bytes.append(QByteArray(FileStateStore::maxBytes - bytes.size(), ' '));
     write(bytes);
     EXPECT_EQ(m_store.load(), fullState());
+}
+
+namespace {
+
+// What lies in the folder at one moment: the file, and the journal when there is one.
+struct Files {
+    QByteArray file;
+    std::optional<QByteArray> journal;
+};
+
+// Four saves: the first and the last write the file (the last changes the catalog), the two
+// between append to the journal.
+class StateJournalFile : public StateFile {
+protected:
+    void SetUp() override
+    {
+        states.append(fullState());
+        states.append(states.last());
+        states[1].queue.removeFirst();
+        states.append(states.last());
+        states[2].entries.append(states[2].entries.first());
+        states[2].entries.last().key = QStringLiteral("e43");
+        states.append(states.last());
+        states[3].catalog.projects.removeLast();
+        for (qsizetype i = 0; i < states.size(); ++i) {
+            states[i].savedAt = t0.addSecs(i);
+            m_store.save(states[i]);
+            files.append(onDisk());
+        }
+        ASSERT_EQ(files[1].file, files[0].file);
+        ASSERT_EQ(files[2].file, files[0].file);
+        ASSERT_NE(files[3].file, files[0].file);
+    }
+
+    Files onDisk() const
+    {
+        QFile journal(m_store.journalPath());
+        return Files { read(path()),
+            journal.open(QIODevice::ReadOnly) ? std::optional<QByteArray>(journal.readAll()) : std::nullopt };
+    }
+
+    void put(const Files& files)
+    {
+        write(files.file);
+        QFile::remove(m_store.journalPath());
+        if (files.journal) {
+            QFile journal(m_store.journalPath());
+            ASSERT_TRUE(journal.open(QIODevice::WriteOnly));
+            journal.write(*files.journal);
+        }
+    }
+
+    QStringList asideJournals() const
+    {
+        return QDir(m_dir.path()).entryList({ QStringLiteral("state.unreadable-*.journal") }, QDir::Files);
+    }
+
+    QList<PersistedState> states;
+    QList<Files> files;
+};
+
+// The journal's lines, without the zeros written ahead of them.
+QByteArray linesOf(const QByteArray& journal)
+{
+    return journal.left(journal.lastIndexOf('\n') + 1);
+}
+
+// The journal as a kill leaves it when it has written `keep` bytes of the last line.
+QByteArray cutInLastLine(const QByteArray& journal, qsizetype keep)
+{
+    const QByteArray lines = linesOf(journal);
+    const qsizetype lastLine = lines.lastIndexOf('\n', lines.size() - 2) + 1;
+    const QByteArray cut = lines.left(lastLine + keep);
+    return cut + QByteArray(journal.size() - cut.size(), '\0');
+}
+
+} // namespace
+
+TEST_F(StateJournalFile, AKillAtAnyStepLeavesWhatLoadsWithEverySaveThatReturned)
+{
+    const struct {
+        const char* moment;
+        std::function<Files(const QList<Files>&)> onDisk;
+        int loads; // the state of that save
+    } cases[] = {
+        { "after each save", [](const QList<Files>& f) { return f[2]; }, 2 },
+        { "appending, the line cut in its middle",
+            [](const QList<Files>& f) {
+                return Files { f[2].file, cutInLastLine(*f[2].journal, 20) };
+            },
+            1 },
+        { "appending, all but the line break written",
+            [](const QList<Files>& f) {
+                const QByteArray lines = linesOf(*f[2].journal);
+                return Files { f[2].file,
+                    cutInLastLine(*f[2].journal, lines.size() - 1 - lines.lastIndexOf('\n', lines.size() - 2) - 1) };
+            },
+            1 },
+        { "writing the file, before its rename", [](const QList<Files>& f) { return f[2]; }, 2 },
+        { "after the file's rename, before the journal is begun anew",
+            [](const QList<Files>& f) {
+                return Files { f[3].file, f[2].journal };
+            },
+            3 },
+        { "beginning the journal, emptied",
+            [](const QList<Files>& f) {
+                return Files { f[3].file, QByteArray() };
+            },
+            3 },
+        { "beginning the journal, its first line cut",
+            [](const QList<Files>& f) {
+                return Files { f[3].file, f[3].journal->left(5) };
+            },
+            3 },
+        { "the journal's entry not yet on disk",
+            [](const QList<Files>& f) {
+                return Files { f[3].file, std::nullopt };
+            },
+            3 },
+    };
+    for (const auto& c : cases) {
+        put(c.onDisk(files));
+        if (QByteArrayView(c.moment).startsWith("writing the file")) {
+            QFile leftover(path() + QStringLiteral(".Xy12z9"));
+            ASSERT_TRUE(leftover.open(QIODevice::WriteOnly));
+            leftover.write(files[3].file.left(100));
+        }
+        FileStateStore store(path(), [] { return t0; });
+        EXPECT_EQ(store.load(), states[c.loads]) << c.moment;
+        EXPECT_TRUE(asideFiles().isEmpty() && asideJournals().isEmpty()) << c.moment;
+    }
+}
+
+TEST_F(StateJournalFile, ARunAfterAKillGoesOnAfterTheLastWholeLine)
+{
+    put(Files { files[2].file, cutInLastLine(*files[2].journal, 20) });
+    {
+        FileStateStore store(path());
+        ASSERT_EQ(store.load(), states[1]);
+        PersistedState next = states[1];
+        next.queue.removeLast();
+        next.savedAt = t0.addSecs(60);
+        store.save(next);
+        states.append(next);
+        // In the journal after its last whole line, the file untouched; read while it is so, as
+        // after another kill.
+        EXPECT_EQ(read(path()), files[2].file);
+        EXPECT_EQ(FileStateStore(path()).load(), next);
+    }
+    EXPECT_EQ(FileStateStore(path()).load(), states.last());
+    EXPECT_TRUE(asideJournals().isEmpty());
+}
+
+TEST_F(StateJournalFile, AJournalThatDoesNotContinueTheFileIsNotRead)
+{
+    // A file written by a version without the journal, or one naming another journal.
+    QByteArray otherJournal = files[0].file;
+    otherJournal.replace("\"journal\":", "\"journal\":0,\"before\":");
+    for (const QByteArray& file : { states[0].toJson(), otherJournal }) {
+        put(Files { file, files[2].journal });
+        FileStateStore store(path());
+        EXPECT_EQ(store.load(), states[0]);
+        // Its first save begins a journal of its own.
+        store.save(states[2]);
+        EXPECT_EQ(FileStateStore(path()).load(), states[2]);
+    }
+}
+
+TEST_F(StateJournalFile, AnUnreadableLineIsKeptAsideWithItsJournalAndTheLinesBeforeItLoad)
+{
+    const QByteArray journal = linesOf(*files[2].journal);
+    const QByteArray lastLine = journal.mid(journal.lastIndexOf('\n', journal.size() - 2) + 1);
+    for (const QByteArray& bad : { QByteArray("{\"savedAt\":12}\n"), QByteArray("garbage\n"),
+             QByteArray(R"({"queue":{"at":40,"drop":1,"put":[]},"savedAt":"2025-03-04T09:16:00Z"})"
+                        "\n") }) {
+        const QByteArray broken = journal.chopped(lastLine.size()) + bad + lastLine;
+        put(Files { files[2].file, broken });
+        FileStateStore store(path(), [this] { return m_now; });
+        EXPECT_EQ(store.load(), states[1]) << bad.constData();
+        ASSERT_EQ(asideJournals().size(), 1);
+        EXPECT_EQ(read(m_dir.filePath(asideJournals().first())), broken);
+        QFile::remove(m_dir.filePath(asideJournals().first()));
+        store.save(states[3]);
+        EXPECT_EQ(FileStateStore(path()).load(), states[3]);
+    }
+}
+
+TEST_F(StateJournalFile, AnUnreadableFileIsKeptAsideWithItsJournal)
+{
+    put(Files { files[2].file.left(40), files[2].journal });
+    EXPECT_FALSE(m_store.load());
+    EXPECT_EQ(asideFiles().size(), 1);
+    ASSERT_EQ(asideJournals(), QStringList { "state.unreadable-20250304T091500Z.journal" });
+    EXPECT_EQ(read(m_dir.filePath(asideJournals().first())), *files[2].journal);
+    EXPECT_FALSE(QFile::exists(m_store.journalPath()));
+}
+
+TEST_F(StateJournalFile, ClearRemovesBothAndAJournalLeftWithoutItsFileIsDropped)
+{
+    m_store.clear();
+    EXPECT_FALSE(QFile::exists(path()));
+    EXPECT_FALSE(QFile::exists(m_store.journalPath()));
+
+    // A kill between the two removals.
+    put(files[2]);
+    QFile::remove(path());
+    EXPECT_FALSE(m_store.load());
+    EXPECT_FALSE(QFile::exists(m_store.journalPath()));
+    m_store.save(states[1]);
+    EXPECT_EQ(FileStateStore(path()).load(), states[1]);
+}
+
+TEST_F(StateJournalFile, AStoreThatSavedLeavesTheWholeStateInTheFileAndOneThatOnlyReadLeavesTheFiles)
+{
+    put(files[2]);
+    {
+        FileStateStore reader(path());
+        ASSERT_EQ(reader.load(), states[2]);
+    }
+    EXPECT_EQ(onDisk().file, files[2].file);
+    EXPECT_EQ(onDisk().journal, files[2].journal);
+    {
+        FileStateStore writer(path());
+        ASSERT_EQ(writer.load(), states[2]);
+        writer.save(states[1]);
+    }
+    // Readable without the journal, as by a version that knows none.
+    EXPECT_EQ(PersistedState::fromJson(read(path())), states[1]);
+    EXPECT_EQ(onDisk().journal->count('\n'), 1);
+}
+
+TEST_F(StateJournalFile, TheJournalStaysWithinTheFileSizeOrItsFloorAndEverySaveLoads)
+{
+    PersistedState state = states[3];
+    for (int i = 0; i < 40; ++i)
+        state.entries.append(state.entries.first());
+    for (int i = 0; i < 600; ++i) {
+        state.entries[i % state.entries.size()].notes = QStringLiteral("change %1 ").arg(i).repeated(10);
+        state.savedAt = t0.addSecs(100 + i);
+        m_store.save(state);
+        const qint64 bound = std::max(QFileInfo(path()).size(), FileStateStore::journalFloorBytes);
+        ASSERT_LE(linesOf(*onDisk().journal).size(), bound) << i;
+        ASSERT_LE(QFileInfo(m_store.journalPath()).size(), bound + FileStateStore::journalGrowthBytes) << i;
+    }
+    EXPECT_EQ(FileStateStore(path()).load(), state);
+}
+
+TEST_F(StateJournalFile, AChangeTheJournalCannotTakeIsSavedInTheFileInstead)
+{
+    // A file well above the journal's floor, and small changes until the journal must grow its
+    // zeros past the file's size: a limit on file sizes just above the file then fails only that.
+    PersistedState state = states[3];
+    for (int i = 0; i < 600; ++i)
+        state.entries.append(state.entries.first());
+    m_store.save(state);
+    const qint64 fileSize = QFileInfo(path()).size();
+    ASSERT_GT(fileSize, 2 * FileStateStore::journalFloorBytes);
+    PersistedState next = state;
+    for (int i = 0;; ++i) {
+        ASSERT_LT(i, 10000) << "the journal never reached its growth past the file's size";
+        next.entries[i % next.entries.size()].seconds += 1;
+        next.savedAt = t0.addSecs(100 + i);
+        const qint64 end = linesOf(*onDisk().journal).size() + StateJournal::change(state, next)->size() + 1;
+        if (end > QFileInfo(m_store.journalPath()).size() && end + FileStateStore::journalGrowthBytes > fileSize + 100)
+            break;
+        m_store.save(next);
+        state = next;
+    }
+    ASSERT_LE(linesOf(*onDisk().journal).size() + StateJournal::change(state, next)->size(), fileSize);
+
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit original {};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &original), 0);
+    rlimit limited = original;
+    limited.rlim_cur = rlim_t(fileSize + 100);
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
+    m_store.save(next);
+    setrlimit(RLIMIT_FSIZE, &original);
+
+    EXPECT_EQ(PersistedState::fromJson(read(path())), next);
+    EXPECT_EQ(onDisk().journal->count('\n'), 1);
+    EXPECT_EQ(FileStateStore(path()).load(), next);
 }
 
 TEST(StateFileLocation, SaveIntoAnUnusableFolderReturnsNormally)

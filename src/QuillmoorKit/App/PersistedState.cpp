@@ -173,7 +173,17 @@ PersistedState::SetAside setAsideFrom(const JsonReader& json)
 
 } // namespace
 
-QByteArray PersistedState::toJson() const
+void PersistedState::writeEntry(JsonWriter& json, const LocalEntry& entry)
+{
+    write(json, entry);
+}
+
+LocalEntry PersistedState::entryFromJson(const JsonReader& json)
+{
+    return entryFrom(json);
+}
+
+QByteArray PersistedState::toJson(std::optional<qint64> journal) const
 {
     JsonWriter json;
     json.beginObject();
@@ -201,13 +211,17 @@ QByteArray PersistedState::toJson() const
             write(json, aside);
         json.endArray();
     }
+    if (journal)
+        json.member(u"journal", *journal);
     json.endObject();
     return json.take();
 }
 
-PersistedState PersistedState::fromJson(const QByteArray& json)
+PersistedState PersistedState::fromJson(const QByteArray& json, std::optional<qint64>* journal)
 {
     const JsonReader reader = JsonReader::fromBytes(json);
+    if (journal)
+        *journal = reader.optionalInteger(QStringLiteral("journal"));
     PersistedState state;
     if (const auto profile = reader.optionalNested(QStringLiteral("profile")))
         state.profile = profileFrom(*profile);

@@ -14,6 +14,9 @@
 
 namespace quillmoor {
 
+class JsonReader;
+class JsonWriter;
+
 // Everything the app keeps between runs: one consistent snapshot, written whole on every save.
 // The entries and the queue belong to the user of `profile` (to whoever signs in, while there is
 // no profile yet).
@@ -37,10 +40,16 @@ struct PersistedState {
     QList<SetAside> setAside = {}; // at most one per user
 
     // The state file's form: compact JSON, field names as keys, absent optionals left out,
-    // instants in whole seconds.
-    QByteArray toJson() const;
+    // instants in whole seconds. `journal` names the journal of changes that continues this
+    // snapshot (FileStateStore); readers that know no journal ignore it.
+    QByteArray toJson(std::optional<qint64> journal = std::nullopt) const;
     // Strict: any missing or mistyped part anywhere throws JsonError; unknown keys are ignored.
-    static PersistedState fromJson(const QByteArray& json);
+    // `journal`, when given, receives the snapshot's journal, absent in files written without one.
+    static PersistedState fromJson(const QByteArray& json, std::optional<qint64>* journal = nullptr);
+
+    // One entry in the file's form, for the journal's records of changed entries.
+    static void writeEntry(JsonWriter& json, const LocalEntry& entry);
+    static LocalEntry entryFromJson(const JsonReader& json); // throws JsonError
 
     bool operator==(const PersistedState&) const = default;
 };
