@@ -27,16 +27,7 @@ void AppModel::enqueue(const OpAction& action, qint64 entryId)
 
 qint64 AppModel::nextTempId() const
 {
-    qint64 lowest = 0;
-    for (const LocalEntry& entry : m_entries)
-        lowest = std::min(lowest, entry.id);
-    for (const Op& op : m_outbox)
-        lowest = std::min(lowest, op.entryId);
-    // A create on its way that the user discarded meanwhile is in neither list, yet its answer
-    // will still name this id.
-    if (const std::optional<qint64> sending = m_sync->sendingEntryId())
-        lowest = std::min(lowest, *sending);
-    return lowest - 1;
+    return Outbox::nextTempId(m_entries, m_outbox, m_sync->sendingEntryId());
 }
 
 bool AppModel::requireWrite()
