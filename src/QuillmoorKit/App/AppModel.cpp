@@ -24,22 +24,13 @@ AppModel::AppModel(AppDependencies dependencies, std::shared_ptr<ForgottenTimerN
           m_dependencies.clock, *m_dependencies.scheduler, m_dependencies.idleTime, m_dependencies.sleepEvents))
 {
     m_sync->setHost(this);
-    const QPointer<AppModel> self(this);
-    m_notifier->onStop = [self] {
-        if (self)
-            self->stopTimer();
-    };
-    m_idleMonitor->onAway = [self](const AwayPeriod& away) {
-        if (self)
-            self->handleAway(away);
-    };
+    // The reminder may outlive the model (the delegate shares it): the connection ends with the model.
+    connect(m_notifier.get(), &ForgottenTimerNotifying::stopRequested, this, &AppModel::stopTimer);
+    connect(m_idleMonitor.get(), &IdleMonitor::away, this, &AppModel::handleAway);
 }
 
 AppModel::~AppModel()
 {
-    // The reminder may outlive the model (the delegate shares it): its stop action must not
-    // reach a model that is gone, nor keep anything of it.
-    m_notifier->onStop = nullptr;
     // The turn's write may still be posted when the application quits.
     flushSave();
 }
@@ -95,17 +86,13 @@ void AppModel::start()
         apply(*saved);
 
     if (m_dependencies.systemIntegration) {
-        const QPointer<AppModel> self(this);
         if (m_dependencies.reachability) {
-            m_dependencies.reachability->start([self](bool online) {
-                if (self)
-                    self->post([self, online] { self->networkChanged(online); });
-            });
+            connect(m_dependencies.reachability.get(), &Reachability::changed, this, &AppModel::networkChanged,
+                Qt::QueuedConnection);
+            m_dependencies.reachability->start();
         }
-        m_refreshTimer = m_dependencies.scheduler->repeating(refreshInterval, [self] {
-            if (self)
-                self->refreshLater(false);
-        });
+        // The timer is the model's own: it goes with the model.
+        m_refreshTimer = m_dependencies.scheduler->repeating(refreshInterval, [this] { refreshLater(false); });
     }
 
     post([this] { launch(this); });
@@ -208,8 +195,7 @@ void AppModel::afterStateChange()
             [&](const LocalEntry& entry) { return entry.key == key && entry.isRunning(); });
         if (!stillRuns) {
             setPendingIdle(std::nullopt);
-            if (onIdlePrompt)
-                onIdlePrompt(false);
+            Q_EMIT idlePromptToggled(false);
         }
     }
 }

@@ -51,8 +51,8 @@ namespace quillmoor {
 // something it reads really changed. Everything the views ask about the entries (today's list,
 // totals, the picker's options) is computed from these fields on every read.
 //
-// Every callback stored on a longer-lived object (timers, monitors, the reminder, posted tasks)
-// holds the model weakly and does nothing once it is gone.
+// The services report through signals connected with the model as context, and timers and posted
+// tasks are the model's own, so nothing reaches a model that is gone.
 //
 // The model is the sync engine's host: the engine reads and replaces the queue through it and
 // reports the server's answers to it.
@@ -119,13 +119,6 @@ public:
     void setShowSettings(bool show);
     void setHotKeyAvailable(bool available);
 
-    // Set by the delegate before start(). The model never calls onShowQuickAdd itself; it calls
-    // onIdlePrompt(true/false) to show or hide the away-time panel and onQuickAddDone after every
-    // successful quick-add action.
-    std::function<void()> onShowQuickAdd;
-    std::function<void(bool)> onIdlePrompt;
-    std::function<void()> onQuickAddDone;
-
     // Called once when launching has finished: installs the saved state, starts the reachability
     // reports and the timed refresh (with system integration), then starts the launch task, which
     // decides between signed out and ready from the stored credentials. Later calls do nothing.
@@ -182,7 +175,7 @@ public:
 
     // Acts on the sentence in the quick-add field: opens a page of the web app, adds a client,
     // stops the timer, starts one or logs an entry. True when the sentence was acted on (always
-    // for a new client); on success the field is emptied and onQuickAddDone is called.
+    // for a new client); on success the field is emptied and quickAddDone is emitted.
     bool submitQuickAdd();
     // Logs or starts the sentence's entry on the candidate the user picked among the chips.
     void submitQuickAdd(const Candidate& choosing);
@@ -238,6 +231,11 @@ Q_SIGNALS:
     void focusRequestChanged();
     void hotKeyAvailableChanged();
     void menuBarTextChanged();
+
+    // For the delegate: show (true) or hide (false) the away-time panel.
+    void idlePromptToggled(bool shown);
+    // After every successful quick-add action: the panel may close.
+    void quickAddDone();
 
 private:
     // The one way an observable field is written: an equal value notifies nobody.

@@ -26,8 +26,7 @@ void AppModel::handleAway(const AwayPeriod& away)
     if (!split || split->droppedSeconds < leastDroppedSeconds)
         return;
     setPendingIdle(IdlePrompt { current->key, away });
-    if (onIdlePrompt)
-        onIdlePrompt(true);
+    Q_EMIT idlePromptToggled(true);
 }
 
 void AppModel::resolveIdle(bool drop)
@@ -36,8 +35,7 @@ void AppModel::resolveIdle(bool drop)
         return;
     const IdlePrompt prompt = *m_pendingIdle;
     setPendingIdle(std::nullopt);
-    if (onIdlePrompt)
-        onIdlePrompt(false);
+    Q_EMIT idlePromptToggled(false);
     if (!drop)
         return;
 

@@ -76,8 +76,7 @@ void AppModel::finishQuickAdd(const QString& text, std::optional<QString> undoKe
 {
     setQuickAddText(QString());
     showBanner(text, false, std::move(undoKey));
-    if (onQuickAddDone)
-        onQuickAddDone();
+    Q_EMIT quickAddDone();
 }
 
 bool AppModel::save(const EntryDraft& draft, const std::optional<Candidate>& match)
@@ -146,8 +145,7 @@ QCoro::Task<> AppModel::addClient(QPointer<AppModel> self, QString name)
     }
     self->showBanner(
         KitBundleToken::text("Client “%@” added.", "The new client's name, as typed.", client->name), false);
-    if (self->onQuickAddDone)
-        self->onQuickAddDone();
+    Q_EMIT self->quickAddDone();
 }
 
 } // namespace quillmoor

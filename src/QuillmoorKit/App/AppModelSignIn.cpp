@@ -289,8 +289,7 @@ QCoro::Task<> AppModel::runSignOut(QPointer<AppModel> self)
     self->m_dependencies.stateStore->clear();
     self->setPhase(Phase::SignedOut);
     self->m_signingOut = false;
-    if (self->onIdlePrompt)
-        self->onIdlePrompt(false);
+    Q_EMIT self->idlePromptToggled(false);
     self->afterStateChange();
 }
 
