@@ -1,6 +1,7 @@
 #include "App/AppModel.h"
 
 #include "App/RecordingNotifier.h"
+#include "App/Refresher.h"
 
 #include <QMetaObject>
 
@@ -22,6 +23,7 @@ AppModel::AppModel(AppDependencies dependencies, std::shared_ptr<ForgottenTimerN
     , m_notifier(notifier ? std::move(notifier) : std::make_shared<RecordingNotifier>())
     , m_idleMonitor(std::make_unique<IdleMonitor>(
           m_dependencies.clock, *m_dependencies.scheduler, m_dependencies.idleTime, m_dependencies.sleepEvents))
+    , m_refresher(std::make_unique<Refresher>(*this))
 {
     m_sync->setHost(this);
     // The reminder may outlive the model (the delegate shares it): the connection ends with the model.
@@ -33,6 +35,79 @@ AppModel::~AppModel()
 {
     // The turn's write may still be posted when the application quits.
     flushSave();
+}
+
+template <typename T> void AppModel::assign(T& field, const T& value, void (AppModel::*changed)())
+{
+    if (field == value)
+        return;
+    field = value;
+    Q_EMIT(this->*changed)();
+}
+
+void AppModel::setPhase(Phase phase)
+{
+    // A refresh still waiting for answers belongs to the sign-in that just ended.
+    if (m_phase == Phase::Ready && phase != Phase::Ready)
+        m_refresher->abandon();
+    assign(m_phase, phase, &AppModel::phaseChanged);
+}
+
+void AppModel::setProfile(const std::optional<Profile>& profile)
+{
+    assign(m_profile, profile, &AppModel::profileChanged);
+}
+
+void AppModel::setAccount(const std::optional<AccountInfo>& account)
+{
+    assign(m_account, account, &AppModel::accountChanged);
+}
+
+void AppModel::setCatalog(const Catalog& catalog)
+{
+    assign(m_catalog, catalog, &AppModel::catalogChanged);
+}
+
+void AppModel::setEntries(const QList<LocalEntry>& entries)
+{
+    m_usage.entriesChanged();
+    assign(m_entries, entries, &AppModel::entriesChanged);
+}
+
+void AppModel::setOutbox(const QList<Op>& outbox)
+{
+    m_refresher->cover(outbox);
+    assign(m_outbox, outbox, &AppModel::outboxChanged);
+}
+
+void AppModel::setSyncStatus(SyncStatus status)
+{
+    assign(m_syncStatus, status, &AppModel::syncStatusDidChange);
+}
+
+void AppModel::setCanWrite(bool canWrite)
+{
+    assign(m_canWrite, canWrite, &AppModel::canWriteChanged);
+}
+
+void AppModel::setBanner(const std::optional<Banner>& banner)
+{
+    assign(m_banner, banner, &AppModel::bannerChanged);
+}
+
+void AppModel::setSignInError(const std::optional<QString>& error)
+{
+    assign(m_signInError, error, &AppModel::signInErrorChanged);
+}
+
+void AppModel::setPendingIdle(const std::optional<IdlePrompt>& prompt)
+{
+    assign(m_pendingIdle, prompt, &AppModel::pendingIdleChanged);
+}
+
+void AppModel::setMenuBarText(const std::optional<QString>& text)
+{
+    assign(m_menuBarText, text, &AppModel::menuBarTextChanged);
 }
 
 void AppModel::setQuickAddText(const QString& text)
@@ -73,7 +148,7 @@ void AppModel::post(std::function<void()> work)
 
 void AppModel::refreshLater(bool force)
 {
-    post([this, force] { refresh(force); });
+    post([this, force] { m_refresher->refresh(force); });
 }
 
 void AppModel::start()
@@ -114,7 +189,7 @@ QCoro::Task<> AppModel::launch(QPointer<AppModel> self)
     self->setPhase(Phase::Ready);
     self->afterStateChange();
     self->m_sync->resume();
-    QCoro::Task<> refreshing = self->refresh(true);
+    QCoro::Task<> refreshing = self->m_refresher->refresh(true);
     co_await std::move(refreshing);
 }
 

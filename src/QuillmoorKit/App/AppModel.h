@@ -42,6 +42,8 @@
 
 namespace quillmoor {
 
+class Refresher;
+
 // The one state holder of the application: made once by the delegate, bound to the main thread,
 // handed to every view. It owns the services (sign-in, REST client, idle monitor, reminder,
 // reachability), holds everything the views show and is the only writer of the saved state.
@@ -238,55 +240,22 @@ Q_SIGNALS:
     void quickAddDone();
 
 private:
-    // The one way an observable field is written: an equal value notifies nobody.
-    template <typename T> void assign(T& field, const T& value, void (AppModel::*changed)())
-    {
-        if (field == value)
-            return;
-        field = value;
-        Q_EMIT(this->*changed)();
-    }
+    friend class Refresher;
 
-    void setPhase(Phase phase)
-    {
-        // A refresh still waiting for answers belongs to the sign-in that just ended.
-        if (m_phase == Phase::Ready && phase != Phase::Ready)
-            abandonRefresh();
-        assign(m_phase, phase, &AppModel::phaseChanged);
-    }
-    void setProfile(const std::optional<Profile>& profile) { assign(m_profile, profile, &AppModel::profileChanged); }
-    void setAccount(const std::optional<AccountInfo>& account)
-    {
-        assign(m_account, account, &AppModel::accountChanged);
-    }
-    void setCatalog(const Catalog& catalog) { assign(m_catalog, catalog, &AppModel::catalogChanged); }
-    void setEntries(const QList<LocalEntry>& entries)
-    {
-        m_usage.entriesChanged();
-        assign(m_entries, entries, &AppModel::entriesChanged);
-    }
-    void setOutbox(const QList<Op>& outbox)
-    {
-        // What the queue holds while a refresh waits for answers is newer than those answers.
-        if (m_refreshProtection)
-            m_refreshProtection->cover(outbox);
-        assign(m_outbox, outbox, &AppModel::outboxChanged);
-    }
-    void setSyncStatus(SyncStatus status) { assign(m_syncStatus, status, &AppModel::syncStatusDidChange); }
-    void setCanWrite(bool canWrite) { assign(m_canWrite, canWrite, &AppModel::canWriteChanged); }
-    void setBanner(const std::optional<Banner>& banner) { assign(m_banner, banner, &AppModel::bannerChanged); }
-    void setSignInError(const std::optional<QString>& error)
-    {
-        assign(m_signInError, error, &AppModel::signInErrorChanged);
-    }
-    void setPendingIdle(const std::optional<IdlePrompt>& prompt)
-    {
-        assign(m_pendingIdle, prompt, &AppModel::pendingIdleChanged);
-    }
-    void setMenuBarText(const std::optional<QString>& text)
-    {
-        assign(m_menuBarText, text, &AppModel::menuBarTextChanged);
-    }
+    // The one way an observable field is written: an equal value notifies nobody.
+    template <typename T> void assign(T& field, const T& value, void (AppModel::*changed)());
+    void setPhase(Phase phase);
+    void setProfile(const std::optional<Profile>& profile);
+    void setAccount(const std::optional<AccountInfo>& account);
+    void setCatalog(const Catalog& catalog);
+    void setEntries(const QList<LocalEntry>& entries);
+    void setOutbox(const QList<Op>& outbox);
+    void setSyncStatus(SyncStatus status);
+    void setCanWrite(bool canWrite);
+    void setBanner(const std::optional<Banner>& banner);
+    void setSignInError(const std::optional<QString>& error);
+    void setPendingIdle(const std::optional<IdlePrompt>& prompt);
+    void setMenuBarText(const std::optional<QString>& text);
 
     // Runs `work` on the main thread from the event loop, after the current step has finished;
     // never once the model is gone.
@@ -354,9 +323,7 @@ private:
     bool save(const EntryDraft& draft, const std::optional<Candidate>& match);
     static QCoro::Task<> addClient(QPointer<AppModel> self, QString name);
 
-    // Brings the model up to date with the server.
-    QCoro::Task<> refresh(bool force);
-    // Refresh, sign-in and sync results.
+    // Sign-in and sync results.
     struct PendingSignIn {
         QString state; // sent in the authorization request; the redirect must bring it back
         QString verifier; // the PKCE code verifier
@@ -365,15 +332,6 @@ private:
 
         bool operator==(const PendingSignIn&) const = default;
     };
-    // The server's user, company, entries of the window and catalog; the model's own fields in between.
-    static QCoro::Task<> fetchAndMerge(QPointer<AppModel> self, quint64 generation);
-    // Whether a refresh of `generation` may still write into the model.
-    bool refreshStillWanted(quint64 generation) const { return m_refreshGeneration == generation; }
-    // Lets a refresh that waits for answers go: they will be dropped, and a new one may start.
-    void abandonRefresh();
-    void mergeServer(const QList<TimeEntryDTO>& server, const QString& from, const QString& to);
-    // A failed REST call of a refresh.
-    void handle(const APIError& error);
     // After an authorization failure: when the token session holds no credentials any more, the
     // server has ended the sign-in.
     void checkSignInEnded();
@@ -419,18 +377,14 @@ private:
     std::unique_ptr<SyncEngine> m_sync;
     std::shared_ptr<ForgottenTimerNotifying> m_notifier;
     std::unique_ptr<IdleMonitor> m_idleMonitor;
+    std::unique_ptr<Refresher> m_refresher;
 
     bool m_started = false;
     // A change is not saved yet; its write is posted to the end of the turn.
     bool m_saveDue = false;
     std::unique_ptr<ScheduledTimer> m_menuBarTimer;
     std::unique_ptr<ScheduledTimer> m_refreshTimer;
-    std::optional<QDateTime> m_lastRefresh;
-    bool m_isRefreshing = false;
-    // While a refresh runs: the entries its answers must not overwrite.
-    std::optional<ServerMerge::Protection> m_refreshProtection;
-    // Refresh, sign-in and sign-out state.
-    quint64 m_refreshGeneration = 0;
+    // Sign-in and sign-out state.
     std::optional<PendingSignIn> m_pendingSignIn;
     // Changes at every signIn() and cancelSignIn(): a sign-in task of an older value stops.
     quint64 m_signInAttempt = 0;

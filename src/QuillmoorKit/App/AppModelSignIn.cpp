@@ -1,6 +1,7 @@
 #include "App/AppModel.h"
 
 #include "App/Logging.h"
+#include "App/Refresher.h"
 #include "Core/KitBundleToken.h"
 #include "Core/TimerMath.h"
 #include "Net/AuthorizationCallback.h"
@@ -238,12 +239,12 @@ QCoro::Task<> AppModel::complete(QPointer<AppModel> self, QUrl url, PendingSignI
     // Perhaps another account: the queue waits until the refresh names the user. A refresh still
     // waiting on the earlier sign-in's answers must neither merge them nor keep this one from running.
     self->m_confirmedUser.reset();
-    self->abandonRefresh();
+    self->m_refresher->abandon();
     self->setPhase(Phase::Ready);
     // As at launch: the menu bar, the reminder and the idle monitor follow a timer kept from before.
     self->afterStateChange();
     self->m_sync->resume();
-    QCoro::Task<> refreshing = self->refresh(true);
+    QCoro::Task<> refreshing = self->m_refresher->refresh(true);
     co_await std::move(refreshing);
     if (self && !self->m_canWrite)
         self->showBanner(
@@ -259,7 +260,7 @@ void AppModel::signOut()
     // From here until the data is gone, no answer of the ending sign-in reaches the model and no
     // refusal of it counts as the server ending the sign-in.
     m_signingOut = true;
-    abandonRefresh();
+    m_refresher->abandon();
     const QPointer<AppModel> self(this);
     post([self] { runSignOut(self); });
 }
@@ -315,7 +316,7 @@ void AppModel::signedOutRemotely()
     qCWarning(lcAuth) << "the server ended the sign-in; local changes are kept";
     setPhase(Phase::SignedOut);
     m_confirmedUser.reset();
-    abandonRefresh();
+    m_refresher->abandon();
     setSignInError(
         KitBundleToken::text("Your Quillmoor sign-in ended. Sign in again: changes made on this computer are kept.",
             "The server refused the sign-in; the entries and changes on this computer stay and are sent after the next "

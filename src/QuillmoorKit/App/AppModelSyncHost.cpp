@@ -1,5 +1,6 @@
 #include "App/AppModel.h"
 
+#include "App/Refresher.h"
 #include "App/ServerMerge.h"
 #include "Core/KitBundleToken.h"
 #include "Core/Outbox.h"
@@ -26,8 +27,7 @@ void AppModel::changeQueue(const QueueRule& rule)
     // A rule that changed nothing still notifies.
     m_outbox = rule(std::move(m_outbox));
     // What the queue holds while a refresh waits for answers is newer than those answers.
-    if (m_refreshProtection)
-        m_refreshProtection->cover(m_outbox);
+    m_refresher->cover(m_outbox);
     Q_EMIT outboxChanged();
     persist();
 }
@@ -50,8 +50,7 @@ std::optional<LocalEntry> AppModel::entry(qint64 id) const
 void AppModel::entryCreated(qint64 tempId, const TimeEntryDTO& server)
 {
     // The service made it after a waiting refresh read its list: that older list must not replace it.
-    if (m_refreshProtection)
-        m_refreshProtection->ids.insert(server.id);
+    m_refresher->protect(server.id);
     QList<LocalEntry> entries = m_entries;
     const auto created
         = std::find_if(entries.begin(), entries.end(), [tempId](const LocalEntry& e) { return e.id == tempId; });
