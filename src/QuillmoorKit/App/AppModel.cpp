@@ -2,6 +2,7 @@
 
 #include "App/RecordingNotifier.h"
 #include "App/Refresher.h"
+#include "App/SignInFlow.h"
 
 #include <QMetaObject>
 
@@ -24,6 +25,7 @@ AppModel::AppModel(AppDependencies dependencies, std::shared_ptr<ForgottenTimerN
     , m_idleMonitor(std::make_unique<IdleMonitor>(
           m_dependencies.clock, *m_dependencies.scheduler, m_dependencies.idleTime, m_dependencies.sleepEvents))
     , m_refresher(std::make_unique<Refresher>(*this))
+    , m_signIn(std::make_unique<SignInFlow>(*this))
 {
     m_sync->setHost(this);
     // The reminder may outlive the model (the delegate shares it): the connection ends with the model.
@@ -191,6 +193,31 @@ QCoro::Task<> AppModel::launch(QPointer<AppModel> self)
     self->m_sync->resume();
     QCoro::Task<> refreshing = self->m_refresher->refresh(true);
     co_await std::move(refreshing);
+}
+
+void AppModel::signIn()
+{
+    m_signIn->signIn();
+}
+
+void AppModel::cancelSignIn()
+{
+    m_signIn->cancel();
+}
+
+void AppModel::handleOpenURL(const QUrl& url)
+{
+    m_signIn->handleOpenURL(url);
+}
+
+void AppModel::signOut()
+{
+    m_signIn->signOut();
+}
+
+bool AppModel::isSigningOut() const
+{
+    return m_signIn->isSigningOut();
 }
 
 void AppModel::appeared()

@@ -43,6 +43,7 @@
 namespace quillmoor {
 
 class Refresher;
+class SignInFlow;
 
 // The one state holder of the application: made once by the delegate, bound to the main thread,
 // handed to every view. It owns the services (sign-in, REST client, idle monitor, reminder,
@@ -186,22 +187,12 @@ public:
     // starts its successor where it ended; keep changes nothing.
     void resolveIdle(bool drop);
 
-    // Signing in and out, and the server's answers (sign-in view, settings panel, delegate).
-    // A sign-in: registers the app when no client id is stored, then opens the authorization page
-    // in the browser. Ignored while a sign-in is in progress.
+    // Signing in and out (sign-in view, settings panel, delegate), done by the SignInFlow.
     void signIn();
-    // Abandons the sign-in in progress.
     void cancelSignIn();
-    // The redirect the web authenticator reported; handled once.
-    QCoro::Task<> finishSignIn(QUrl url);
-    // A redirect that reached the app by another road (the relay, when the web authenticator no
-    // longer waits): taken only for the callback scheme, a pending sign-in younger than 1800 s, once.
     void handleOpenURL(const QUrl& url);
-    // Forgets the sign-in (revoking it on the server) and then every local trace of the account.
-    // Returns at once; the work runs in a task.
     void signOut();
-    // Whether a sign-out is under way (its revocation not yet answered).
-    bool isSigningOut() const { return m_signingOut; }
+    bool isSigningOut() const;
 
     // The services, for the delegate and the views.
     AuthSession& auth() const { return *m_auth; }
@@ -241,6 +232,7 @@ Q_SIGNALS:
 
 private:
     friend class Refresher;
+    friend class SignInFlow;
 
     // The one way an observable field is written: an equal value notifies nobody.
     template <typename T> void assign(T& field, const T& value, void (AppModel::*changed)());
@@ -323,24 +315,6 @@ private:
     bool save(const EntryDraft& draft, const std::optional<Candidate>& match);
     static QCoro::Task<> addClient(QPointer<AppModel> self, QString name);
 
-    // Sign-in and sync results.
-    struct PendingSignIn {
-        QString state; // sent in the authorization request; the redirect must bring it back
-        QString verifier; // the PKCE code verifier
-        QString clientId; // the client id the request was made for
-        QDateTime startedAt;
-
-        bool operator==(const PendingSignIn&) const = default;
-    };
-    // After an authorization failure: when the token session holds no credentials any more, the
-    // server has ended the sign-in.
-    void checkSignInEnded();
-    void signedOutRemotely();
-    static QCoro::Task<> startSignIn(QPointer<AppModel> self, quint64 attempt);
-    WebAuthenticator::Completion signInCompletion();
-    static QCoro::Task<> complete(QPointer<AppModel> self, QUrl url, PendingSignIn pending);
-    void refuseSignIn(const std::optional<QString>& message);
-    static QCoro::Task<> runSignOut(QPointer<AppModel> self);
     // The index of the first entry with `id`, or -1.
     qsizetype indexOfEntry(qint64 id) const;
     // An absence reported by the idle monitor.
@@ -378,17 +352,13 @@ private:
     std::shared_ptr<ForgottenTimerNotifying> m_notifier;
     std::unique_ptr<IdleMonitor> m_idleMonitor;
     std::unique_ptr<Refresher> m_refresher;
+    std::unique_ptr<SignInFlow> m_signIn;
 
     bool m_started = false;
     // A change is not saved yet; its write is posted to the end of the turn.
     bool m_saveDue = false;
     std::unique_ptr<ScheduledTimer> m_menuBarTimer;
     std::unique_ptr<ScheduledTimer> m_refreshTimer;
-    // Sign-in and sign-out state.
-    std::optional<PendingSignIn> m_pendingSignIn;
-    // Changes at every signIn() and cancelSignIn(): a sign-in task of an older value stops.
-    quint64 m_signInAttempt = 0;
-    bool m_signingOut = false;
     // The user a refresh showed the current sign-in to belong to; none until then.
     std::optional<qint64> m_confirmedUser;
     // Other accounts' changes, waiting for their own sign-in.

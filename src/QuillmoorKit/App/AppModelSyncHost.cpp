@@ -2,6 +2,7 @@
 
 #include "App/Refresher.h"
 #include "App/ServerMerge.h"
+#include "App/SignInFlow.h"
 #include "Core/KitBundleToken.h"
 #include "Core/Outbox.h"
 
@@ -118,7 +119,7 @@ void AppModel::syncStatusChanged(SyncStatus status)
 {
     setSyncStatus(status);
     if (status == SyncStatus::SignedOut)
-        checkSignInEnded();
+        m_signIn->checkEnded();
 }
 
 qsizetype AppModel::indexOfEntry(qint64 id) const

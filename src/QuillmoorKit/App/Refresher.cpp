@@ -4,6 +4,7 @@
 
 #include "App/Logging.h"
 #include "App/ServerMerge.h"
+#include "App/SignInFlow.h"
 #include "Core/LocalDate.h"
 #include "Core/TimerMath.h"
 #include "Net/CatalogBuilders.h"
@@ -157,7 +158,7 @@ void Refresher::handle(const APIError& error)
         m_model.setSyncStatus(SyncStatus::Offline);
         return;
     case APIError::Kind::Auth:
-        m_model.checkSignInEnded();
+        m_model.m_signIn->checkEnded();
         return;
     default:
         m_model.showBanner(error.message(), true);
