@@ -3,6 +3,7 @@
 #include "App/AppModel.h"
 #include "Desktop/ForgottenTimerNotifier.h"
 #include "LiveDependencies.h"
+#include "Net/WebAuthenticator.h"
 #include "UI/IdlePanelView.h"
 #include "UI/MenuBarLabel.h"
 #include "UI/PanelController.h"

@@ -1,3 +1,4 @@
+#include "App/IdleMonitor.h"
 #include "ModelFixtures.h"
 
 #include <QSignalSpy>

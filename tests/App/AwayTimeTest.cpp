@@ -1,3 +1,4 @@
+#include "App/IdleMonitor.h"
 #include "ReadyModel.h"
 
 using namespace quillmoor;

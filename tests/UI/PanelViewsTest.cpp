@@ -1,5 +1,6 @@
 #include "ViewFixture.h"
 
+#include "App/IdleMonitor.h"
 #include "Core/KitBundleToken.h"
 #include "UI/BannerView.h"
 #include "UI/Compositing.h"

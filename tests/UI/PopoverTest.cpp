@@ -1,5 +1,6 @@
 #include "ViewFixture.h"
 
+#include "App/IdleMonitor.h"
 #include "UI/BannerView.h"
 #include "UI/Environment.h"
 #include "UI/FooterView.h"

@@ -1,5 +1,6 @@
 #include "ViewFixture.h"
 
+#include "App/IdleMonitor.h"
 #include "UI/EntryRow.h"
 #include "UI/IdlePromptCard.h"
 #include "UI/InputField.h"

@@ -1,8 +1,11 @@
 #include "App/ModelFixtures.h"
 
 #include "App/AppModel.h"
+#include "App/ForgottenTimerNotifying.h"
+#include "App/IdleMonitor.h"
 #include "AppDelegate.h"
 #include "Desktop/CallbackRelay.h"
+#include "Net/WebAuthenticator.h"
 #include "UI/Compositing.h"
 #include "UI/FloatingPanel.h"
 #include "UI/IdlePanelView.h"

@@ -8,6 +8,7 @@
 #include "Desktop/PortalGlobalShortcut.h"
 #include "Desktop/X11GlobalHotKey.h"
 #include "Desktop/X11IdleTimeSource.h"
+#include "Net/APIClient.h"
 #include "Net/InMemoryTokenStore.h"
 #include "Net/KeychainTokenStore.h"
 #include "Net/NetworkTransport.h"

@@ -1,5 +1,6 @@
 #include "gallery/ViewGallery.h"
 
+#include "App/IdleMonitor.h"
 #include "App/ModelFixtures.h"
 #include "Core/KitBundleToken.h"
 #include "Core/Op.h"

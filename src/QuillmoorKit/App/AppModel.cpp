@@ -1,8 +1,15 @@
 #include "App/AppModel.h"
 
+#include "App/ForgottenTimerNotifying.h"
+#include "App/IdleMonitor.h"
 #include "App/RecordingNotifier.h"
 #include "App/Refresher.h"
+#include "App/Scheduler.h"
 #include "App/SignInFlow.h"
+#include "App/SyncEngine.h"
+#include "Net/APIClient.h"
+#include "Net/AuthSession.h"
+#include "Net/WebAuthenticator.h"
 
 #include <QMetaObject>
 
@@ -110,6 +117,36 @@ void AppModel::setPendingIdle(const std::optional<IdlePrompt>& prompt)
 void AppModel::setMenuBarText(const std::optional<QString>& text)
 {
     assign(m_menuBarText, text, &AppModel::menuBarTextChanged);
+}
+
+AuthSession& AppModel::auth() const
+{
+    return *m_auth;
+}
+
+APIClient& AppModel::api() const
+{
+    return *m_api;
+}
+
+SyncEngine& AppModel::sync() const
+{
+    return *m_sync;
+}
+
+ForgottenTimerNotifying& AppModel::notifier() const
+{
+    return *m_notifier;
+}
+
+IdleMonitor& AppModel::idleMonitor() const
+{
+    return *m_idleMonitor;
+}
+
+WebAuthenticator& AppModel::webAuth() const
+{
+    return *m_webAuth;
 }
 
 void AppModel::setQuickAddText(const QString& text)
@@ -241,6 +278,8 @@ void AppModel::networkChanged(bool online)
     }
 }
 
+// Evidence that the network works: a path came up or a request was answered. Clears offline here
+// and in the sync engine, whose next report would otherwise bring it back.
 void AppModel::serviceReachable()
 {
     m_sync->markReachable();
@@ -262,6 +301,9 @@ void AppModel::apply(const PersistedState& state)
     m_setAside = state.setAside;
 }
 
+// Marks the state changed. It is written once, whole, at the end of this turn of the event loop, so
+// the several changes that one action or one server answer makes land together; earlier when a
+// request or a report of success must not precede it (flushSave). Never later: no timer.
 void AppModel::persist()
 {
     if (m_saveDue)
@@ -270,6 +312,7 @@ void AppModel::persist()
     post([this] { flushSave(); });
 }
 
+// Writes the state now when a change of it is not saved yet.
 void AppModel::flushSave()
 {
     if (!m_saveDue)
@@ -279,6 +322,8 @@ void AppModel::flushSave()
         PersistedState { m_profile, m_account, m_catalog, m_entries, m_outbox, m_dependencies.clock(), m_setAside });
 }
 
+// The common step after any change of entries, queue or phase: save, the menu-bar text, the
+// reminder, the idle monitor, and the away-time prompt whose entry no longer runs.
 void AppModel::afterStateChange()
 {
     persist();

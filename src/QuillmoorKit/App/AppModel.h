@@ -2,63 +2,52 @@
 
 #include "App/AppDependencies.h"
 #include "App/Banner.h"
-#include "App/ForgottenTimerNotifying.h"
-#include "App/IdleMonitor.h"
 #include "App/PersistedState.h"
-#include "App/Scheduler.h"
-#include "App/ServerMerge.h"
-#include "App/SyncEngine.h"
 #include "App/SyncHost.h"
 #include "App/SyncStatus.h"
 #include "Core/AccountInfo.h"
-#include "Core/AwayPeriod.h"
 #include "Core/Candidate.h"
 #include "Core/Catalog.h"
-#include "Core/EntryDraft.h"
 #include "Core/IdlePrompt.h"
 #include "Core/LocalEntry.h"
-#include "Core/Op.h"
 #include "Core/PairOption.h"
 #include "Core/ParseContext.h"
 #include "Core/Profile.h"
 #include "Core/UsageTable.h"
-#include "Net/APIClient.h"
-#include "Net/APIError.h"
-#include "Net/AuthSession.h"
 #include "Net/OAuthClient.h"
-#include "Net/WebAuthenticator.h"
 
 #include <QCoro/QCoroTask>
-#include <QDateTime>
-#include <QList>
 #include <QObject>
 #include <QPointer>
-#include <QString>
-#include <QUrl>
 
-#include <functional>
 #include <memory>
 #include <optional>
 
 namespace quillmoor {
 
+class APIClient;
+class AuthSession;
+class ForgottenTimerNotifying;
+class IdleMonitor;
 class Refresher;
+class ScheduledTimer;
 class SignInFlow;
+class SyncEngine;
+class WebAuthenticator;
+struct AwayPeriod;
+struct EntryDraft;
 
 // The one state holder of the application: made once by the delegate, bound to the main thread,
-// handed to every view. It owns the services (sign-in, REST client, idle monitor, reminder,
-// reachability), holds everything the views show and is the only writer of the saved state.
+// handed to every view. It holds everything the views show, is the only writer of the saved state
+// and the sync engine's host, and owns the services; the refresh and the sign-in flow are classes
+// of their own that work on its fields.
 //
 // Observable fields each have a getter and a change signal of their own. Every write compares the
-// new value with the stored one and notifies only when they differ, so a view redraws only when
-// something it reads really changed. Everything the views ask about the entries (today's list,
-// totals, the picker's options) is computed from these fields on every read.
+// new value with the stored one and notifies only when they differ. Everything the views ask about
+// the entries (today's list, totals, the picker's options) is computed from these fields on every read.
 //
 // The services report through signals connected with the model as context, and timers and posted
 // tasks are the model's own, so nothing reaches a model that is gone.
-//
-// The model is the sync engine's host: the engine reads and replaces the queue through it and
-// reports the server's answers to it.
 class AppModel : public QObject, public SyncHost {
     Q_OBJECT
 
@@ -71,16 +60,14 @@ public:
     };
     Q_ENUM(Phase)
 
-    // Seconds between two timed refreshes.
-    static constexpr std::chrono::seconds refreshInterval { 300 };
+    static constexpr std::chrono::seconds refreshInterval { 300 }; // between two timed refreshes
     // How long a banner stays by itself.
     static constexpr std::chrono::seconds bannerTime { 6 };
     static constexpr std::chrono::seconds errorBannerTime { 8 };
     // The menu-bar text is rewritten this long after the elapsed time reaches a whole minute, so
     // that truncation never shows the minute before.
     static constexpr std::chrono::milliseconds menuBarTickLag { 200 };
-    // The scope that allows changes.
-    static constexpr const char* writeScope = "quillmoor:write";
+    static constexpr const char* writeScope = "quillmoor:write"; // the scope that allows changes
 
     // Builds the services and wires them; loads, starts and fetches nothing (that is start()).
     // Without a notifier, the forgotten-timer reminder is only recorded (RecordingNotifier).
@@ -195,13 +182,13 @@ public:
     bool isSigningOut() const;
 
     // The services, for the delegate and the views.
-    AuthSession& auth() const { return *m_auth; }
-    APIClient& api() const { return *m_api; }
+    AuthSession& auth() const;
+    APIClient& api() const;
     const OAuthClient& oauth() const { return m_oauth; }
-    SyncEngine& sync() const { return *m_sync; }
-    ForgottenTimerNotifying& notifier() const { return *m_notifier; }
-    IdleMonitor& idleMonitor() const { return *m_idleMonitor; }
-    WebAuthenticator& webAuth() const { return *m_webAuth; }
+    SyncEngine& sync() const;
+    ForgottenTimerNotifying& notifier() const;
+    IdleMonitor& idleMonitor() const;
+    WebAuthenticator& webAuth() const;
 
 Q_SIGNALS:
     void phaseChanged();
@@ -249,35 +236,24 @@ private:
     void setPendingIdle(const std::optional<IdlePrompt>& prompt);
     void setMenuBarText(const std::optional<QString>& text);
 
-    // Runs `work` on the main thread from the event loop, after the current step has finished;
-    // never once the model is gone.
-    void post(std::function<void()> work);
-    // Posts a task that runs refresh(force).
-    void refreshLater(bool force);
-
+    // Launch, the network and the state file (AppModel.cpp).
     static QCoro::Task<> launch(QPointer<AppModel> self);
+    void post(std::function<void()> work);
+    void refreshLater(bool force);
     void networkChanged(bool online);
-    // Evidence that the network works: a path came up or a request was answered. Clears offline
-    // here and in the sync engine, whose next report would otherwise bring it back.
     void serviceReachable();
     void apply(const PersistedState& state);
-    // Marks the state changed. It is written once, whole, at the end of this turn of the event loop,
-    // so the several changes that one action or one server answer makes land together; earlier when
-    // a request or a report of success must not precede it (flushSave). Never later: no timer.
     void persist();
-    // The common step after any change of entries, queue or phase: save, the menu-bar text, the
-    // reminder, the idle monitor, and the away-time prompt whose entry no longer runs.
     void afterStateChange();
     void updateMenuBar();
     QString today() const;
 
-    // The sync engine's side (SyncHost): the queue is the outbox, saved at every change.
+    // The sync engine's host (AppModelSyncHost.cpp) and the account the queue belongs to
+    // (AppModelSignIn.cpp).
     QList<Op> queue() const override;
     void setQueue(QList<Op> queue) override;
-    // The outbox itself goes through the rule, so a change does not copy the whole queue.
     void changeQueue(const QueueRule& rule) override;
     void markInflight(const QString& opId, bool inflight) override;
-    // Writes the state now when a change of it is not saved yet.
     void flushSave() override;
     std::optional<LocalEntry> entry(qint64 id) const override;
     void entryCreated(qint64 tempId, const TimeEntryDTO& server) override;
@@ -285,50 +261,32 @@ private:
     void entryDeleted(qint64 id) override;
     void rejected(const Op& op, const QString& message) override;
     void syncStatusChanged(SyncStatus status) override;
-    // Only once a refresh has shown that the signed-in user owns the queue (or the queue has no
-    // owner yet): changes are never sent under another account's sign-in.
     bool maySend() const override;
-    // The user the service named in a refresh. When the data here belongs to someone else, that
-    // user's waiting changes are set aside and the signed-in user's own, if any were, come back.
     void takeAccount(const Profile& signedIn);
+    qsizetype indexOfEntry(qint64 id) const;
 
-    // The steps the entry actions share.
-    // Queues one operation for the entry through the queue rules and saves at once.
+    // The steps the entry actions share (AppModelActions.cpp, AppModelQuickAdd.cpp, AppModelAway.cpp).
     void enqueue(const OpAction& action, qint64 entryId);
-    // A temporary id that no entry, queued operation or request on its way uses.
     qint64 nextTempId() const;
-    // True with the write scope; otherwise shows the read-only banner.
     bool requireWrite();
-    // A new stopped entry of `day` for the pair, made here: a new key, the next temporary id and
-    // the catalog's client of the project.
     LocalEntry newEntry(const PairOption& option, const QString& notes, const QString& day) const;
-    // Puts a new entry at the front of the list and queues its create.
     void addNew(const LocalEntry& entry, bool running);
-    // Stops the entry at `index` with its time up to `now`, and queues the stop.
     void stopEntryAt(qsizetype index, const QDateTime& now);
-    // Stops every running entry but the one with `exceptKey`, queueing each stop.
     void stopRunningLocally(const std::optional<QString>& exceptKey);
-    // The tail of every action: the after-change step, then a wake of the sync engine.
     void afterChangeAndWake();
-    // Quick add's success: the field emptied, the banner, the panel asked to close.
     void finishQuickAdd(const QString& text, std::optional<QString> undoKey = std::nullopt);
     bool save(const EntryDraft& draft, const std::optional<Candidate>& match);
     static QCoro::Task<> addClient(QPointer<AppModel> self, QString name);
-
-    // The index of the first entry with `id`, or -1.
-    qsizetype indexOfEntry(qint64 id) const;
-    // An absence reported by the idle monitor.
     void handleAway(const AwayPeriod& away);
 
     const AppDependencies m_dependencies;
 
+    // The observable fields.
     Phase m_phase = Phase::Loading;
     std::optional<Profile> m_profile;
     std::optional<AccountInfo> m_account;
     Catalog m_catalog = Catalog::empty;
     QList<LocalEntry> m_entries;
-    // The recent use of each pair in m_entries, for quick add and the picker; setEntries keeps it current.
-    mutable UsageTable m_usage;
     QList<Op> m_outbox;
     SyncStatus m_syncStatus = SyncStatus::Idle;
     bool m_canWrite = true;
@@ -344,6 +302,17 @@ private:
     bool m_hotKeyAvailable = true;
     std::optional<QString> m_menuBarText;
 
+    // The recent use of each pair in m_entries, for quick add and the picker; setEntries keeps it current.
+    mutable UsageTable m_usage;
+    // The user a refresh showed the current sign-in to belong to; none until then.
+    std::optional<qint64> m_confirmedUser;
+    // Other accounts' changes, waiting for their own sign-in.
+    QList<PersistedState::SetAside> m_setAside;
+    bool m_started = false;
+    // A change is not saved yet; its write is posted to the end of the turn.
+    bool m_saveDue = false;
+
+    // The services and the model's own timers.
     std::unique_ptr<WebAuthenticator> m_webAuth;
     OAuthClient m_oauth;
     std::unique_ptr<AuthSession> m_auth;
@@ -353,16 +322,8 @@ private:
     std::unique_ptr<IdleMonitor> m_idleMonitor;
     std::unique_ptr<Refresher> m_refresher;
     std::unique_ptr<SignInFlow> m_signIn;
-
-    bool m_started = false;
-    // A change is not saved yet; its write is posted to the end of the turn.
-    bool m_saveDue = false;
     std::unique_ptr<ScheduledTimer> m_menuBarTimer;
     std::unique_ptr<ScheduledTimer> m_refreshTimer;
-    // The user a refresh showed the current sign-in to belong to; none until then.
-    std::optional<qint64> m_confirmedUser;
-    // Other accounts' changes, waiting for their own sign-in.
-    QList<PersistedState::SetAside> m_setAside;
     std::unique_ptr<ScheduledTimer> m_bannerTask;
 };
 

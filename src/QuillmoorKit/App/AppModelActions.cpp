@@ -1,5 +1,6 @@
 #include "App/AppModel.h"
 
+#include "App/SyncEngine.h"
 #include "Core/KitBundleToken.h"
 #include "Core/Outbox.h"
 #include "Core/TimerMath.h"
@@ -19,17 +20,20 @@ qsizetype indexOfKey(const QList<LocalEntry>& entries, const QString& key)
 
 } // namespace
 
+// Queues one operation for the entry through the queue rules and saves at once.
 void AppModel::enqueue(const OpAction& action, qint64 entryId)
 {
     setOutbox(Outbox::enqueue(m_outbox, Op::make(entryId, action, m_dependencies.clock())));
     persist();
 }
 
+// A temporary id that no entry, queued operation or create on its way uses.
 qint64 AppModel::nextTempId() const
 {
     return Outbox::nextTempId(m_entries, m_outbox, m_sync->sendingEntryId());
 }
 
+// True with the write scope; otherwise shows the read-only banner.
 bool AppModel::requireWrite()
 {
     if (m_canWrite)
@@ -41,6 +45,7 @@ bool AppModel::requireWrite()
     return false;
 }
 
+// Stops the entry at `index` with its time up to `now`, and queues the stop.
 void AppModel::stopEntryAt(qsizetype index, const QDateTime& now)
 {
     QList<LocalEntry> entries = m_entries;
@@ -53,6 +58,7 @@ void AppModel::stopEntryAt(qsizetype index, const QDateTime& now)
     enqueue(OpAction::stop(), id);
 }
 
+// Stops every running entry but the one with `exceptKey`, queueing each stop.
 void AppModel::stopRunningLocally(const std::optional<QString>& exceptKey)
 {
     const QDateTime now = m_dependencies.clock();
@@ -62,6 +68,8 @@ void AppModel::stopRunningLocally(const std::optional<QString>& exceptKey)
     }
 }
 
+// A new stopped entry of `day` for the pair, made here: a new key, the next temporary id and the
+// catalog's client of the project.
 LocalEntry AppModel::newEntry(const PairOption& option, const QString& notes, const QString& day) const
 {
     const auto project = std::find_if(m_catalog.projects.cbegin(), m_catalog.projects.cend(),
@@ -81,6 +89,7 @@ LocalEntry AppModel::newEntry(const PairOption& option, const QString& notes, co
     return entry;
 }
 
+// Puts a new entry at the front of the list and queues its create.
 void AppModel::addNew(const LocalEntry& entry, bool running)
 {
     QList<LocalEntry> entries = m_entries;
@@ -89,6 +98,7 @@ void AppModel::addNew(const LocalEntry& entry, bool running)
     enqueue(OpAction::create(entry.key, running), entry.id);
 }
 
+// The tail of every action: the after-change step, then a wake of the sync engine.
 void AppModel::afterChangeAndWake()
 {
     afterStateChange();

@@ -1,5 +1,6 @@
 #include "App/AppModel.h"
 
+#include "Core/AwayPeriod.h"
 #include "Core/DurationText.h"
 #include "Core/IdleMath.h"
 #include "Core/KitBundleToken.h"
@@ -15,6 +16,7 @@ constexpr qint64 leastDroppedSeconds = 600;
 
 } // namespace
 
+// An absence reported by the idle monitor.
 void AppModel::handleAway(const AwayPeriod& away)
 {
     if (m_phase != Phase::Ready || !m_canWrite)

@@ -1,9 +1,11 @@
 #include "App/AppModel.h"
 
 #include "Core/DurationText.h"
+#include "Core/EntryDraft.h"
 #include "Core/KitBundleToken.h"
 #include "Core/Naming.h"
 #include "Core/QuickAddParser.h"
+#include "Net/APIClient.h"
 #include "Net/APIError.h"
 
 namespace quillmoor {
@@ -72,6 +74,7 @@ void AppModel::submitQuickAdd(const Candidate& choosing)
         save(entry->draft, choosing);
 }
 
+// Quick add's success: the field emptied, the banner, the panel asked to close.
 void AppModel::finishQuickAdd(const QString& text, std::optional<QString> undoKey)
 {
     setQuickAddText(QString());

@@ -1,17 +1,22 @@
 #include "App/AppModel.h"
 
 #include "App/Logging.h"
+#include "App/SyncEngine.h"
 #include "Core/KitBundleToken.h"
 
 #include <algorithm>
 
 namespace quillmoor {
 
+// Only once a refresh has shown that the signed-in user owns the queue (or the queue has no owner
+// yet): changes are never sent under another account's sign-in.
 bool AppModel::maySend() const
 {
     return !m_profile || m_confirmedUser == m_profile->userId;
 }
 
+// The user the service named in a refresh. When the data here belongs to someone else, that user's
+// waiting changes are set aside and the signed-in user's own, if any were, come back.
 void AppModel::takeAccount(const Profile& signedIn)
 {
     m_confirmedUser = signedIn.userId;

@@ -3,6 +3,7 @@
 #include "App/Refresher.h"
 #include "App/ServerMerge.h"
 #include "App/SignInFlow.h"
+#include "App/SyncEngine.h"
 #include "Core/KitBundleToken.h"
 #include "Core/Outbox.h"
 
@@ -122,6 +123,7 @@ void AppModel::syncStatusChanged(SyncStatus status)
         m_signIn->checkEnded();
 }
 
+// The index of the first entry with `id`, or -1.
 qsizetype AppModel::indexOfEntry(qint64 id) const
 {
     const auto found

@@ -5,8 +5,11 @@
 #include "App/Logging.h"
 #include "App/ServerMerge.h"
 #include "App/SignInFlow.h"
+#include "App/SyncEngine.h"
 #include "Core/LocalDate.h"
 #include "Core/TimerMath.h"
+#include "Net/APIClient.h"
+#include "Net/APIError.h"
 #include "Net/CatalogBuilders.h"
 
 #include <exception>
