@@ -61,8 +61,7 @@ public:
     Q_ENUM(Phase)
 
     static constexpr std::chrono::seconds refreshInterval { 300 }; // between two timed refreshes
-    // How long a banner stays by itself.
-    static constexpr std::chrono::seconds bannerTime { 6 };
+    static constexpr std::chrono::seconds bannerTime { 6 }; // how long a banner stays by itself
     static constexpr std::chrono::seconds errorBannerTime { 8 };
     // The menu-bar text is rewritten this long after the elapsed time reaches a whole minute, so
     // that truncation never shows the minute before.
