@@ -160,6 +160,19 @@ const Regression regressions[] = {
     { "QueuedChangesOfOneUserAreNotSentUnderAnothersSignIn",
         { "offline", "log 0", "release create drop", "end-sign-in", "wait 20", "online", "release create answer",
             "drain", "sign-in B", "drain" } },
+    // B makes an entry after signing in, before the service named B: it is B's, sent under B and
+    // not kept for A. The second row's sign-in is never named: its entry is sent under nobody's.
+    { "AnEntryMadeBeforeTheServiceNamedTheNewUserIsThatUsers",
+        { "end-sign-in", "wait 20", "refresh", "drain", "sign-in B", "release exchange answer", "log 0", "drain",
+            "end-sign-in", "wait 20", "refresh", "drain", "sign-in A", "drain" } },
+    { "AnEntryMadeUnderASignInNeverNamedIsNotSentUnderTheNext",
+        { "end-sign-in", "wait 20", "refresh", "drain", "sign-in B", "release exchange answer", "release me drop",
+            "log 0", "end-sign-in", "wait 20", "refresh", "drain", "sign-in A", "drain" } },
+    // A's create, refused because A's sign-in ended while it travelled, is not sent again with the
+    // token of B, who signed in meanwhile.
+    { "ARequestOfAnEndedSignInIsNotSentAgainUnderTheNext",
+        { "log 0", "end-sign-in", "wait 20", "refresh", "release me answer", "release refresh answer", "sign-in B",
+            "release exchange answer", "release create answer", "release create answer", "drain" } },
     // A start that backed off must not reach the service after the start of the timer that runs:
     // the service runs one timer, so it would stop that one there while the app shows it running.
     // The second row's running start sits first in the queue (a restart turned the queued create of
@@ -168,6 +181,12 @@ const Regression regressions[] = {
         { "log 0", "release create 429", "restart 1", "release restart 429", "restart 0", "wait 3", "drain" } },
     { "AnOlderStartSentLateDoesNotStopTheNewerTimer",
         { "qstart 0", "stop", "release create 429", "start 1", "release create answer", "wait 3", "drain" } },
+    // The service made an offline entry while a refresh read its list, and the create's answer
+    // comes after the merge: the list's copy never shows beside the entry under a key of its own.
+    { "OfflineEntryCreatedDuringARefreshNeverShowsUnderAnotherKey",
+        { "offline", "qstart 0", "release create drop", "wait 20", "online", "release create serve",
+            "release me answer", "release company answer", "release list answer", "release running answer",
+            "release create answer", "release assignments answer" } },
 };
 
 void PrintTo(const Regression& regression, std::ostream* out)
@@ -191,18 +210,23 @@ TEST_P(InterleavingRegression, KeepsTheInvariants)
 INSTANTIATE_TEST_SUITE_P(Orders, InterleavingRegression, ::testing::ValuesIn(regressions),
     [](const ::testing::TestParamInfo<Regression>& info) { return std::string(info.param.name); });
 
-// Still open: the service made an offline entry while a refresh read its list, and the create's
-// answer comes after the merge. Until it comes, the list's copy shows beside the entry under a key
-// of its own: the wire carries no key to tell them apart. The answer then folds the two back into
-// the entry with its own key, so only the moment between is wrong.
-TEST(InterleavingRegressionOpen, DISABLED_OfflineEntryCreatedDuringARefreshNeverShowsUnderAnotherKey)
+// The entry made under a sign-in whose user the service never named is sent under nobody's, and
+// kept: in the state file, aside for no known account.
+TEST(InterleavingRegressionKept, AnEntryMadeUnderASignInNeverNamedStaysInTheStateFile)
 {
-    const QStringList steps { "offline", "qstart 0", "release create drop", "wait 20", "online", "release create serve",
-        "release me answer", "release company answer", "release list answer", "release running answer",
-        "release create answer", "release assignments answer" };
-    QString schedule;
-    const QList<Violation> violations = playSteps(steps, schedule);
-    EXPECT_TRUE(violations.isEmpty()) << "schedule:\n"
-                                      << schedule.toStdString() << "\nbroken:\n"
-                                      << describe(violations).toStdString();
+    InterleavingSession session;
+    session.begin();
+    for (const char* step : { "end-sign-in", "wait 20", "refresh", "drain", "sign-in B", "release exchange answer",
+             "release me drop", "log 0", "end-sign-in", "wait 20", "refresh", "drain", "sign-in A", "drain" })
+        session.run(QString::fromLatin1(step));
+    const std::optional<PersistedState>& saved = session.services().state->stored();
+    ASSERT_TRUE(saved);
+    ASSERT_EQ(saved->setAside.size(), 1);
+    const PersistedState::SetAside& kept = saved->setAside.first();
+    EXPECT_EQ(kept.owner.userId, 0);
+    ASSERT_EQ(kept.queue.size(), 1);
+    EXPECT_TRUE(kept.queue.first().action.is<OpAction::Create>());
+    ASSERT_EQ(kept.entries.size(), 1);
+    EXPECT_EQ(kept.entries.first().id, kept.queue.first().entryId);
+    EXPECT_TRUE(saved->queue.isEmpty());
 }

@@ -306,3 +306,46 @@ TEST(ServerMerge, TheRunningListReadLastDecidesWhatRuns)
     EXPECT_EQ(joined[1], runningNow);
     EXPECT_EQ(joined[2], stillRunning);
 }
+
+TEST(ServerMerge, ACopyThatMayBeAnUnansweredCreateIsHeldBack)
+{
+    const QString day = QStringLiteral("2025-11-19");
+    const LocalEntry made = entry(QStringLiteral("NEW-KEY"), -1, day, 10, 100, t0);
+    const LocalEntry known = entry(QStringLiteral("e7"), 7, day, 10, 100, t0.addSecs(-600));
+    Op sent = queued(-1, OpAction::create(QStringLiteral("NEW-KEY"), false));
+    sent.inflight = true;
+    Op triedBefore = sent;
+    triedBefore.inflight = false;
+    triedBefore.attempts = 1;
+    Op notSentYet = sent;
+    notSentYet.inflight = false;
+    const TimeEntryDTO copy = serverEntry(42, day, 10, 100, t0, 0.5);
+    const TimeEntryDTO otherTask = serverEntry(43, day, 10, 101, t0, 0.5);
+    const TimeEntryDTO otherDay = serverEntry(44, QStringLiteral("2025-11-18"), 10, 100, t0, 0.5);
+    const TimeEntryDTO knownCopy = serverEntry(7, day, 10, 100, t0.addSecs(-600), 0.5);
+    const TimeEntryDTO twin = serverEntry(45, day, 10, 100, t0, 0.5);
+    // The server's clock a minute behind ours, and an entry made an hour before the create.
+    const TimeEntryDTO skewed = serverEntry(46, day, 10, 100, t0.addSecs(-60), 0.5);
+    const TimeEntryDTO older = serverEntry(47, day, 10, 100, t0.addSecs(-3600), 0.5);
+
+    const struct {
+        const char* name;
+        QList<Op> queue;
+        QList<TimeEntryDTO> server;
+        QList<qint64> kept;
+    } cases[] = {
+        { "an entry alike is the create in flight", { sent }, { knownCopy, copy, otherTask, otherDay }, { 7, 43, 44 } },
+        { "a create not sent yet made nothing", { notSentYet }, { copy }, { 42 } },
+        { "nor one whose last try failed", { triedBefore }, { copy }, { 42 } },
+        { "an update is no create", { queued(-1) }, { copy }, { 42 } },
+        { "one create holds back one entry", { sent }, { copy, twin }, { 45 } },
+        { "the server's clock may lag a minute", { sent }, { skewed }, {} },
+        { "an entry made before the create was queued is another", { sent }, { older }, { 47 } },
+    };
+    for (const auto& c : cases) {
+        QList<qint64> kept;
+        for (const TimeEntryDTO& s : ServerMerge::withoutUnansweredCreates(c.server, { made, known }, c.queue))
+            kept.append(s.id);
+        EXPECT_EQ(kept, c.kept) << c.name;
+    }
+}

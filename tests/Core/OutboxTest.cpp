@@ -358,3 +358,63 @@ TEST(OpJson, RefusesAnyBadPart)
     for (const QByteArray& json : refused)
         EXPECT_NE(errorOf(json), u"(read without error)") << json.constData();
 }
+
+TEST(OpJson, KeepsTheSignInMarkAndReadsFilesWithoutIt)
+{
+    Op marked { QStringLiteral("a"), -1, create("k"), 0, t0, t0, false };
+    marked.signIn = QStringLiteral("7C2D");
+    EXPECT_EQ(Op::fromJson(JsonReader::fromBytes(written(marked))), marked);
+    const Op unmarked = readOp(R"({"id":"a","entryId":-1,"action":{"create":{"key":"k","running":false}},)"
+                               R"("attempts":0,"notBefore":"2023-11-14T22:13:20Z","createdAt":"2023-11-14T22:13:20Z",)"
+                               R"("inflight":false})");
+    EXPECT_FALSE(unmarked.signIn);
+}
+
+namespace {
+
+Op under(Op made, const char* signIn)
+{
+    made.signIn = QString::fromLatin1(signIn);
+    return made;
+}
+
+} // namespace
+
+TEST(OutboxOwners, EveryChangeFollowsTheSignInThatMadeItsEntry)
+{
+    using Outbox::Owner;
+    // The profile's entry 5 edited under the new sign-in "new"; entry -1 made under it, then
+    // stopped; entry -2 made under "old", a sign-in never named; entry -3 the profile's.
+    const QList<Op> queue { under(op("edit-5", 5, update({ F::Notes })), "new"),
+        under(op("make-1", -1, create("k1")), "new"), under(op("make-2", -2, create("k2")), "old"),
+        op("make-3", -3, create("k3")), under(op("stop-1", -1, OpAction::stop()), "new"),
+        under(op("edit-2", -2, update({ F::Hours })), "new") };
+    const struct {
+        const char* name;
+        std::optional<QString> named;
+        Owner owner;
+        QStringList expected;
+    } cases[] = {
+        { "the named user's", QStringLiteral("new"), Owner::Named, { "make-1", "stop-1" } },
+        { "the profile's", QStringLiteral("new"), Owner::Profile, { "edit-5", "make-3" } },
+        { "nobody known's", QStringLiteral("new"), Owner::Unknown, { "make-2", "edit-2" } },
+        { "another sign-in named: its entries are unknown", QStringLiteral("other"), Owner::Unknown,
+            { "make-1", "make-2", "stop-1", "edit-2" } },
+        { "none waiting to be named", std::nullopt, Owner::Named, {} },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ids(Outbox::ownedBy(queue, c.named, { c.owner })), c.expected) << c.name;
+
+    // A known user's changes lose the mark; the unknown keep it, so they stay told apart.
+    for (const Op& kept : Outbox::ownedBy(queue, QStringLiteral("new"), { Owner::Profile, Owner::Named }))
+        EXPECT_FALSE(kept.signIn) << kept.id.toStdString();
+    EXPECT_EQ(Outbox::ownedBy(queue, QStringLiteral("new"), { Owner::Unknown }).first().signIn, u"old");
+    EXPECT_EQ(ids(Outbox::ownedBy(queue, QStringLiteral("new"), { Owner::Profile, Owner::Named })),
+        (QStringList { "edit-5", "make-1", "make-3", "stop-1" }));
+
+    // Nothing goes out while an entry of a sign-in other than the current one waits.
+    EXPECT_FALSE(Outbox::belongsTo(queue, QStringLiteral("new")));
+    EXPECT_TRUE(Outbox::belongsTo(queue.mid(0, 2), QStringLiteral("new")));
+    EXPECT_TRUE(Outbox::belongsTo({ op("make-3", -3, create("k3")) }, std::nullopt));
+    EXPECT_FALSE(Outbox::belongsTo(queue.mid(0, 2), std::nullopt));
+}

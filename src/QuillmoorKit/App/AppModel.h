@@ -305,6 +305,9 @@ private:
     mutable UsageTable m_usage;
     // The user a refresh showed the current sign-in to belong to; none until then.
     std::optional<qint64> m_confirmedUser;
+    // The mark of the sign-in completed in this run whose user the service has not named yet: the
+    // entries made meanwhile are that user's, whoever the saved profile is.
+    std::optional<QString> m_unnamedSignIn;
     // Other accounts' changes, waiting for their own sign-in.
     QList<PersistedState::SetAside> m_setAside;
     bool m_started = false;

@@ -23,7 +23,9 @@ qsizetype indexOfKey(const QList<LocalEntry>& entries, const QString& key)
 // Queues one operation for the entry through the queue rules and saves at once.
 void AppModel::enqueue(const OpAction& action, qint64 entryId)
 {
-    setOutbox(Outbox::enqueue(m_outbox, Op::make(entryId, action, m_dependencies.clock())));
+    Op op = Op::make(entryId, action, m_dependencies.clock());
+    op.signIn = m_unnamedSignIn;
+    setOutbox(Outbox::enqueue(m_outbox, std::move(op)));
     persist();
 }
 

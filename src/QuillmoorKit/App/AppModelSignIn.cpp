@@ -3,6 +3,7 @@
 #include "App/Logging.h"
 #include "App/SyncEngine.h"
 #include "Core/KitBundleToken.h"
+#include "Core/Outbox.h"
 
 #include <algorithm>
 
@@ -12,14 +13,63 @@ namespace quillmoor {
 // yet): changes are never sent under another account's sign-in.
 bool AppModel::maySend() const
 {
+    if (!Outbox::belongsTo(m_outbox, m_unnamedSignIn))
+        return false;
     return !m_profile || m_confirmedUser == m_profile->userId;
 }
+
+namespace {
+
+// What a share of the queue needs to be sent later: the entries it refers to.
+QList<LocalEntry> entriesOf(const QList<LocalEntry>& entries, const QList<Op>& queue)
+{
+    QList<LocalEntry> needed;
+    for (const LocalEntry& entry : entries) {
+        if (std::any_of(queue.cbegin(), queue.cend(), [&](const Op& op) { return op.entryId == entry.id; }))
+            needed.append(entry);
+    }
+    return needed;
+}
+
+// The set-aside changes with those of an unnamed sign-in added to the ones kept for no known user
+// (user id 0, which no account has). Their temporary ids move below those already kept there.
+QList<PersistedState::SetAside> withUnknownAside(
+    QList<PersistedState::SetAside> setAside, const QList<LocalEntry>& entries, const QList<Op>& queue)
+{
+    auto kept = std::find_if(setAside.begin(), setAside.end(),
+        [](const PersistedState::SetAside& aside) { return aside.owner.userId == 0; });
+    if (kept == setAside.end()) {
+        setAside.append(PersistedState::SetAside { Profile {}, {}, {} });
+        kept = setAside.end() - 1;
+    }
+    qint64 lowest = 0;
+    for (const LocalEntry& entry : kept->entries)
+        lowest = std::min(lowest, entry.id);
+    for (const Op& op : kept->queue)
+        lowest = std::min(lowest, op.entryId);
+    const auto fresh = [lowest](qint64 id) { return id < 0 ? id + lowest : id; };
+    for (LocalEntry entry : entries) {
+        entry.id = fresh(entry.id);
+        kept->entries.append(entry);
+    }
+    for (Op op : queue) {
+        op.entryId = fresh(op.entryId);
+        op.inflight = false;
+        kept->queue.append(op);
+    }
+    return setAside;
+}
+
+} // namespace
 
 // The user the service named in a refresh. When the data here belongs to someone else, that user's
 // waiting changes are set aside and the signed-in user's own, if any were, come back.
 void AppModel::takeAccount(const Profile& signedIn)
 {
     m_confirmedUser = signedIn.userId;
+    const std::optional<QString> named = std::exchange(m_unnamedSignIn, std::nullopt);
+    using Outbox::Owner;
+    const QList<Op> unknown = Outbox::ownedBy(m_outbox, named, { Owner::Unknown });
     QList<PersistedState::SetAside> setAside = m_setAside;
     std::optional<PersistedState::SetAside> own;
     if (const auto found = std::find_if(setAside.begin(), setAside.end(),
@@ -29,53 +79,66 @@ void AppModel::takeAccount(const Profile& signedIn)
         setAside.erase(found);
     }
     const std::optional<Profile> leaving = m_profile && m_profile->userId != signedIn.userId ? m_profile : std::nullopt;
-    if (!leaving && !own) {
+    if (!leaving && !own && unknown.isEmpty()) {
+        setOutbox(Outbox::ownedBy(m_outbox, named, { Owner::Profile, Owner::Named }));
         setProfile(signedIn);
         m_sync->kick();
         return;
     }
 
-    const bool keptAside = leaving && !m_outbox.isEmpty();
+    // The entries made under this sign-in stay whoever leaves; the rest goes with its owner.
+    QList<Op> staying = Outbox::ownedBy(m_outbox, named, { Owner::Named });
+    const QList<Op> profiles = Outbox::ownedBy(m_outbox, named, { Owner::Profile });
+    if (!leaving)
+        staying = Outbox::ownedBy(m_outbox, named, { Owner::Profile, Owner::Named });
+    QList<LocalEntry> entries = leaving ? entriesOf(m_entries, staying) : m_entries;
+    if (!unknown.isEmpty()) {
+        // Made under a sign-in whose account the service never named: sent under none, kept.
+        const QList<LocalEntry> unknownEntries = entriesOf(m_entries, unknown);
+        entries.removeIf([&](const LocalEntry& e) { return unknownEntries.contains(e); });
+        setAside = withUnknownAside(setAside, unknownEntries, unknown);
+        qCWarning(lcSync) << "kept" << unknown.size()
+                          << "changes made under a sign-in whose account is unknown; they are not sent";
+    }
+
+    const bool keptAside = leaving && !profiles.isEmpty();
     if (keptAside) {
         // What the queue needs to be sent later, and what the server never took: the rest is on
         // the other account's server and comes back with its next refresh.
-        PersistedState::SetAside waiting { *leaving, {}, m_outbox };
+        PersistedState::SetAside waiting { *leaving, {}, profiles };
         for (Op& op : waiting.queue)
             op.inflight = false;
         for (const LocalEntry& entry : m_entries) {
             const bool queued
-                = std::any_of(m_outbox.cbegin(), m_outbox.cend(), [&](const Op& op) { return op.entryId == entry.id; });
-            if (queued || entry.id < 0)
+                = std::any_of(profiles.cbegin(), profiles.cend(), [&](const Op& op) { return op.entryId == entry.id; });
+            const bool elsewhere = entries.contains(entry)
+                || std::any_of(unknown.cbegin(), unknown.cend(), [&](const Op& op) { return op.entryId == entry.id; });
+            if (queued || (entry.id < 0 && !elsewhere))
                 waiting.entries.append(entry);
         }
         setAside.append(waiting);
         qCDebug(lcSync) << "set aside" << waiting.queue.size() << "changes of user" << leaving->userId
                         << "for its next sign-in";
     }
-    if (leaving) {
-        setEntries({});
-        setOutbox({});
+    if (leaving)
         setCatalog(Catalog::empty);
-    }
     if (own) {
         // The arriving user's own changes, kept from an earlier switch, are sent now. Their
         // temporary ids move below every id in use here, so that none is taken twice.
         const qint64 shift = nextTempId() + 1;
         const auto fresh = [shift](qint64 id) { return id < 0 ? id + shift : id; };
-        QList<LocalEntry> entries = m_entries;
         for (LocalEntry entry : own->entries) {
             entry.id = fresh(entry.id);
             entries.append(entry);
         }
-        QList<Op> queue = m_outbox;
         for (Op op : own->queue) {
             op.entryId = fresh(op.entryId);
-            queue.append(op);
+            staying.append(op);
         }
-        setEntries(entries);
-        setOutbox(queue);
         qCDebug(lcSync) << "brought back" << own->queue.size() << "changes kept for user" << signedIn.userId;
     }
+    setEntries(entries);
+    setOutbox(staying);
     m_setAside = setAside;
     setProfile(signedIn);
     persist();

@@ -151,7 +151,9 @@ void Refresher::merge(const QList<TimeEntryDTO>& server, const QString& from, co
 {
     ServerMerge::Protection protection = m_protection.value_or(ServerMerge::Protection {});
     protection.cover(m_model.m_outbox);
-    m_model.setEntries(ServerMerge::mergeServer(m_model.m_entries, server, protection, from, to));
+    const QList<TimeEntryDTO> known
+        = ServerMerge::withoutUnansweredCreates(server, m_model.m_entries, m_model.m_outbox);
+    m_model.setEntries(ServerMerge::mergeServer(m_model.m_entries, known, protection, from, to));
 }
 
 void Refresher::handle(const APIError& error)

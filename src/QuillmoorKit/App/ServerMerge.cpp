@@ -23,6 +23,9 @@ qint64 wholeSeconds(double hours)
     return std::llround(std::clamp(seconds, -bound, bound));
 }
 
+// How far the server's clock may run behind ours when it dates an entry it made.
+constexpr qint64 clockSkewSeconds = 60;
+
 } // namespace
 
 LocalEntry localEntry(const TimeEntryDTO& server, const std::optional<LocalEntry>& previous)
@@ -76,6 +79,28 @@ QList<TimeEntryDTO> withRunning(QList<TimeEntryDTO> listed, const QList<TimeEntr
             listed.append(entry);
     }
     return listed;
+}
+
+QList<TimeEntryDTO> withoutUnansweredCreates(
+    QList<TimeEntryDTO> server, const QList<LocalEntry>& local, const QList<Op>& queue)
+{
+    QHash<qint64, const LocalEntry*> localById;
+    for (const LocalEntry& entry : local)
+        localById.insert(entry.id, &entry);
+    for (const Op& op : queue) {
+        if (!op.action.is<OpAction::Create>() || !op.inflight)
+            continue;
+        const LocalEntry* made = localById.value(op.entryId);
+        if (!made)
+            continue;
+        const auto mayBeIt = [&](const TimeEntryDTO& s) {
+            return !localById.contains(s.id) && s.spentDate == made->spentDate && s.project.id == made->projectId
+                && s.task.id == made->taskId && (!s.createdAt || s.createdAt->secsTo(op.createdAt) <= clockSkewSeconds);
+        };
+        if (const auto found = std::find_if(server.begin(), server.end(), mayBeIt); found != server.end())
+            server.erase(found);
+    }
+    return server;
 }
 
 Protection Protection::of(const QList<Op>& queue)

@@ -27,6 +27,16 @@ LocalEntry localEntry(const TimeEntryDTO& server, const std::optional<LocalEntry
 // it. The running entries the list lacks follow, in their order.
 QList<TimeEntryDTO> withRunning(QList<TimeEntryDTO> listed, const QList<TimeEntryDTO>& running);
 
+// The server's entries without those that may be the work of a create sent from here whose answer
+// has not come: the wire carries no local key, so such a copy would show beside the entry it is,
+// under a key of its own, until the answer names its id. A create in flight holds back one entry
+// this machine does not know, of the same day, project and task, that the server made no earlier
+// than a minute (for its clock) before the create was queued. The answer brings it in under the
+// local key; an entry made elsewhere that only looks alike waits for the next refresh. A create
+// tried before holds nothing back: an answer it lost is no answer, and the create goes out again.
+QList<TimeEntryDTO> withoutUnansweredCreates(
+    QList<TimeEntryDTO> server, const QList<LocalEntry>& local, const QList<Op>& queue);
+
 // The entries a refresh must leave as this machine has them. A refresh's answers describe the
 // server as it was when they were read; an entry changed here, or answered by the server for a
 // change sent from here, after the reads began is newer than that. So an entry is protected while

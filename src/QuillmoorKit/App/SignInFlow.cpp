@@ -6,6 +6,7 @@
 #include "App/SyncEngine.h"
 #include "Core/KitBundleToken.h"
 #include "Core/TimerMath.h"
+#include "Core/Uuid.h"
 #include "Net/AuthSession.h"
 #include "Net/AuthorizationCallback.h"
 #include "Net/Logging.h"
@@ -256,6 +257,7 @@ QCoro::Task<> SignInFlow::complete(QPointer<SignInFlow> self, QUrl url, PendingS
     // Perhaps another account: the queue waits until the refresh names the user. A refresh still
     // waiting on the earlier sign-in's answers must neither merge them nor keep this one from running.
     model.m_confirmedUser.reset();
+    model.m_unnamedSignIn = newUuidText();
     model.m_refresher->abandon();
     model.setPhase(AppModel::Phase::Ready);
     // As at launch: the menu bar, the reminder and the idle monitor follow a timer kept from before.

@@ -128,8 +128,10 @@ void Op::write(JsonWriter& json) const
     json.member(u"attempts", attempts)
         .member(u"notBefore", Iso8601::formatWholeSeconds(notBefore))
         .member(u"createdAt", Iso8601::formatWholeSeconds(createdAt))
-        .member(u"inflight", inflight)
-        .endObject();
+        .member(u"inflight", inflight);
+    if (signIn)
+        json.member(u"signIn", *signIn);
+    json.endObject();
 }
 
 Op Op::fromJson(const JsonReader& reader)
@@ -142,6 +144,7 @@ Op Op::fromJson(const JsonReader& reader)
         reader.instant(QStringLiteral("notBefore"), Iso8601::Fraction::Refused),
         reader.instant(QStringLiteral("createdAt"), Iso8601::Fraction::Refused),
         reader.boolean(QStringLiteral("inflight")),
+        reader.optionalString(QStringLiteral("signIn")),
     };
 }
 

@@ -67,6 +67,9 @@ struct Op {
     QDateTime notBefore; // earliest time it may be sent
     QDateTime createdAt;
     bool inflight = false;
+    // The sign-in it was queued under while the service had not yet named that sign-in's user;
+    // absent otherwise, and in state files written before it existed.
+    std::optional<QString> signIn = std::nullopt;
 
     // A new operation: new id, no attempts, due now.
     static Op make(qint64 entryId, OpAction action, const QDateTime& now);

@@ -1,5 +1,6 @@
 #include "Core/Outbox.h"
 
+#include <QHash>
 #include <QSet>
 
 #include <algorithm>
@@ -232,6 +233,32 @@ QList<Op> remove(QList<Op> queue, const QString& id)
     // and a copy left behind would be sent once more.
     queue.removeIf([&id](const Op& op) { return op.id == id; });
     return queue;
+}
+
+QList<Op> ownedBy(const QList<Op>& queue, const std::optional<QString>& named, std::initializer_list<Owner> owners)
+{
+    QHash<qint64, QString> madeUnder;
+    for (const Op& op : queue) {
+        if (op.signIn && op.action.is<OpAction::Create>())
+            madeUnder.insert(op.entryId, *op.signIn);
+    }
+    QList<Op> owned;
+    for (const Op& op : queue) {
+        const auto made = madeUnder.constFind(op.entryId);
+        const Owner owner = made == madeUnder.cend() ? Owner::Profile : *made == named ? Owner::Named : Owner::Unknown;
+        if (std::find(owners.begin(), owners.end(), owner) == owners.end())
+            continue;
+        owned.append(op);
+        if (owner != Owner::Unknown)
+            owned.last().signIn.reset();
+    }
+    return owned;
+}
+
+bool belongsTo(const QList<Op>& queue, const std::optional<QString>& current)
+{
+    return std::all_of(queue.cbegin(), queue.cend(),
+        [&](const Op& op) { return !op.signIn || !op.action.is<OpAction::Create>() || op.signIn == current; });
 }
 
 } // namespace quillmoor::Outbox

@@ -6,6 +6,7 @@
 #include <QDateTime>
 #include <QList>
 
+#include <initializer_list>
 #include <optional>
 
 // The pure rules of the queue of changes waiting for the server. Each takes the queue and
@@ -45,5 +46,24 @@ QList<Op> setInflight(QList<Op> queue, const QString& id, bool inflight);
 
 // Drops every operation with that id.
 QList<Op> remove(QList<Op> queue, const QString& id);
+
+// Whom a change belongs to once the service has named the user of the sign-in `named` (absent:
+// no sign-in waits to be named). An entry belongs to the sign-in whose user was not yet known when
+// its create was queued (the create's Op::signIn); any other entry is the saved profile's. Every
+// operation follows its entry, so an edit of the profile's entry stays the profile's whoever made
+// it.
+enum class Owner {
+    Profile, // the saved profile's user
+    Named, // the user just named
+    Unknown, // an earlier sign-in's, whose user the service never named
+};
+
+// The operations of `queue` that belong to one of `owners`, in queue order. Those of the profile and
+// of the named user lose their mark: they are a known user's now.
+QList<Op> ownedBy(const QList<Op>& queue, const std::optional<QString>& named, std::initializer_list<Owner> owners);
+
+// Whether every change of the queue may go out under the sign-in `current`: no entry was made under
+// another sign-in whose user is unknown.
+bool belongsTo(const QList<Op>& queue, const std::optional<QString>& current);
 
 } // namespace quillmoor::Outbox

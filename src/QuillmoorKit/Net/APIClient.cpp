@@ -116,11 +116,22 @@ QCoro::Task<HTTPResponse> attempt(Connection connection, QByteArray method, QStr
 QCoro::Task<HTTPResponse> perform(Connection connection, QByteArray method, QString path, Query query,
     std::optional<QByteArray> body, qint64 maxAnswer = smallAnswer)
 {
+    // A request belongs to the sign-in it began under: a token of a later sign-in may be another
+    // user's. Not sent then, as when no answer came.
+    const quint64 signIn = connection.auth ? connection.auth->signInGeneration() : 0;
+    const auto sameSignIn = [&] {
+        if (connection.auth && connection.auth->signInGeneration() == signIn)
+            return;
+        qCWarning(lcNet).noquote() << method << path << "not sent: the sign-in it was made under has ended";
+        throw APIError::offline();
+    };
     QString token = co_await accessToken(connection, std::nullopt);
+    sameSignIn();
     HTTPResponse response = co_await attempt(connection, method, path, query, body, maxAnswer, token);
     if (response.status == 401) {
         qCDebug(lcNet).noquote() << method << path << "refused the token: sending once more with a newer one";
         token = co_await accessToken(connection, token);
+        sameSignIn();
         response = co_await attempt(connection, method, path, query, body, maxAnswer, token);
         if (response.status == 401) {
             qCWarning(lcNet).noquote() << method << path << "refused a newer token too: the sign-in has ended";

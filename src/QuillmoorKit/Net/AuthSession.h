@@ -40,6 +40,10 @@ public:
     // again after the next sign-in.
     bool clientWasForgotten() const { return m_clientWasForgotten; }
 
+    // Changes at every sign-in and every wipe: a request begun under another value was made for a
+    // sign-in that is gone.
+    quint64 signInGeneration() const { return m_generation; }
+
     // The credentials in memory, once the store has been read.
     QCoro::Task<std::optional<Credentials>> current();
 
