@@ -4,6 +4,7 @@
 #include "Desktop/DBusIdleTimeSource.h"
 #include "Desktop/DefaultBrowser.h"
 #include "Desktop/DefaultsClientIdStore.h"
+#include "Desktop/HeapTrimmingTransport.h"
 #include "Desktop/LogindSleepEvents.h"
 #include "Desktop/NetworkInformationReachability.h"
 #include "Desktop/PortalGlobalShortcut.h"
@@ -36,7 +37,8 @@ AppDependencies assemble(
     d.config.issuer = AppDependencies::overrideURL(settings, QStringLiteral("apiURL")).value_or(d.config.issuer);
     d.webAppURL = AppDependencies::overrideURL(settings, QStringLiteral("webAppURL"))
                       .value_or(AppDependencies::defaultWebAppURL());
-    d.transport = std::make_shared<NetworkTransport>();
+    // What a refresh reads and frees again goes back to the system once the answers are handled.
+    d.transport = std::make_shared<HeapTrimmingTransport>(std::make_shared<NetworkTransport>());
     // The app's item ("oauth" of the application's service) in the desktop's keyring.
     d.tokenStore = std::make_shared<KeychainTokenStore>(QString::fromLatin1(KeychainTokenStore::applicationService),
         QStringLiteral("oauth"), std::make_shared<QtKeychainBackend>());

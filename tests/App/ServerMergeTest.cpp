@@ -349,3 +349,17 @@ TEST(ServerMerge, ACopyThatMayBeAnUnansweredCreateIsHeldBack)
         EXPECT_EQ(kept, c.kept) << c.name;
     }
 }
+
+TEST(ServerMerge, TheMergedListHoldsNoRoomForTheCopiesItReplaced)
+{
+    // A later refresh: the server sends again every entry the model already holds.
+    QList<LocalEntry> local;
+    QList<TimeEntryDTO> server;
+    for (qint64 id = 1; id <= 200; ++id) {
+        local.append(entry(QStringLiteral("key %1").arg(id), id, QStringLiteral("2025-11-19"), 10, 100, t0));
+        server.append(serverEntry(id, QStringLiteral("2025-11-19"), 10, 100, t0));
+    }
+    const QList<LocalEntry> merged = ServerMerge::mergeServer(local, server, protectedBy({}), from, to);
+    ASSERT_EQ(merged.size(), 200);
+    EXPECT_LT(merged.capacity(), 300);
+}

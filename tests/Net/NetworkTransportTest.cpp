@@ -317,3 +317,16 @@ TEST_F(NetworkTransportTest, AHugeAnswerIsNotReadWhole)
     EXPECT_LT(service.fillerSent(), 64LL << 20)
         << "the transport stopped reading " << service.fillerSent() << " in " << clock.elapsed();
 }
+
+TEST_F(NetworkTransportTest, ABodyHoldsTheMemoryOfItsBytesNotOfItsLimit)
+{
+    // A list's answer may be as large as tens of megabytes; one of a few hundred kilobytes must
+    // not take that much memory while it is read.
+    const QByteArray body(300 * 1024, 'x');
+    service.failNext(me, { 200, {}, body, 0ms, {} });
+    HTTPRequest bulk = request("GET", "v2/users/me");
+    bulk.maxAnswerBytes = 32LL << 20;
+    const HTTPResponse response = answer(bulk);
+    ASSERT_EQ(response.data, body);
+    EXPECT_LT(response.data.capacity(), 2 * body.size());
+}

@@ -4,6 +4,7 @@
 #include "App/FileStateStore.h"
 #include "Desktop/DBusIdleTimeSource.h"
 #include "Desktop/DefaultsClientIdStore.h"
+#include "Desktop/HeapTrimmingTransport.h"
 #include "Desktop/NetworkInformationReachability.h"
 #include "Desktop/PortalGlobalShortcut.h"
 #include "Desktop/X11GlobalHotKey.h"
@@ -47,7 +48,9 @@ TEST_F(LiveDependenciesTest, WithoutOverridesUseTheBuiltInServiceAndTheDesktop)
     EXPECT_EQ(d.webAppURL, QUrl(QStringLiteral("https://app.quillmoor.app")));
     EXPECT_TRUE(d.systemIntegration);
     EXPECT_FALSE(d.fixedNow);
-    EXPECT_TRUE(std::dynamic_pointer_cast<NetworkTransport>(d.transport));
+    const auto trimming = std::dynamic_pointer_cast<HeapTrimmingTransport>(d.transport);
+    ASSERT_TRUE(trimming);
+    EXPECT_TRUE(std::dynamic_pointer_cast<NetworkTransport>(trimming->inner()));
     const auto tokens = std::dynamic_pointer_cast<KeychainTokenStore>(d.tokenStore);
     ASSERT_TRUE(tokens);
     EXPECT_EQ(tokens->account(), u"oauth");

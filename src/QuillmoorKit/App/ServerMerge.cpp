@@ -137,12 +137,16 @@ QList<LocalEntry> mergeServer(const QList<LocalEntry>& local, const QList<TimeEn
     for (const TimeEntryDTO& entry : server)
         serverIds.insert(entry.id);
 
+    const auto stays = [&](const LocalEntry& entry) {
+        return !serverIds.contains(entry.id)
+            && (entry.id < 0 || !mayOverwrite(entry, protection) || entry.spentDate < from || entry.spentDate > to);
+    };
     QList<LocalEntry> merged;
-    merged.reserve(local.size() + server.size());
+    // Room for what stays and what the server sent, not for both copies of each entry it sent again:
+    // the model keeps this list, its spare room included.
+    merged.reserve(std::count_if(local.cbegin(), local.cend(), stays) + server.size());
     for (const LocalEntry& entry : local) {
-        if (serverIds.contains(entry.id))
-            continue;
-        if (entry.id < 0 || !mayOverwrite(entry, protection) || entry.spentDate < from || entry.spentDate > to)
+        if (stays(entry))
             merged.append(entry);
     }
     for (const TimeEntryDTO& entry : server) {

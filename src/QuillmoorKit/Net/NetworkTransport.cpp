@@ -98,7 +98,10 @@ private:
     {
         if (m_stop != Stop::None)
             return;
-        m_body += m_reply->read(m_maxBody + 1 - m_body.size());
+        // read(n) allocates n bytes before it reads: asking for the whole limit each time made
+        // every answer cost its limit (megabytes for a list) and left the freed heap resident.
+        const qint64 room = m_maxBody + 1 - m_body.size();
+        m_body += m_reply->read(std::min(room, m_reply->bytesAvailable()));
         if (m_body.size() > m_maxBody)
             stop(Stop::TooLarge);
     }

@@ -1,0 +1,64 @@
+#include "Desktop/HeapTrimmer.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <unistd.h>
+#include <vector>
+
+using namespace quillmoor;
+using namespace std::chrono_literals;
+
+namespace {
+
+qint64 residentBytes()
+{
+    QFile statm(QStringLiteral("/proc/self/statm"));
+    if (!statm.open(QIODevice::ReadOnly))
+        return 0;
+    const QList<QByteArray> fields = statm.readAll().split(' ');
+    return fields.size() > 1 ? fields[1].toLongLong() * sysconf(_SC_PAGESIZE) : 0;
+}
+
+// A burst like a large refresh: many small blocks, freed again, under one that stays (as the merged
+// entries stay), so that the heap cannot simply shrink from its top.
+void burstUnderALiveBlock(std::vector<void*>& kept)
+{
+    constexpr std::size_t blockSize = 400;
+    constexpr std::size_t blocks = (48u << 20) / blockSize;
+    std::vector<void*> burst;
+    burst.reserve(blocks);
+    for (std::size_t i = 0; i < blocks; ++i) {
+        burst.push_back(std::malloc(blockSize));
+        std::memset(burst.back(), int(i), blockSize);
+    }
+    kept.push_back(std::malloc(blockSize));
+    std::memset(kept.back(), 1, blockSize);
+    for (void* block : burst)
+        std::free(block);
+}
+
+} // namespace
+
+TEST(HeapTrimmerTest, TheFreedHeapOfABurstIsHandedBackAfterTheDelay)
+{
+    std::vector<void*> kept;
+    burstUnderALiveBlock(kept);
+    const qint64 afterBurst = residentBytes();
+
+    HeapTrimmer trimmer(20ms);
+    trimmer.request();
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < 200)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+
+    EXPECT_LT(residentBytes(), afterBurst - (32 << 20)) << "resident after the burst: " << afterBurst;
+    for (void* block : kept)
+        std::free(block);
+}
