@@ -3,6 +3,7 @@
 #include "App/AppModel.h"
 #include "Desktop/ForgottenTimerNotifier.h"
 #include "LiveDependencies.h"
+#include "Net/WebAuthenticator.h"
 #include "UI/IdlePanelView.h"
 #include "UI/MenuBarLabel.h"
 #include "UI/PanelController.h"
@@ -27,9 +28,7 @@ AppDelegate::Services AppDelegate::Services::live()
         return std::make_shared<ForgottenTimerNotifier>(
             dependencies.clock, *dependencies.scheduler, dependencies.sleepEvents);
     };
-    services.hotKey = [](std::function<void()> onPress) -> std::unique_ptr<GlobalHotKey> {
-        return LiveDependencies::hotKey(std::move(onPress));
-    };
+    services.hotKey = [] { return LiveDependencies::hotKey(); };
     return services;
 }
 
@@ -98,19 +97,12 @@ PanelController& AppDelegate::idlePanel()
 void AppDelegate::applicationDidFinishLaunching()
 {
     AppModel& model = this->model();
-    model.onShowQuickAdd = weakly([](AppDelegate& delegate) { delegate.showQuickAdd(); });
-    model.onQuickAddDone = weakly([](AppDelegate& delegate) { delegate.quickAddPanel().hide(); });
-    const QPointer<AppDelegate> self(this);
-    model.onIdlePrompt = [self](bool show) {
-        if (self)
-            self->showIdlePanel(show);
-    };
+    connect(&model, &AppModel::quickAddDone, this, [this] { quickAddPanel().hide(); });
+    connect(&model, &AppModel::idlePromptToggled, this, &AppDelegate::showIdlePanel);
 
-    m_hotKey = m_services.hotKey(weakly([](AppDelegate& delegate) { delegate.showQuickAdd(); }));
-    m_hotKey->onRegistrationChanged = [self](bool registered) {
-        if (self && self->m_model)
-            self->m_model->setHotKeyAvailable(registered);
-    };
+    m_hotKey = m_services.hotKey();
+    connect(m_hotKey.get(), &GlobalHotKey::pressed, this, &AppDelegate::showQuickAdd);
+    connect(m_hotKey.get(), &GlobalHotKey::registrationChanged, &model, &AppModel::setHotKeyAvailable);
     model.setHotKeyAvailable(m_hotKey->registerKey(GlobalHotKey::quickAdd));
 
     // The tray icon, its popover and its menu. A left click toggles the popover; Control and a

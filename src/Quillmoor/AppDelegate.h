@@ -38,7 +38,7 @@ public:
     struct Services {
         std::function<AppDependencies()> dependencies;
         std::function<std::shared_ptr<ForgottenTimerNotifying>(const AppDependencies&)> notifier;
-        std::function<std::unique_ptr<GlobalHotKey>(std::function<void()> onPress)> hotKey;
+        std::function<std::unique_ptr<GlobalHotKey>()> hotKey;
 
         // LiveDependencies' services and shortcut, and the desktop-notification reminder.
         static Services live();
@@ -65,7 +65,7 @@ public:
     PanelController& quickAddPanel();
     PanelController& idlePanel();
 
-    // The launch wiring, in order: the model's callbacks (quick add, its end, the away-time
+    // The launch wiring, in order: the model's signals (the end of quick add, the away-time
     // panel), the global shortcut (its result in the model's hotKeyAvailable), the tray icon with
     // its popover and menu, then the model's start().
     void applicationDidFinishLaunching();
@@ -74,7 +74,7 @@ public:
 
     // Opens or closes the quick-add panel; only when signed in.
     void showQuickAdd();
-    // Shows (true) or hides (false) the away-time panel; the model's onIdlePrompt.
+    // Shows (true) or hides (false) the away-time panel, at the model's idlePromptToggled.
     void showIdlePanel(bool show);
     // Pops the status menu up under the tray icon (or at `fallback` when the tray does not say
     // where the icon is), built from the model's state now.

@@ -75,13 +75,13 @@ AppDependencies LiveDependencies::make(const QString& settingsFile, const Deskto
         session);
 }
 
-std::unique_ptr<GlobalHotKey> LiveDependencies::hotKey(std::function<void()> onPress, const DesktopSession& session)
+std::unique_ptr<GlobalHotKey> LiveDependencies::hotKey(const DesktopSession& session)
 {
     if (session.xServerSeesInput())
-        return std::make_unique<X11GlobalHotKey>(std::move(onPress));
+        return std::make_unique<X11GlobalHotKey>();
     // The desktop's portal where it really binds; when it does not, it says why, and quick add stays
     // reachable through quillmoor --quick-add, which the desktop's keyboard settings can bind.
-    return std::make_unique<PortalGlobalShortcut>(std::move(onPress));
+    return std::make_unique<PortalGlobalShortcut>();
 }
 
 } // namespace quillmoor

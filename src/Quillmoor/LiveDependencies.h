@@ -6,7 +6,6 @@
 
 #include <QString>
 
-#include <functional>
 #include <memory>
 
 namespace quillmoor {
@@ -21,9 +20,8 @@ struct LiveDependencies {
     // The same, with the overrides and the client id read from the INI file at `settingsFile` (tests).
     static AppDependencies make(const QString& settingsFile, const DesktopSession& session = DesktopSession::current());
 
-    // The quick-add shortcut that can work in `session`, running `onPress` when pressed.
-    static std::unique_ptr<GlobalHotKey> hotKey(
-        std::function<void()> onPress, const DesktopSession& session = DesktopSession::current());
+    // The quick-add shortcut that can work in `session`.
+    static std::unique_ptr<GlobalHotKey> hotKey(const DesktopSession& session = DesktopSession::current());
 };
 
 } // namespace quillmoor

@@ -1,3 +1,4 @@
+#include "App/IdleMonitor.h"
 #include "ModelFixtures.h"
 
 #include <QSignalSpy>
@@ -277,6 +278,6 @@ TEST_F(AppModelStart, CallbacksDoNothingOnceTheModelIsGone)
     // The refresh timer, the reachability report and the reminder's stop action find no model.
     m_services.reachability->report(true);
     m_services.scheduler->advance(600s);
-    EXPECT_FALSE(m_notifier->onStop);
+    Q_EMIT m_notifier->stopRequested();
     pump(20ms);
 }

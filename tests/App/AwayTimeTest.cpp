@@ -1,3 +1,4 @@
+#include "App/IdleMonitor.h"
 #include "ReadyModel.h"
 
 using namespace quillmoor;
@@ -16,17 +17,17 @@ protected:
         runs.segmentStart = segmentStart;
         runs.notes = QStringLiteral("sketches");
         AppModel& model = ready({ runs }, canWrite);
-        model.onIdlePrompt = [this](bool show) { m_panel.append(show); };
+        QObject::connect(&model, &AppModel::idlePromptToggled, [this](bool show) { m_panel.append(show); });
         return model;
     }
 
     // What the idle monitor reports.
     void away(const QDateTime& start, const QDateTime& end)
     {
-        m_model->idleMonitor().onAway(AwayPeriod { start, end });
+        Q_EMIT m_model->idleMonitor().away(AwayPeriod { start, end });
     }
 
-    QList<bool> m_panel; // every call of onIdlePrompt
+    QList<bool> m_panel; // every idlePromptToggled
 };
 
 } // namespace
@@ -84,7 +85,7 @@ TEST_F(AwayTime, NoQuestionWithoutARunningTimerWriteAccessOrSignIn)
             launch();
             ASSERT_EQ(m_model->phase(), AppModel::Phase::SignedOut);
         }
-        m_model->onIdlePrompt = [this](bool show) { m_panel.append(show); };
+        QObject::connect(m_model.get(), &AppModel::idlePromptToggled, [this](bool show) { m_panel.append(show); });
         m_services.clock.set(at(11));
         away(at(10), at(10, 30));
         EXPECT_FALSE(m_model->pendingIdle()) << situation;

@@ -19,7 +19,7 @@ protected:
     IdleMonitorTest()
         : t0(clock.now())
     {
-        monitor.onAway = [this](const AwayPeriod& period) { reports.push_back(period); };
+        QObject::connect(&monitor, &IdleMonitor::away, [this](const AwayPeriod& period) { reports.push_back(period); });
     }
 
     // The instant `seconds` after the test's start.
@@ -98,7 +98,7 @@ TEST_F(IdleMonitorTest, ReportsAbsencesOfAtLeastTheThresholdFromTheLastInputToTh
         SCOPED_TRACE(scenario.name);
         IdleMonitor subject(clock.clock(), scheduler, idle, sleep);
         std::vector<AwayPeriod> reported;
-        subject.onAway = [&](const AwayPeriod& away) { reported.push_back(away); };
+        QObject::connect(&subject, &IdleMonitor::away, [&](const AwayPeriod& away) { reported.push_back(away); });
         clock.set(t0);
         subject.start();
         for (const Step& step : scenario.steps) {
@@ -178,10 +178,11 @@ TEST_F(IdleMonitorTest, PollsEveryTenSecondsAndWatchesSleepOnlyWhileStarted)
 TEST_F(IdleMonitorTest, AReceiverThatStopsTheMonitorOnAWakeEndsItCleanly)
 {
     // The model's away handling may stop the timer, and with it the monitor, inside the report.
-    monitor.onAway = [this](const AwayPeriod& away) {
+    monitor.disconnect();
+    QObject::connect(&monitor, &IdleMonitor::away, [this](const AwayPeriod& away) {
         reports.push_back(away);
         monitor.stop();
-    };
+    });
     monitor.start();
     sleep->sleep();
     clock.advance(3600s);

@@ -1,6 +1,8 @@
 #include "InterleavingSession.h"
 
+#include "App/SyncEngine.h"
 #include "Core/LocalDate.h"
+#include "Net/WebAuthenticator.h"
 
 #include <QCoreApplication>
 #include <QJsonDocument>

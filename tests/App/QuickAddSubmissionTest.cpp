@@ -20,7 +20,7 @@ protected:
     AppModel& readyForQuickAdd(QList<LocalEntry> entries = {}, bool canWrite = true)
     {
         AppModel& model = ready(std::move(entries), canWrite);
-        model.onQuickAddDone = [this] { ++m_done; };
+        QObject::connect(&model, &AppModel::quickAddDone, [this] { ++m_done; });
         return model;
     }
 
@@ -252,7 +252,7 @@ TEST_F(QuickAddSubmission, GoToOpensThePageUnderTheWebAppsRoot)
         AppDependencies dependencies = m_services.dependencies(false);
         dependencies.webAppURL = c.root;
         m_model = std::make_unique<AppModel>(dependencies, m_notifier);
-        m_model->onQuickAddDone = [this] { ++m_done; };
+        QObject::connect(m_model.get(), &AppModel::quickAddDone, [this] { ++m_done; });
         launch();
 
         // Opening a page needs no write access.

@@ -1,4 +1,5 @@
 #include "ModelOverHttp.h"
+#include "Net/WebAuthenticator.h"
 
 #include <QUrlQuery>
 

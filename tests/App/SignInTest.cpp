@@ -1,4 +1,6 @@
+#include "Net/AuthSession.h"
 #include "Net/PKCE.h"
+#include "Net/WebAuthenticator.h"
 #include "ScriptedServer.h"
 #include "support/AwaitTask.h"
 

@@ -39,7 +39,7 @@ TEST_F(SignOut, RevokesFirstThenForgetsEveryLocalTraceOfTheAccount)
     model.setQuickAddText(QStringLiteral("2h acme"));
     model.setShowSettings(true);
     QList<bool> prompts;
-    model.onIdlePrompt = [&](bool show) { prompts.append(show); };
+    QObject::connect(&model, &AppModel::idlePromptToggled, [&](bool show) { prompts.append(show); });
     m_services.transport->setHolding(true);
     const qsizetype requestsBefore = m_services.transport->requests().size();
 

@@ -1,4 +1,5 @@
 #include "ModelFixtures.h"
+#include "Net/AuthSession.h"
 #include "ScriptedServer.h"
 #include "support/AwaitTask.h"
 #include "support/FakeSyncHost.h"

@@ -1,7 +1,9 @@
 #include "ModelOverHttp.h"
 
 #include "App/FileStateStore.h"
+#include "App/SyncEngine.h"
 #include "Core/TimerMath.h"
+#include "Net/WebAuthenticator.h"
 
 #include <QTemporaryDir>
 

@@ -240,6 +240,33 @@ TEST(OutboxRewrites, RemoveDropsEveryOperationWithTheId)
     EXPECT_EQ(ids(Outbox::remove(queue, QStringLiteral("twice"))), QStringList { "other" });
 }
 
+TEST(OutboxNextTempId, LiesBelowEveryIdInUseOrOnItsWay)
+{
+    const auto entry = [](qint64 id) {
+        LocalEntry made;
+        made.id = id;
+        return made;
+    };
+    struct Case {
+        const char* name;
+        QList<LocalEntry> entries;
+        QList<Op> queue;
+        std::optional<qint64> sending;
+        qint64 expected;
+    };
+    const Case cases[] = {
+        { "nothing at all", {}, {}, std::nullopt, -1 },
+        { "only server ids", { entry(5), entry(9) }, { op("s", 9, OpAction::stop()) }, std::nullopt, -1 },
+        { "below the lowest entry", { entry(3), entry(-4), entry(-2) }, {}, std::nullopt, -5 },
+        { "below an operation whose entry is gone", { entry(-1) }, { op("d", -6, OpAction::remove()) }, std::nullopt,
+            -7 },
+        { "below a create on its way that left both lists", { entry(-2) }, { op("c", -2, create("k")) }, -8, -9 },
+        { "a server id on its way changes nothing", { entry(-3) }, {}, 12, -4 },
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Outbox::nextTempId(c.entries, c.queue, c.sending), c.expected) << c.name;
+}
+
 namespace {
 
 Op readOp(const char* json)

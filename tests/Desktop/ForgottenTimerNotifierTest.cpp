@@ -32,7 +32,7 @@ protected:
         ASSERT_TRUE(QDBusConnection::sessionBus().isConnected())
             << "needs a D-Bus session bus (scripts/test starts one)";
         ASSERT_TRUE(server.isRegistered());
-        notifier.onStop = [this] { ++stops; };
+        QObject::connect(&notifier, &ForgottenTimerNotifying::stopRequested, [this] { ++stops; });
     }
 
     // Runs the reminder's timer and waits until the server has shown it; its id.
@@ -302,7 +302,7 @@ TEST(RecordingNotifier, RecordsTheTitleAndTheNineHourMarkWithoutAnyFloor)
     const QDateTime start(QDate(2025, 11, 19), QTime(0, 30), Qt::UTC);
     RecordingNotifier notifier;
     int stops = 0;
-    notifier.onStop = [&] { ++stops; };
+    QObject::connect(&notifier, &ForgottenTimerNotifying::stopRequested, [&] { ++stops; });
 
     notifier.update(runningEntry(QStringLiteral("e1"), start));
     EXPECT_EQ(notifier.scheduled,

@@ -20,7 +20,8 @@ TEST(NetworkInformationReachabilityTest, ReportsAfterStartNeverInsideIt)
 {
     NetworkInformationReachability reachability;
     int reports = 0;
-    reachability.start([&](bool) { ++reports; });
+    QObject::connect(&reachability, &Reachability::changed, [&](bool) { ++reports; });
+    reachability.start();
     EXPECT_EQ(reports, 0);
     // With a backend that knows the state, the first report comes from the event loop; without
     // one, none ever comes.

@@ -20,7 +20,9 @@ protected:
         ASSERT_TRUE(QDBusConnection::sessionBus().isConnected())
             << "needs a D-Bus session bus (scripts/test starts one)";
         ASSERT_TRUE(portal.isRegistered());
-        shortcut.onRegistrationChanged = [this](bool registered) { reports.push_back(registered); };
+        QObject::connect(&shortcut, &GlobalHotKey::pressed, [this] { ++presses; });
+        QObject::connect(
+            &shortcut, &GlobalHotKey::registrationChanged, [this](bool registered) { reports.push_back(registered); });
     }
 
     // Registers the quick-add shortcut and waits for the portal's verdict.
@@ -34,7 +36,7 @@ protected:
 
     test::FakeGlobalShortcutsPortal portal;
     int presses = 0;
-    PortalGlobalShortcut shortcut { QDBusConnection::sessionBus(), portal.serviceName(), [this] { ++presses; } };
+    PortalGlobalShortcut shortcut { QDBusConnection::sessionBus(), portal.serviceName() };
     std::vector<bool> reports;
 };
 
@@ -95,9 +97,11 @@ TEST_F(PortalGlobalShortcutTest, AFailedStepLeavesNothingRegisteredAndClosesTheS
         failing.createResponse = c.createResponse;
         failing.bindResponse = c.bindResponse;
         int failedPresses = 0;
-        PortalGlobalShortcut other(QDBusConnection::sessionBus(), failing.serviceName(), [&] { ++failedPresses; });
+        PortalGlobalShortcut other(QDBusConnection::sessionBus(), failing.serviceName());
+        QObject::connect(&other, &GlobalHotKey::pressed, [&] { ++failedPresses; });
         std::vector<bool> verdicts;
-        other.onRegistrationChanged = [&](bool registered) { verdicts.push_back(registered); };
+        QObject::connect(
+            &other, &GlobalHotKey::registrationChanged, [&](bool registered) { verdicts.push_back(registered); });
 
         EXPECT_FALSE(other.registerKey(GlobalHotKey::quickAdd));
         ASSERT_TRUE(test::waitUntil([&] { return !verdicts.empty(); }));
@@ -150,10 +154,10 @@ TEST_F(PortalGlobalShortcutTest, ASessionThePortalClosesIsReportedLost)
 
 TEST(PortalGlobalShortcut, WithoutAPortalTheRegistrationFails)
 {
-    PortalGlobalShortcut shortcut(
-        QDBusConnection::sessionBus(), QStringLiteral("org.quillmoor.test.NoPortalHere"), [] {});
+    PortalGlobalShortcut shortcut(QDBusConnection::sessionBus(), QStringLiteral("org.quillmoor.test.NoPortalHere"));
     std::vector<bool> reports;
-    shortcut.onRegistrationChanged = [&](bool registered) { reports.push_back(registered); };
+    QObject::connect(
+        &shortcut, &GlobalHotKey::registrationChanged, [&](bool registered) { reports.push_back(registered); });
     EXPECT_FALSE(shortcut.registerKey(GlobalHotKey::quickAdd));
     ASSERT_TRUE(test::waitUntil([&] { return !reports.empty(); }));
     EXPECT_EQ(reports, std::vector<bool> { false });

@@ -10,7 +10,8 @@ using namespace quillmoor;
 TEST(WithoutX11, TheHotKeyCannotBeRegisteredAndUnregisteringIsHarmless)
 {
     int presses = 0;
-    X11GlobalHotKey hotKey([&] { ++presses; });
+    X11GlobalHotKey hotKey;
+    QObject::connect(&hotKey, &GlobalHotKey::pressed, [&] { ++presses; });
     hotKey.unregister();
     EXPECT_FALSE(hotKey.registerKey(GlobalHotKey::quickAdd));
     EXPECT_FALSE(hotKey.isRegistered());

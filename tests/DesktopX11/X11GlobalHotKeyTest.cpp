@@ -18,6 +18,7 @@ class X11GlobalHotKeyTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        QObject::connect(&hotKey, &GlobalHotKey::pressed, [this] { ++presses; });
         ASSERT_NE(X11Connection::current(), nullptr) << "needs the X server that scripts/test starts";
         ASSERT_TRUE(other.isConnected());
         space = other.keycodeOf(XK_space);
@@ -58,7 +59,7 @@ protected:
     uint16_t alt = 0;
     uint16_t numLock = 0;
     int presses = 0;
-    X11GlobalHotKey hotKey { [this] { ++presses; } };
+    X11GlobalHotKey hotKey;
 };
 
 } // namespace
@@ -183,7 +184,7 @@ TEST_F(X11GlobalHotKeyTest, UnregisteringOrDroppingGivesTheShortcutBack)
     other.ungrabKey(space, shortcut | XCB_MOD_MASK_LOCK);
 
     {
-        X11GlobalHotKey dropped([] {});
+        X11GlobalHotKey dropped;
         ASSERT_TRUE(dropped.registerKey(GlobalHotKey::quickAdd));
     }
     EXPECT_TRUE(other.grabKey(space, shortcut));

@@ -59,7 +59,7 @@ TEST_F(X11IdleTimeTest, TheMonitorReportsAnAbsenceMeasuredByTheServer)
     IdleMonitor monitor(systemClock(), scheduler, std::make_shared<X11IdleTimeSource>(), sleep);
     monitor.threshold = 1;
     std::vector<AwayPeriod> reports;
-    monitor.onAway = [&](const AwayPeriod& away) { reports.push_back(away); };
+    QObject::connect(&monitor, &IdleMonitor::away, [&](const AwayPeriod& away) { reports.push_back(away); });
     monitor.start();
 
     movePointer();

@@ -1,5 +1,6 @@
 #include "ViewFixture.h"
 
+#include "App/IdleMonitor.h"
 #include "Core/KitBundleToken.h"
 #include "UI/BannerView.h"
 #include "UI/Compositing.h"
@@ -143,7 +144,7 @@ TEST_F(PanelViewsTest, TheAwayPanelIsEmptyWithoutAQuestion)
 TEST_F(PanelViewsTest, TheAwayPanelShowsTheQuestionAndEmptiesWhenItIsAnsweredElsewhere)
 {
     AppModel& model = ready({ entry(QStringLiteral("run"), 3, today, 10, 100, ago(1800), 0, ago(1800)) });
-    model.idleMonitor().onAway(AwayPeriod { ago(1200), now() });
+    Q_EMIT model.idleMonitor().away(AwayPeriod { ago(1200), now() });
     ASSERT_TRUE(model.pendingIdle());
     IdlePanelView view(&model);
     layOut(view);
@@ -205,7 +206,7 @@ TEST_F(PanelViewsTest, WithoutACompositorThePanelsDrawNoClearMargin)
     EXPECT_EQ(quickAdd.width(), QuickAddPanelView::cardWidth);
     EXPECT_EQ(quickAdd.card()->graphicsEffect(), nullptr);
 
-    model.idleMonitor().onAway(AwayPeriod { ago(1200), now() });
+    Q_EMIT model.idleMonitor().away(AwayPeriod { ago(1200), now() });
     ASSERT_TRUE(model.pendingIdle());
     IdlePanelView idle(&model);
     layOut(idle);

@@ -1,5 +1,6 @@
 #include "ViewFixture.h"
 
+#include "App/IdleMonitor.h"
 #include "UI/BannerView.h"
 #include "UI/Environment.h"
 #include "UI/FooterView.h"
@@ -231,7 +232,7 @@ TEST_F(PopoverTest, AnAwayQuestionHeadsTheScreenUntilItIsAnswered)
     AppModel& model = ready({ entry(QStringLiteral("run"), 3, today, 10, 100, ago(1800), 0, ago(1800)) });
     ReadyView view(&model);
     Environment::setSnapshotMode(&view, true);
-    model.idleMonitor().onAway(AwayPeriod { ago(1200), now() });
+    Q_EMIT model.idleMonitor().away(AwayPeriod { ago(1200), now() });
     ASSERT_TRUE(model.pendingIdle());
     auto* card = qobject_cast<IdlePromptCard*>(view.idleSlot()->view());
     ASSERT_NE(card, nullptr);

@@ -1,5 +1,6 @@
 #include "ViewFixture.h"
 
+#include "App/IdleMonitor.h"
 #include "UI/EntryRow.h"
 #include "UI/IdlePromptCard.h"
 #include "UI/InputField.h"
@@ -157,14 +158,14 @@ TEST_F(ViewActions, KeepAndDropAnswerTheAwayQuestion)
     for (const bool drop : { false, true }) {
         m_model.reset();
         AppModel& model = ready({ entry("RUN", 12, today, 10, 100, ago(3600), 0, ago(3600)) });
-        model.idleMonitor().onAway(AwayPeriod { ago(1800), now() });
+        Q_EMIT model.idleMonitor().away(AwayPeriod { ago(1800), now() });
         ASSERT_TRUE(model.pendingIdle()) << drop;
         // The away-time panel goes when the question is answered.
         auto* card = new IdlePromptCard(&model, *model.pendingIdle());
-        model.onIdlePrompt = [card](bool show) {
+        QObject::connect(&model, &AppModel::idlePromptToggled, card, [card](bool show) {
             if (!show)
                 card->deleteLater();
-        };
+        });
         QPointer<IdlePromptCard> alive(card);
         card->show();
         QTest::mouseClick(drop ? card->dropButton() : card->keepButton(), Qt::LeftButton);

@@ -1,8 +1,11 @@
 #include "App/ModelFixtures.h"
 
 #include "App/AppModel.h"
+#include "App/ForgottenTimerNotifying.h"
+#include "App/IdleMonitor.h"
 #include "AppDelegate.h"
 #include "Desktop/CallbackRelay.h"
+#include "Net/WebAuthenticator.h"
 #include "UI/Compositing.h"
 #include "UI/FloatingPanel.h"
 #include "UI/IdlePanelView.h"
@@ -45,10 +48,13 @@ public:
         std::function<void()> press;
     };
 
-    FakeHotKey(std::shared_ptr<Record> record, std::function<void()> onPress)
+    explicit FakeHotKey(std::shared_ptr<Record> record)
         : m_record(std::move(record))
     {
-        m_record->press = std::move(onPress);
+        m_record->press = [self = QPointer<FakeHotKey>(this)] {
+            if (self)
+                Q_EMIT self->pressed();
+        };
     }
 
     bool registerKey(QKeyCombination keys) override
@@ -84,9 +90,7 @@ protected:
             ++m_notifiersMade;
             return m_notifier;
         };
-        services.hotKey = [this](std::function<void()> onPress) -> std::unique_ptr<GlobalHotKey> {
-            return std::make_unique<FakeHotKey>(m_hotKey, std::move(onPress));
-        };
+        services.hotKey = [this]() -> std::unique_ptr<GlobalHotKey> { return std::make_unique<FakeHotKey>(m_hotKey); };
         return std::make_unique<AppDelegate>(std::move(services));
     }
 
@@ -151,9 +155,6 @@ TEST_F(AppDelegateTest, LaunchingRegistersTheShortcutAndStoresWhetherItWorked)
         auto delegate = launched(false);
         EXPECT_EQ(m_hotKey->registered, QList<QKeyCombination> { GlobalHotKey::quickAdd });
         EXPECT_EQ(delegate->model().hotKeyAvailable(), grant);
-        EXPECT_TRUE(delegate->model().onShowQuickAdd);
-        EXPECT_TRUE(delegate->model().onQuickAddDone);
-        EXPECT_TRUE(delegate->model().onIdlePrompt);
         ASSERT_NE(delegate->menuBarLabel(), nullptr);
         EXPECT_EQ(delegate->menuBarLabel()->tray()->contextMenu(), delegate->statusMenu());
 
@@ -169,10 +170,9 @@ TEST_F(AppDelegateTest, AShortcutBoundOrWithdrawnLaterReachesTheModel)
     m_hotKey->grant = false;
     auto delegate = launched(true);
     ASSERT_FALSE(delegate->model().hotKeyAvailable());
-    ASSERT_TRUE(delegate->hotKey()->onRegistrationChanged);
-    delegate->hotKey()->onRegistrationChanged(true);
+    Q_EMIT delegate->hotKey()->registrationChanged(true);
     EXPECT_TRUE(delegate->model().hotKeyAvailable());
-    delegate->hotKey()->onRegistrationChanged(false);
+    Q_EMIT delegate->hotKey()->registrationChanged(false);
     EXPECT_FALSE(delegate->model().hotKeyAvailable());
 }
 
@@ -203,7 +203,7 @@ TEST_F(AppDelegateTest, TheShortcutTogglesQuickAddOnlyWhenSignedIn)
     // Shown again, then a successful quick add closes it.
     delegate->showQuickAdd();
     ASSERT_TRUE(panel.isVisible());
-    model.onQuickAddDone();
+    Q_EMIT model.quickAddDone();
     EXPECT_FALSE(panel.isVisible());
 }
 
@@ -220,15 +220,15 @@ TEST_F(AppDelegateTest, EscapeInTheEmptyQuickAddFieldClosesThePanel)
 TEST_F(AppDelegateTest, TheAwayPanelShowsAndHidesAtTheModelsWordWithoutTakingTheKeyboard)
 {
     auto delegate = launched(true);
-    delegate->model().onIdlePrompt(false); // never shown: nothing happens
-    delegate->model().onIdlePrompt(true);
+    Q_EMIT delegate->model().idlePromptToggled(false); // never shown: nothing happens
+    Q_EMIT delegate->model().idlePromptToggled(true);
     PanelController& panel = delegate->idlePanel();
     ASSERT_TRUE(panel.isVisible());
     EXPECT_NE(qobject_cast<IdlePanelView*>(panel.content()), nullptr);
     EXPECT_EQ(panel.panel()->size(), AppDelegate::idleSize);
     pump(100ms);
     EXPECT_FALSE(panel.panel()->isActiveWindow());
-    delegate->model().onIdlePrompt(false);
+    Q_EMIT delegate->model().idlePromptToggled(false);
     EXPECT_FALSE(panel.isVisible());
 }
 
@@ -238,7 +238,7 @@ TEST_F(AppDelegateTest, AnAwayQuestionOpensItsPanelAndAnsweringItClosesIt)
         { entry(QStringLiteral("run"), 3, QStringLiteral("2025-11-19"), 10, 100, now().addSecs(-1800), 0,
             now().addSecs(-1800)) });
     AppModel& model = delegate->model();
-    model.idleMonitor().onAway(AwayPeriod { now().addSecs(-1200), now() });
+    Q_EMIT model.idleMonitor().away(AwayPeriod { now().addSecs(-1200), now() });
     PanelController& panel = delegate->idlePanel();
     ASSERT_TRUE(panel.isVisible());
     auto* view = qobject_cast<IdlePanelView*>(panel.content());

@@ -1,4 +1,5 @@
 #include "App/ModelOverHttp.h"
+#include "Net/WebAuthenticator.h"
 
 #include <chrono>
 

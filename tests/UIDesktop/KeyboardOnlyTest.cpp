@@ -46,8 +46,7 @@ protected:
         };
         services.notifier
             = [this](const AppDependencies&) -> std::shared_ptr<ForgottenTimerNotifying> { return m_notifier; };
-        services.hotKey
-            = [](std::function<void()>) -> std::unique_ptr<GlobalHotKey> { return std::make_unique<NoHotKey>(); };
+        services.hotKey = []() -> std::unique_ptr<GlobalHotKey> { return std::make_unique<NoHotKey>(); };
         auto delegate = std::make_unique<AppDelegate>(std::move(services));
         delegate->applicationDidFinishLaunching();
         EXPECT_TRUE(waitUntil([&] { return delegate->model().phase() == Phase::SignedOut; }));

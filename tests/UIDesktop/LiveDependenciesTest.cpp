@@ -9,6 +9,7 @@
 #include "Desktop/PortalGlobalShortcut.h"
 #include "Desktop/X11GlobalHotKey.h"
 #include "Desktop/X11IdleTimeSource.h"
+#include "Net/APIClient.h"
 #include "Net/InMemoryTokenStore.h"
 #include "Net/KeychainTokenStore.h"
 #include "Net/NetworkTransport.h"
@@ -125,13 +126,15 @@ TEST_F(LiveDependenciesTest, OnWaylandTheShortcutAndTheIdleTimeComeFromTheDeskto
     EXPECT_TRUE(std::dynamic_pointer_cast<DBusIdleTimeSource>(wayland.idleTime));
     EXPECT_TRUE(wayland.sleepEvents);
     int presses = 0;
-    const std::unique_ptr<GlobalHotKey> portal = LiveDependencies::hotKey([&] { ++presses; }, session);
+    const std::unique_ptr<GlobalHotKey> portal = LiveDependencies::hotKey(session);
+    QObject::connect(portal.get(), &GlobalHotKey::pressed, [&] { ++presses; });
     EXPECT_NE(dynamic_cast<PortalGlobalShortcut*>(portal.get()), nullptr);
 
     session.kind = DesktopSession::Kind::x11;
     const AppDependencies x11 = LiveDependencies::make(settingsFile(), session);
     EXPECT_TRUE(std::dynamic_pointer_cast<X11IdleTimeSource>(x11.idleTime));
-    const std::unique_ptr<GlobalHotKey> grab = LiveDependencies::hotKey([&] { ++presses; }, session);
+    const std::unique_ptr<GlobalHotKey> grab = LiveDependencies::hotKey(session);
+    QObject::connect(grab.get(), &GlobalHotKey::pressed, [&] { ++presses; });
     EXPECT_NE(dynamic_cast<X11GlobalHotKey*>(grab.get()), nullptr);
     EXPECT_EQ(presses, 0);
 }

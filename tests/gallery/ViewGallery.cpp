@@ -1,5 +1,6 @@
 #include "gallery/ViewGallery.h"
 
+#include "App/IdleMonitor.h"
 #include "App/ModelFixtures.h"
 #include "Core/KitBundleToken.h"
 #include "Core/Op.h"
@@ -239,7 +240,7 @@ QList<GalleryState> ViewGallery::states()
         { QStringLiteral("away-card"),
             [](GalleryScene& scene) {
                 AppModel& model = signedIn(scene, with({ running(scene) }));
-                model.idleMonitor().onAway(AwayPeriod { ago(scene, 2400), scene.services.clock.now() });
+                Q_EMIT model.idleMonitor().away(AwayPeriod { ago(scene, 2400), scene.services.clock.now() });
                 popover(scene);
             } },
         quickAdd(QStringLiteral("quickadd-log"), QStringLiteral("2h logo review yesterday \"kickoff call\"")),
@@ -313,7 +314,7 @@ QList<GalleryState> ViewGallery::states()
         { QStringLiteral("panel-away"),
             [](GalleryScene& scene) {
                 AppModel& model = signedIn(scene, with({ running(scene) }));
-                model.idleMonitor().onAway(AwayPeriod { ago(scene, 2400), scene.services.clock.now() });
+                Q_EMIT model.idleMonitor().away(AwayPeriod { ago(scene, 2400), scene.services.clock.now() });
                 show(scene, new IdlePanelView(&model));
             } },
         // German texts run longer than English ones: the same views must keep them whole.

@@ -2,30 +2,23 @@
 
 #include "App/Reachability.h"
 
-#include <functional>
-
 namespace quillmoor::test {
 
 // Network reports the test sends with report().
 class FakeReachability final : public Reachability {
 public:
-    void start(std::function<void(bool online)> onChange) override
-    {
-        ++m_starts;
-        m_onChange = std::move(onChange);
-    }
+    void start() override { ++m_starts; }
 
     // Delivers a report, as the monitor would on the main thread; nothing before start().
     void report(bool online)
     {
-        if (m_onChange)
-            m_onChange(online);
+        if (m_starts > 0)
+            Q_EMIT changed(online);
     }
 
     int starts() const { return m_starts; }
 
 private:
-    std::function<void(bool)> m_onChange;
     int m_starts = 0;
 };
 

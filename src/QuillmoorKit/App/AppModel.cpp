@@ -1,6 +1,15 @@
 #include "App/AppModel.h"
 
+#include "App/ForgottenTimerNotifying.h"
+#include "App/IdleMonitor.h"
 #include "App/RecordingNotifier.h"
+#include "App/Refresher.h"
+#include "App/Scheduler.h"
+#include "App/SignInFlow.h"
+#include "App/SyncEngine.h"
+#include "Net/APIClient.h"
+#include "Net/AuthSession.h"
+#include "Net/WebAuthenticator.h"
 
 #include <QMetaObject>
 
@@ -22,26 +31,122 @@ AppModel::AppModel(AppDependencies dependencies, std::shared_ptr<ForgottenTimerN
     , m_notifier(notifier ? std::move(notifier) : std::make_shared<RecordingNotifier>())
     , m_idleMonitor(std::make_unique<IdleMonitor>(
           m_dependencies.clock, *m_dependencies.scheduler, m_dependencies.idleTime, m_dependencies.sleepEvents))
+    , m_refresher(std::make_unique<Refresher>(*this))
+    , m_signIn(std::make_unique<SignInFlow>(*this))
 {
     m_sync->setHost(this);
-    const QPointer<AppModel> self(this);
-    m_notifier->onStop = [self] {
-        if (self)
-            self->stopTimer();
-    };
-    m_idleMonitor->onAway = [self](const AwayPeriod& away) {
-        if (self)
-            self->handleAway(away);
-    };
+    // The reminder may outlive the model (the delegate shares it): the connection ends with the model.
+    connect(m_notifier.get(), &ForgottenTimerNotifying::stopRequested, this, &AppModel::stopTimer);
+    connect(m_idleMonitor.get(), &IdleMonitor::away, this, &AppModel::handleAway);
 }
 
 AppModel::~AppModel()
 {
-    // The reminder may outlive the model (the delegate shares it): its stop action must not
-    // reach a model that is gone, nor keep anything of it.
-    m_notifier->onStop = nullptr;
     // The turn's write may still be posted when the application quits.
     flushSave();
+}
+
+template <typename T> void AppModel::assign(T& field, const T& value, void (AppModel::*changed)())
+{
+    if (field == value)
+        return;
+    field = value;
+    Q_EMIT(this->*changed)();
+}
+
+void AppModel::setPhase(Phase phase)
+{
+    // A refresh still waiting for answers belongs to the sign-in that just ended.
+    if (m_phase == Phase::Ready && phase != Phase::Ready)
+        m_refresher->abandon();
+    assign(m_phase, phase, &AppModel::phaseChanged);
+}
+
+void AppModel::setProfile(const std::optional<Profile>& profile)
+{
+    assign(m_profile, profile, &AppModel::profileChanged);
+}
+
+void AppModel::setAccount(const std::optional<AccountInfo>& account)
+{
+    assign(m_account, account, &AppModel::accountChanged);
+}
+
+void AppModel::setCatalog(const Catalog& catalog)
+{
+    assign(m_catalog, catalog, &AppModel::catalogChanged);
+}
+
+void AppModel::setEntries(const QList<LocalEntry>& entries)
+{
+    m_usage.entriesChanged();
+    assign(m_entries, entries, &AppModel::entriesChanged);
+}
+
+void AppModel::setOutbox(const QList<Op>& outbox)
+{
+    m_refresher->cover(outbox);
+    assign(m_outbox, outbox, &AppModel::outboxChanged);
+}
+
+void AppModel::setSyncStatus(SyncStatus status)
+{
+    assign(m_syncStatus, status, &AppModel::syncStatusDidChange);
+}
+
+void AppModel::setCanWrite(bool canWrite)
+{
+    assign(m_canWrite, canWrite, &AppModel::canWriteChanged);
+}
+
+void AppModel::setBanner(const std::optional<Banner>& banner)
+{
+    assign(m_banner, banner, &AppModel::bannerChanged);
+}
+
+void AppModel::setSignInError(const std::optional<QString>& error)
+{
+    assign(m_signInError, error, &AppModel::signInErrorChanged);
+}
+
+void AppModel::setPendingIdle(const std::optional<IdlePrompt>& prompt)
+{
+    assign(m_pendingIdle, prompt, &AppModel::pendingIdleChanged);
+}
+
+void AppModel::setMenuBarText(const std::optional<QString>& text)
+{
+    assign(m_menuBarText, text, &AppModel::menuBarTextChanged);
+}
+
+AuthSession& AppModel::auth() const
+{
+    return *m_auth;
+}
+
+APIClient& AppModel::api() const
+{
+    return *m_api;
+}
+
+SyncEngine& AppModel::sync() const
+{
+    return *m_sync;
+}
+
+ForgottenTimerNotifying& AppModel::notifier() const
+{
+    return *m_notifier;
+}
+
+IdleMonitor& AppModel::idleMonitor() const
+{
+    return *m_idleMonitor;
+}
+
+WebAuthenticator& AppModel::webAuth() const
+{
+    return *m_webAuth;
 }
 
 void AppModel::setQuickAddText(const QString& text)
@@ -82,7 +187,7 @@ void AppModel::post(std::function<void()> work)
 
 void AppModel::refreshLater(bool force)
 {
-    post([this, force] { refresh(force); });
+    post([this, force] { m_refresher->refresh(force); });
 }
 
 void AppModel::start()
@@ -95,17 +200,13 @@ void AppModel::start()
         apply(*saved);
 
     if (m_dependencies.systemIntegration) {
-        const QPointer<AppModel> self(this);
         if (m_dependencies.reachability) {
-            m_dependencies.reachability->start([self](bool online) {
-                if (self)
-                    self->post([self, online] { self->networkChanged(online); });
-            });
+            connect(m_dependencies.reachability.get(), &Reachability::changed, this, &AppModel::networkChanged,
+                Qt::QueuedConnection);
+            m_dependencies.reachability->start();
         }
-        m_refreshTimer = m_dependencies.scheduler->repeating(refreshInterval, [self] {
-            if (self)
-                self->refreshLater(false);
-        });
+        // The timer is the model's own: it goes with the model.
+        m_refreshTimer = m_dependencies.scheduler->repeating(refreshInterval, [this] { refreshLater(false); });
     }
 
     post([this] { launch(this); });
@@ -127,8 +228,33 @@ QCoro::Task<> AppModel::launch(QPointer<AppModel> self)
     self->setPhase(Phase::Ready);
     self->afterStateChange();
     self->m_sync->resume();
-    QCoro::Task<> refreshing = self->refresh(true);
+    QCoro::Task<> refreshing = self->m_refresher->refresh(true);
     co_await std::move(refreshing);
+}
+
+void AppModel::signIn()
+{
+    m_signIn->signIn();
+}
+
+void AppModel::cancelSignIn()
+{
+    m_signIn->cancel();
+}
+
+void AppModel::handleOpenURL(const QUrl& url)
+{
+    m_signIn->handleOpenURL(url);
+}
+
+void AppModel::signOut()
+{
+    m_signIn->signOut();
+}
+
+bool AppModel::isSigningOut() const
+{
+    return m_signIn->isSigningOut();
 }
 
 void AppModel::appeared()
@@ -152,6 +278,8 @@ void AppModel::networkChanged(bool online)
     }
 }
 
+// Evidence that the network works: a path came up or a request was answered. Clears offline here
+// and in the sync engine, whose next report would otherwise bring it back.
 void AppModel::serviceReachable()
 {
     m_sync->markReachable();
@@ -173,6 +301,9 @@ void AppModel::apply(const PersistedState& state)
     m_setAside = state.setAside;
 }
 
+// Marks the state changed. It is written once, whole, at the end of this turn of the event loop, so
+// the several changes that one action or one server answer makes land together; earlier when a
+// request or a report of success must not precede it (flushSave). Never later: no timer.
 void AppModel::persist()
 {
     if (m_saveDue)
@@ -181,6 +312,7 @@ void AppModel::persist()
     post([this] { flushSave(); });
 }
 
+// Writes the state now when a change of it is not saved yet.
 void AppModel::flushSave()
 {
     if (!m_saveDue)
@@ -190,6 +322,8 @@ void AppModel::flushSave()
         PersistedState { m_profile, m_account, m_catalog, m_entries, m_outbox, m_dependencies.clock(), m_setAside });
 }
 
+// The common step after any change of entries, queue or phase: save, the menu-bar text, the
+// reminder, the idle monitor, and the away-time prompt whose entry no longer runs.
 void AppModel::afterStateChange()
 {
     persist();
@@ -208,8 +342,7 @@ void AppModel::afterStateChange()
             [&](const LocalEntry& entry) { return entry.key == key && entry.isRunning(); });
         if (!stillRuns) {
             setPendingIdle(std::nullopt);
-            if (onIdlePrompt)
-                onIdlePrompt(false);
+            Q_EMIT idlePromptToggled(false);
         }
     }
 }

@@ -2,60 +2,52 @@
 
 #include "App/AppDependencies.h"
 #include "App/Banner.h"
-#include "App/ForgottenTimerNotifying.h"
-#include "App/IdleMonitor.h"
 #include "App/PersistedState.h"
-#include "App/Scheduler.h"
-#include "App/ServerMerge.h"
-#include "App/SyncEngine.h"
 #include "App/SyncHost.h"
 #include "App/SyncStatus.h"
 #include "Core/AccountInfo.h"
-#include "Core/AwayPeriod.h"
 #include "Core/Candidate.h"
 #include "Core/Catalog.h"
-#include "Core/EntryDraft.h"
 #include "Core/IdlePrompt.h"
 #include "Core/LocalEntry.h"
-#include "Core/Op.h"
 #include "Core/PairOption.h"
 #include "Core/ParseContext.h"
 #include "Core/Profile.h"
 #include "Core/UsageTable.h"
-#include "Net/APIClient.h"
-#include "Net/APIError.h"
-#include "Net/AuthSession.h"
 #include "Net/OAuthClient.h"
-#include "Net/WebAuthenticator.h"
 
 #include <QCoro/QCoroTask>
-#include <QDateTime>
-#include <QList>
 #include <QObject>
 #include <QPointer>
-#include <QString>
-#include <QUrl>
 
-#include <functional>
 #include <memory>
 #include <optional>
 
 namespace quillmoor {
 
+class APIClient;
+class AuthSession;
+class ForgottenTimerNotifying;
+class IdleMonitor;
+class Refresher;
+class ScheduledTimer;
+class SignInFlow;
+class SyncEngine;
+class WebAuthenticator;
+struct AwayPeriod;
+struct EntryDraft;
+
 // The one state holder of the application: made once by the delegate, bound to the main thread,
-// handed to every view. It owns the services (sign-in, REST client, idle monitor, reminder,
-// reachability), holds everything the views show and is the only writer of the saved state.
+// handed to every view. It holds everything the views show, is the only writer of the saved state
+// and the sync engine's host, and owns the services; the refresh and the sign-in flow are classes
+// of their own that work on its fields.
 //
 // Observable fields each have a getter and a change signal of their own. Every write compares the
-// new value with the stored one and notifies only when they differ, so a view redraws only when
-// something it reads really changed. Everything the views ask about the entries (today's list,
-// totals, the picker's options) is computed from these fields on every read.
+// new value with the stored one and notifies only when they differ. Everything the views ask about
+// the entries (today's list, totals, the picker's options) is computed from these fields on every read.
 //
-// Every callback stored on a longer-lived object (timers, monitors, the reminder, posted tasks)
-// holds the model weakly and does nothing once it is gone.
-//
-// The model is the sync engine's host: the engine reads and replaces the queue through it and
-// reports the server's answers to it.
+// The services report through signals connected with the model as context, and timers and posted
+// tasks are the model's own, so nothing reaches a model that is gone.
 class AppModel : public QObject, public SyncHost {
     Q_OBJECT
 
@@ -68,16 +60,13 @@ public:
     };
     Q_ENUM(Phase)
 
-    // Seconds between two timed refreshes.
-    static constexpr std::chrono::seconds refreshInterval { 300 };
-    // How long a banner stays by itself.
-    static constexpr std::chrono::seconds bannerTime { 6 };
+    static constexpr std::chrono::seconds refreshInterval { 300 }; // between two timed refreshes
+    static constexpr std::chrono::seconds bannerTime { 6 }; // how long a banner stays by itself
     static constexpr std::chrono::seconds errorBannerTime { 8 };
     // The menu-bar text is rewritten this long after the elapsed time reaches a whole minute, so
     // that truncation never shows the minute before.
     static constexpr std::chrono::milliseconds menuBarTickLag { 200 };
-    // The scope that allows changes.
-    static constexpr const char* writeScope = "quillmoor:write";
+    static constexpr const char* writeScope = "quillmoor:write"; // the scope that allows changes
 
     // Builds the services and wires them; loads, starts and fetches nothing (that is start()).
     // Without a notifier, the forgotten-timer reminder is only recorded (RecordingNotifier).
@@ -118,13 +107,6 @@ public:
     void setShowPicker(bool show);
     void setShowSettings(bool show);
     void setHotKeyAvailable(bool available);
-
-    // Set by the delegate before start(). The model never calls onShowQuickAdd itself; it calls
-    // onIdlePrompt(true/false) to show or hide the away-time panel and onQuickAddDone after every
-    // successful quick-add action.
-    std::function<void()> onShowQuickAdd;
-    std::function<void(bool)> onIdlePrompt;
-    std::function<void()> onQuickAddDone;
 
     // Called once when launching has finished: installs the saved state, starts the reachability
     // reports and the timed refresh (with system integration), then starts the launch task, which
@@ -182,7 +164,7 @@ public:
 
     // Acts on the sentence in the quick-add field: opens a page of the web app, adds a client,
     // stops the timer, starts one or logs an entry. True when the sentence was acted on (always
-    // for a new client); on success the field is emptied and onQuickAddDone is called.
+    // for a new client); on success the field is emptied and quickAddDone is emitted.
     bool submitQuickAdd();
     // Logs or starts the sentence's entry on the candidate the user picked among the chips.
     void submitQuickAdd(const Candidate& choosing);
@@ -191,31 +173,21 @@ public:
     // starts its successor where it ended; keep changes nothing.
     void resolveIdle(bool drop);
 
-    // Signing in and out, and the server's answers (sign-in view, settings panel, delegate).
-    // A sign-in: registers the app when no client id is stored, then opens the authorization page
-    // in the browser. Ignored while a sign-in is in progress.
+    // Signing in and out (sign-in view, settings panel, delegate), done by the SignInFlow.
     void signIn();
-    // Abandons the sign-in in progress.
     void cancelSignIn();
-    // The redirect the web authenticator reported; handled once.
-    QCoro::Task<> finishSignIn(QUrl url);
-    // A redirect that reached the app by another road (the relay, when the web authenticator no
-    // longer waits): taken only for the callback scheme, a pending sign-in younger than 1800 s, once.
     void handleOpenURL(const QUrl& url);
-    // Forgets the sign-in (revoking it on the server) and then every local trace of the account.
-    // Returns at once; the work runs in a task.
     void signOut();
-    // Whether a sign-out is under way (its revocation not yet answered).
-    bool isSigningOut() const { return m_signingOut; }
+    bool isSigningOut() const;
 
     // The services, for the delegate and the views.
-    AuthSession& auth() const { return *m_auth; }
-    APIClient& api() const { return *m_api; }
+    AuthSession& auth() const;
+    APIClient& api() const;
     const OAuthClient& oauth() const { return m_oauth; }
-    SyncEngine& sync() const { return *m_sync; }
-    ForgottenTimerNotifying& notifier() const { return *m_notifier; }
-    IdleMonitor& idleMonitor() const { return *m_idleMonitor; }
-    WebAuthenticator& webAuth() const { return *m_webAuth; }
+    SyncEngine& sync() const;
+    ForgottenTimerNotifying& notifier() const;
+    IdleMonitor& idleMonitor() const;
+    WebAuthenticator& webAuth() const;
 
 Q_SIGNALS:
     void phaseChanged();
@@ -239,86 +211,48 @@ Q_SIGNALS:
     void hotKeyAvailableChanged();
     void menuBarTextChanged();
 
+    // For the delegate: show (true) or hide (false) the away-time panel.
+    void idlePromptToggled(bool shown);
+    // After every successful quick-add action: the panel may close.
+    void quickAddDone();
+
 private:
+    friend class Refresher;
+    friend class SignInFlow;
+
     // The one way an observable field is written: an equal value notifies nobody.
-    template <typename T> void assign(T& field, const T& value, void (AppModel::*changed)())
-    {
-        if (field == value)
-            return;
-        field = value;
-        Q_EMIT(this->*changed)();
-    }
+    template <typename T> void assign(T& field, const T& value, void (AppModel::*changed)());
+    void setPhase(Phase phase);
+    void setProfile(const std::optional<Profile>& profile);
+    void setAccount(const std::optional<AccountInfo>& account);
+    void setCatalog(const Catalog& catalog);
+    void setEntries(const QList<LocalEntry>& entries);
+    void setOutbox(const QList<Op>& outbox);
+    void setSyncStatus(SyncStatus status);
+    void setCanWrite(bool canWrite);
+    void setBanner(const std::optional<Banner>& banner);
+    void setSignInError(const std::optional<QString>& error);
+    void setPendingIdle(const std::optional<IdlePrompt>& prompt);
+    void setMenuBarText(const std::optional<QString>& text);
 
-    void setPhase(Phase phase)
-    {
-        // A refresh still waiting for answers belongs to the sign-in that just ended.
-        if (m_phase == Phase::Ready && phase != Phase::Ready)
-            abandonRefresh();
-        assign(m_phase, phase, &AppModel::phaseChanged);
-    }
-    void setProfile(const std::optional<Profile>& profile) { assign(m_profile, profile, &AppModel::profileChanged); }
-    void setAccount(const std::optional<AccountInfo>& account)
-    {
-        assign(m_account, account, &AppModel::accountChanged);
-    }
-    void setCatalog(const Catalog& catalog) { assign(m_catalog, catalog, &AppModel::catalogChanged); }
-    void setEntries(const QList<LocalEntry>& entries)
-    {
-        m_usage.entriesChanged();
-        assign(m_entries, entries, &AppModel::entriesChanged);
-    }
-    void setOutbox(const QList<Op>& outbox)
-    {
-        // What the queue holds while a refresh waits for answers is newer than those answers.
-        if (m_refreshProtection)
-            m_refreshProtection->cover(outbox);
-        assign(m_outbox, outbox, &AppModel::outboxChanged);
-    }
-    void setSyncStatus(SyncStatus status) { assign(m_syncStatus, status, &AppModel::syncStatusDidChange); }
-    void setCanWrite(bool canWrite) { assign(m_canWrite, canWrite, &AppModel::canWriteChanged); }
-    void setBanner(const std::optional<Banner>& banner) { assign(m_banner, banner, &AppModel::bannerChanged); }
-    void setSignInError(const std::optional<QString>& error)
-    {
-        assign(m_signInError, error, &AppModel::signInErrorChanged);
-    }
-    void setPendingIdle(const std::optional<IdlePrompt>& prompt)
-    {
-        assign(m_pendingIdle, prompt, &AppModel::pendingIdleChanged);
-    }
-    void setMenuBarText(const std::optional<QString>& text)
-    {
-        assign(m_menuBarText, text, &AppModel::menuBarTextChanged);
-    }
-
-    // Runs `work` on the main thread from the event loop, after the current step has finished;
-    // never once the model is gone.
-    void post(std::function<void()> work);
-    // Posts a task that runs refresh(force).
-    void refreshLater(bool force);
-
+    // Launch, the network and the state file (AppModel.cpp).
     static QCoro::Task<> launch(QPointer<AppModel> self);
+    void post(std::function<void()> work);
+    void refreshLater(bool force);
     void networkChanged(bool online);
-    // Evidence that the network works: a path came up or a request was answered. Clears offline
-    // here and in the sync engine, whose next report would otherwise bring it back.
     void serviceReachable();
     void apply(const PersistedState& state);
-    // Marks the state changed. It is written once, whole, at the end of this turn of the event loop,
-    // so the several changes that one action or one server answer makes land together; earlier when
-    // a request or a report of success must not precede it (flushSave). Never later: no timer.
     void persist();
-    // The common step after any change of entries, queue or phase: save, the menu-bar text, the
-    // reminder, the idle monitor, and the away-time prompt whose entry no longer runs.
     void afterStateChange();
     void updateMenuBar();
     QString today() const;
 
-    // The sync engine's side (SyncHost): the queue is the outbox, saved at every change.
+    // The sync engine's host (AppModelSyncHost.cpp) and the account the queue belongs to
+    // (AppModelSignIn.cpp).
     QList<Op> queue() const override;
     void setQueue(QList<Op> queue) override;
-    // The outbox itself goes through the rule, so a change does not copy the whole queue.
     void changeQueue(const QueueRule& rule) override;
     void markInflight(const QString& opId, bool inflight) override;
-    // Writes the state now when a change of it is not saved yet.
     void flushSave() override;
     std::optional<LocalEntry> entry(qint64 id) const override;
     void entryCreated(qint64 tempId, const TimeEntryDTO& server) override;
@@ -326,79 +260,32 @@ private:
     void entryDeleted(qint64 id) override;
     void rejected(const Op& op, const QString& message) override;
     void syncStatusChanged(SyncStatus status) override;
-    // Only once a refresh has shown that the signed-in user owns the queue (or the queue has no
-    // owner yet): changes are never sent under another account's sign-in.
     bool maySend() const override;
-    // The user the service named in a refresh. When the data here belongs to someone else, that
-    // user's waiting changes are set aside and the signed-in user's own, if any were, come back.
     void takeAccount(const Profile& signedIn);
+    qsizetype indexOfEntry(qint64 id) const;
 
-    // The steps the entry actions share.
-    // Queues one operation for the entry through the queue rules and saves at once.
+    // The steps the entry actions share (AppModelActions.cpp, AppModelQuickAdd.cpp, AppModelAway.cpp).
     void enqueue(const OpAction& action, qint64 entryId);
-    // A temporary id that no entry, queued operation or request on its way uses.
     qint64 nextTempId() const;
-    // True with the write scope; otherwise shows the read-only banner.
     bool requireWrite();
-    // A new stopped entry of `day` for the pair, made here: a new key, the next temporary id and
-    // the catalog's client of the project.
     LocalEntry newEntry(const PairOption& option, const QString& notes, const QString& day) const;
-    // Puts a new entry at the front of the list and queues its create.
     void addNew(const LocalEntry& entry, bool running);
-    // Stops the entry at `index` with its time up to `now`, and queues the stop.
     void stopEntryAt(qsizetype index, const QDateTime& now);
-    // Stops every running entry but the one with `exceptKey`, queueing each stop.
     void stopRunningLocally(const std::optional<QString>& exceptKey);
-    // The tail of every action: the after-change step, then a wake of the sync engine.
     void afterChangeAndWake();
-    // Quick add's success: the field emptied, the banner, the panel asked to close.
     void finishQuickAdd(const QString& text, std::optional<QString> undoKey = std::nullopt);
     bool save(const EntryDraft& draft, const std::optional<Candidate>& match);
     static QCoro::Task<> addClient(QPointer<AppModel> self, QString name);
-
-    // Brings the model up to date with the server.
-    QCoro::Task<> refresh(bool force);
-    // Refresh, sign-in and sync results.
-    struct PendingSignIn {
-        QString state; // sent in the authorization request; the redirect must bring it back
-        QString verifier; // the PKCE code verifier
-        QString clientId; // the client id the request was made for
-        QDateTime startedAt;
-
-        bool operator==(const PendingSignIn&) const = default;
-    };
-    // The server's user, company, entries of the window and catalog; the model's own fields in between.
-    static QCoro::Task<> fetchAndMerge(QPointer<AppModel> self, quint64 generation);
-    // Whether a refresh of `generation` may still write into the model.
-    bool refreshStillWanted(quint64 generation) const { return m_refreshGeneration == generation; }
-    // Lets a refresh that waits for answers go: they will be dropped, and a new one may start.
-    void abandonRefresh();
-    void mergeServer(const QList<TimeEntryDTO>& server, const QString& from, const QString& to);
-    // A failed REST call of a refresh.
-    void handle(const APIError& error);
-    // After an authorization failure: when the token session holds no credentials any more, the
-    // server has ended the sign-in.
-    void checkSignInEnded();
-    void signedOutRemotely();
-    static QCoro::Task<> startSignIn(QPointer<AppModel> self, quint64 attempt);
-    WebAuthenticator::Completion signInCompletion();
-    static QCoro::Task<> complete(QPointer<AppModel> self, QUrl url, PendingSignIn pending);
-    void refuseSignIn(const std::optional<QString>& message);
-    static QCoro::Task<> runSignOut(QPointer<AppModel> self);
-    // The index of the first entry with `id`, or -1.
-    qsizetype indexOfEntry(qint64 id) const;
-    // An absence reported by the idle monitor.
     void handleAway(const AwayPeriod& away);
 
     const AppDependencies m_dependencies;
 
+    // The observable fields.
     Phase m_phase = Phase::Loading;
     std::optional<Profile> m_profile;
     std::optional<AccountInfo> m_account;
     Catalog m_catalog = Catalog::empty;
     QList<LocalEntry> m_entries;
-    // The recent use of each pair in m_entries, for quick add and the picker; setEntries keeps it current.
-    mutable UsageTable m_usage;
     QList<Op> m_outbox;
     SyncStatus m_syncStatus = SyncStatus::Idle;
     bool m_canWrite = true;
@@ -414,29 +301,8 @@ private:
     bool m_hotKeyAvailable = true;
     std::optional<QString> m_menuBarText;
 
-    std::unique_ptr<WebAuthenticator> m_webAuth;
-    OAuthClient m_oauth;
-    std::unique_ptr<AuthSession> m_auth;
-    std::unique_ptr<APIClient> m_api;
-    std::unique_ptr<SyncEngine> m_sync;
-    std::shared_ptr<ForgottenTimerNotifying> m_notifier;
-    std::unique_ptr<IdleMonitor> m_idleMonitor;
-
-    bool m_started = false;
-    // A change is not saved yet; its write is posted to the end of the turn.
-    bool m_saveDue = false;
-    std::unique_ptr<ScheduledTimer> m_menuBarTimer;
-    std::unique_ptr<ScheduledTimer> m_refreshTimer;
-    std::optional<QDateTime> m_lastRefresh;
-    bool m_isRefreshing = false;
-    // While a refresh runs: the entries its answers must not overwrite.
-    std::optional<ServerMerge::Protection> m_refreshProtection;
-    // Refresh, sign-in and sign-out state.
-    quint64 m_refreshGeneration = 0;
-    std::optional<PendingSignIn> m_pendingSignIn;
-    // Changes at every signIn() and cancelSignIn(): a sign-in task of an older value stops.
-    quint64 m_signInAttempt = 0;
-    bool m_signingOut = false;
+    // The recent use of each pair in m_entries, for quick add and the picker; setEntries keeps it current.
+    mutable UsageTable m_usage;
     // The user a refresh showed the current sign-in to belong to; none until then.
     std::optional<qint64> m_confirmedUser;
     // The mark of the sign-in completed in this run whose user the service has not named yet: the
@@ -444,6 +310,22 @@ private:
     std::optional<QString> m_unnamedSignIn;
     // Other accounts' changes, waiting for their own sign-in.
     QList<PersistedState::SetAside> m_setAside;
+    bool m_started = false;
+    // A change is not saved yet; its write is posted to the end of the turn.
+    bool m_saveDue = false;
+
+    // The services and the model's own timers.
+    std::unique_ptr<WebAuthenticator> m_webAuth;
+    OAuthClient m_oauth;
+    std::unique_ptr<AuthSession> m_auth;
+    std::unique_ptr<APIClient> m_api;
+    std::unique_ptr<SyncEngine> m_sync;
+    std::shared_ptr<ForgottenTimerNotifying> m_notifier;
+    std::unique_ptr<IdleMonitor> m_idleMonitor;
+    std::unique_ptr<Refresher> m_refresher;
+    std::unique_ptr<SignInFlow> m_signIn;
+    std::unique_ptr<ScheduledTimer> m_menuBarTimer;
+    std::unique_ptr<ScheduledTimer> m_refreshTimer;
     std::unique_ptr<ScheduledTimer> m_bannerTask;
 };
 

@@ -1,5 +1,6 @@
 #include "App/AppModel.h"
 
+#include "App/SyncEngine.h"
 #include "Core/KitBundleToken.h"
 #include "Core/Outbox.h"
 #include "Core/TimerMath.h"
@@ -19,6 +20,7 @@ qsizetype indexOfKey(const QList<LocalEntry>& entries, const QString& key)
 
 } // namespace
 
+// Queues one operation for the entry through the queue rules and saves at once.
 void AppModel::enqueue(const OpAction& action, qint64 entryId)
 {
     Op op = Op::make(entryId, action, m_dependencies.clock());
@@ -27,20 +29,13 @@ void AppModel::enqueue(const OpAction& action, qint64 entryId)
     persist();
 }
 
+// A temporary id that no entry, queued operation or create on its way uses.
 qint64 AppModel::nextTempId() const
 {
-    qint64 lowest = 0;
-    for (const LocalEntry& entry : m_entries)
-        lowest = std::min(lowest, entry.id);
-    for (const Op& op : m_outbox)
-        lowest = std::min(lowest, op.entryId);
-    // A create on its way that the user discarded meanwhile is in neither list, yet its answer
-    // will still name this id.
-    if (const std::optional<qint64> sending = m_sync->sendingEntryId())
-        lowest = std::min(lowest, *sending);
-    return lowest - 1;
+    return Outbox::nextTempId(m_entries, m_outbox, m_sync->sendingEntryId());
 }
 
+// True with the write scope; otherwise shows the read-only banner.
 bool AppModel::requireWrite()
 {
     if (m_canWrite)
@@ -52,6 +47,7 @@ bool AppModel::requireWrite()
     return false;
 }
 
+// Stops the entry at `index` with its time up to `now`, and queues the stop.
 void AppModel::stopEntryAt(qsizetype index, const QDateTime& now)
 {
     QList<LocalEntry> entries = m_entries;
@@ -64,6 +60,7 @@ void AppModel::stopEntryAt(qsizetype index, const QDateTime& now)
     enqueue(OpAction::stop(), id);
 }
 
+// Stops every running entry but the one with `exceptKey`, queueing each stop.
 void AppModel::stopRunningLocally(const std::optional<QString>& exceptKey)
 {
     const QDateTime now = m_dependencies.clock();
@@ -73,6 +70,8 @@ void AppModel::stopRunningLocally(const std::optional<QString>& exceptKey)
     }
 }
 
+// A new stopped entry of `day` for the pair, made here: a new key, the next temporary id and the
+// catalog's client of the project.
 LocalEntry AppModel::newEntry(const PairOption& option, const QString& notes, const QString& day) const
 {
     const auto project = std::find_if(m_catalog.projects.cbegin(), m_catalog.projects.cend(),
@@ -92,6 +91,7 @@ LocalEntry AppModel::newEntry(const PairOption& option, const QString& notes, co
     return entry;
 }
 
+// Puts a new entry at the front of the list and queues its create.
 void AppModel::addNew(const LocalEntry& entry, bool running)
 {
     QList<LocalEntry> entries = m_entries;
@@ -100,6 +100,7 @@ void AppModel::addNew(const LocalEntry& entry, bool running)
     enqueue(OpAction::create(entry.key, running), entry.id);
 }
 
+// The tail of every action: the after-change step, then a wake of the sync engine.
 void AppModel::afterChangeAndWake()
 {
     afterStateChange();

@@ -1,5 +1,6 @@
 #include "App/AppModel.h"
 
+#include "Core/AwayPeriod.h"
 #include "Core/DurationText.h"
 #include "Core/IdleMath.h"
 #include "Core/KitBundleToken.h"
@@ -15,6 +16,7 @@ constexpr qint64 leastDroppedSeconds = 600;
 
 } // namespace
 
+// An absence reported by the idle monitor.
 void AppModel::handleAway(const AwayPeriod& away)
 {
     if (m_phase != Phase::Ready || !m_canWrite)
@@ -26,8 +28,7 @@ void AppModel::handleAway(const AwayPeriod& away)
     if (!split || split->droppedSeconds < leastDroppedSeconds)
         return;
     setPendingIdle(IdlePrompt { current->key, away });
-    if (onIdlePrompt)
-        onIdlePrompt(true);
+    Q_EMIT idlePromptToggled(true);
 }
 
 void AppModel::resolveIdle(bool drop)
@@ -36,8 +37,7 @@ void AppModel::resolveIdle(bool drop)
         return;
     const IdlePrompt prompt = *m_pendingIdle;
     setPendingIdle(std::nullopt);
-    if (onIdlePrompt)
-        onIdlePrompt(false);
+    Q_EMIT idlePromptToggled(false);
     if (!drop)
         return;
 

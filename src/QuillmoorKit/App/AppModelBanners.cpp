@@ -15,11 +15,11 @@ void AppModel::showBanner(const QString& text, bool isError, std::optional<QStri
     setBanner(banner);
     if (!m_dependencies.systemIntegration)
         return;
-    const QPointer<AppModel> self(this);
-    m_bannerTask = m_dependencies.scheduler->singleShot(isError ? errorBannerTime : bannerTime, [self, id = banner.id] {
+    // The timer is the model's own: it goes with the model.
+    m_bannerTask = m_dependencies.scheduler->singleShot(isError ? errorBannerTime : bannerTime, [this, id = banner.id] {
         // A newer banner, or one already undone, is left alone.
-        if (self && self->m_banner && self->m_banner->id == id)
-            self->setBanner(std::nullopt);
+        if (m_banner && m_banner->id == id)
+            setBanner(std::nullopt);
     });
 }
 
@@ -37,11 +37,7 @@ void AppModel::updateMenuBar()
         return;
     // Once a minute, just after the elapsed time turns the minute, rather than every second.
     const std::chrono::milliseconds untilNextMinute = std::chrono::seconds(60 - elapsed % 60) + menuBarTickLag;
-    const QPointer<AppModel> self(this);
-    m_menuBarTimer = m_dependencies.scheduler->singleShot(untilNextMinute, [self] {
-        if (self)
-            self->updateMenuBar();
-    });
+    m_menuBarTimer = m_dependencies.scheduler->singleShot(untilNextMinute, [this] { updateMenuBar(); });
 }
 
 } // namespace quillmoor

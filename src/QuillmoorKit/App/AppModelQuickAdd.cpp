@@ -1,9 +1,11 @@
 #include "App/AppModel.h"
 
 #include "Core/DurationText.h"
+#include "Core/EntryDraft.h"
 #include "Core/KitBundleToken.h"
 #include "Core/Naming.h"
 #include "Core/QuickAddParser.h"
+#include "Net/APIClient.h"
 #include "Net/APIError.h"
 
 namespace quillmoor {
@@ -72,12 +74,12 @@ void AppModel::submitQuickAdd(const Candidate& choosing)
         save(entry->draft, choosing);
 }
 
+// Quick add's success: the field emptied, the banner, the panel asked to close.
 void AppModel::finishQuickAdd(const QString& text, std::optional<QString> undoKey)
 {
     setQuickAddText(QString());
     showBanner(text, false, std::move(undoKey));
-    if (onQuickAddDone)
-        onQuickAddDone();
+    Q_EMIT quickAddDone();
 }
 
 bool AppModel::save(const EntryDraft& draft, const std::optional<Candidate>& match)
@@ -146,8 +148,7 @@ QCoro::Task<> AppModel::addClient(QPointer<AppModel> self, QString name)
     }
     self->showBanner(
         KitBundleToken::text("Client “%@” added.", "The new client's name, as typed.", client->name), false);
-    if (self->onQuickAddDone)
-        self->onQuickAddDone();
+    Q_EMIT self->quickAddDone();
 }
 
 } // namespace quillmoor

@@ -1,6 +1,9 @@
 #include "App/AppModel.h"
 
+#include "App/Refresher.h"
 #include "App/ServerMerge.h"
+#include "App/SignInFlow.h"
+#include "App/SyncEngine.h"
 #include "Core/KitBundleToken.h"
 #include "Core/Outbox.h"
 
@@ -26,8 +29,7 @@ void AppModel::changeQueue(const QueueRule& rule)
     // A rule that changed nothing still notifies.
     m_outbox = rule(std::move(m_outbox));
     // What the queue holds while a refresh waits for answers is newer than those answers.
-    if (m_refreshProtection)
-        m_refreshProtection->cover(m_outbox);
+    m_refresher->cover(m_outbox);
     Q_EMIT outboxChanged();
     persist();
 }
@@ -50,8 +52,7 @@ std::optional<LocalEntry> AppModel::entry(qint64 id) const
 void AppModel::entryCreated(qint64 tempId, const TimeEntryDTO& server)
 {
     // The service made it after a waiting refresh read its list: that older list must not replace it.
-    if (m_refreshProtection)
-        m_refreshProtection->ids.insert(server.id);
+    m_refresher->protect(server.id);
     QList<LocalEntry> entries = m_entries;
     const auto created
         = std::find_if(entries.begin(), entries.end(), [tempId](const LocalEntry& e) { return e.id == tempId; });
@@ -119,9 +120,10 @@ void AppModel::syncStatusChanged(SyncStatus status)
 {
     setSyncStatus(status);
     if (status == SyncStatus::SignedOut)
-        checkSignInEnded();
+        m_signIn->checkEnded();
 }
 
+// The index of the first entry with `id`, or -1.
 qsizetype AppModel::indexOfEntry(qint64 id) const
 {
     const auto found

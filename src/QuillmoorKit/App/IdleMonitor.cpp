@@ -15,9 +15,10 @@ QDateTime secondsBefore(const QDateTime& t, double seconds)
 
 } // namespace
 
-IdleMonitor::IdleMonitor(
-    Clock now, Scheduler& scheduler, std::shared_ptr<IdleTimeSource> idleTime, std::shared_ptr<SleepEvents> sleepEvents)
-    : m_now(std::move(now))
+IdleMonitor::IdleMonitor(Clock now, Scheduler& scheduler, std::shared_ptr<IdleTimeSource> idleTime,
+    std::shared_ptr<SleepEvents> sleepEvents, QObject* parent)
+    : QObject(parent)
+    , m_now(std::move(now))
     , m_scheduler(scheduler)
     , m_idleTime(std::move(idleTime))
     , m_sleepEvents(std::move(sleepEvents))
@@ -81,9 +82,7 @@ void IdleMonitor::report(const AwayPeriod& period)
     const double seconds = std::max<qint64>(0, period.start.msecsTo(period.end)) / 1000.0;
     if (seconds < threshold)
         return;
-    // From a copy: the receiver may stop or reconfigure the monitor.
-    if (auto receiver = onAway)
-        receiver(period);
+    Q_EMIT away(period);
 }
 
 } // namespace quillmoor

@@ -7,9 +7,9 @@
 #include "Core/Clock.h"
 
 #include <QDateTime>
+#include <QObject>
 
 #include <chrono>
-#include <functional>
 #include <memory>
 #include <optional>
 
@@ -18,21 +18,21 @@ namespace quillmoor {
 // Notices, while a timer runs, stretches in which nobody used the computer (no input for a long
 // while, or the machine slept) and reports each one of at least `threshold` as an AwayPeriod. It
 // only measures; the app model decides what to ask. Times are wall-clock instants from the clock.
-class IdleMonitor {
+class IdleMonitor : public QObject {
+    Q_OBJECT
+
 public:
     static constexpr double defaultThreshold = 600;
     static constexpr std::chrono::seconds pollInterval { 10 };
 
     IdleMonitor(Clock now, Scheduler& scheduler, std::shared_ptr<IdleTimeSource> idleTime,
-        std::shared_ptr<SleepEvents> sleepEvents);
+        std::shared_ptr<SleepEvents> sleepEvents, QObject* parent = nullptr);
 
     IdleMonitor(const IdleMonitor&) = delete;
     IdleMonitor& operator=(const IdleMonitor&) = delete;
 
     // Seconds without input that count as away; also the shortest period reported.
     double threshold = defaultThreshold;
-    // Receives every reported period, on the main thread.
-    std::function<void(const AwayPeriod&)> onAway;
 
     // Begins polling and watching sleep. Does nothing while started (a half-seen absence stays).
     void start();
@@ -50,6 +50,10 @@ public:
     const std::optional<QDateTime>& awayStart() const { return m_awayStart; }
     // Start of the absence that ends at the wake, set when the machine goes to sleep.
     const std::optional<QDateTime>& sleepStart() const { return m_sleepStart; }
+
+Q_SIGNALS:
+    // Every reported period, on the main thread.
+    void away(const AwayPeriod& period);
 
 private:
     // Reports the period when it is at least the threshold long.

@@ -1,17 +1,23 @@
 #pragma once
 
-#include <functional>
+#include <QObject>
 
 namespace quillmoor {
 
 // Tells whether the network can be used: once soon after `start`, then again on every change. The
 // reports arrive on the main thread, never inside `start`, and keep coming until the object goes.
-class Reachability {
-public:
-    virtual ~Reachability() = default;
+class Reachability : public QObject {
+    Q_OBJECT
 
-    // Begins reporting to `onChange` (true: a path to the network exists). Called once.
-    virtual void start(std::function<void(bool online)> onChange) = 0;
+public:
+    using QObject::QObject;
+
+    // Begins reporting through `changed`. Called once.
+    virtual void start() = 0;
+
+Q_SIGNALS:
+    // True: a path to the network exists.
+    void changed(bool online);
 };
 
 } // namespace quillmoor

@@ -9,7 +9,7 @@
 
 namespace quillmoor {
 
-// Records the reminder it would schedule and never shows one (nor runs `onStop`): the notifier of
+// Records the reminder it would schedule and never shows one (nor asks to stop): the notifier of
 // a model built without the desktop's notifications, and of the model's tests.
 class RecordingNotifier final : public ForgottenTimerNotifying {
 public:

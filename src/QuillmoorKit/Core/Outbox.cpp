@@ -208,6 +208,18 @@ QList<Op> remap(QList<Op> queue, qint64 tempId, qint64 realId)
     return queue;
 }
 
+qint64 nextTempId(const QList<LocalEntry>& entries, const QList<Op>& queue, std::optional<qint64> sending)
+{
+    qint64 lowest = 0;
+    for (const LocalEntry& entry : entries)
+        lowest = std::min(lowest, entry.id);
+    for (const Op& op : queue)
+        lowest = std::min(lowest, op.entryId);
+    if (sending)
+        lowest = std::min(lowest, *sending);
+    return lowest - 1;
+}
+
 QList<Op> setInflight(QList<Op> queue, const QString& id, bool inflight)
 {
     if (const qsizetype i = indexOf(queue, id); i >= 0)

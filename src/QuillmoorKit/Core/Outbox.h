@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Core/LocalEntry.h"
 #include "Core/Op.h"
 
 #include <QDateTime>
@@ -34,6 +35,12 @@ QList<Op> releaseBackoff(QList<Op> queue, const QDateTime& now);
 
 // Replaces a temporary entry id by the server's id.
 QList<Op> remap(QList<Op> queue, qint64 tempId, qint64 realId);
+
+// The temporary id of a new entry made here: one below every id of the entries, of the queued
+// operations and of the entry whose create is on its way (`sending`), and -1 when none is negative.
+// A create the user discarded while it was on its way is in neither list, yet its answer will still
+// name its id, so no new entry may take it.
+qint64 nextTempId(const QList<LocalEntry>& entries, const QList<Op>& queue, std::optional<qint64> sending);
 
 QList<Op> setInflight(QList<Op> queue, const QString& id, bool inflight);
 

@@ -150,13 +150,7 @@ void ForgottenTimerNotifier::actionInvoked(uint id, const QString& action)
     // The server reports the actions of every application's notifications: only ours count.
     if (id == 0 || id != m_shownId || action != QLatin1String(stopActionIdentifier))
         return;
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-            if (auto stop = onStop)
-                stop();
-        },
-        Qt::QueuedConnection);
+    QMetaObject::invokeMethod(this, &ForgottenTimerNotifying::stopRequested, Qt::QueuedConnection);
 }
 
 void ForgottenTimerNotifier::notificationClosed(uint id, uint)

@@ -21,7 +21,7 @@ namespace quillmoor {
 // schedule, so the notifier keeps the one pending reminder on its own timer, measured against
 // wall time: a timer stands still while the computer sleeps, so after a wake it is set again from
 // the clock, and a reminder whose time passed during the sleep shows at once.
-class ForgottenTimerNotifier final : public QObject, public ForgottenTimerNotifying {
+class ForgottenTimerNotifier final : public ForgottenTimerNotifying {
     Q_OBJECT
 
 public:

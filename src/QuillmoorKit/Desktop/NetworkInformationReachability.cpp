@@ -3,18 +3,18 @@
 namespace quillmoor {
 
 NetworkInformationReachability::NetworkInformationReachability(QObject* parent)
-    : QObject(parent)
+    : Reachability(parent)
 {
 }
 
-void NetworkInformationReachability::start(std::function<void(bool online)> onChange)
+void NetworkInformationReachability::start()
 {
-    if (m_onChange || !QNetworkInformation::loadBackendByFeatures(QNetworkInformation::Feature::Reachability))
+    if (m_started || !QNetworkInformation::loadBackendByFeatures(QNetworkInformation::Feature::Reachability))
         return;
     QNetworkInformation* information = QNetworkInformation::instance();
     if (!information)
         return;
-    m_onChange = std::move(onChange);
+    m_started = true;
     // Queued both ways: the first report comes after start() has returned, and a backend that
     // signals from another thread still reports on ours.
     connect(
@@ -47,7 +47,7 @@ std::optional<bool> NetworkInformationReachability::isOnline(QNetworkInformation
 void NetworkInformationReachability::report(QNetworkInformation::Reachability reachability)
 {
     if (const std::optional<bool> online = isOnline(reachability))
-        m_onChange(*online);
+        Q_EMIT changed(*online);
 }
 
 } // namespace quillmoor

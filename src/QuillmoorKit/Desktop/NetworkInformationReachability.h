@@ -13,13 +13,13 @@ namespace quillmoor {
 // backend that can tell reachability, no report ever comes. A backend that cannot tell yet
 // ("unknown") reports nothing until it can; a local-only or site-only network counts as a path,
 // like any connected interface.
-class NetworkInformationReachability final : public QObject, public Reachability {
+class NetworkInformationReachability final : public Reachability {
     Q_OBJECT
 
 public:
     explicit NetworkInformationReachability(QObject* parent = nullptr);
 
-    void start(std::function<void(bool online)> onChange) override;
+    void start() override;
 
     // The report for a reachability level; nullopt for one that says nothing.
     static std::optional<bool> isOnline(QNetworkInformation::Reachability reachability);
@@ -27,7 +27,7 @@ public:
 private:
     void report(QNetworkInformation::Reachability reachability);
 
-    std::function<void(bool)> m_onChange;
+    bool m_started = false;
 };
 
 } // namespace quillmoor

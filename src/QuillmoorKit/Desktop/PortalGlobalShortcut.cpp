@@ -38,15 +38,15 @@ PortalShortcutList shortcutsIn(const QVariant& value)
 
 } // namespace
 
-PortalGlobalShortcut::PortalGlobalShortcut(std::function<void()> onPress)
-    : PortalGlobalShortcut(QDBusConnection::sessionBus(), QString::fromLatin1(serviceName), std::move(onPress))
+PortalGlobalShortcut::PortalGlobalShortcut(QObject* parent)
+    : PortalGlobalShortcut(QDBusConnection::sessionBus(), QString::fromLatin1(serviceName), parent)
 {
 }
 
-PortalGlobalShortcut::PortalGlobalShortcut(QDBusConnection bus, QString service, std::function<void()> onPress)
-    : m_bus(std::move(bus))
+PortalGlobalShortcut::PortalGlobalShortcut(QDBusConnection bus, QString service, QObject* parent)
+    : GlobalHotKey(parent)
+    , m_bus(std::move(bus))
     , m_service(std::move(service))
-    , m_onPress(std::move(onPress))
 {
     PortalShortcut::registerMetaTypes();
 }
@@ -233,8 +233,7 @@ void PortalGlobalShortcut::activated(const QDBusMessage& message)
     const QString session = handleIn(arguments.at(0));
     if (session != m_sessionPath || arguments.at(1).toString() != QLatin1String(shortcutId))
         return;
-    if (auto onPress = m_onPress)
-        onPress();
+    Q_EMIT pressed();
 }
 
 void PortalGlobalShortcut::sessionClosed(const QVariantMap&)
@@ -259,8 +258,7 @@ void PortalGlobalShortcut::fail(const QString& reason)
 
 void PortalGlobalShortcut::report()
 {
-    if (auto callback = onRegistrationChanged)
-        callback(isRegistered());
+    Q_EMIT registrationChanged(isRegistered());
 }
 
 } // namespace quillmoor

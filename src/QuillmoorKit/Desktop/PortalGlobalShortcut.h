@@ -10,16 +10,14 @@
 #include <QString>
 #include <QVariantMap>
 
-#include <functional>
-
 namespace quillmoor {
 
 // A global shortcut through the XDG GlobalShortcuts portal, for Wayland sessions. Registering opens
 // a portal session and binds the shortcut in it; both steps answer later through Request objects, so
-// registerKey returns false and the outcome comes through onRegistrationChanged. The shortcut is
+// registerKey returns false and the outcome comes through registrationChanged. The shortcut is
 // passed in CreateSession's options as well as to BindShortcuts: some portals bind only then. A
 // portal may list the interface and still fail; any failed step closes the session and reports false.
-class PortalGlobalShortcut final : public QObject, public GlobalHotKey {
+class PortalGlobalShortcut final : public GlobalHotKey {
     Q_OBJECT
 
 public:
@@ -27,10 +25,10 @@ public:
     // The app's id of the quick-add shortcut in the portal (desktops keep user bindings under it).
     static constexpr const char* shortcutId = "quick-add";
 
-    // The desktop's portal on the session bus. `onPress` runs on the main thread for each activation.
-    explicit PortalGlobalShortcut(std::function<void()> onPress);
+    // The desktop's portal on the session bus.
+    explicit PortalGlobalShortcut(QObject* parent = nullptr);
     // The portal at `service` on `bus`; tests put a stand-in under a name of their own.
-    PortalGlobalShortcut(QDBusConnection bus, QString service, std::function<void()> onPress);
+    PortalGlobalShortcut(QDBusConnection bus, QString service, QObject* parent = nullptr);
     // Closes the portal session.
     ~PortalGlobalShortcut() override;
 
@@ -61,7 +59,6 @@ private:
 
     QDBusConnection m_bus;
     QString m_service;
-    std::function<void()> m_onPress;
     PortalShortcutList m_shortcuts;
     Step m_step = Step::none;
     // Set at each registration; a late answer of an abandoned one does not match.

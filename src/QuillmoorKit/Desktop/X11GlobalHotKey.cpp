@@ -64,8 +64,8 @@ uint16_t modifierBitOf(const xcb_get_modifier_mapping_reply_t* mapping, xcb_key_
 
 } // namespace
 
-X11GlobalHotKey::X11GlobalHotKey(std::function<void()> onPress)
-    : m_onPress(std::move(onPress))
+X11GlobalHotKey::X11GlobalHotKey(QObject* parent)
+    : GlobalHotKey(parent)
 {
 }
 
@@ -202,10 +202,10 @@ bool X11GlobalHotKey::nativeEventFilter(const QByteArray& eventType, void* messa
         return false;
     const bool repeat = m_keyDown || (m_lastRelease != 0 && key->time == m_lastRelease);
     m_keyDown = true;
-    if (!repeat && m_onPress) {
-        QMetaObject::invokeMethod(
-            &m_pressContext, [this] { m_onPress(); }, Qt::QueuedConnection);
-    }
+    // Reported from the event loop rather than from inside Qt's event processing; a press still
+    // queued when this object goes is dropped with it.
+    if (!repeat)
+        QMetaObject::invokeMethod(this, &GlobalHotKey::pressed, Qt::QueuedConnection);
     return true;
 }
 

@@ -8,19 +8,18 @@
 
 #include <xcb/xcb.h>
 
-#include <functional>
-
 namespace quillmoor {
 
 // A global shortcut on X11: a passive key grab on every root window, once for each combination of
 // the lock modifiers (Caps Lock, Num Lock) so the shortcut works whatever lights are on, read from
 // Qt's own X connection through a native event filter. Unavailable without an X11 connection
 // (Wayland, offscreen), where registering returns false.
+// Held-down auto-repeat counts as one press.
 class X11GlobalHotKey final : public GlobalHotKey, public QAbstractNativeEventFilter {
+    Q_OBJECT
+
 public:
-    // `onPress` runs on the main thread, once for each press of the shortcut (held-down
-    // auto-repeat counts as one press).
-    explicit X11GlobalHotKey(std::function<void()> onPress);
+    explicit X11GlobalHotKey(QObject* parent = nullptr);
     // Releases the grabs: the event filter must not outlive this object.
     ~X11GlobalHotKey() override;
 
@@ -38,10 +37,6 @@ private:
         uint16_t modifiers = 0;
     };
 
-    std::function<void()> m_onPress;
-    // Runs the press action from the event loop rather than from inside Qt's event processing;
-    // destroyed with this object, which drops a press still queued.
-    QObject m_pressContext;
     QList<Grab> m_grabs;
     uint16_t m_modifiers = 0;
     // Lock modifiers that may be on or off during a press.

@@ -1,9 +1,15 @@
+#include "App/Refresher.h"
+
 #include "App/AppModel.h"
 
 #include "App/Logging.h"
 #include "App/ServerMerge.h"
+#include "App/SignInFlow.h"
+#include "App/SyncEngine.h"
 #include "Core/LocalDate.h"
 #include "Core/TimerMath.h"
+#include "Net/APIClient.h"
+#include "Net/APIError.h"
 #include "Net/CatalogBuilders.h"
 
 #include <exception>
@@ -17,41 +23,59 @@ constexpr qint64 refreshSpacingSeconds = 15;
 
 } // namespace
 
-QCoro::Task<> AppModel::refresh(bool force)
+Refresher::Refresher(AppModel& model)
+    : m_model(model)
 {
-    if (m_phase != Phase::Ready || m_signingOut || m_isRefreshing)
+}
+
+QCoro::Task<> Refresher::refresh(bool force)
+{
+    if (m_model.m_phase != AppModel::Phase::Ready || m_model.isSigningOut() || m_isRefreshing)
         co_return;
     if (!force && m_lastRefresh
-        && TimerMath::flooredSeconds(*m_lastRefresh, m_dependencies.clock()) < refreshSpacingSeconds)
+        && TimerMath::flooredSeconds(*m_lastRefresh, m_model.m_dependencies.clock()) < refreshSpacingSeconds)
         co_return;
 
     m_isRefreshing = true;
     // From here on, every entry the queue refers to is protected from this refresh's answers.
-    m_refreshProtection = ServerMerge::Protection::of(m_outbox);
-    const quint64 generation = m_refreshGeneration;
-    const QPointer<AppModel> self(this);
+    m_protection = ServerMerge::Protection::of(m_model.m_outbox);
+    const quint64 generation = m_generation;
+    const QPointer<Refresher> self(this);
     QCoro::Task<> fetching = fetchAndMerge(self, generation);
     co_await std::move(fetching);
     // An abandoned refresh leaves the flag to whichever refresh runs now.
-    if (self && self->refreshStillWanted(generation)) {
+    if (self && self->stillWanted(generation)) {
         self->m_isRefreshing = false;
-        self->m_refreshProtection.reset();
+        self->m_protection.reset();
     }
 }
 
-void AppModel::abandonRefresh()
+void Refresher::abandon()
 {
-    ++m_refreshGeneration;
+    ++m_generation;
     m_isRefreshing = false;
-    m_refreshProtection.reset();
+    m_protection.reset();
 }
 
-QCoro::Task<> AppModel::fetchAndMerge(QPointer<AppModel> self, quint64 generation)
+void Refresher::cover(const QList<Op>& queue)
+{
+    if (m_protection)
+        m_protection->cover(queue);
+}
+
+void Refresher::protect(qint64 serverId)
+{
+    if (m_protection)
+        m_protection->ids.insert(serverId);
+}
+
+QCoro::Task<> Refresher::fetchAndMerge(QPointer<Refresher> self, quint64 generation)
 {
     // After every answer: the model still exists and is still signed in to the account asked
     // about. Otherwise the answer is dropped, error or not, and nothing of it is merged or saved.
-    const auto wanted = [&] { return self && self->refreshStillWanted(generation); };
-    APIClient& api = self->api();
+    // The model owns the refresher: while the refresher exists, so does the model.
+    const auto wanted = [&] { return self && self->stillWanted(generation); };
+    APIClient& api = self->m_model.api();
     std::exception_ptr failure;
     try {
         // Both asked at once. When the user fails, the company's answer is left to arrive unread.
@@ -60,15 +84,15 @@ QCoro::Task<> AppModel::fetchAndMerge(QPointer<AppModel> self, quint64 generatio
         const UserDTO user = co_await std::move(userCall);
         if (!wanted())
             co_return;
-        self->serviceReachable();
+        self->m_model.serviceReachable();
         const CompanyDTO company = co_await std::move(companyCall);
         if (!wanted())
             co_return;
-        self->takeAccount(Profile { user.id, user.firstName, user.lastName, user.email, user.timezone });
-        self->setAccount(AccountInfo { company.name, company.weekStartDay.value_or(QStringLiteral("Monday")),
+        self->m_model.takeAccount(Profile { user.id, user.firstName, user.lastName, user.email, user.timezone });
+        self->m_model.setAccount(AccountInfo { company.name, company.weekStartDay.value_or(QStringLiteral("Monday")),
             company.wantsTimestampTimers.value_or(false) });
 
-        const QString today = LocalDate::today(self->m_dependencies.timeZone, self->m_dependencies.clock());
+        const QString today = self->m_model.today();
         const QString from = LocalDate::addDays(today, -14);
         const QString to = LocalDate::addDays(today, 1);
         QCoro::Task<QList<TimeEntryDTO>> listing = api.timeEntries(user.id, from, to);
@@ -80,7 +104,7 @@ QCoro::Task<> AppModel::fetchAndMerge(QPointer<AppModel> self, quint64 generatio
         if (!wanted())
             co_return;
         // The current entries and queue, as they are after the wait: changes made meanwhile count.
-        self->mergeServer(ServerMerge::withRunning(listed, running), from, to);
+        self->merge(ServerMerge::withRunning(listed, running), from, to);
 
         std::optional<Catalog> catalog;
         try {
@@ -88,7 +112,7 @@ QCoro::Task<> AppModel::fetchAndMerge(QPointer<AppModel> self, quint64 generatio
             const QList<ProjectAssignmentDTO> assignments = co_await std::move(assignmentsCall);
             if (!wanted())
                 co_return;
-            catalog = CatalogBuilders::fromAssignments(assignments, self->m_dependencies.locale);
+            catalog = CatalogBuilders::fromAssignments(assignments, self->m_model.m_dependencies.locale);
         } catch (const APIError& error) {
             // A service without an assignment list for the user: the entries name the projects.
             if (error.kind() != APIError::Kind::NotFound)
@@ -96,12 +120,12 @@ QCoro::Task<> AppModel::fetchAndMerge(QPointer<AppModel> self, quint64 generatio
         }
         if (!wanted())
             co_return;
-        self->setCatalog(catalog ? *catalog : CatalogBuilders::fromEntries(self->m_entries));
-
-        self->m_lastRefresh = self->m_dependencies.clock();
-        self->serviceReachable();
-        self->afterStateChange();
-        self->m_sync->kick();
+        AppModel& model = self->m_model;
+        model.setCatalog(catalog ? *catalog : CatalogBuilders::fromEntries(model.m_entries));
+        self->m_lastRefresh = model.m_dependencies.clock();
+        model.serviceReachable();
+        model.afterStateChange();
+        model.m_sync->kick();
         co_return;
     } catch (...) {
         failure = std::current_exception();
@@ -116,32 +140,33 @@ QCoro::Task<> AppModel::fetchAndMerge(QPointer<AppModel> self, quint64 generatio
         self->handle(error);
     } catch (const std::exception& error) {
         qCWarning(lcSync) << "refresh failed:" << error.what();
-        self->setSyncStatus(SyncStatus::Offline);
+        self->m_model.setSyncStatus(SyncStatus::Offline);
     } catch (...) {
         qCWarning(lcSync) << "refresh failed for an unknown reason";
-        self->setSyncStatus(SyncStatus::Offline);
+        self->m_model.setSyncStatus(SyncStatus::Offline);
     }
 }
 
-void AppModel::mergeServer(const QList<TimeEntryDTO>& server, const QString& from, const QString& to)
+void Refresher::merge(const QList<TimeEntryDTO>& server, const QString& from, const QString& to)
 {
-    ServerMerge::Protection protection = m_refreshProtection.value_or(ServerMerge::Protection {});
-    protection.cover(m_outbox);
-    const QList<TimeEntryDTO> known = ServerMerge::withoutUnansweredCreates(server, m_entries, m_outbox);
-    setEntries(ServerMerge::mergeServer(m_entries, known, protection, from, to));
+    ServerMerge::Protection protection = m_protection.value_or(ServerMerge::Protection {});
+    protection.cover(m_model.m_outbox);
+    const QList<TimeEntryDTO> known
+        = ServerMerge::withoutUnansweredCreates(server, m_model.m_entries, m_model.m_outbox);
+    m_model.setEntries(ServerMerge::mergeServer(m_model.m_entries, known, protection, from, to));
 }
 
-void AppModel::handle(const APIError& error)
+void Refresher::handle(const APIError& error)
 {
     switch (error.kind()) {
     case APIError::Kind::Network:
-        setSyncStatus(SyncStatus::Offline);
+        m_model.setSyncStatus(SyncStatus::Offline);
         return;
     case APIError::Kind::Auth:
-        checkSignInEnded();
+        m_model.m_signIn->checkEnded();
         return;
     default:
-        showBanner(error.message(), true);
+        m_model.showBanner(error.message(), true);
         return;
     }
 }

@@ -1,0 +1,59 @@
+#pragma once
+
+#include "App/ServerMerge.h"
+#include "Core/Op.h"
+#include "Net/TimeEntryDTO.h"
+
+#include <QCoro/QCoroTask>
+#include <QDateTime>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+#include <optional>
+
+namespace quillmoor {
+
+class APIError;
+class AppModel;
+
+// Brings the model up to date with the server: the user and the company, the entries of the days
+// around today and the catalog, merged into the model's own fields. Owned by the model. A refresh
+// belongs to one sign-in: when that ends, the refresh still waiting for answers is abandoned and
+// whatever it is answered is dropped.
+class Refresher : public QObject {
+public:
+    explicit Refresher(AppModel& model);
+
+    // Runs only in the ready phase and not while signing out, never two at once, and is skipped
+    // when the last successful one is under 15 s old unless forced.
+    QCoro::Task<> refresh(bool force);
+    // Lets a refresh that waits for answers go: they will be dropped, and a new one may start.
+    void abandon();
+
+    // While a refresh waits for answers, the queue is newer than they are: the entries it refers
+    // to keep their local values.
+    void cover(const QList<Op>& queue);
+    // The service made this entry after a waiting refresh read its list: that older list must not
+    // replace it.
+    void protect(qint64 serverId);
+
+private:
+    // The server's user, company, entries of the window and catalog; the model's own fields in between.
+    static QCoro::Task<> fetchAndMerge(QPointer<Refresher> self, quint64 generation);
+    // Whether a refresh of `generation` may still write into the model.
+    bool stillWanted(quint64 generation) const { return m_generation == generation; }
+    void merge(const QList<TimeEntryDTO>& server, const QString& from, const QString& to);
+    // A failed REST call of a refresh.
+    void handle(const APIError& error);
+
+    AppModel& m_model;
+    std::optional<QDateTime> m_lastRefresh;
+    bool m_isRefreshing = false;
+    // While a refresh runs: the entries its answers must not overwrite.
+    std::optional<ServerMerge::Protection> m_protection;
+    quint64 m_generation = 0;
+};
+
+} // namespace quillmoor

@@ -1,0 +1,350 @@
+#include "App/SignInFlow.h"
+
+#include "App/AppModel.h"
+#include "App/Logging.h"
+#include "App/Refresher.h"
+#include "App/SyncEngine.h"
+#include "Core/KitBundleToken.h"
+#include "Core/TimerMath.h"
+#include "Core/Uuid.h"
+#include "Net/AuthSession.h"
+#include "Net/AuthorizationCallback.h"
+#include "Net/Logging.h"
+#include "Net/OAuthServerError.h"
+#include "Net/PKCE.h"
+
+#include <QMetaObject>
+
+#include <exception>
+
+namespace quillmoor {
+
+namespace {
+
+// A redirect delivered this long after the authorization request was made is refused.
+constexpr qint64 signInLifetimeSeconds = 1800;
+
+// The authorization page with the request's seven items in their order. Values are
+// percent-encoded except the unreserved characters and ":" and "/", which the scope and the
+// redirect address carry as they are; a space becomes "%20".
+QUrl authorizationURL(
+    const OAuthConfig& config, const QString& clientId, const QString& state, const QString& challenge)
+{
+    const QList<QPair<QString, QString>> items {
+        { QStringLiteral("response_type"), QStringLiteral("code") },
+        { QStringLiteral("client_id"), clientId },
+        { QStringLiteral("redirect_uri"), config.redirectURI },
+        { QStringLiteral("scope"), config.scope },
+        { QStringLiteral("state"), state },
+        { QStringLiteral("code_challenge"), challenge },
+        { QStringLiteral("code_challenge_method"), QStringLiteral("S256") },
+    };
+    QByteArray query;
+    for (const auto& [name, value] : items) {
+        if (!query.isEmpty())
+            query += '&';
+        query += QUrl::toPercentEncoding(name) + '=' + QUrl::toPercentEncoding(value, ":/");
+    }
+    QUrl url = config.endpoint(QStringLiteral("oauth/authorize"));
+    url.setQuery(QString::fromLatin1(query), QUrl::StrictMode);
+    return url;
+}
+
+QString unreachable()
+{
+    return KitBundleToken::text("Couldn't reach Quillmoor. Check your connection, then try again.",
+        "Signing in could not start because the server could not be reached.");
+}
+
+} // namespace
+
+SignInFlow::SignInFlow(AppModel& model)
+    : m_model(model)
+{
+}
+
+void SignInFlow::post(std::function<void()> work)
+{
+    QMetaObject::invokeMethod(this, std::move(work), Qt::QueuedConnection);
+}
+
+void SignInFlow::signIn()
+{
+    if (m_model.m_phase == AppModel::Phase::SigningIn)
+        return;
+    m_model.setPhase(AppModel::Phase::SigningIn);
+    m_model.setSignInError(std::nullopt);
+    const quint64 attempt = ++m_attempt;
+    const QPointer<SignInFlow> self(this);
+    post([self, attempt] { start(self, attempt); });
+}
+
+QCoro::Task<> SignInFlow::start(QPointer<SignInFlow> self, quint64 attempt)
+{
+    // A cancelled sign-in (or a newer one) does not open the browser any more. The model owns the
+    // flow: while the flow exists, so does the model.
+    const auto current = [&] { return self && self->m_attempt == attempt; };
+    if (!current())
+        co_return;
+
+    std::optional<QString> clientId = self->m_model.m_dependencies.clientIdStore->load();
+    if (!clientId) {
+        const std::shared_ptr<ClientIdStore> store = self->m_model.m_dependencies.clientIdStore;
+        bool registered = false;
+        try {
+            QCoro::Task<QString> registering = self->m_model.m_oauth.registerClient();
+            clientId = co_await std::move(registering);
+            registered = true;
+        } catch (const std::exception& error) {
+            qCWarning(lcAuth) << "registering the app failed:" << error.what();
+        } catch (...) {
+            qCWarning(lcAuth) << "registering the app failed for an unknown reason";
+        }
+        // A new registration is kept even when the sign-in was abandoned meanwhile.
+        if (registered)
+            store->save(*clientId);
+        if (!current())
+            co_return;
+        if (!registered) {
+            self->refuse(unreachable());
+            co_return;
+        }
+    }
+
+    const QString verifier = PKCE::randomURLSafe(32);
+    const QString state = PKCE::randomURLSafe(16);
+    const OAuthConfig& config = self->m_model.m_oauth.config;
+    self->m_pending = PendingSignIn { state, verifier, *clientId, self->m_model.m_dependencies.clock() };
+    const QUrl url = authorizationURL(config, *clientId, state, PKCE::challenge(verifier));
+    self->m_model.m_webAuth->start(url, config.callbackScheme, self->completion());
+}
+
+WebAuthenticator::Completion SignInFlow::completion()
+{
+    const QPointer<SignInFlow> self(this);
+    return [self](WebAuthenticator::Result result) {
+        if (!self)
+            return;
+        if (const QUrl* url = std::get_if<QUrl>(&result)) {
+            self->post([self, url = *url] { self->finish(url); });
+            return;
+        }
+        // Only a sign-in still waiting for its redirect can fail.
+        if (!self->m_pending)
+            return;
+        self->m_model.setPhase(AppModel::Phase::SignedOut);
+        // A closed window keeps the sign-in pending: the redirect may still arrive through the
+        // relay and complete it.
+        const AuthError& error = std::get<AuthError>(result);
+        if (error.kind() == AuthError::Kind::Failed) {
+            self->m_pending.reset();
+            self->m_model.setSignInError(error.message());
+        }
+    };
+}
+
+QCoro::Task<> SignInFlow::finish(QUrl url)
+{
+    if (!m_pending)
+        co_return;
+    // Taken before anything is awaited, so the same redirect arriving by the relay too is ignored.
+    const PendingSignIn pending = *std::exchange(m_pending, std::nullopt);
+    QCoro::Task<> completing = complete(this, std::move(url), pending);
+    co_await std::move(completing);
+}
+
+void SignInFlow::cancel()
+{
+    ++m_attempt;
+    m_pending.reset();
+    m_model.m_webAuth->cancel();
+    m_model.setPhase(AppModel::Phase::SignedOut);
+}
+
+void SignInFlow::handleOpenURL(const QUrl& url)
+{
+    const AppDependencies& dependencies = m_model.m_dependencies;
+    if (url.scheme().isEmpty() || url.scheme().toLower() != dependencies.config.callbackScheme)
+        return;
+    if (!m_pending)
+        return;
+    const PendingSignIn pending = *std::exchange(m_pending, std::nullopt);
+    m_model.m_webAuth->cancel();
+
+    if (TimerMath::flooredSeconds(pending.startedAt, dependencies.clock()) >= signInLifetimeSeconds) {
+        refuse(KitBundleToken::text("That sign-in took too long. Try again.",
+            "The answer of the sign-in page came back more than half an hour after it was opened."));
+        return;
+    }
+    m_model.setPhase(AppModel::Phase::SigningIn);
+    const QPointer<SignInFlow> self(this);
+    post([self, url, pending] { complete(self, url, pending); });
+}
+
+void SignInFlow::refuse(const std::optional<QString>& message)
+{
+    m_model.setPhase(AppModel::Phase::SignedOut);
+    m_model.setSignInError(message);
+}
+
+QCoro::Task<> SignInFlow::complete(QPointer<SignInFlow> self, QUrl url, PendingSignIn pending)
+{
+    if (!self)
+        co_return;
+    const AuthorizationCallback callback(url);
+    if (callback.state != pending.state) {
+        self->refuse(KitBundleToken::text("This sign-in is out of date. Try again.",
+            "The answer of the sign-in page belongs to an earlier or another sign-in."));
+        co_return;
+    }
+    const OAuthConfig& config = self->m_model.m_dependencies.config;
+    if (callback.issuer && *callback.issuer != config.issuer.toString(QUrl::FullyEncoded)) {
+        self->refuse(KitBundleToken::text("That answer didn't come from Quillmoor. Try again.",
+            "The answer of the sign-in page names another server than Quillmoor's."));
+        co_return;
+    }
+    if (callback.error) {
+        // The user's own refusal needs no sentence.
+        if (*callback.error == u"access_denied")
+            self->refuse(std::nullopt);
+        else
+            self->refuse(KitBundleToken::text("Quillmoor couldn't connect this computer (%@).",
+                "A sign-in refused by the server, with its OAuth error code (server_error).", *callback.error));
+        co_return;
+    }
+    if (!callback.code) {
+        self->refuse(KitBundleToken::text(
+            "Sign-in didn't finish. Try again.", "The answer of the sign-in page carried no authorization code."));
+        co_return;
+    }
+
+    std::optional<Credentials> credentials;
+    bool clientForgotten = false;
+    try {
+        QCoro::Task<Credentials> exchanging = self->m_model.m_oauth.exchange(
+            *callback.code, pending.verifier, pending.clientId, self->m_model.m_dependencies.clock());
+        Credentials fresh = co_await std::move(exchanging);
+        if (!self)
+            co_return;
+        QCoro::Task<void> handing = self->m_model.m_auth->signedIn(fresh);
+        co_await std::move(handing);
+        credentials = std::move(fresh);
+    } catch (const OAuthServerError& refusal) {
+        qCWarning(lcAuth) << "the code exchange was refused:" << refusal.code();
+        clientForgotten = refusal.code() == u"invalid_client";
+    } catch (const std::exception& error) {
+        qCWarning(lcAuth) << "finishing the sign-in failed:" << error.what();
+    } catch (...) {
+        qCWarning(lcAuth) << "finishing the sign-in failed for an unknown reason";
+    }
+    if (!self)
+        co_return;
+    if (!credentials) {
+        if (clientForgotten) {
+            self->m_model.m_dependencies.clientIdStore->clear();
+            self->refuse(KitBundleToken::text("Quillmoor forgot this computer. Sign in again.",
+                "The server no longer knows this app's registration; the next sign-in registers it again."));
+        } else {
+            self->refuse(KitBundleToken::text("Couldn't finish signing in. Check your connection, then try again.",
+                "The authorization code could not be traded for a sign-in, or the sign-in could not be stored."));
+        }
+        co_return;
+    }
+
+    AppModel& model = self->m_model;
+    model.setCanWrite(credentials->scope.contains(QString::fromLatin1(AppModel::writeScope)));
+    model.setSignInError(std::nullopt);
+    // Perhaps another account: the queue waits until the refresh names the user. A refresh still
+    // waiting on the earlier sign-in's answers must neither merge them nor keep this one from running.
+    model.m_confirmedUser.reset();
+    model.m_unnamedSignIn = newUuidText();
+    model.m_refresher->abandon();
+    model.setPhase(AppModel::Phase::Ready);
+    // As at launch: the menu bar, the reminder and the idle monitor follow a timer kept from before.
+    model.afterStateChange();
+    model.m_sync->resume();
+    QCoro::Task<> refreshing = model.m_refresher->refresh(true);
+    co_await std::move(refreshing);
+    if (self && !self->m_model.m_canWrite)
+        self->m_model.showBanner(
+            KitBundleToken::text("Read-only: you unticked « Allow changes ». Sign in again to start timers.",
+                "« Allow changes » is the checkbox on the web consent page, which is in English: keep it as is."),
+            true);
+}
+
+void SignInFlow::signOut()
+{
+    if (m_signingOut)
+        return;
+    // From here until the data is gone, no answer of the ending sign-in reaches the model and no
+    // refusal of it counts as the server ending the sign-in.
+    m_signingOut = true;
+    m_model.m_refresher->abandon();
+    const QPointer<SignInFlow> self(this);
+    post([self] { runSignOut(self); });
+}
+
+QCoro::Task<> SignInFlow::runSignOut(QPointer<SignInFlow> self)
+{
+    try {
+        QCoro::Task<void> ending = self->m_model.m_auth->signOut();
+        co_await std::move(ending);
+    } catch (const std::exception& error) {
+        // The credentials are gone from memory whatever the store or the server answered.
+        qCWarning(lcAuth) << "signing out on the server failed:" << error.what();
+    } catch (...) {
+        qCWarning(lcAuth) << "signing out on the server failed for an unknown reason";
+    }
+    if (!self)
+        co_return;
+    AppModel& model = self->m_model;
+    model.setOutbox({});
+    model.setEntries({});
+    model.setCatalog(Catalog::empty);
+    model.setProfile(std::nullopt);
+    model.setAccount(std::nullopt);
+    model.setPendingIdle(std::nullopt);
+    model.m_confirmedUser.reset();
+    model.setQuickAddText(QString());
+    model.setShowSettings(false);
+    model.m_dependencies.stateStore->clear();
+    model.setPhase(AppModel::Phase::SignedOut);
+    self->m_signingOut = false;
+    Q_EMIT model.idlePromptToggled(false);
+    model.afterStateChange();
+}
+
+void SignInFlow::checkEnded()
+{
+    const QPointer<SignInFlow> self(this);
+    post([self] {
+        const auto check = [](QPointer<SignInFlow> flow) -> QCoro::Task<> {
+            QCoro::Task<std::optional<Credentials>> reading = flow->m_model.m_auth->current();
+            const std::optional<Credentials> credentials = co_await std::move(reading);
+            if (flow && !credentials)
+                flow->endedRemotely();
+        };
+        check(self);
+    });
+}
+
+void SignInFlow::endedRemotely()
+{
+    // A sign-out of the user's own that waits for its revocation is no ending by the server.
+    if (m_model.m_phase != AppModel::Phase::Ready || m_signingOut)
+        return;
+    qCWarning(lcAuth) << "the server ended the sign-in; local changes are kept";
+    m_model.setPhase(AppModel::Phase::SignedOut);
+    m_model.m_confirmedUser.reset();
+    m_model.m_refresher->abandon();
+    m_model.setSignInError(
+        KitBundleToken::text("Your Quillmoor sign-in ended. Sign in again: changes made on this computer are kept.",
+            "The server refused the sign-in; the entries and changes on this computer stay and are sent after the next "
+            "sign-in."));
+    // The server forgot the app's registration too: the next sign-in registers again.
+    if (m_model.m_auth->clientWasForgotten())
+        m_model.m_dependencies.clientIdStore->clear();
+    m_model.afterStateChange();
+}
+
+} // namespace quillmoor
