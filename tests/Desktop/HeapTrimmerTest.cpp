@@ -47,6 +47,9 @@ void burstUnderALiveBlock(std::vector<void*>& kept)
 
 TEST(HeapTrimmerTest, TheFreedHeapOfABurstIsHandedBackAfterTheDelay)
 {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the address sanitizer's allocator keeps freed blocks in quarantine and ignores malloc_trim";
+#endif
     std::vector<void*> kept;
     burstUnderALiveBlock(kept);
     const qint64 afterBurst = residentBytes();

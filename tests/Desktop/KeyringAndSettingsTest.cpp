@@ -6,7 +6,7 @@
 #include "support/StoredCredentials.h"
 
 #include <QDBusConnection>
-#include <QDBusInterface>
+#include <QDBusMessage>
 #include <QDBusReply>
 #include <QRandomGenerator>
 #include <QSettings>
@@ -46,11 +46,13 @@ bool unlockedSecretServiceAnswers()
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected())
         return false;
-    QDBusInterface properties(QStringLiteral("org.freedesktop.secrets"),
+    // A plain call: an interface object would introspect the service and keep a meta-object that
+    // Qt never frees, which the leak checker reports.
+    QDBusMessage get = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.secrets"),
         QStringLiteral("/org/freedesktop/secrets/aliases/default"), QStringLiteral("org.freedesktop.DBus.Properties"),
-        bus);
-    const QDBusReply<QDBusVariant> locked = properties.call(
-        QStringLiteral("Get"), QStringLiteral("org.freedesktop.Secret.Collection"), QStringLiteral("Locked"));
+        QStringLiteral("Get"));
+    get << QStringLiteral("org.freedesktop.Secret.Collection") << QStringLiteral("Locked");
+    const QDBusReply<QDBusVariant> locked = bus.call(get);
     return locked.isValid() && !locked.value().variant().toBool();
 }
 
