@@ -2,6 +2,7 @@
 
 #include "App/ForgottenTimerNotifying.h"
 #include "App/IdleMonitor.h"
+#include "App/ModelSyncHost.h"
 #include "App/RecordingNotifier.h"
 #include "App/Refresher.h"
 #include "App/Scheduler.h"
@@ -26,6 +27,7 @@ AppModel::AppModel(AppDependencies dependencies, std::shared_ptr<ForgottenTimerN
     , m_oauth { m_dependencies.config, m_dependencies.transport }
     , m_auth(std::make_unique<AuthSession>(m_dependencies.tokenStore, m_oauth, m_dependencies.clock))
     , m_api(std::make_unique<APIClient>(m_dependencies.config.issuer, m_auth.get(), m_dependencies.transport))
+    , m_syncHost(std::make_unique<ModelSyncHost>(*this))
     , m_sync(
           std::make_unique<SyncEngine>(*m_api, m_dependencies.clock, *m_dependencies.scheduler, m_dependencies.random))
     , m_notifier(notifier ? std::move(notifier) : std::make_shared<RecordingNotifier>())
@@ -34,7 +36,7 @@ AppModel::AppModel(AppDependencies dependencies, std::shared_ptr<ForgottenTimerN
     , m_refresher(std::make_unique<Refresher>(*this))
     , m_signIn(std::make_unique<SignInFlow>(*this))
 {
-    m_sync->setHost(this);
+    m_sync->setHost(m_syncHost.get());
     // The reminder may outlive the model (the delegate shares it): the connection ends with the model.
     connect(m_notifier.get(), &ForgottenTimerNotifying::stopRequested, this, &AppModel::stopTimer);
     connect(m_idleMonitor.get(), &IdleMonitor::away, this, &AppModel::handleAway);

@@ -3,13 +3,13 @@
 #include "App/AppDependencies.h"
 #include "App/Banner.h"
 #include "App/PersistedState.h"
-#include "App/SyncHost.h"
 #include "App/SyncStatus.h"
 #include "Core/AccountInfo.h"
 #include "Core/Candidate.h"
 #include "Core/Catalog.h"
 #include "Core/IdlePrompt.h"
 #include "Core/LocalEntry.h"
+#include "Core/Op.h"
 #include "Core/PairOption.h"
 #include "Core/ParseContext.h"
 #include "Core/Profile.h"
@@ -29,6 +29,7 @@ class APIClient;
 class AuthSession;
 class ForgottenTimerNotifying;
 class IdleMonitor;
+class ModelSyncHost;
 class Refresher;
 class ScheduledTimer;
 class SignInFlow;
@@ -39,8 +40,8 @@ struct EntryDraft;
 
 // The one state holder of the application: made once by the delegate, bound to the main thread,
 // handed to every view. It holds everything the views show, is the only writer of the saved state
-// and the sync engine's host, and owns the services; the refresh and the sign-in flow are classes
-// of their own that work on its fields.
+// and owns the services; the refresh, the sign-in flow and the sync engine's host are classes of
+// their own that work on its fields.
 //
 // Observable fields each have a getter and a change signal of their own. Every write compares the
 // new value with the stored one and notifies only when they differ. Everything the views ask about
@@ -48,7 +49,7 @@ struct EntryDraft;
 //
 // The services report through signals connected with the model as context, and timers and posted
 // tasks are the model's own, so nothing reaches a model that is gone.
-class AppModel : public QObject, public SyncHost {
+class AppModel : public QObject {
     Q_OBJECT
 
 public:
@@ -217,6 +218,7 @@ Q_SIGNALS:
     void quickAddDone();
 
 private:
+    friend class ModelSyncHost;
     friend class Refresher;
     friend class SignInFlow;
 
@@ -243,26 +245,13 @@ private:
     void serviceReachable();
     void apply(const PersistedState& state);
     void persist();
+    void flushSave();
     void afterStateChange();
     void updateMenuBar();
     QString today() const;
 
-    // The sync engine's host (AppModelSyncHost.cpp) and the account the queue belongs to
-    // (AppModelSignIn.cpp).
-    QList<Op> queue() const override;
-    void setQueue(QList<Op> queue) override;
-    void changeQueue(const QueueRule& rule) override;
-    void markInflight(const QString& opId, bool inflight) override;
-    void flushSave() override;
-    std::optional<LocalEntry> entry(qint64 id) const override;
-    void entryCreated(qint64 tempId, const TimeEntryDTO& server) override;
-    void entryFromServer(const TimeEntryDTO& record) override;
-    void entryDeleted(qint64 id) override;
-    void rejected(const Op& op, const QString& message) override;
-    void syncStatusChanged(SyncStatus status) override;
-    bool maySend() const override;
+    // The account the queue belongs to (AppModelSignIn.cpp).
     void takeAccount(const Profile& signedIn);
-    qsizetype indexOfEntry(qint64 id) const;
 
     // The steps the entry actions share (AppModelActions.cpp, AppModelQuickAdd.cpp, AppModelAway.cpp).
     void enqueue(const OpAction& action, qint64 entryId);
@@ -319,6 +308,8 @@ private:
     OAuthClient m_oauth;
     std::unique_ptr<AuthSession> m_auth;
     std::unique_ptr<APIClient> m_api;
+    // Declared before the engine, so that the engine goes first, as it did when the model was its host.
+    std::unique_ptr<ModelSyncHost> m_syncHost;
     std::unique_ptr<SyncEngine> m_sync;
     std::shared_ptr<ForgottenTimerNotifying> m_notifier;
     std::unique_ptr<IdleMonitor> m_idleMonitor;

@@ -9,15 +9,6 @@
 
 namespace quillmoor {
 
-// Only once a refresh has shown that the signed-in user owns the queue (or the queue has no owner
-// yet): changes are never sent under another account's sign-in.
-bool AppModel::maySend() const
-{
-    if (!Outbox::belongsTo(m_outbox, m_unnamedSignIn))
-        return false;
-    return !m_profile || m_confirmedUser == m_profile->userId;
-}
-
 namespace {
 
 // What a share of the queue needs to be sent later: the entries it refers to.
