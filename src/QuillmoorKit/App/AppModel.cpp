@@ -3,6 +3,7 @@
 #include "App/ForgottenTimerNotifying.h"
 #include "App/IdleMonitor.h"
 #include "App/ModelSyncHost.h"
+#include "App/QueueAccount.h"
 #include "App/RecordingNotifier.h"
 #include "App/Refresher.h"
 #include "App/Scheduler.h"
@@ -27,6 +28,7 @@ AppModel::AppModel(AppDependencies dependencies, std::shared_ptr<ForgottenTimerN
     , m_oauth { m_dependencies.config, m_dependencies.transport }
     , m_auth(std::make_unique<AuthSession>(m_dependencies.tokenStore, m_oauth, m_dependencies.clock))
     , m_api(std::make_unique<APIClient>(m_dependencies.config.issuer, m_auth.get(), m_dependencies.transport))
+    , m_queueAccount(std::make_unique<QueueAccount>(*this))
     , m_syncHost(std::make_unique<ModelSyncHost>(*this))
     , m_sync(
           std::make_unique<SyncEngine>(*m_api, m_dependencies.clock, *m_dependencies.scheduler, m_dependencies.random))
@@ -300,7 +302,7 @@ void AppModel::apply(const PersistedState& state)
     for (Op& op : queue)
         op.inflight = false;
     setOutbox(queue);
-    m_setAside = state.setAside;
+    m_queueAccount->restore(state.setAside);
 }
 
 // Marks the state changed. It is written once, whole, at the end of this turn of the event loop, so
@@ -320,8 +322,8 @@ void AppModel::flushSave()
     if (!m_saveDue)
         return;
     m_saveDue = false;
-    m_dependencies.stateStore->save(
-        PersistedState { m_profile, m_account, m_catalog, m_entries, m_outbox, m_dependencies.clock(), m_setAside });
+    m_dependencies.stateStore->save(PersistedState {
+        m_profile, m_account, m_catalog, m_entries, m_outbox, m_dependencies.clock(), m_queueAccount->setAside() });
 }
 
 // The common step after any change of entries, queue or phase: save, the menu-bar text, the

@@ -30,6 +30,7 @@ class AuthSession;
 class ForgottenTimerNotifying;
 class IdleMonitor;
 class ModelSyncHost;
+class QueueAccount;
 class Refresher;
 class ScheduledTimer;
 class SignInFlow;
@@ -219,6 +220,7 @@ Q_SIGNALS:
 
 private:
     friend class ModelSyncHost;
+    friend class QueueAccount;
     friend class Refresher;
     friend class SignInFlow;
 
@@ -249,9 +251,6 @@ private:
     void afterStateChange();
     void updateMenuBar();
     QString today() const;
-
-    // The account the queue belongs to (AppModelSignIn.cpp).
-    void takeAccount(const Profile& signedIn);
 
     // The steps the entry actions share (AppModelActions.cpp, AppModelQuickAdd.cpp, AppModelAway.cpp).
     void enqueue(const OpAction& action, qint64 entryId);
@@ -292,13 +291,6 @@ private:
 
     // The recent use of each pair in m_entries, for quick add and the picker; setEntries keeps it current.
     mutable UsageTable m_usage;
-    // The user a refresh showed the current sign-in to belong to; none until then.
-    std::optional<qint64> m_confirmedUser;
-    // The mark of the sign-in completed in this run whose user the service has not named yet: the
-    // entries made meanwhile are that user's, whoever the saved profile is.
-    std::optional<QString> m_unnamedSignIn;
-    // Other accounts' changes, waiting for their own sign-in.
-    QList<PersistedState::SetAside> m_setAside;
     bool m_started = false;
     // A change is not saved yet; its write is posted to the end of the turn.
     bool m_saveDue = false;
@@ -309,6 +301,7 @@ private:
     std::unique_ptr<AuthSession> m_auth;
     std::unique_ptr<APIClient> m_api;
     // Declared before the engine, so that the engine goes first, as it did when the model was its host.
+    std::unique_ptr<QueueAccount> m_queueAccount;
     std::unique_ptr<ModelSyncHost> m_syncHost;
     std::unique_ptr<SyncEngine> m_sync;
     std::shared_ptr<ForgottenTimerNotifying> m_notifier;

@@ -1,6 +1,7 @@
 #include "App/ModelSyncHost.h"
 
 #include "App/AppModel.h"
+#include "App/QueueAccount.h"
 #include "App/Refresher.h"
 #include "App/ServerMerge.h"
 #include "App/SignInFlow.h"
@@ -134,13 +135,9 @@ void ModelSyncHost::syncStatusChanged(SyncStatus status)
         m_model.m_signIn->checkEnded();
 }
 
-// Only once a refresh has shown that the signed-in user owns the queue (or the queue has no owner
-// yet): changes are never sent under another account's sign-in.
 bool ModelSyncHost::maySend() const
 {
-    if (!Outbox::belongsTo(m_model.m_outbox, m_model.m_unnamedSignIn))
-        return false;
-    return !m_model.m_profile || m_model.m_confirmedUser == m_model.m_profile->userId;
+    return m_model.m_queueAccount->maySend();
 }
 
 qsizetype ModelSyncHost::indexOfEntry(qint64 id) const

@@ -3,6 +3,7 @@
 #include "App/AppModel.h"
 
 #include "App/Logging.h"
+#include "App/QueueAccount.h"
 #include "App/ServerMerge.h"
 #include "App/SignInFlow.h"
 #include "App/SyncEngine.h"
@@ -88,7 +89,8 @@ QCoro::Task<> Refresher::fetchAndMerge(QPointer<Refresher> self, quint64 generat
         const CompanyDTO company = co_await std::move(companyCall);
         if (!wanted())
             co_return;
-        self->m_model.takeAccount(Profile { user.id, user.firstName, user.lastName, user.email, user.timezone });
+        self->m_model.m_queueAccount->take(
+            Profile { user.id, user.firstName, user.lastName, user.email, user.timezone });
         self->m_model.setAccount(AccountInfo { company.name, company.weekStartDay.value_or(QStringLiteral("Monday")),
             company.wantsTimestampTimers.value_or(false) });
 
