@@ -189,11 +189,6 @@ void AppModel::post(std::function<void()> work)
     QMetaObject::invokeMethod(this, std::move(work), Qt::QueuedConnection);
 }
 
-void AppModel::refreshLater(bool force)
-{
-    post([this, force] { m_refresher->refresh(force); });
-}
-
 void AppModel::start()
 {
     if (m_started)
@@ -209,8 +204,7 @@ void AppModel::start()
                 Qt::QueuedConnection);
             m_dependencies.reachability->start();
         }
-        // The timer is the model's own: it goes with the model.
-        m_refreshTimer = m_dependencies.scheduler->repeating(refreshInterval, [this] { refreshLater(false); });
+        m_refresher->startTimed();
     }
 
     post([this] { launch(this); });
@@ -266,7 +260,7 @@ void AppModel::appeared()
     ++m_focusRequest;
     Q_EMIT focusRequestChanged();
     if (m_dependencies.systemIntegration)
-        refreshLater(false);
+        m_refresher->refreshLater(false);
 }
 
 void AppModel::networkChanged(bool online)
@@ -276,7 +270,7 @@ void AppModel::networkChanged(bool online)
     if (online) {
         serviceReachable();
         m_sync->retryNow();
-        refreshLater(false);
+        m_refresher->refreshLater(false);
     } else {
         setSyncStatus(SyncStatus::Offline);
     }

@@ -242,7 +242,6 @@ private:
     // Launch, the network and the state file (AppModel.cpp).
     static QCoro::Task<> launch(QPointer<AppModel> self);
     void post(std::function<void()> work);
-    void refreshLater(bool force);
     void networkChanged(bool online);
     void serviceReachable();
     void apply(const PersistedState& state);
@@ -309,7 +308,6 @@ private:
     std::unique_ptr<Refresher> m_refresher;
     std::unique_ptr<SignInFlow> m_signIn;
     std::unique_ptr<ScheduledTimer> m_menuBarTimer;
-    std::unique_ptr<ScheduledTimer> m_refreshTimer;
     std::unique_ptr<ScheduledTimer> m_bannerTask;
 };
 

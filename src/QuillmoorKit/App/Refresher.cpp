@@ -13,6 +13,8 @@
 #include "Net/APIError.h"
 #include "Net/CatalogBuilders.h"
 
+#include <QMetaObject>
+
 #include <exception>
 
 namespace quillmoor {
@@ -49,6 +51,17 @@ QCoro::Task<> Refresher::refresh(bool force)
         self->m_isRefreshing = false;
         self->m_protection.reset();
     }
+}
+
+void Refresher::refreshLater(bool force)
+{
+    QMetaObject::invokeMethod(
+        this, [this, force] { refresh(force); }, Qt::QueuedConnection);
+}
+
+void Refresher::startTimed()
+{
+    m_timer = m_model.m_dependencies.scheduler->repeating(AppModel::refreshInterval, [this] { refreshLater(false); });
 }
 
 void Refresher::abandon()
