@@ -4,6 +4,7 @@
 #include "App/IdleMonitor.h"
 #include "App/ModelSyncHost.h"
 #include "App/QueueAccount.h"
+#include "App/QuickAddActions.h"
 #include "App/RecordingNotifier.h"
 #include "App/Refresher.h"
 #include "App/Scheduler.h"
@@ -37,6 +38,7 @@ AppModel::AppModel(AppDependencies dependencies, std::shared_ptr<ForgottenTimerN
           m_dependencies.clock, *m_dependencies.scheduler, m_dependencies.idleTime, m_dependencies.sleepEvents))
     , m_refresher(std::make_unique<Refresher>(*this))
     , m_signIn(std::make_unique<SignInFlow>(*this))
+    , m_quickAdd(std::make_unique<QuickAddActions>(*this))
 {
     m_sync->setHost(m_syncHost.get());
     // The reminder may outlive the model (the delegate shares it): the connection ends with the model.
@@ -228,6 +230,16 @@ QCoro::Task<> AppModel::launch(QPointer<AppModel> self)
     self->m_sync->resume();
     QCoro::Task<> refreshing = self->m_refresher->refresh(true);
     co_await std::move(refreshing);
+}
+
+bool AppModel::submitQuickAdd()
+{
+    return m_quickAdd->submit();
+}
+
+void AppModel::submitQuickAdd(const Candidate& choosing)
+{
+    m_quickAdd->submit(choosing);
 }
 
 void AppModel::signIn()

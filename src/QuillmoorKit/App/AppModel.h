@@ -31,13 +31,13 @@ class ForgottenTimerNotifying;
 class IdleMonitor;
 class ModelSyncHost;
 class QueueAccount;
+class QuickAddActions;
 class Refresher;
 class ScheduledTimer;
 class SignInFlow;
 class SyncEngine;
 class WebAuthenticator;
 struct AwayPeriod;
-struct EntryDraft;
 
 // The one state holder of the application: made once by the delegate, bound to the main thread,
 // handed to every view. It holds everything the views show, is the only writer of the saved state
@@ -221,6 +221,7 @@ Q_SIGNALS:
 private:
     friend class ModelSyncHost;
     friend class QueueAccount;
+    friend class QuickAddActions;
     friend class Refresher;
     friend class SignInFlow;
 
@@ -251,7 +252,7 @@ private:
     void updateMenuBar();
     QString today() const;
 
-    // The steps the entry actions share (AppModelActions.cpp, AppModelQuickAdd.cpp, AppModelAway.cpp).
+    // The steps the entry actions share (AppModelActions.cpp, AppModelAway.cpp, QuickAddActions).
     void enqueue(const OpAction& action, qint64 entryId);
     qint64 nextTempId() const;
     bool requireWrite();
@@ -260,9 +261,6 @@ private:
     void stopEntryAt(qsizetype index, const QDateTime& now);
     void stopRunningLocally(const std::optional<QString>& exceptKey);
     void afterChangeAndWake();
-    void finishQuickAdd(const QString& text, std::optional<QString> undoKey = std::nullopt);
-    bool save(const EntryDraft& draft, const std::optional<Candidate>& match);
-    static QCoro::Task<> addClient(QPointer<AppModel> self, QString name);
     void handleAway(const AwayPeriod& away);
 
     const AppDependencies m_dependencies;
@@ -307,6 +305,7 @@ private:
     std::unique_ptr<IdleMonitor> m_idleMonitor;
     std::unique_ptr<Refresher> m_refresher;
     std::unique_ptr<SignInFlow> m_signIn;
+    std::unique_ptr<QuickAddActions> m_quickAdd;
     std::unique_ptr<ScheduledTimer> m_menuBarTimer;
     std::unique_ptr<ScheduledTimer> m_bannerTask;
 };
