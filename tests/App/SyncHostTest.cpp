@@ -1,3 +1,4 @@
+#include "App/SyncEngine.h"
 #include "ModelFixtures.h"
 #include "Net/AuthSession.h"
 #include "ScriptedServer.h"
@@ -26,7 +27,7 @@ protected:
         storeCredentials(m_services.credentials());
         AppModel& model = makeModel(false);
         launch();
-        return model;
+        return *model.sync().host();
     }
 
     AppModel& model() { return *m_model; }
@@ -208,7 +209,7 @@ TEST_F(ModelAsSyncHost, OutsideTheReadyPhaseARefusalEndsNothing)
     AppModel& signedOut = makeModel(false);
     launch();
     ASSERT_EQ(signedOut.phase(), Phase::SignedOut);
-    static_cast<SyncHost&>(signedOut).syncStatusChanged(SyncStatus::SignedOut);
+    signedOut.sync().host()->syncStatusChanged(SyncStatus::SignedOut);
     pump(20ms);
     EXPECT_EQ(signedOut.phase(), Phase::SignedOut);
     EXPECT_FALSE(signedOut.signInError());

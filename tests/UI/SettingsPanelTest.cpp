@@ -1,5 +1,6 @@
 #include "AccountFixture.h"
 
+#include "App/SyncEngine.h"
 #include "App/SyncHost.h"
 #include "UI/Environment.h"
 #include "UI/KeyCap.h"
@@ -221,7 +222,7 @@ TEST_F(SettingsPanelTest, WhenTheQueueEmptiesWhileArmedTheWarningGoesAndTheNextC
     QTest::mouseClick(panel.signOutButton(), Qt::LeftButton);
     ASSERT_FALSE(panel.warningLabel()->isHidden());
     // Everything reached the server meanwhile.
-    static_cast<SyncHost&>(*m_model).setQueue({});
+    m_model->sync().host()->setQueue({});
     EXPECT_TRUE(panel.warningLabel()->isHidden());
     EXPECT_EQ(panel.signOutButton()->text(), QStringLiteral("Sign out"));
     QTest::mouseClick(panel.signOutButton(), Qt::LeftButton);

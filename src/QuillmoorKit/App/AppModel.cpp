@@ -2,6 +2,9 @@
 
 #include "App/ForgottenTimerNotifying.h"
 #include "App/IdleMonitor.h"
+#include "App/ModelSyncHost.h"
+#include "App/QueueAccount.h"
+#include "App/QuickAddActions.h"
 #include "App/RecordingNotifier.h"
 #include "App/Refresher.h"
 #include "App/Scheduler.h"
@@ -26,6 +29,8 @@ AppModel::AppModel(AppDependencies dependencies, std::shared_ptr<ForgottenTimerN
     , m_oauth { m_dependencies.config, m_dependencies.transport }
     , m_auth(std::make_unique<AuthSession>(m_dependencies.tokenStore, m_oauth, m_dependencies.clock))
     , m_api(std::make_unique<APIClient>(m_dependencies.config.issuer, m_auth.get(), m_dependencies.transport))
+    , m_queueAccount(std::make_unique<QueueAccount>(*this))
+    , m_syncHost(std::make_unique<ModelSyncHost>(*this))
     , m_sync(
           std::make_unique<SyncEngine>(*m_api, m_dependencies.clock, *m_dependencies.scheduler, m_dependencies.random))
     , m_notifier(notifier ? std::move(notifier) : std::make_shared<RecordingNotifier>())
@@ -33,8 +38,9 @@ AppModel::AppModel(AppDependencies dependencies, std::shared_ptr<ForgottenTimerN
           m_dependencies.clock, *m_dependencies.scheduler, m_dependencies.idleTime, m_dependencies.sleepEvents))
     , m_refresher(std::make_unique<Refresher>(*this))
     , m_signIn(std::make_unique<SignInFlow>(*this))
+    , m_quickAdd(std::make_unique<QuickAddActions>(*this))
 {
-    m_sync->setHost(this);
+    m_sync->setHost(m_syncHost.get());
     // The reminder may outlive the model (the delegate shares it): the connection ends with the model.
     connect(m_notifier.get(), &ForgottenTimerNotifying::stopRequested, this, &AppModel::stopTimer);
     connect(m_idleMonitor.get(), &IdleMonitor::away, this, &AppModel::handleAway);
@@ -185,11 +191,6 @@ void AppModel::post(std::function<void()> work)
     QMetaObject::invokeMethod(this, std::move(work), Qt::QueuedConnection);
 }
 
-void AppModel::refreshLater(bool force)
-{
-    post([this, force] { m_refresher->refresh(force); });
-}
-
 void AppModel::start()
 {
     if (m_started)
@@ -205,8 +206,7 @@ void AppModel::start()
                 Qt::QueuedConnection);
             m_dependencies.reachability->start();
         }
-        // The timer is the model's own: it goes with the model.
-        m_refreshTimer = m_dependencies.scheduler->repeating(refreshInterval, [this] { refreshLater(false); });
+        m_refresher->startTimed();
     }
 
     post([this] { launch(this); });
@@ -230,6 +230,16 @@ QCoro::Task<> AppModel::launch(QPointer<AppModel> self)
     self->m_sync->resume();
     QCoro::Task<> refreshing = self->m_refresher->refresh(true);
     co_await std::move(refreshing);
+}
+
+bool AppModel::submitQuickAdd()
+{
+    return m_quickAdd->submit();
+}
+
+void AppModel::submitQuickAdd(const Candidate& choosing)
+{
+    m_quickAdd->submit(choosing);
 }
 
 void AppModel::signIn()
@@ -262,7 +272,7 @@ void AppModel::appeared()
     ++m_focusRequest;
     Q_EMIT focusRequestChanged();
     if (m_dependencies.systemIntegration)
-        refreshLater(false);
+        m_refresher->refreshLater(false);
 }
 
 void AppModel::networkChanged(bool online)
@@ -272,7 +282,7 @@ void AppModel::networkChanged(bool online)
     if (online) {
         serviceReachable();
         m_sync->retryNow();
-        refreshLater(false);
+        m_refresher->refreshLater(false);
     } else {
         setSyncStatus(SyncStatus::Offline);
     }
@@ -298,7 +308,7 @@ void AppModel::apply(const PersistedState& state)
     for (Op& op : queue)
         op.inflight = false;
     setOutbox(queue);
-    m_setAside = state.setAside;
+    m_queueAccount->restore(state.setAside);
 }
 
 // Marks the state changed. It is written once, whole, at the end of this turn of the event loop, so
@@ -318,8 +328,8 @@ void AppModel::flushSave()
     if (!m_saveDue)
         return;
     m_saveDue = false;
-    m_dependencies.stateStore->save(
-        PersistedState { m_profile, m_account, m_catalog, m_entries, m_outbox, m_dependencies.clock(), m_setAside });
+    m_dependencies.stateStore->save(PersistedState {
+        m_profile, m_account, m_catalog, m_entries, m_outbox, m_dependencies.clock(), m_queueAccount->setAside() });
 }
 
 // The common step after any change of entries, queue or phase: save, the menu-bar text, the

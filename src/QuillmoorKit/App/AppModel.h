@@ -3,13 +3,13 @@
 #include "App/AppDependencies.h"
 #include "App/Banner.h"
 #include "App/PersistedState.h"
-#include "App/SyncHost.h"
 #include "App/SyncStatus.h"
 #include "Core/AccountInfo.h"
 #include "Core/Candidate.h"
 #include "Core/Catalog.h"
 #include "Core/IdlePrompt.h"
 #include "Core/LocalEntry.h"
+#include "Core/Op.h"
 #include "Core/PairOption.h"
 #include "Core/ParseContext.h"
 #include "Core/Profile.h"
@@ -29,18 +29,20 @@ class APIClient;
 class AuthSession;
 class ForgottenTimerNotifying;
 class IdleMonitor;
+class ModelSyncHost;
+class QueueAccount;
+class QuickAddActions;
 class Refresher;
 class ScheduledTimer;
 class SignInFlow;
 class SyncEngine;
 class WebAuthenticator;
 struct AwayPeriod;
-struct EntryDraft;
 
 // The one state holder of the application: made once by the delegate, bound to the main thread,
 // handed to every view. It holds everything the views show, is the only writer of the saved state
-// and the sync engine's host, and owns the services; the refresh and the sign-in flow are classes
-// of their own that work on its fields.
+// and owns the services; the refresh, the sign-in flow and the sync engine's host are classes of
+// their own that work on its fields.
 //
 // Observable fields each have a getter and a change signal of their own. Every write compares the
 // new value with the stored one and notifies only when they differ. Everything the views ask about
@@ -48,7 +50,7 @@ struct EntryDraft;
 //
 // The services report through signals connected with the model as context, and timers and posted
 // tasks are the model's own, so nothing reaches a model that is gone.
-class AppModel : public QObject, public SyncHost {
+class AppModel : public QObject {
     Q_OBJECT
 
 public:
@@ -217,6 +219,9 @@ Q_SIGNALS:
     void quickAddDone();
 
 private:
+    friend class ModelSyncHost;
+    friend class QueueAccount;
+    friend class QuickAddActions;
     friend class Refresher;
     friend class SignInFlow;
 
@@ -238,33 +243,16 @@ private:
     // Launch, the network and the state file (AppModel.cpp).
     static QCoro::Task<> launch(QPointer<AppModel> self);
     void post(std::function<void()> work);
-    void refreshLater(bool force);
     void networkChanged(bool online);
     void serviceReachable();
     void apply(const PersistedState& state);
     void persist();
+    void flushSave();
     void afterStateChange();
     void updateMenuBar();
     QString today() const;
 
-    // The sync engine's host (AppModelSyncHost.cpp) and the account the queue belongs to
-    // (AppModelSignIn.cpp).
-    QList<Op> queue() const override;
-    void setQueue(QList<Op> queue) override;
-    void changeQueue(const QueueRule& rule) override;
-    void markInflight(const QString& opId, bool inflight) override;
-    void flushSave() override;
-    std::optional<LocalEntry> entry(qint64 id) const override;
-    void entryCreated(qint64 tempId, const TimeEntryDTO& server) override;
-    void entryFromServer(const TimeEntryDTO& record) override;
-    void entryDeleted(qint64 id) override;
-    void rejected(const Op& op, const QString& message) override;
-    void syncStatusChanged(SyncStatus status) override;
-    bool maySend() const override;
-    void takeAccount(const Profile& signedIn);
-    qsizetype indexOfEntry(qint64 id) const;
-
-    // The steps the entry actions share (AppModelActions.cpp, AppModelQuickAdd.cpp, AppModelAway.cpp).
+    // The steps the entry actions share (AppModelActions.cpp, AppModelAway.cpp, QuickAddActions).
     void enqueue(const OpAction& action, qint64 entryId);
     qint64 nextTempId() const;
     bool requireWrite();
@@ -273,9 +261,6 @@ private:
     void stopEntryAt(qsizetype index, const QDateTime& now);
     void stopRunningLocally(const std::optional<QString>& exceptKey);
     void afterChangeAndWake();
-    void finishQuickAdd(const QString& text, std::optional<QString> undoKey = std::nullopt);
-    bool save(const EntryDraft& draft, const std::optional<Candidate>& match);
-    static QCoro::Task<> addClient(QPointer<AppModel> self, QString name);
     void handleAway(const AwayPeriod& away);
 
     const AppDependencies m_dependencies;
@@ -303,13 +288,6 @@ private:
 
     // The recent use of each pair in m_entries, for quick add and the picker; setEntries keeps it current.
     mutable UsageTable m_usage;
-    // The user a refresh showed the current sign-in to belong to; none until then.
-    std::optional<qint64> m_confirmedUser;
-    // The mark of the sign-in completed in this run whose user the service has not named yet: the
-    // entries made meanwhile are that user's, whoever the saved profile is.
-    std::optional<QString> m_unnamedSignIn;
-    // Other accounts' changes, waiting for their own sign-in.
-    QList<PersistedState::SetAside> m_setAside;
     bool m_started = false;
     // A change is not saved yet; its write is posted to the end of the turn.
     bool m_saveDue = false;
@@ -319,13 +297,16 @@ private:
     OAuthClient m_oauth;
     std::unique_ptr<AuthSession> m_auth;
     std::unique_ptr<APIClient> m_api;
+    // Declared before the engine, so that the engine goes first, as it did when the model was its host.
+    std::unique_ptr<QueueAccount> m_queueAccount;
+    std::unique_ptr<ModelSyncHost> m_syncHost;
     std::unique_ptr<SyncEngine> m_sync;
     std::shared_ptr<ForgottenTimerNotifying> m_notifier;
     std::unique_ptr<IdleMonitor> m_idleMonitor;
     std::unique_ptr<Refresher> m_refresher;
     std::unique_ptr<SignInFlow> m_signIn;
+    std::unique_ptr<QuickAddActions> m_quickAdd;
     std::unique_ptr<ScheduledTimer> m_menuBarTimer;
-    std::unique_ptr<ScheduledTimer> m_refreshTimer;
     std::unique_ptr<ScheduledTimer> m_bannerTask;
 };
 

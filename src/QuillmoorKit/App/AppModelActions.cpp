@@ -1,5 +1,6 @@
 #include "App/AppModel.h"
 
+#include "App/QueueAccount.h"
 #include "App/SyncEngine.h"
 #include "Core/KitBundleToken.h"
 #include "Core/Outbox.h"
@@ -24,7 +25,7 @@ qsizetype indexOfKey(const QList<LocalEntry>& entries, const QString& key)
 void AppModel::enqueue(const OpAction& action, qint64 entryId)
 {
     Op op = Op::make(entryId, action, m_dependencies.clock());
-    op.signIn = m_unnamedSignIn;
+    op.signIn = m_queueAccount->unnamedSignIn();
     setOutbox(Outbox::enqueue(m_outbox, std::move(op)));
     persist();
 }

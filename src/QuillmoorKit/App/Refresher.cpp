@@ -3,6 +3,7 @@
 #include "App/AppModel.h"
 
 #include "App/Logging.h"
+#include "App/QueueAccount.h"
 #include "App/ServerMerge.h"
 #include "App/SignInFlow.h"
 #include "App/SyncEngine.h"
@@ -11,6 +12,8 @@
 #include "Net/APIClient.h"
 #include "Net/APIError.h"
 #include "Net/CatalogBuilders.h"
+
+#include <QMetaObject>
 
 #include <exception>
 
@@ -48,6 +51,17 @@ QCoro::Task<> Refresher::refresh(bool force)
         self->m_isRefreshing = false;
         self->m_protection.reset();
     }
+}
+
+void Refresher::refreshLater(bool force)
+{
+    QMetaObject::invokeMethod(
+        this, [this, force] { refresh(force); }, Qt::QueuedConnection);
+}
+
+void Refresher::startTimed()
+{
+    m_timer = m_model.m_dependencies.scheduler->repeating(AppModel::refreshInterval, [this] { refreshLater(false); });
 }
 
 void Refresher::abandon()
@@ -88,7 +102,8 @@ QCoro::Task<> Refresher::fetchAndMerge(QPointer<Refresher> self, quint64 generat
         const CompanyDTO company = co_await std::move(companyCall);
         if (!wanted())
             co_return;
-        self->m_model.takeAccount(Profile { user.id, user.firstName, user.lastName, user.email, user.timezone });
+        self->m_model.m_queueAccount->take(
+            Profile { user.id, user.firstName, user.lastName, user.email, user.timezone });
         self->m_model.setAccount(AccountInfo { company.name, company.weekStartDay.value_or(QStringLiteral("Monday")),
             company.wantsTimestampTimers.value_or(false) });
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "App/Scheduler.h"
 #include "App/ServerMerge.h"
 #include "Core/Op.h"
 #include "Net/TimeEntryDTO.h"
@@ -11,6 +12,7 @@
 #include <QPointer>
 #include <QString>
 
+#include <memory>
 #include <optional>
 
 namespace quillmoor {
@@ -29,6 +31,11 @@ public:
     // Runs only in the ready phase and not while signing out, never two at once, and is skipped
     // when the last successful one is under 15 s old unless forced.
     QCoro::Task<> refresh(bool force);
+    // The same, from the event loop after the current step; dropped once the refresher is gone.
+    void refreshLater(bool force);
+    // Starts the timed refresh: an unforced one every AppModel::refreshInterval, as long as the
+    // refresher lives.
+    void startTimed();
     // Lets a refresh that waits for answers go: they will be dropped, and a new one may start.
     void abandon();
 
@@ -54,6 +61,7 @@ private:
     // While a refresh runs: the entries its answers must not overwrite.
     std::optional<ServerMerge::Protection> m_protection;
     quint64 m_generation = 0;
+    std::unique_ptr<ScheduledTimer> m_timer;
 };
 
 } // namespace quillmoor

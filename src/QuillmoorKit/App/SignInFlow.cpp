@@ -2,6 +2,7 @@
 
 #include "App/AppModel.h"
 #include "App/Logging.h"
+#include "App/QueueAccount.h"
 #include "App/Refresher.h"
 #include "App/SyncEngine.h"
 #include "Core/KitBundleToken.h"
@@ -256,8 +257,7 @@ QCoro::Task<> SignInFlow::complete(QPointer<SignInFlow> self, QUrl url, PendingS
     model.setSignInError(std::nullopt);
     // Perhaps another account: the queue waits until the refresh names the user. A refresh still
     // waiting on the earlier sign-in's answers must neither merge them nor keep this one from running.
-    model.m_confirmedUser.reset();
-    model.m_unnamedSignIn = newUuidText();
+    model.m_queueAccount->signedIn();
     model.m_refresher->abandon();
     model.setPhase(AppModel::Phase::Ready);
     // As at launch: the menu bar, the reminder and the idle monitor follow a timer kept from before.
@@ -304,7 +304,7 @@ QCoro::Task<> SignInFlow::runSignOut(QPointer<SignInFlow> self)
     model.setProfile(std::nullopt);
     model.setAccount(std::nullopt);
     model.setPendingIdle(std::nullopt);
-    model.m_confirmedUser.reset();
+    model.m_queueAccount->signedOut();
     model.setQuickAddText(QString());
     model.setShowSettings(false);
     model.m_dependencies.stateStore->clear();
@@ -335,7 +335,7 @@ void SignInFlow::endedRemotely()
         return;
     qCWarning(lcAuth) << "the server ended the sign-in; local changes are kept";
     m_model.setPhase(AppModel::Phase::SignedOut);
-    m_model.m_confirmedUser.reset();
+    m_model.m_queueAccount->signedOut();
     m_model.m_refresher->abandon();
     m_model.setSignInError(
         KitBundleToken::text("Your Quillmoor sign-in ended. Sign in again: changes made on this computer are kept.",

@@ -1,21 +1,33 @@
-#include "App/AppModel.h"
+#include "App/QueueAccount.h"
 
+#include "App/AppModel.h"
 #include "App/Logging.h"
 #include "App/SyncEngine.h"
 #include "Core/KitBundleToken.h"
 #include "Core/Outbox.h"
+#include "Core/Uuid.h"
 
 #include <algorithm>
 
 namespace quillmoor {
 
-// Only once a refresh has shown that the signed-in user owns the queue (or the queue has no owner
-// yet): changes are never sent under another account's sign-in.
-bool AppModel::maySend() const
+QueueAccount::QueueAccount(AppModel& model)
+    : m_model(model)
 {
-    if (!Outbox::belongsTo(m_outbox, m_unnamedSignIn))
+}
+
+bool QueueAccount::maySend() const
+{
+    if (!Outbox::belongsTo(m_model.m_outbox, m_unnamedSignIn))
         return false;
-    return !m_profile || m_confirmedUser == m_profile->userId;
+    const std::optional<Profile>& profile = m_model.m_profile;
+    return !profile || m_confirmedUser == profile->userId;
+}
+
+void QueueAccount::signedIn()
+{
+    m_confirmedUser.reset();
+    m_unnamedSignIn = newUuidText();
 }
 
 namespace {
@@ -62,14 +74,12 @@ QList<PersistedState::SetAside> withUnknownAside(
 
 } // namespace
 
-// The user the service named in a refresh. When the data here belongs to someone else, that user's
-// waiting changes are set aside and the signed-in user's own, if any were, come back.
-void AppModel::takeAccount(const Profile& signedIn)
+void QueueAccount::take(const Profile& signedIn)
 {
     m_confirmedUser = signedIn.userId;
     const std::optional<QString> named = std::exchange(m_unnamedSignIn, std::nullopt);
     using Outbox::Owner;
-    const QList<Op> unknown = Outbox::ownedBy(m_outbox, named, { Owner::Unknown });
+    const QList<Op> unknown = Outbox::ownedBy(m_model.m_outbox, named, { Owner::Unknown });
     QList<PersistedState::SetAside> setAside = m_setAside;
     std::optional<PersistedState::SetAside> own;
     if (const auto found = std::find_if(setAside.begin(), setAside.end(),
@@ -78,23 +88,24 @@ void AppModel::takeAccount(const Profile& signedIn)
         own = *found;
         setAside.erase(found);
     }
-    const std::optional<Profile> leaving = m_profile && m_profile->userId != signedIn.userId ? m_profile : std::nullopt;
+    const std::optional<Profile> leaving
+        = m_model.m_profile && m_model.m_profile->userId != signedIn.userId ? m_model.m_profile : std::nullopt;
     if (!leaving && !own && unknown.isEmpty()) {
-        setOutbox(Outbox::ownedBy(m_outbox, named, { Owner::Profile, Owner::Named }));
-        setProfile(signedIn);
-        m_sync->kick();
+        m_model.setOutbox(Outbox::ownedBy(m_model.m_outbox, named, { Owner::Profile, Owner::Named }));
+        m_model.setProfile(signedIn);
+        m_model.m_sync->kick();
         return;
     }
 
     // The entries made under this sign-in stay whoever leaves; the rest goes with its owner.
-    QList<Op> staying = Outbox::ownedBy(m_outbox, named, { Owner::Named });
-    const QList<Op> profiles = Outbox::ownedBy(m_outbox, named, { Owner::Profile });
+    QList<Op> staying = Outbox::ownedBy(m_model.m_outbox, named, { Owner::Named });
+    const QList<Op> profiles = Outbox::ownedBy(m_model.m_outbox, named, { Owner::Profile });
     if (!leaving)
-        staying = Outbox::ownedBy(m_outbox, named, { Owner::Profile, Owner::Named });
-    QList<LocalEntry> entries = leaving ? entriesOf(m_entries, staying) : m_entries;
+        staying = Outbox::ownedBy(m_model.m_outbox, named, { Owner::Profile, Owner::Named });
+    QList<LocalEntry> entries = leaving ? entriesOf(m_model.m_entries, staying) : m_model.m_entries;
     if (!unknown.isEmpty()) {
         // Made under a sign-in whose account the service never named: sent under none, kept.
-        const QList<LocalEntry> unknownEntries = entriesOf(m_entries, unknown);
+        const QList<LocalEntry> unknownEntries = entriesOf(m_model.m_entries, unknown);
         entries.removeIf([&](const LocalEntry& e) { return unknownEntries.contains(e); });
         setAside = withUnknownAside(setAside, unknownEntries, unknown);
         qCWarning(lcSync) << "kept" << unknown.size()
@@ -108,7 +119,7 @@ void AppModel::takeAccount(const Profile& signedIn)
         PersistedState::SetAside waiting { *leaving, {}, profiles };
         for (Op& op : waiting.queue)
             op.inflight = false;
-        for (const LocalEntry& entry : m_entries) {
+        for (const LocalEntry& entry : m_model.m_entries) {
             const bool queued
                 = std::any_of(profiles.cbegin(), profiles.cend(), [&](const Op& op) { return op.entryId == entry.id; });
             const bool elsewhere = entries.contains(entry)
@@ -121,11 +132,11 @@ void AppModel::takeAccount(const Profile& signedIn)
                         << "for its next sign-in";
     }
     if (leaving)
-        setCatalog(Catalog::empty);
+        m_model.setCatalog(Catalog::empty);
     if (own) {
         // The arriving user's own changes, kept from an earlier switch, are sent now. Their
         // temporary ids move below every id in use here, so that none is taken twice.
-        const qint64 shift = nextTempId() + 1;
+        const qint64 shift = m_model.nextTempId() + 1;
         const auto fresh = [shift](qint64 id) { return id < 0 ? id + shift : id; };
         for (LocalEntry entry : own->entries) {
             entry.id = fresh(entry.id);
@@ -137,20 +148,20 @@ void AppModel::takeAccount(const Profile& signedIn)
         }
         qCDebug(lcSync) << "brought back" << own->queue.size() << "changes kept for user" << signedIn.userId;
     }
-    setEntries(entries);
-    setOutbox(staying);
+    m_model.setEntries(entries);
+    m_model.setOutbox(staying);
     m_setAside = setAside;
-    setProfile(signedIn);
-    persist();
+    m_model.setProfile(signedIn);
+    m_model.persist();
     if (keptAside) {
         const QString name = leaving->name().isEmpty() ? leaving->email : leaving->name();
-        showBanner(
+        m_model.showBanner(
             KitBundleToken::text(
                 "Changes made as %@ wait on this computer. They are sent when that account signs in again.",
                 "Another account signed in here; the named account's changes were not sent and are kept for it.", name),
             true);
     }
-    m_sync->kick();
+    m_model.m_sync->kick();
 }
 
 } // namespace quillmoor

@@ -1,0 +1,150 @@
+#include "App/ModelSyncHost.h"
+
+#include "App/AppModel.h"
+#include "App/QueueAccount.h"
+#include "App/Refresher.h"
+#include "App/ServerMerge.h"
+#include "App/SignInFlow.h"
+#include "App/SyncEngine.h"
+#include "Core/KitBundleToken.h"
+#include "Core/Outbox.h"
+
+#include <algorithm>
+
+namespace quillmoor {
+
+ModelSyncHost::ModelSyncHost(AppModel& model)
+    : m_model(model)
+{
+}
+
+QList<Op> ModelSyncHost::queue() const
+{
+    return m_model.m_outbox;
+}
+
+void ModelSyncHost::setQueue(QList<Op> queue)
+{
+    // Every change the engine makes to the queue is saved at once.
+    m_model.setOutbox(queue);
+    m_model.persist();
+}
+
+void ModelSyncHost::changeQueue(const QueueRule& rule)
+{
+    // Moved through the rule, not compared with the old queue: comparing needs the copy this spares.
+    // A rule that changed nothing still notifies.
+    m_model.m_outbox = rule(std::move(m_model.m_outbox));
+    // What the queue holds while a refresh waits for answers is newer than those answers.
+    m_model.m_refresher->cover(m_model.m_outbox);
+    Q_EMIT m_model.outboxChanged();
+    m_model.persist();
+}
+
+void ModelSyncHost::markInflight(const QString& opId, bool inflight)
+{
+    // Loading clears the flag, so it needs no write of its own; the next save carries it.
+    m_model.m_outbox = Outbox::setInflight(std::move(m_model.m_outbox), opId, inflight);
+    Q_EMIT m_model.outboxChanged();
+}
+
+void ModelSyncHost::flushSave()
+{
+    m_model.flushSave();
+}
+
+std::optional<LocalEntry> ModelSyncHost::entry(qint64 id) const
+{
+    const qsizetype index = indexOfEntry(id);
+    if (index < 0)
+        return std::nullopt;
+    return m_model.m_entries[index];
+}
+
+void ModelSyncHost::entryCreated(qint64 tempId, const TimeEntryDTO& server)
+{
+    // The service made it after a waiting refresh read its list: that older list must not replace it.
+    m_model.m_refresher->protect(server.id);
+    QList<LocalEntry> entries = m_model.m_entries;
+    const auto created
+        = std::find_if(entries.begin(), entries.end(), [tempId](const LocalEntry& e) { return e.id == tempId; });
+    const bool discarded = created == entries.end();
+    // A refresh that ran while the create was on its way may have brought the server's copy in
+    // already: it is the same entry, so the copy goes rather than showing (and counting) twice. So
+    // does the copy of an entry the user discarded meanwhile, whose delete now waits for this id.
+    if (discarded) {
+        const bool deleteQueued = std::any_of(m_model.m_outbox.cbegin(), m_model.m_outbox.cend(),
+            [&server](const Op& op) { return op.entryId == server.id && op.action.is<OpAction::Delete>(); });
+        if (!deleteQueued || !entry(server.id))
+            return;
+    } else {
+        created->id = server.id;
+        created->isLocked = server.isLocked;
+    }
+    const QString keep = discarded ? QString() : created->key;
+    entries.removeIf([&](const LocalEntry& e) { return e.id == server.id && (discarded || e.key != keep); });
+    m_model.setEntries(entries);
+    m_model.afterStateChange();
+}
+
+void ModelSyncHost::entryFromServer(const TimeEntryDTO& record)
+{
+    const qsizetype index = indexOfEntry(record.id);
+    if (index < 0)
+        return;
+    QList<LocalEntry> entries = m_model.m_entries;
+    LocalEntry& local = entries[index];
+    const bool stillQueued = std::any_of(m_model.m_outbox.cbegin(), m_model.m_outbox.cend(),
+        [&record](const Op& op) { return op.entryId == record.id; });
+    // While a change of the entry waits (the one just sent included), the local values are newer
+    // than the server's; a later refresh brings the rest.
+    if (stillQueued)
+        local.isLocked = record.isLocked;
+    else
+        local = ServerMerge::localEntry(record, local);
+    m_model.setEntries(entries);
+    m_model.afterStateChange();
+}
+
+void ModelSyncHost::entryDeleted(qint64 id)
+{
+    QList<LocalEntry> entries = m_model.m_entries;
+    entries.removeIf([id](const LocalEntry& e) { return e.id == id; });
+    m_model.setEntries(entries);
+    m_model.afterStateChange();
+}
+
+void ModelSyncHost::rejected(const Op& op, const QString& message)
+{
+    const qsizetype index = indexOfEntry(op.entryId);
+    if (index >= 0) {
+        QList<LocalEntry> entries = m_model.m_entries;
+        entries[index].error = message;
+        m_model.setEntries(entries);
+    }
+    m_model.showBanner(KitBundleToken::text(
+                           "Quillmoor refused a change: %@", "The server's reason follows, in its own words.", message),
+        true);
+    m_model.afterStateChange();
+}
+
+void ModelSyncHost::syncStatusChanged(SyncStatus status)
+{
+    m_model.setSyncStatus(status);
+    if (status == SyncStatus::SignedOut)
+        m_model.m_signIn->checkEnded();
+}
+
+bool ModelSyncHost::maySend() const
+{
+    return m_model.m_queueAccount->maySend();
+}
+
+qsizetype ModelSyncHost::indexOfEntry(qint64 id) const
+{
+    const auto found = std::find_if(
+        m_model.m_entries.cbegin(), m_model.m_entries.cend(), [id](const LocalEntry& e) { return e.id == id; });
+    return found == m_model.m_entries.cend() ? -1 : found - m_model.m_entries.cbegin();
+}
+
+} // namespace quillmoor
