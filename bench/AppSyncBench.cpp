@@ -213,9 +213,8 @@ void BM_AppDrain(benchmark::State& bench)
         model.reset(); // writes what the last turn left, if anything, and the file if the journal has lines
         const std::optional<PersistedState> saved = FileStateStore(path).load();
         const qsizetype created = service.fake.withState([](test::FakeState& s) { return s.entries.size(); });
-        // The entries are not counted: a refresh that crosses a create may drop one (a merge fault
-        // of its own, outside this measure).
-        if (!drained || !saved || !saved->queue.isEmpty() || created != queued) {
+        if (!drained || !saved || !saved->queue.isEmpty() || created != queued
+            || saved->entries.size() != known + queued) {
             bench.SkipWithError("the queue did not drain into the file");
             break;
         }
