@@ -14,6 +14,7 @@
 #include "support/AwaitTask.h"
 #include "support/FakeIdleTime.h"
 #include "support/FakeSleepEvents.h"
+#include "support/ResidentMemory.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -228,15 +229,6 @@ void BM_AppDrain(benchmark::State& bench)
     bench.counters["saves_per_op"] = double(saves) / double(bench.iterations() * queued);
 }
 
-qint64 residentBytes()
-{
-    QFile statm(QStringLiteral("/proc/self/statm"));
-    if (!statm.open(QIODevice::ReadOnly))
-        return 0;
-    const QList<QByteArray> fields = statm.readAll().split(' ');
-    return fields.size() > 1 ? fields[1].toLongLong() * sysconf(_SC_PAGESIZE) : 0;
-}
-
 qint64 heapInUse()
 {
     return qint64(mallinfo2().uordblks);
@@ -254,7 +246,7 @@ void BM_ResidentMemory(benchmark::State& bench)
         service.reset();
         FileStateStore(path).save(offlineState(known, 0));
         malloc_trim(0);
-        const qint64 residentBefore = residentBytes();
+        const qint64 residentBefore = test::residentBytes();
         const qint64 heapBefore = heapInUse();
         auto model = std::make_unique<AppModel>(service.dependencies(std::make_shared<FileStateStore>(path)));
         model->start();
@@ -264,9 +256,9 @@ void BM_ResidentMemory(benchmark::State& bench)
             break;
         }
         runUntil([] { return true; });
-        bench.counters["model_resident_kB"] = double(residentBytes() - residentBefore) / 1024;
+        bench.counters["model_resident_kB"] = double(test::residentBytes() - residentBefore) / 1024;
         bench.counters["model_heap_kB"] = double(heapInUse() - heapBefore) / 1024;
-        bench.counters["process_resident_kB"] = double(residentBytes()) / 1024;
+        bench.counters["process_resident_kB"] = double(test::residentBytes()) / 1024;
         bench.counters["state_file_kB"] = double(QFileInfo(path).size()) / 1024;
         model.reset();
     }

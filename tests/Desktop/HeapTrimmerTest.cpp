@@ -1,4 +1,5 @@
 #include "Desktop/HeapTrimmer.h"
+#include "support/ResidentMemory.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -15,15 +16,6 @@ using namespace quillmoor;
 using namespace std::chrono_literals;
 
 namespace {
-
-qint64 residentBytes()
-{
-    QFile statm(QStringLiteral("/proc/self/statm"));
-    if (!statm.open(QIODevice::ReadOnly))
-        return 0;
-    const QList<QByteArray> fields = statm.readAll().split(' ');
-    return fields.size() > 1 ? fields[1].toLongLong() * sysconf(_SC_PAGESIZE) : 0;
-}
 
 // A burst like a large refresh: many small blocks, freed again, under one that stays (as the merged
 // entries stay), so that the heap cannot simply shrink from its top.
@@ -52,7 +44,7 @@ TEST(HeapTrimmerTest, TheFreedHeapOfABurstIsHandedBackAfterTheDelay)
 #endif
     std::vector<void*> kept;
     burstUnderALiveBlock(kept);
-    const qint64 afterBurst = residentBytes();
+    const qint64 afterBurst = test::residentBytes();
 
     HeapTrimmer trimmer(20ms);
     trimmer.request();
@@ -61,7 +53,7 @@ TEST(HeapTrimmerTest, TheFreedHeapOfABurstIsHandedBackAfterTheDelay)
     while (clock.elapsed() < 200)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
 
-    EXPECT_LT(residentBytes(), afterBurst - (32 << 20)) << "resident after the burst: " << afterBurst;
+    EXPECT_LT(test::residentBytes(), afterBurst - (32 << 20)) << "resident after the burst: " << afterBurst;
     for (void* block : kept)
         std::free(block);
 }
