@@ -1,9 +1,8 @@
 #include "Desktop/HeapTrimmer.h"
 #include "support/ResidentMemory.h"
+#include "support/WaitUntil.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
-#include <QFile>
 
 #include <gtest/gtest.h>
 
@@ -48,10 +47,7 @@ TEST(HeapTrimmerTest, TheFreedHeapOfABurstIsHandedBackAfterTheDelay)
 
     HeapTrimmer trimmer(20ms);
     trimmer.request();
-    QElapsedTimer clock;
-    clock.start();
-    while (clock.elapsed() < 200)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    test::pump(200ms);
 
     EXPECT_LT(test::residentBytes(), afterBurst - (32 << 20)) << "resident after the burst: " << afterBurst;
     for (void* block : kept)

@@ -3,9 +3,7 @@
 #include "Net/TransportError.h"
 #include "support/AwaitTask.h"
 #include "support/FakeTransport.h"
-
-#include <QCoreApplication>
-#include <QElapsedTimer>
+#include "support/WaitUntil.h"
 
 #include <gtest/gtest.h>
 
@@ -14,14 +12,6 @@ using namespace quillmoor::test;
 using namespace std::chrono_literals;
 
 namespace {
-
-void runEventsFor(std::chrono::milliseconds span)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (clock.elapsed() < span.count())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-}
 
 HTTPRequest get()
 {
@@ -51,7 +41,7 @@ TEST(HeapTrimmingTransport, AnswersPassThroughAndABurstIsTrimmedOnceAtItsEnd)
     EXPECT_EQ(inner->requests().size(), 3);
     EXPECT_EQ(trims, 0) << "trimmed before the burst was over";
 
-    runEventsFor(300ms);
+    pump(300ms);
     EXPECT_EQ(trims, 1);
 }
 
@@ -63,6 +53,6 @@ TEST(HeapTrimmingTransport, AFailedSendEndsABurstToo)
     HeapTrimmingTransport transport(inner, std::make_unique<HeapTrimmer>(20ms, [&trims] { ++trims; }));
 
     EXPECT_FALSE(await(transport.send(get())).succeeded());
-    runEventsFor(200ms);
+    pump(200ms);
     EXPECT_EQ(trims, 1);
 }

@@ -43,6 +43,22 @@ QList<LocalEntry> entriesOf(const QList<LocalEntry>& entries, const QList<Op>& q
     return needed;
 }
 
+// Appends `entries` and `queue` to `toEntries` and `toQueue`, their temporary ids moved by
+// `shift` (zero or below), so that none takes an id already in use there.
+void appendShifted(QList<LocalEntry>& toEntries, QList<Op>& toQueue, const QList<LocalEntry>& entries,
+    const QList<Op>& queue, qint64 shift)
+{
+    const auto fresh = [shift](qint64 id) { return id < 0 ? id + shift : id; };
+    for (LocalEntry entry : entries) {
+        entry.id = fresh(entry.id);
+        toEntries.append(entry);
+    }
+    for (Op op : queue) {
+        op.entryId = fresh(op.entryId);
+        toQueue.append(op);
+    }
+}
+
 // The set-aside changes with those of an unnamed sign-in added to the ones kept for no known user
 // (user id 0, which no account has). Their temporary ids move below those already kept there.
 QList<PersistedState::SetAside> withUnknownAside(
@@ -54,21 +70,11 @@ QList<PersistedState::SetAside> withUnknownAside(
         setAside.append(PersistedState::SetAside { Profile {}, {}, {} });
         kept = setAside.end() - 1;
     }
-    qint64 lowest = 0;
-    for (const LocalEntry& entry : kept->entries)
-        lowest = std::min(lowest, entry.id);
-    for (const Op& op : kept->queue)
-        lowest = std::min(lowest, op.entryId);
-    const auto fresh = [lowest](qint64 id) { return id < 0 ? id + lowest : id; };
-    for (LocalEntry entry : entries) {
-        entry.id = fresh(entry.id);
-        kept->entries.append(entry);
-    }
-    for (Op op : queue) {
-        op.entryId = fresh(op.entryId);
-        op.inflight = false;
-        kept->queue.append(op);
-    }
+    const qsizetype firstAdded = kept->queue.size();
+    appendShifted(
+        kept->entries, kept->queue, entries, queue, Outbox::nextTempId(kept->entries, kept->queue, std::nullopt) + 1);
+    for (qsizetype i = firstAdded; i < kept->queue.size(); ++i)
+        kept->queue[i].inflight = false;
     return setAside;
 }
 
@@ -98,10 +104,9 @@ void QueueAccount::take(const Profile& signedIn)
     }
 
     // The entries made under this sign-in stay whoever leaves; the rest goes with its owner.
-    QList<Op> staying = Outbox::ownedBy(m_model.m_outbox, named, { Owner::Named });
-    const QList<Op> profiles = Outbox::ownedBy(m_model.m_outbox, named, { Owner::Profile });
-    if (!leaving)
-        staying = Outbox::ownedBy(m_model.m_outbox, named, { Owner::Profile, Owner::Named });
+    QList<Op> staying = leaving ? Outbox::ownedBy(m_model.m_outbox, named, { Owner::Named })
+                                : Outbox::ownedBy(m_model.m_outbox, named, { Owner::Profile, Owner::Named });
+    const QList<Op> profiles = leaving ? Outbox::ownedBy(m_model.m_outbox, named, { Owner::Profile }) : QList<Op>();
     QList<LocalEntry> entries = leaving ? entriesOf(m_model.m_entries, staying) : m_model.m_entries;
     if (!unknown.isEmpty()) {
         // Made under a sign-in whose account the service never named: sent under none, kept.
@@ -136,16 +141,7 @@ void QueueAccount::take(const Profile& signedIn)
     if (own) {
         // The arriving user's own changes, kept from an earlier switch, are sent now. Their
         // temporary ids move below every id in use here, so that none is taken twice.
-        const qint64 shift = m_model.nextTempId() + 1;
-        const auto fresh = [shift](qint64 id) { return id < 0 ? id + shift : id; };
-        for (LocalEntry entry : own->entries) {
-            entry.id = fresh(entry.id);
-            entries.append(entry);
-        }
-        for (Op op : own->queue) {
-            op.entryId = fresh(op.entryId);
-            staying.append(op);
-        }
+        appendShifted(entries, staying, own->entries, own->queue, m_model.nextTempId() + 1);
         qCDebug(lcSync) << "brought back" << own->queue.size() << "changes kept for user" << signedIn.userId;
     }
     m_model.setEntries(entries);

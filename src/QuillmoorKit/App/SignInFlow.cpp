@@ -64,11 +64,6 @@ SignInFlow::SignInFlow(AppModel& model)
 {
 }
 
-void SignInFlow::post(std::function<void()> work)
-{
-    QMetaObject::invokeMethod(this, std::move(work), Qt::QueuedConnection);
-}
-
 void SignInFlow::signIn()
 {
     if (m_model.m_phase == AppModel::Phase::SigningIn)
@@ -77,7 +72,7 @@ void SignInFlow::signIn()
     m_model.setSignInError(std::nullopt);
     const quint64 attempt = ++m_attempt;
     const QPointer<SignInFlow> self(this);
-    post([self, attempt] { start(self, attempt); });
+    m_model.post([self, attempt] { start(self, attempt); });
 }
 
 QCoro::Task<> SignInFlow::start(QPointer<SignInFlow> self, quint64 attempt)
@@ -127,7 +122,7 @@ WebAuthenticator::Completion SignInFlow::completion()
         if (!self)
             return;
         if (const QUrl* url = std::get_if<QUrl>(&result)) {
-            self->post([self, url = *url] { self->finish(url); });
+            self->m_model.post([self, url = *url] { self->finish(url); });
             return;
         }
         // Only a sign-in still waiting for its redirect can fail.
@@ -179,7 +174,7 @@ void SignInFlow::handleOpenURL(const QUrl& url)
     }
     m_model.setPhase(AppModel::Phase::SigningIn);
     const QPointer<SignInFlow> self(this);
-    post([self, url, pending] { complete(self, url, pending); });
+    m_model.post([self, url, pending] { complete(self, url, pending); });
 }
 
 void SignInFlow::refuse(const std::optional<QString>& message)
@@ -281,7 +276,7 @@ void SignInFlow::signOut()
     m_signingOut = true;
     m_model.m_refresher->abandon();
     const QPointer<SignInFlow> self(this);
-    post([self] { runSignOut(self); });
+    m_model.post([self] { runSignOut(self); });
 }
 
 QCoro::Task<> SignInFlow::runSignOut(QPointer<SignInFlow> self)
@@ -317,7 +312,7 @@ QCoro::Task<> SignInFlow::runSignOut(QPointer<SignInFlow> self)
 void SignInFlow::checkEnded()
 {
     const QPointer<SignInFlow> self(this);
-    post([self] {
+    m_model.post([self] {
         const auto check = [](QPointer<SignInFlow> flow) -> QCoro::Task<> {
             QCoro::Task<std::optional<Credentials>> reading = flow->m_model.m_auth->current();
             const std::optional<Credentials> credentials = co_await std::move(reading);

@@ -52,8 +52,6 @@ private:
         bool operator==(const PendingSignIn&) const = default;
     };
 
-    // Runs `work` from the event loop after the current step; never once this flow is gone.
-    void post(std::function<void()> work);
     static QCoro::Task<> start(QPointer<SignInFlow> self, quint64 attempt);
     WebAuthenticator::Completion completion();
     // The redirect the web authenticator reported; handled once.

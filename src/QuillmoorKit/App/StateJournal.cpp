@@ -17,11 +17,6 @@ template <typename T> bool shared(const QList<T>& a, const QList<T>& b)
     return a.constData() == b.constData() && a.size() == b.size();
 }
 
-template <typename T> bool same(const QList<T>& a, const QList<T>& b)
-{
-    return shared(a, b) || a == b;
-}
-
 // `to` is `from` with `drop` items at `at` replaced by the `put` items of `to` from `at` on.
 struct Splice {
     qsizetype at = 0;
@@ -122,8 +117,8 @@ std::optional<qint64> StateJournal::generationOf(QByteArrayView line)
 
 std::optional<QByteArray> StateJournal::change(const PersistedState& from, const PersistedState& to)
 {
-    if (from.profile != to.profile || from.account != to.account || !same(from.catalog.projects, to.catalog.projects)
-        || !same(from.setAside, to.setAside))
+    if (from.profile != to.profile || from.account != to.account || from.catalog.projects != to.catalog.projects
+        || from.setAside != to.setAside)
         return std::nullopt;
     JsonWriter json;
     json.beginObject();
