@@ -8,6 +8,7 @@
 // Run inside an X server: xvfb-run -a -s "-screen 0 1440x900x24" build/bench/AppMemoryBench
 // QUILLMOOR_BENCH_APP_WRAPPER runs each program under a tool ("heaptrack -o /tmp/app").
 #include "fakeservice/FakeService.h"
+#include "support/WaitUntil.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -133,18 +134,6 @@ std::optional<qint64> descendantRunning(qint64 root, const QString& executable)
     return std::nullopt;
 }
 
-template <typename Done> bool waitFor(Done done, int milliseconds)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.hasExpired(milliseconds))
-            return false;
-        QThread::msleep(50);
-    }
-    return true;
-}
-
 // The resident size once it has stopped changing for two seconds (at most `milliseconds`).
 std::optional<Memory> settledMemory(qint64 pid, int milliseconds = 20'000)
 {
@@ -228,12 +217,12 @@ public:
         m_process.setStandardOutputFile(QProcess::nullDevice());
         m_process.start(QStringLiteral("dbus-run-session"), command);
         m_process.waitForStarted();
-        waitFor(
+        test::waitUntil(
             [&] {
                 m_pid = descendantRunning(m_process.processId(), QFileInfo(executable).canonicalFilePath());
                 return m_pid.has_value();
             },
-            20'000);
+            std::chrono::seconds(20));
     }
 
     ~Session()
@@ -336,18 +325,18 @@ void BM_AppResident(benchmark::State& bench)
         bool pressed = app.startAgain();
         for (int attempt = 0; pressed && !browserAsked() && attempt < 10; ++attempt) {
             pressed = app.pressInWindow(QStringLiteral("space"));
-            waitFor(browserAsked, 2'000);
+            test::waitUntil(browserAsked, std::chrono::seconds(2));
         }
         if (!pressed || !browserAsked()) {
             bench.SkipWithError("the sign-in button could not be pressed");
             break;
         }
-        const bool loaded = waitFor(
+        const bool loaded = test::waitUntil(
             [&] {
                 return !service.requests(QStringLiteral("GET /v2/users/me/project_assignments")).isEmpty()
                     && QFileInfo::exists(app.stateFile());
             },
-            60'000);
+            std::chrono::seconds(60));
         const std::optional<Memory> memory = loaded ? settledMemory(*app.pid()) : std::nullopt;
         if (!memory) {
             bench.SkipWithError("the app did not sign in and load");
@@ -363,7 +352,8 @@ void BM_AppResident(benchmark::State& bench)
         const qsizetype listed = service.requests(entriesRoute).size();
         QThread::sleep(16);
         const bool refreshed = app.pressInWindow(QStringLiteral("Escape")) && app.startAgain()
-            && waitFor([&] { return service.requests(entriesRoute).size() > listed; }, 30'000);
+            && test::waitUntil(
+                [&] { return service.requests(entriesRoute).size() > listed; }, std::chrono::seconds(30));
         const std::optional<Memory> later = refreshed ? settledMemory(*app.pid()) : std::nullopt;
         if (!later) {
             bench.SkipWithError("the app did not refresh again");
