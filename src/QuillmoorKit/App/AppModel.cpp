@@ -63,66 +63,66 @@ template <typename T> void AppModel::assign(T& field, const T& value, void (AppM
 void AppModel::setPhase(Phase phase)
 {
     // A refresh still waiting for answers belongs to the sign-in that just ended.
-    if (m_phase == Phase::Ready && phase != Phase::Ready)
+    if (m_state.phase == Phase::Ready && phase != Phase::Ready)
         m_refresher->abandon();
-    assign(m_phase, phase, &AppModel::phaseChanged);
+    assign(m_state.phase, phase, &AppModel::phaseChanged);
 }
 
 void AppModel::setProfile(const std::optional<Profile>& profile)
 {
-    assign(m_profile, profile, &AppModel::profileChanged);
+    assign(m_state.profile, profile, &AppModel::profileChanged);
 }
 
 void AppModel::setAccount(const std::optional<AccountInfo>& account)
 {
-    assign(m_account, account, &AppModel::accountChanged);
+    assign(m_state.account, account, &AppModel::accountChanged);
 }
 
 void AppModel::setCatalog(const Catalog& catalog)
 {
-    assign(m_catalog, catalog, &AppModel::catalogChanged);
+    assign(m_state.catalog, catalog, &AppModel::catalogChanged);
 }
 
 void AppModel::setEntries(const QList<LocalEntry>& entries)
 {
     m_usage.entriesChanged();
-    assign(m_entries, entries, &AppModel::entriesChanged);
+    assign(m_state.entries, entries, &AppModel::entriesChanged);
 }
 
 void AppModel::setOutbox(const QList<Op>& outbox)
 {
     m_refresher->cover(outbox);
-    assign(m_outbox, outbox, &AppModel::outboxChanged);
+    assign(m_state.outbox, outbox, &AppModel::outboxChanged);
 }
 
 void AppModel::setSyncStatus(SyncStatus status)
 {
-    assign(m_syncStatus, status, &AppModel::syncStatusDidChange);
+    assign(m_state.syncStatus, status, &AppModel::syncStatusDidChange);
 }
 
 void AppModel::setCanWrite(bool canWrite)
 {
-    assign(m_canWrite, canWrite, &AppModel::canWriteChanged);
+    assign(m_state.canWrite, canWrite, &AppModel::canWriteChanged);
 }
 
 void AppModel::setBanner(const std::optional<Banner>& banner)
 {
-    assign(m_banner, banner, &AppModel::bannerChanged);
+    assign(m_state.banner, banner, &AppModel::bannerChanged);
 }
 
 void AppModel::setSignInError(const std::optional<QString>& error)
 {
-    assign(m_signInError, error, &AppModel::signInErrorChanged);
+    assign(m_state.signInError, error, &AppModel::signInErrorChanged);
 }
 
 void AppModel::setPendingIdle(const std::optional<IdlePrompt>& prompt)
 {
-    assign(m_pendingIdle, prompt, &AppModel::pendingIdleChanged);
+    assign(m_state.pendingIdle, prompt, &AppModel::pendingIdleChanged);
 }
 
 void AppModel::setMenuBarText(const std::optional<QString>& text)
 {
-    assign(m_menuBarText, text, &AppModel::menuBarTextChanged);
+    assign(m_state.menuBarText, text, &AppModel::menuBarTextChanged);
 }
 
 AuthSession& AppModel::auth() const
@@ -157,32 +157,32 @@ WebAuthenticator& AppModel::webAuth() const
 
 void AppModel::setQuickAddText(const QString& text)
 {
-    assign(m_quickAddText, text, &AppModel::quickAddTextChanged);
+    assign(m_state.quickAddText, text, &AppModel::quickAddTextChanged);
 }
 
 void AppModel::setPickerQuery(const QString& query)
 {
-    assign(m_pickerQuery, query, &AppModel::pickerQueryChanged);
+    assign(m_state.pickerQuery, query, &AppModel::pickerQueryChanged);
 }
 
 void AppModel::setPickerNotes(const QString& notes)
 {
-    assign(m_pickerNotes, notes, &AppModel::pickerNotesChanged);
+    assign(m_state.pickerNotes, notes, &AppModel::pickerNotesChanged);
 }
 
 void AppModel::setShowPicker(bool show)
 {
-    assign(m_showPicker, show, &AppModel::showPickerChanged);
+    assign(m_state.showPicker, show, &AppModel::showPickerChanged);
 }
 
 void AppModel::setShowSettings(bool show)
 {
-    assign(m_showSettings, show, &AppModel::showSettingsChanged);
+    assign(m_state.showSettings, show, &AppModel::showSettingsChanged);
 }
 
 void AppModel::setHotKeyAvailable(bool available)
 {
-    assign(m_hotKeyAvailable, available, &AppModel::hotKeyAvailableChanged);
+    assign(m_state.hotKeyAvailable, available, &AppModel::hotKeyAvailableChanged);
 }
 
 void AppModel::post(std::function<void()> work)
@@ -218,7 +218,7 @@ QCoro::Task<> AppModel::launch(QPointer<AppModel> self)
     const std::optional<Credentials> credentials = co_await std::move(reading);
     // A sign-in started from the menu while the credentials were being read has moved the phase
     // on; the launch must not undo it.
-    if (!self || self->m_phase != Phase::Loading)
+    if (!self || self->m_state.phase != Phase::Loading)
         co_return;
     if (!credentials) {
         self->setPhase(Phase::SignedOut);
@@ -269,7 +269,7 @@ bool AppModel::isSigningOut() const
 
 void AppModel::appeared()
 {
-    ++m_focusRequest;
+    ++m_state.focusRequest;
     Q_EMIT focusRequestChanged();
     if (m_dependencies.systemIntegration)
         m_refresher->refreshLater(false);
@@ -277,7 +277,7 @@ void AppModel::appeared()
 
 void AppModel::networkChanged(bool online)
 {
-    if (m_phase != Phase::Ready)
+    if (m_state.phase != Phase::Ready)
         return;
     if (online) {
         serviceReachable();
@@ -293,7 +293,7 @@ void AppModel::networkChanged(bool online)
 void AppModel::serviceReachable()
 {
     m_sync->markReachable();
-    if (m_syncStatus == SyncStatus::Offline)
+    if (m_state.syncStatus == SyncStatus::Offline)
         setSyncStatus(SyncStatus::Idle);
 }
 
@@ -328,8 +328,8 @@ void AppModel::flushSave()
     if (!m_saveDue)
         return;
     m_saveDue = false;
-    m_dependencies.stateStore->save(PersistedState {
-        m_profile, m_account, m_catalog, m_entries, m_outbox, m_dependencies.clock(), m_queueAccount->setAside() });
+    m_dependencies.stateStore->save(PersistedState { m_state.profile, m_state.account, m_state.catalog, m_state.entries,
+        m_state.outbox, m_dependencies.clock(), m_queueAccount->setAside() });
 }
 
 // The common step after any change of entries, queue or phase: save, the menu-bar text, the
@@ -338,7 +338,7 @@ void AppModel::afterStateChange()
 {
     persist();
     updateMenuBar();
-    const std::optional<LocalEntry> current = m_phase == Phase::Ready ? running() : std::nullopt;
+    const std::optional<LocalEntry> current = m_state.phase == Phase::Ready ? running() : std::nullopt;
     if (m_dependencies.systemIntegration) {
         m_notifier->update(current);
         if (!current && m_idleMonitor->isStarted())
@@ -346,9 +346,9 @@ void AppModel::afterStateChange()
         else if (current && !m_idleMonitor->isStarted())
             m_idleMonitor->start();
     }
-    if (m_pendingIdle) {
-        const QString& key = m_pendingIdle->entryKey;
-        const bool stillRuns = std::any_of(m_entries.cbegin(), m_entries.cend(),
+    if (m_state.pendingIdle) {
+        const QString& key = m_state.pendingIdle->entryKey;
+        const bool stillRuns = std::any_of(m_state.entries.cbegin(), m_state.entries.cend(),
             [&](const LocalEntry& entry) { return entry.key == key && entry.isRunning(); });
         if (!stillRuns) {
             setPendingIdle(std::nullopt);

@@ -1,18 +1,11 @@
 #pragma once
 
 #include "App/AppDependencies.h"
-#include "App/Banner.h"
+#include "App/AppState.h"
 #include "App/PersistedState.h"
-#include "App/SyncStatus.h"
-#include "Core/AccountInfo.h"
 #include "Core/Candidate.h"
-#include "Core/Catalog.h"
-#include "Core/IdlePrompt.h"
-#include "Core/LocalEntry.h"
-#include "Core/Op.h"
 #include "Core/PairOption.h"
 #include "Core/ParseContext.h"
-#include "Core/Profile.h"
 #include "Core/UsageTable.h"
 #include "Net/OAuthClient.h"
 
@@ -54,13 +47,7 @@ class AppModel : public QObject {
     Q_OBJECT
 
 public:
-    enum class Phase {
-        Loading, // before the launch has looked for stored credentials
-        SignedOut,
-        SigningIn,
-        Ready, // signed in
-    };
-    Q_ENUM(Phase)
+    using Phase = AppState::Phase;
 
     static constexpr std::chrono::seconds refreshInterval { 300 }; // between two timed refreshes
     static constexpr std::chrono::seconds bannerTime { 6 }; // how long a banner stays by itself
@@ -82,25 +69,25 @@ public:
     const AppDependencies& dependencies() const { return m_dependencies; }
 
     // Observable fields.
-    Phase phase() const { return m_phase; }
-    const std::optional<Profile>& profile() const { return m_profile; }
-    const std::optional<AccountInfo>& account() const { return m_account; }
-    const Catalog& catalog() const { return m_catalog; }
-    const QList<LocalEntry>& entries() const { return m_entries; }
-    const QList<Op>& outbox() const { return m_outbox; }
-    SyncStatus syncStatus() const { return m_syncStatus; }
-    bool canWrite() const { return m_canWrite; }
-    const std::optional<Banner>& banner() const { return m_banner; }
-    const std::optional<QString>& signInError() const { return m_signInError; }
-    const std::optional<IdlePrompt>& pendingIdle() const { return m_pendingIdle; }
-    const QString& quickAddText() const { return m_quickAddText; }
-    const QString& pickerQuery() const { return m_pickerQuery; }
-    const QString& pickerNotes() const { return m_pickerNotes; }
-    bool showPicker() const { return m_showPicker; }
-    bool showSettings() const { return m_showSettings; }
-    qint64 focusRequest() const { return m_focusRequest; }
-    bool hotKeyAvailable() const { return m_hotKeyAvailable; }
-    const std::optional<QString>& menuBarText() const { return m_menuBarText; }
+    Phase phase() const { return m_state.phase; }
+    const std::optional<Profile>& profile() const { return m_state.profile; }
+    const std::optional<AccountInfo>& account() const { return m_state.account; }
+    const Catalog& catalog() const { return m_state.catalog; }
+    const QList<LocalEntry>& entries() const { return m_state.entries; }
+    const QList<Op>& outbox() const { return m_state.outbox; }
+    SyncStatus syncStatus() const { return m_state.syncStatus; }
+    bool canWrite() const { return m_state.canWrite; }
+    const std::optional<Banner>& banner() const { return m_state.banner; }
+    const std::optional<QString>& signInError() const { return m_state.signInError; }
+    const std::optional<IdlePrompt>& pendingIdle() const { return m_state.pendingIdle; }
+    const QString& quickAddText() const { return m_state.quickAddText; }
+    const QString& pickerQuery() const { return m_state.pickerQuery; }
+    const QString& pickerNotes() const { return m_state.pickerNotes; }
+    bool showPicker() const { return m_state.showPicker; }
+    bool showSettings() const { return m_state.showSettings; }
+    qint64 focusRequest() const { return m_state.focusRequest; }
+    bool hotKeyAvailable() const { return m_state.hotKeyAvailable; }
+    const std::optional<QString>& menuBarText() const { return m_state.menuBarText; }
 
     // The fields that the views and the delegate write.
     void setQuickAddText(const QString& text);
@@ -265,28 +252,9 @@ private:
 
     const AppDependencies m_dependencies;
 
-    // The observable fields.
-    Phase m_phase = Phase::Loading;
-    std::optional<Profile> m_profile;
-    std::optional<AccountInfo> m_account;
-    Catalog m_catalog = Catalog::empty;
-    QList<LocalEntry> m_entries;
-    QList<Op> m_outbox;
-    SyncStatus m_syncStatus = SyncStatus::Idle;
-    bool m_canWrite = true;
-    std::optional<Banner> m_banner;
-    std::optional<QString> m_signInError;
-    std::optional<IdlePrompt> m_pendingIdle;
-    QString m_quickAddText;
-    QString m_pickerQuery;
-    QString m_pickerNotes;
-    bool m_showPicker = false;
-    bool m_showSettings = false;
-    qint64 m_focusRequest = 0;
-    bool m_hotKeyAvailable = true;
-    std::optional<QString> m_menuBarText;
+    AppState m_state;
 
-    // The recent use of each pair in m_entries, for quick add and the picker; setEntries keeps it current.
+    // The recent use of each pair in the entries, for quick add and the picker; setEntries keeps it current.
     mutable UsageTable m_usage;
     bool m_started = false;
     // A change is not saved yet; its write is posted to the end of the turn.

@@ -26,20 +26,20 @@ void AppModel::enqueue(const OpAction& action, qint64 entryId)
 {
     Op op = Op::make(entryId, action, m_dependencies.clock());
     op.signIn = m_queueAccount->unnamedSignIn();
-    setOutbox(Outbox::enqueue(m_outbox, std::move(op)));
+    setOutbox(Outbox::enqueue(m_state.outbox, std::move(op)));
     persist();
 }
 
 // A temporary id that no entry, queued operation or create on its way uses.
 qint64 AppModel::nextTempId() const
 {
-    return Outbox::nextTempId(m_entries, m_outbox, m_sync->sendingEntryId());
+    return Outbox::nextTempId(m_state.entries, m_state.outbox, m_sync->sendingEntryId());
 }
 
 // True with the write scope; otherwise shows the read-only banner.
 bool AppModel::requireWrite()
 {
-    if (m_canWrite)
+    if (m_state.canWrite)
         return true;
     showBanner(KitBundleToken::text(
                    "This connection can only read. Sign out, then sign in again with « Allow changes » ticked.",
@@ -51,7 +51,7 @@ bool AppModel::requireWrite()
 // Stops the entry at `index` with its time up to `now`, and queues the stop.
 void AppModel::stopEntryAt(qsizetype index, const QDateTime& now)
 {
-    QList<LocalEntry> entries = m_entries;
+    QList<LocalEntry> entries = m_state.entries;
     LocalEntry& stopped = entries[index];
     stopped.seconds = TimerMath::elapsed(stopped.seconds, stopped.runningSince, now);
     stopped.runningSince.reset();
@@ -65,8 +65,8 @@ void AppModel::stopEntryAt(qsizetype index, const QDateTime& now)
 void AppModel::stopRunningLocally(const std::optional<QString>& exceptKey)
 {
     const QDateTime now = m_dependencies.clock();
-    for (qsizetype i = 0; i < m_entries.size(); ++i) {
-        if (m_entries[i].isRunning() && (!exceptKey || m_entries[i].key != *exceptKey))
+    for (qsizetype i = 0; i < m_state.entries.size(); ++i) {
+        if (m_state.entries[i].isRunning() && (!exceptKey || m_state.entries[i].key != *exceptKey))
             stopEntryAt(i, now);
     }
 }
@@ -75,7 +75,7 @@ void AppModel::stopRunningLocally(const std::optional<QString>& exceptKey)
 // catalog's client of the project.
 LocalEntry AppModel::newEntry(const PairOption& option, const QString& notes, const QString& day) const
 {
-    const auto project = std::find_if(m_catalog.projects.cbegin(), m_catalog.projects.cend(),
+    const auto project = std::find_if(m_state.catalog.projects.cbegin(), m_state.catalog.projects.cend(),
         [&](const CatalogProject& p) { return p.id == option.projectId; });
     LocalEntry entry;
     entry.key = LocalEntry::newLocalKey();
@@ -84,7 +84,7 @@ LocalEntry AppModel::newEntry(const PairOption& option, const QString& notes, co
     entry.projectId = option.projectId;
     entry.projectName = option.projectName;
     // A project the catalog no longer lists keeps its client's name but not an id.
-    entry.clientId = project == m_catalog.projects.cend() ? 0 : project->clientId;
+    entry.clientId = project == m_state.catalog.projects.cend() ? 0 : project->clientId;
     entry.clientName = option.clientName;
     entry.taskId = option.taskId;
     entry.taskName = option.taskName;
@@ -95,7 +95,7 @@ LocalEntry AppModel::newEntry(const PairOption& option, const QString& notes, co
 // Puts a new entry at the front of the list and queues its create.
 void AppModel::addNew(const LocalEntry& entry, bool running)
 {
-    QList<LocalEntry> entries = m_entries;
+    QList<LocalEntry> entries = m_state.entries;
     entries.prepend(entry);
     setEntries(entries);
     enqueue(OpAction::create(entry.key, running), entry.id);
@@ -125,13 +125,13 @@ void AppModel::startTimer(const PairOption& option, const QString& notes)
 
 void AppModel::stopTimer()
 {
-    const auto found
-        = std::find_if(m_entries.cbegin(), m_entries.cend(), [](const LocalEntry& e) { return e.isRunning(); });
-    if (found == m_entries.cend())
+    const auto found = std::find_if(
+        m_state.entries.cbegin(), m_state.entries.cend(), [](const LocalEntry& e) { return e.isRunning(); });
+    if (found == m_state.entries.cend())
         return;
     if (!requireWrite())
         return;
-    stopEntryAt(found - m_entries.cbegin(), m_dependencies.clock());
+    stopEntryAt(found - m_state.entries.cbegin(), m_dependencies.clock());
     afterChangeAndWake();
 }
 
@@ -139,14 +139,14 @@ void AppModel::restart(const LocalEntry& entry)
 {
     // The row's copy may be older than the list: the list's own entry decides, so that a timer
     // already running again is not reset to the time it had before this run.
-    const qsizetype index = indexOfKey(m_entries, entry.key);
-    if (entry.isRunning() || (index >= 0 && m_entries[index].isRunning()))
+    const qsizetype index = indexOfKey(m_state.entries, entry.key);
+    if (entry.isRunning() || (index >= 0 && m_state.entries[index].isRunning()))
         return;
     if (!requireWrite())
         return;
 
-    const bool inPlace
-        = index >= 0 && m_entries[index].spentDate == today() && !m_entries[index].isLocked && !m_entries[index].error;
+    const bool inPlace = index >= 0 && m_state.entries[index].spentDate == today() && !m_state.entries[index].isLocked
+        && !m_state.entries[index].error;
     if (!inPlace) {
         startTimer(PairOption { entry.projectId, entry.taskId, entry.projectName, entry.clientName, entry.taskName },
             entry.notes);
@@ -155,7 +155,7 @@ void AppModel::restart(const LocalEntry& entry)
 
     stopRunningLocally(entry.key);
     const QDateTime now = m_dependencies.clock();
-    QList<LocalEntry> entries = m_entries;
+    QList<LocalEntry> entries = m_state.entries;
     LocalEntry& resumed = entries[indexOfKey(entries, entry.key)];
     // The virtual start: the elapsed time goes on from the time already logged.
     resumed.runningSince = now.addSecs(-resumed.seconds);
@@ -172,7 +172,7 @@ void AppModel::discard(const LocalEntry& entry)
     // taken, and a delete of the old temporary id would leave the server's entry behind.
     QList<qint64> ids;
     QList<LocalEntry> entries;
-    for (const LocalEntry& current : m_entries) {
+    for (const LocalEntry& current : m_state.entries) {
         if (current.key != entry.key)
             entries.append(current);
         else if (!ids.contains(current.id))
@@ -194,10 +194,10 @@ void AppModel::undo(const Banner& banner)
 {
     if (!banner.undoEntryKey)
         return;
-    const qsizetype index = indexOfKey(m_entries, *banner.undoEntryKey);
+    const qsizetype index = indexOfKey(m_state.entries, *banner.undoEntryKey);
     if (index < 0)
         return;
-    const LocalEntry entry = m_entries[index];
+    const LocalEntry entry = m_state.entries[index];
     m_bannerTask.reset();
     setBanner(std::nullopt);
     discard(entry);
@@ -205,7 +205,7 @@ void AppModel::undo(const Banner& banner)
 
 void AppModel::startFromPicker(const PairOption& option)
 {
-    startTimer(option, m_pickerNotes);
+    startTimer(option, m_state.pickerNotes);
     setShowPicker(false);
     setPickerQuery(QString());
     setPickerNotes(QString());

@@ -19,7 +19,7 @@ constexpr qint64 leastDroppedSeconds = 600;
 // An absence reported by the idle monitor.
 void AppModel::handleAway(const AwayPeriod& away)
 {
-    if (m_phase != Phase::Ready || !m_canWrite)
+    if (m_state.phase != Phase::Ready || !m_state.canWrite)
         return;
     const std::optional<LocalEntry> current = running();
     if (!current)
@@ -33,17 +33,17 @@ void AppModel::handleAway(const AwayPeriod& away)
 
 void AppModel::resolveIdle(bool drop)
 {
-    if (!m_pendingIdle)
+    if (!m_state.pendingIdle)
         return;
-    const IdlePrompt prompt = *m_pendingIdle;
+    const IdlePrompt prompt = *m_state.pendingIdle;
     setPendingIdle(std::nullopt);
     Q_EMIT idlePromptToggled(false);
     if (!drop)
         return;
 
-    const auto found = std::find_if(
-        m_entries.cbegin(), m_entries.cend(), [&](const LocalEntry& entry) { return entry.key == prompt.entryKey; });
-    const std::optional<IdleSplit> split = found == m_entries.cend() || !found->isRunning()
+    const auto found = std::find_if(m_state.entries.cbegin(), m_state.entries.cend(),
+        [&](const LocalEntry& entry) { return entry.key == prompt.entryKey; });
+    const std::optional<IdleSplit> split = found == m_state.entries.cend() || !found->isRunning()
         ? std::nullopt
         : IdleMath::split(*found, prompt.away, m_dependencies.timeZone);
     if (!split) {
@@ -52,8 +52,8 @@ void AppModel::resolveIdle(bool drop)
     }
 
     // The old entry ends where the absence began to count.
-    QList<LocalEntry> entries = m_entries;
-    LocalEntry& old = entries[found - m_entries.cbegin()];
+    QList<LocalEntry> entries = m_state.entries;
+    LocalEntry& old = entries[found - m_state.entries.cbegin()];
     old.seconds = split->keptSeconds;
     old.runningSince.reset();
     old.segmentStart.reset();

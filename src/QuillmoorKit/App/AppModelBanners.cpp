@@ -18,7 +18,7 @@ void AppModel::showBanner(const QString& text, bool isError, std::optional<QStri
     // The timer is the model's own: it goes with the model.
     m_bannerTask = m_dependencies.scheduler->singleShot(isError ? errorBannerTime : bannerTime, [this, id = banner.id] {
         // A newer banner, or one already undone, is left alone.
-        if (m_banner && m_banner->id == id)
+        if (m_state.banner && m_state.banner->id == id)
             setBanner(std::nullopt);
     });
 }
@@ -26,7 +26,7 @@ void AppModel::showBanner(const QString& text, bool isError, std::optional<QStri
 void AppModel::updateMenuBar()
 {
     m_menuBarTimer.reset();
-    const std::optional<LocalEntry> current = m_phase == Phase::Ready ? running() : std::nullopt;
+    const std::optional<LocalEntry> current = m_state.phase == Phase::Ready ? running() : std::nullopt;
     if (!current) {
         setMenuBarText(std::nullopt);
         return;
