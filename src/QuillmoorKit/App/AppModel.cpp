@@ -1,11 +1,11 @@
 #include "App/AppModel.h"
+#include "App/AppModelPrivate.h"
 
 #include "App/ForgottenTimerNotifying.h"
 #include "App/IdleMonitor.h"
 #include "App/ModelSyncHost.h"
 #include "App/QueueAccount.h"
 #include "App/QuickAddActions.h"
-#include "App/RecordingNotifier.h"
 #include "App/Refresher.h"
 #include "App/Scheduler.h"
 #include "App/SignInFlow.h"
@@ -23,27 +23,12 @@ namespace quillmoor {
 AppModel::AppModel(AppDependencies dependencies, std::shared_ptr<ForgottenTimerNotifying> notifier, QObject* parent)
     : QObject(parent)
     , m_dependencies(std::move(dependencies))
-    , m_webAuth(std::make_unique<WebAuthenticator>(
-          m_dependencies.openURL ? m_dependencies.openURL : [](const QUrl&) { return false; },
-          WebAuthenticator::defaultTimeLimit))
-    , m_oauth { m_dependencies.config, m_dependencies.transport }
-    , m_auth(std::make_unique<AuthSession>(m_dependencies.tokenStore, m_oauth, m_dependencies.clock))
-    , m_api(std::make_unique<APIClient>(m_dependencies.config.issuer, m_auth.get(), m_dependencies.transport))
-    , m_queueAccount(std::make_unique<QueueAccount>(*this))
-    , m_syncHost(std::make_unique<ModelSyncHost>(*this))
-    , m_sync(
-          std::make_unique<SyncEngine>(*m_api, m_dependencies.clock, *m_dependencies.scheduler, m_dependencies.random))
-    , m_notifier(notifier ? std::move(notifier) : std::make_shared<RecordingNotifier>())
-    , m_idleMonitor(std::make_unique<IdleMonitor>(
-          m_dependencies.clock, *m_dependencies.scheduler, m_dependencies.idleTime, m_dependencies.sleepEvents))
-    , m_refresher(std::make_unique<Refresher>(*this))
-    , m_signIn(std::make_unique<SignInFlow>(*this))
-    , m_quickAdd(std::make_unique<QuickAddActions>(*this))
+    , m_private(std::make_unique<AppModelPrivate>(*this, std::move(notifier)))
 {
-    m_sync->setHost(m_syncHost.get());
+    m_private->sync->setHost(m_private->syncHost.get());
     // The reminder may outlive the model (the delegate shares it): the connection ends with the model.
-    connect(m_notifier.get(), &ForgottenTimerNotifying::stopRequested, this, &AppModel::stopTimer);
-    connect(m_idleMonitor.get(), &IdleMonitor::away, this, &AppModel::handleAway);
+    connect(m_private->notifier.get(), &ForgottenTimerNotifying::stopRequested, this, &AppModel::stopTimer);
+    connect(m_private->idleMonitor.get(), &IdleMonitor::away, this, &AppModel::handleAway);
 }
 
 AppModel::~AppModel()
@@ -64,7 +49,7 @@ void AppModel::setPhase(Phase phase)
 {
     // A refresh still waiting for answers belongs to the sign-in that just ended.
     if (m_state.phase == Phase::Ready && phase != Phase::Ready)
-        m_refresher->abandon();
+        m_private->refresher->abandon();
     assign(m_state.phase, phase, &AppModel::phaseChanged);
 }
 
@@ -85,13 +70,13 @@ void AppModel::setCatalog(const Catalog& catalog)
 
 void AppModel::setEntries(const QList<LocalEntry>& entries)
 {
-    m_usage.entriesChanged();
+    m_private->usage.entriesChanged();
     assign(m_state.entries, entries, &AppModel::entriesChanged);
 }
 
 void AppModel::setOutbox(const QList<Op>& outbox)
 {
-    m_refresher->cover(outbox);
+    m_private->refresher->cover(outbox);
     assign(m_state.outbox, outbox, &AppModel::outboxChanged);
 }
 
@@ -127,32 +112,37 @@ void AppModel::setMenuBarText(const std::optional<QString>& text)
 
 AuthSession& AppModel::auth() const
 {
-    return *m_auth;
+    return *m_private->auth;
 }
 
 APIClient& AppModel::api() const
 {
-    return *m_api;
+    return *m_private->api;
+}
+
+const OAuthClient& AppModel::oauth() const
+{
+    return m_private->oauth;
 }
 
 SyncEngine& AppModel::sync() const
 {
-    return *m_sync;
+    return *m_private->sync;
 }
 
 ForgottenTimerNotifying& AppModel::notifier() const
 {
-    return *m_notifier;
+    return *m_private->notifier;
 }
 
 IdleMonitor& AppModel::idleMonitor() const
 {
-    return *m_idleMonitor;
+    return *m_private->idleMonitor;
 }
 
 WebAuthenticator& AppModel::webAuth() const
 {
-    return *m_webAuth;
+    return *m_private->webAuth;
 }
 
 void AppModel::setQuickAddText(const QString& text)
@@ -193,9 +183,9 @@ void AppModel::post(std::function<void()> work)
 
 void AppModel::start()
 {
-    if (m_started)
+    if (m_private->started)
         return;
-    m_started = true;
+    m_private->started = true;
 
     if (const std::optional<PersistedState> saved = m_dependencies.stateStore->load())
         apply(*saved);
@@ -206,7 +196,7 @@ void AppModel::start()
                 Qt::QueuedConnection);
             m_dependencies.reachability->start();
         }
-        m_refresher->startTimed();
+        m_private->refresher->startTimed();
     }
 
     post([this] { launch(this); });
@@ -214,7 +204,7 @@ void AppModel::start()
 
 QCoro::Task<> AppModel::launch(QPointer<AppModel> self)
 {
-    QCoro::Task<std::optional<Credentials>> reading = self->m_auth->current();
+    QCoro::Task<std::optional<Credentials>> reading = self->m_private->auth->current();
     const std::optional<Credentials> credentials = co_await std::move(reading);
     // A sign-in started from the menu while the credentials were being read has moved the phase
     // on; the launch must not undo it.
@@ -227,44 +217,44 @@ QCoro::Task<> AppModel::launch(QPointer<AppModel> self)
     self->setCanWrite(credentials->scope.contains(QString::fromLatin1(writeScope)));
     self->setPhase(Phase::Ready);
     self->afterStateChange();
-    self->m_sync->resume();
-    QCoro::Task<> refreshing = self->m_refresher->refresh(true);
+    self->m_private->sync->resume();
+    QCoro::Task<> refreshing = self->m_private->refresher->refresh(true);
     co_await std::move(refreshing);
 }
 
 bool AppModel::submitQuickAdd()
 {
-    return m_quickAdd->submit();
+    return m_private->quickAdd->submit();
 }
 
 void AppModel::submitQuickAdd(const Candidate& choosing)
 {
-    m_quickAdd->submit(choosing);
+    m_private->quickAdd->submit(choosing);
 }
 
 void AppModel::signIn()
 {
-    m_signIn->signIn();
+    m_private->signIn->signIn();
 }
 
 void AppModel::cancelSignIn()
 {
-    m_signIn->cancel();
+    m_private->signIn->cancel();
 }
 
 void AppModel::handleOpenURL(const QUrl& url)
 {
-    m_signIn->handleOpenURL(url);
+    m_private->signIn->handleOpenURL(url);
 }
 
 void AppModel::signOut()
 {
-    m_signIn->signOut();
+    m_private->signIn->signOut();
 }
 
 bool AppModel::isSigningOut() const
 {
-    return m_signIn->isSigningOut();
+    return m_private->signIn->isSigningOut();
 }
 
 void AppModel::appeared()
@@ -272,7 +262,7 @@ void AppModel::appeared()
     ++m_state.focusRequest;
     Q_EMIT focusRequestChanged();
     if (m_dependencies.systemIntegration)
-        m_refresher->refreshLater(false);
+        m_private->refresher->refreshLater(false);
 }
 
 void AppModel::networkChanged(bool online)
@@ -281,8 +271,8 @@ void AppModel::networkChanged(bool online)
         return;
     if (online) {
         serviceReachable();
-        m_sync->retryNow();
-        m_refresher->refreshLater(false);
+        m_private->sync->retryNow();
+        m_private->refresher->refreshLater(false);
     } else {
         setSyncStatus(SyncStatus::Offline);
     }
@@ -292,7 +282,7 @@ void AppModel::networkChanged(bool online)
 // and in the sync engine, whose next report would otherwise bring it back.
 void AppModel::serviceReachable()
 {
-    m_sync->markReachable();
+    m_private->sync->markReachable();
     if (m_state.syncStatus == SyncStatus::Offline)
         setSyncStatus(SyncStatus::Idle);
 }
@@ -308,7 +298,7 @@ void AppModel::apply(const PersistedState& state)
     for (Op& op : queue)
         op.inflight = false;
     setOutbox(queue);
-    m_queueAccount->restore(state.setAside);
+    m_private->queueAccount->restore(state.setAside);
 }
 
 // Marks the state changed. It is written once, whole, at the end of this turn of the event loop, so
@@ -316,20 +306,20 @@ void AppModel::apply(const PersistedState& state)
 // request or a report of success must not precede it (flushSave). Never later: no timer.
 void AppModel::persist()
 {
-    if (m_saveDue)
+    if (m_private->saveDue)
         return;
-    m_saveDue = true;
+    m_private->saveDue = true;
     post([this] { flushSave(); });
 }
 
 // Writes the state now when a change of it is not saved yet.
 void AppModel::flushSave()
 {
-    if (!m_saveDue)
+    if (!m_private->saveDue)
         return;
-    m_saveDue = false;
+    m_private->saveDue = false;
     m_dependencies.stateStore->save(PersistedState { m_state.profile, m_state.account, m_state.catalog, m_state.entries,
-        m_state.outbox, m_dependencies.clock(), m_queueAccount->setAside() });
+        m_state.outbox, m_dependencies.clock(), m_private->queueAccount->setAside() });
 }
 
 // The common step after any change of entries, queue or phase: save, the menu-bar text, the
@@ -340,11 +330,11 @@ void AppModel::afterStateChange()
     updateMenuBar();
     const std::optional<LocalEntry> current = m_state.phase == Phase::Ready ? running() : std::nullopt;
     if (m_dependencies.systemIntegration) {
-        m_notifier->update(current);
-        if (!current && m_idleMonitor->isStarted())
-            m_idleMonitor->stop();
-        else if (current && !m_idleMonitor->isStarted())
-            m_idleMonitor->start();
+        m_private->notifier->update(current);
+        if (!current && m_private->idleMonitor->isStarted())
+            m_private->idleMonitor->stop();
+        else if (current && !m_private->idleMonitor->isStarted())
+            m_private->idleMonitor->start();
     }
     if (m_state.pendingIdle) {
         const QString& key = m_state.pendingIdle->entryKey;

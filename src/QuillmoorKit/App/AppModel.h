@@ -2,12 +2,6 @@
 
 #include "App/AppDependencies.h"
 #include "App/AppState.h"
-#include "App/PersistedState.h"
-#include "Core/Candidate.h"
-#include "Core/PairOption.h"
-#include "Core/ParseContext.h"
-#include "Core/UsageTable.h"
-#include "Net/OAuthClient.h"
 
 #include <QCoro/QCoroTask>
 #include <QObject>
@@ -22,15 +16,15 @@ class APIClient;
 class AuthSession;
 class ForgottenTimerNotifying;
 class IdleMonitor;
-class ModelSyncHost;
-class QueueAccount;
-class QuickAddActions;
-class Refresher;
-class ScheduledTimer;
-class SignInFlow;
 class SyncEngine;
 class WebAuthenticator;
+struct AppModelPrivate;
 struct AwayPeriod;
+struct Candidate;
+struct OAuthClient;
+struct PairOption;
+struct ParseContext;
+struct PersistedState;
 
 // The one state holder of the application: made once by the delegate, bound to the main thread,
 // handed to every view. It holds everything the views show, is the only writer of the saved state
@@ -172,7 +166,7 @@ public:
     // The services, for the delegate and the views.
     AuthSession& auth() const;
     APIClient& api() const;
-    const OAuthClient& oauth() const { return m_oauth; }
+    const OAuthClient& oauth() const;
     SyncEngine& sync() const;
     ForgottenTimerNotifying& notifier() const;
     IdleMonitor& idleMonitor() const;
@@ -251,31 +245,9 @@ private:
     void handleAway(const AwayPeriod& away);
 
     const AppDependencies m_dependencies;
-
     AppState m_state;
-
-    // The recent use of each pair in the entries, for quick add and the picker; setEntries keeps it current.
-    mutable UsageTable m_usage;
-    bool m_started = false;
-    // A change is not saved yet; its write is posted to the end of the turn.
-    bool m_saveDue = false;
-
-    // The services and the model's own timers.
-    std::unique_ptr<WebAuthenticator> m_webAuth;
-    OAuthClient m_oauth;
-    std::unique_ptr<AuthSession> m_auth;
-    std::unique_ptr<APIClient> m_api;
-    // Declared before the engine, so that the engine goes first, as it did when the model was its host.
-    std::unique_ptr<QueueAccount> m_queueAccount;
-    std::unique_ptr<ModelSyncHost> m_syncHost;
-    std::unique_ptr<SyncEngine> m_sync;
-    std::shared_ptr<ForgottenTimerNotifying> m_notifier;
-    std::unique_ptr<IdleMonitor> m_idleMonitor;
-    std::unique_ptr<Refresher> m_refresher;
-    std::unique_ptr<SignInFlow> m_signIn;
-    std::unique_ptr<QuickAddActions> m_quickAdd;
-    std::unique_ptr<ScheduledTimer> m_menuBarTimer;
-    std::unique_ptr<ScheduledTimer> m_bannerTask;
+    // The services, the model's own timers and its bookkeeping; they go after the destructor's last save.
+    const std::unique_ptr<AppModelPrivate> m_private;
 };
 
 } // namespace quillmoor

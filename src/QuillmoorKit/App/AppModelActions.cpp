@@ -1,9 +1,11 @@
 #include "App/AppModel.h"
+#include "App/AppModelPrivate.h"
 
 #include "App/QueueAccount.h"
 #include "App/SyncEngine.h"
 #include "Core/KitBundleToken.h"
 #include "Core/Outbox.h"
+#include "Core/PairOption.h"
 #include "Core/TimerMath.h"
 
 #include <algorithm>
@@ -25,7 +27,7 @@ qsizetype indexOfKey(const QList<LocalEntry>& entries, const QString& key)
 void AppModel::enqueue(const OpAction& action, qint64 entryId)
 {
     Op op = Op::make(entryId, action, m_dependencies.clock());
-    op.signIn = m_queueAccount->unnamedSignIn();
+    op.signIn = m_private->queueAccount->unnamedSignIn();
     setOutbox(Outbox::enqueue(m_state.outbox, std::move(op)));
     persist();
 }
@@ -33,7 +35,7 @@ void AppModel::enqueue(const OpAction& action, qint64 entryId)
 // A temporary id that no entry, queued operation or create on its way uses.
 qint64 AppModel::nextTempId() const
 {
-    return Outbox::nextTempId(m_state.entries, m_state.outbox, m_sync->sendingEntryId());
+    return Outbox::nextTempId(m_state.entries, m_state.outbox, m_private->sync->sendingEntryId());
 }
 
 // True with the write scope; otherwise shows the read-only banner.
@@ -105,7 +107,7 @@ void AppModel::addNew(const LocalEntry& entry, bool running)
 void AppModel::afterChangeAndWake()
 {
     afterStateChange();
-    m_sync->kick();
+    m_private->sync->kick();
 }
 
 void AppModel::startTimer(const PairOption& option, const QString& notes)
@@ -198,7 +200,7 @@ void AppModel::undo(const Banner& banner)
     if (index < 0)
         return;
     const LocalEntry entry = m_state.entries[index];
-    m_bannerTask.reset();
+    m_private->bannerTask.reset();
     setBanner(std::nullopt);
     discard(entry);
 }

@@ -4,6 +4,7 @@
 #include "Core/DurationText.h"
 #include "Core/IdleMath.h"
 #include "Core/KitBundleToken.h"
+#include "Core/PairOption.h"
 
 #include <algorithm>
 

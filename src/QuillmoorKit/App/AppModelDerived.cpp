@@ -1,4 +1,5 @@
 #include "App/AppModel.h"
+#include "App/AppModelPrivate.h"
 
 #include "Core/DurationText.h"
 #include "Core/Fuzzy.h"
@@ -116,7 +117,7 @@ ParseContext AppModel::parseContext() const
     ParseContext context;
     context.today = day;
     context.catalog = m_state.catalog;
-    context.usage = m_usage.counts(m_state.entries, day);
+    context.usage = m_private->usage.counts(m_state.entries, day);
     context.weekStart = m_state.account ? m_state.account->weekStartDay : QStringLiteral("Monday");
     return context;
 }
@@ -142,7 +143,7 @@ QList<PairOption> AppModel::pickerOptions() const
         const PairMatcher::Pair* prepared = nullptr;
     };
 
-    const QHash<QString, qint64>& usage = m_usage.counts(m_state.entries, today());
+    const QHash<QString, qint64>& usage = m_private->usage.counts(m_state.entries, today());
     // The catalog's names prepared once and shared with quick add while the catalog stays the same.
     const std::shared_ptr<const PairMatcher> matcher = PairMatcher::of(m_state.catalog);
     std::vector<Option> options;

@@ -1,6 +1,7 @@
 #include "App/ModelSyncHost.h"
 
 #include "App/AppModel.h"
+#include "App/AppModelPrivate.h"
 #include "App/QueueAccount.h"
 #include "App/Refresher.h"
 #include "App/ServerMerge.h"
@@ -36,7 +37,7 @@ void ModelSyncHost::changeQueue(const QueueRule& rule)
     // A rule that changed nothing still notifies.
     m_model.m_state.outbox = rule(std::move(m_model.m_state.outbox));
     // What the queue holds while a refresh waits for answers is newer than those answers.
-    m_model.m_refresher->cover(m_model.m_state.outbox);
+    m_model.m_private->refresher->cover(m_model.m_state.outbox);
     Q_EMIT m_model.outboxChanged();
     m_model.persist();
 }
@@ -64,7 +65,7 @@ std::optional<LocalEntry> ModelSyncHost::entry(qint64 id) const
 void ModelSyncHost::entryCreated(qint64 tempId, const TimeEntryDTO& server)
 {
     // The service made it after a waiting refresh read its list: that older list must not replace it.
-    m_model.m_refresher->protect(server.id);
+    m_model.m_private->refresher->protect(server.id);
     QList<LocalEntry> entries = m_model.m_state.entries;
     const auto created
         = std::find_if(entries.begin(), entries.end(), [tempId](const LocalEntry& e) { return e.id == tempId; });
@@ -132,12 +133,12 @@ void ModelSyncHost::syncStatusChanged(SyncStatus status)
 {
     m_model.setSyncStatus(status);
     if (status == SyncStatus::SignedOut)
-        m_model.m_signIn->checkEnded();
+        m_model.m_private->signIn->checkEnded();
 }
 
 bool ModelSyncHost::maySend() const
 {
-    return m_model.m_queueAccount->maySend();
+    return m_model.m_private->queueAccount->maySend();
 }
 
 qsizetype ModelSyncHost::indexOfEntry(qint64 id) const

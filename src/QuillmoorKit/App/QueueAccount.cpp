@@ -1,6 +1,7 @@
 #include "App/QueueAccount.h"
 
 #include "App/AppModel.h"
+#include "App/AppModelPrivate.h"
 #include "App/Logging.h"
 #include "App/SyncEngine.h"
 #include "Core/KitBundleToken.h"
@@ -100,7 +101,7 @@ void QueueAccount::take(const Profile& signedIn)
     if (!leaving && !own && unknown.isEmpty()) {
         m_model.setOutbox(Outbox::ownedBy(m_model.m_state.outbox, named, { Owner::Profile, Owner::Named }));
         m_model.setProfile(signedIn);
-        m_model.m_sync->kick();
+        m_model.m_private->sync->kick();
         return;
     }
 
@@ -159,7 +160,7 @@ void QueueAccount::take(const Profile& signedIn)
                 "Another account signed in here; the named account's changes were not sent and are kept for it.", name),
             true);
     }
-    m_model.m_sync->kick();
+    m_model.m_private->sync->kick();
 }
 
 } // namespace quillmoor

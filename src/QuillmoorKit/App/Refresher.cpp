@@ -1,6 +1,7 @@
 #include "App/Refresher.h"
 
 #include "App/AppModel.h"
+#include "App/AppModelPrivate.h"
 
 #include "App/Logging.h"
 #include "App/QueueAccount.h"
@@ -102,7 +103,7 @@ QCoro::Task<> Refresher::fetchAndMerge(QPointer<Refresher> self, quint64 generat
         const CompanyDTO company = co_await std::move(companyCall);
         if (!wanted())
             co_return;
-        self->m_model.m_queueAccount->take(
+        self->m_model.m_private->queueAccount->take(
             Profile { user.id, user.firstName, user.lastName, user.email, user.timezone });
         self->m_model.setAccount(AccountInfo { company.name, company.weekStartDay.value_or(QStringLiteral("Monday")),
             company.wantsTimestampTimers.value_or(false) });
@@ -140,7 +141,7 @@ QCoro::Task<> Refresher::fetchAndMerge(QPointer<Refresher> self, quint64 generat
         self->m_lastRefresh = model.m_dependencies.clock();
         model.serviceReachable();
         model.afterStateChange();
-        model.m_sync->kick();
+        model.m_private->sync->kick();
         co_return;
     } catch (...) {
         failure = std::current_exception();
@@ -178,7 +179,7 @@ void Refresher::handle(const APIError& error)
         m_model.setSyncStatus(SyncStatus::Offline);
         return;
     case APIError::Kind::Auth:
-        m_model.m_signIn->checkEnded();
+        m_model.m_private->signIn->checkEnded();
         return;
     default:
         m_model.showBanner(error.message(), true);
