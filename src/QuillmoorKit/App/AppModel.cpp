@@ -10,6 +10,7 @@
 #include "App/Scheduler.h"
 #include "App/SignInFlow.h"
 #include "App/SyncEngine.h"
+#include "App/TimeEntryActions.h"
 #include "Net/APIClient.h"
 #include "Net/AuthSession.h"
 #include "Net/WebAuthenticator.h"
@@ -28,7 +29,8 @@ AppModel::AppModel(AppDependencies dependencies, std::shared_ptr<ForgottenTimerN
     m_private->sync->setHost(m_private->syncHost.get());
     // The reminder may outlive the model (the delegate shares it): the connection ends with the model.
     connect(m_private->notifier.get(), &ForgottenTimerNotifying::stopRequested, this, &AppModel::stopTimer);
-    connect(m_private->idleMonitor.get(), &IdleMonitor::away, this, &AppModel::handleAway);
+    connect(m_private->idleMonitor.get(), &IdleMonitor::away, this,
+        [this](const AwayPeriod& away) { m_private->entryActions->handleAway(away); });
 }
 
 AppModel::~AppModel()
@@ -220,6 +222,41 @@ QCoro::Task<> AppModel::launch(QPointer<AppModel> self)
     self->m_private->sync->resume();
     QCoro::Task<> refreshing = self->m_private->refresher->refresh(true);
     co_await std::move(refreshing);
+}
+
+void AppModel::startTimer(const PairOption& option, const QString& notes)
+{
+    m_private->entryActions->startTimer(option, notes);
+}
+
+void AppModel::stopTimer()
+{
+    m_private->entryActions->stopTimer();
+}
+
+void AppModel::restart(const LocalEntry& entry)
+{
+    m_private->entryActions->restart(entry);
+}
+
+void AppModel::discard(const LocalEntry& entry)
+{
+    m_private->entryActions->discard(entry);
+}
+
+void AppModel::undo(const Banner& banner)
+{
+    m_private->entryActions->undo(banner);
+}
+
+void AppModel::startFromPicker(const PairOption& option)
+{
+    m_private->entryActions->startFromPicker(option);
+}
+
+void AppModel::resolveIdle(bool drop)
+{
+    m_private->entryActions->resolveIdle(drop);
 }
 
 bool AppModel::submitQuickAdd()

@@ -19,7 +19,6 @@ class IdleMonitor;
 class SyncEngine;
 class WebAuthenticator;
 struct AppModelPrivate;
-struct AwayPeriod;
 struct Candidate;
 struct OAuthClient;
 struct PairOption;
@@ -205,6 +204,7 @@ private:
     friend class QuickAddActions;
     friend class Refresher;
     friend class SignInFlow;
+    friend class TimeEntryActions;
 
     // The one way an observable field is written: an equal value notifies nobody.
     template <typename T> void assign(T& field, const T& value, void (AppModel::*changed)());
@@ -232,17 +232,6 @@ private:
     void afterStateChange();
     void updateMenuBar();
     QString today() const;
-
-    // The steps the entry actions share (AppModelActions.cpp, AppModelAway.cpp, QuickAddActions).
-    void enqueue(const OpAction& action, qint64 entryId);
-    qint64 nextTempId() const;
-    bool requireWrite();
-    LocalEntry newEntry(const PairOption& option, const QString& notes, const QString& day) const;
-    void addNew(const LocalEntry& entry, bool running);
-    void stopEntryAt(qsizetype index, const QDateTime& now);
-    void stopRunningLocally(const std::optional<QString>& exceptKey);
-    void afterChangeAndWake();
-    void handleAway(const AwayPeriod& away);
 
     const AppDependencies m_dependencies;
     AppState m_state;

@@ -11,6 +11,7 @@
 #include "App/Scheduler.h"
 #include "App/SignInFlow.h"
 #include "App/SyncEngine.h"
+#include "App/TimeEntryActions.h"
 #include "Net/APIClient.h"
 #include "Net/AuthSession.h"
 #include "Net/WebAuthenticator.h"
@@ -33,6 +34,7 @@ AppModelPrivate::AppModelPrivate(AppModel& model, std::shared_ptr<ForgottenTimer
           model.dependencies().idleTime, model.dependencies().sleepEvents))
     , refresher(std::make_unique<Refresher>(model))
     , signIn(std::make_unique<SignInFlow>(model))
+    , entryActions(std::make_unique<TimeEntryActions>(model))
     , quickAdd(std::make_unique<QuickAddActions>(model))
 {
 }

@@ -19,6 +19,7 @@ class Refresher;
 class ScheduledTimer;
 class SignInFlow;
 class SyncEngine;
+class TimeEntryActions;
 class WebAuthenticator;
 
 // What the app model owns besides its observable fields: the bookkeeping of its actions, the
@@ -50,6 +51,7 @@ struct AppModelPrivate {
     std::unique_ptr<IdleMonitor> idleMonitor;
     std::unique_ptr<Refresher> refresher;
     std::unique_ptr<SignInFlow> signIn;
+    std::unique_ptr<TimeEntryActions> entryActions;
     std::unique_ptr<QuickAddActions> quickAdd;
     std::unique_ptr<ScheduledTimer> menuBarTimer;
     std::unique_ptr<ScheduledTimer> bannerTask;

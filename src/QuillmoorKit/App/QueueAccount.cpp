@@ -4,6 +4,7 @@
 #include "App/AppModelPrivate.h"
 #include "App/Logging.h"
 #include "App/SyncEngine.h"
+#include "App/TimeEntryActions.h"
 #include "Core/KitBundleToken.h"
 #include "Core/Outbox.h"
 #include "Core/Uuid.h"
@@ -144,7 +145,7 @@ void QueueAccount::take(const Profile& signedIn)
     if (own) {
         // The arriving user's own changes, kept from an earlier switch, are sent now. Their
         // temporary ids move below every id in use here, so that none is taken twice.
-        appendShifted(entries, staying, own->entries, own->queue, m_model.nextTempId() + 1);
+        appendShifted(entries, staying, own->entries, own->queue, m_model.m_private->entryActions->nextTempId() + 1);
         qCDebug(lcSync) << "brought back" << own->queue.size() << "changes kept for user" << signedIn.userId;
     }
     m_model.setEntries(entries);
