@@ -21,6 +21,19 @@
 
 namespace quillmoor {
 
+namespace {
+
+// The one way an observable field of the model is written: an equal value notifies nobody.
+template <typename T> void assign(AppModel& model, T& field, const T& value, void (AppModel::*changed)())
+{
+    if (field == value)
+        return;
+    field = value;
+    Q_EMIT(model.*changed)();
+}
+
+} // namespace
+
 AppModel::AppModel(AppDependencies dependencies, std::shared_ptr<ForgottenTimerNotifying> notifier, QObject* parent)
     : QObject(parent)
     , m_dependencies(std::move(dependencies))
@@ -39,77 +52,69 @@ AppModel::~AppModel()
     flushSave();
 }
 
-template <typename T> void AppModel::assign(T& field, const T& value, void (AppModel::*changed)())
-{
-    if (field == value)
-        return;
-    field = value;
-    Q_EMIT(this->*changed)();
-}
-
 void AppModel::setPhase(Phase phase)
 {
     // A refresh still waiting for answers belongs to the sign-in that just ended.
     if (m_state.phase == Phase::Ready && phase != Phase::Ready)
         m_private->refresher->abandon();
-    assign(m_state.phase, phase, &AppModel::phaseChanged);
+    assign(*this, m_state.phase, phase, &AppModel::phaseChanged);
 }
 
 void AppModel::setProfile(const std::optional<Profile>& profile)
 {
-    assign(m_state.profile, profile, &AppModel::profileChanged);
+    assign(*this, m_state.profile, profile, &AppModel::profileChanged);
 }
 
 void AppModel::setAccount(const std::optional<AccountInfo>& account)
 {
-    assign(m_state.account, account, &AppModel::accountChanged);
+    assign(*this, m_state.account, account, &AppModel::accountChanged);
 }
 
 void AppModel::setCatalog(const Catalog& catalog)
 {
-    assign(m_state.catalog, catalog, &AppModel::catalogChanged);
+    assign(*this, m_state.catalog, catalog, &AppModel::catalogChanged);
 }
 
 void AppModel::setEntries(const QList<LocalEntry>& entries)
 {
     m_private->usage.entriesChanged();
-    assign(m_state.entries, entries, &AppModel::entriesChanged);
+    assign(*this, m_state.entries, entries, &AppModel::entriesChanged);
 }
 
 void AppModel::setOutbox(const QList<Op>& outbox)
 {
     m_private->refresher->cover(outbox);
-    assign(m_state.outbox, outbox, &AppModel::outboxChanged);
+    assign(*this, m_state.outbox, outbox, &AppModel::outboxChanged);
 }
 
 void AppModel::setSyncStatus(SyncStatus status)
 {
-    assign(m_state.syncStatus, status, &AppModel::syncStatusDidChange);
+    assign(*this, m_state.syncStatus, status, &AppModel::syncStatusDidChange);
 }
 
 void AppModel::setCanWrite(bool canWrite)
 {
-    assign(m_state.canWrite, canWrite, &AppModel::canWriteChanged);
+    assign(*this, m_state.canWrite, canWrite, &AppModel::canWriteChanged);
 }
 
 void AppModel::setBanner(const std::optional<Banner>& banner)
 {
-    assign(m_state.banner, banner, &AppModel::bannerChanged);
+    assign(*this, m_state.banner, banner, &AppModel::bannerChanged);
 }
 
 void AppModel::setSignInError(const std::optional<QString>& error)
 {
-    assign(m_state.signInError, error, &AppModel::signInErrorChanged);
+    assign(*this, m_state.signInError, error, &AppModel::signInErrorChanged);
 }
 
 void AppModel::setPendingIdle(const std::optional<IdlePrompt>& prompt)
 {
-    assign(m_state.pendingIdle, prompt, &AppModel::pendingIdleChanged);
+    assign(*this, m_state.pendingIdle, prompt, &AppModel::pendingIdleChanged);
 }
 
 void AppModel::setMenuBarText(const std::optional<QString>& text)
 {
-    assign(m_state.menuBarText, text, &AppModel::menuBarTextChanged);
+    assign(*this, m_state.menuBarText, text, &AppModel::menuBarTextChanged);
 }
 
 AuthSession& AppModel::auth() const
@@ -149,32 +154,32 @@ WebAuthenticator& AppModel::webAuth() const
 
 void AppModel::setQuickAddText(const QString& text)
 {
-    assign(m_state.quickAddText, text, &AppModel::quickAddTextChanged);
+    assign(*this, m_state.quickAddText, text, &AppModel::quickAddTextChanged);
 }
 
 void AppModel::setPickerQuery(const QString& query)
 {
-    assign(m_state.pickerQuery, query, &AppModel::pickerQueryChanged);
+    assign(*this, m_state.pickerQuery, query, &AppModel::pickerQueryChanged);
 }
 
 void AppModel::setPickerNotes(const QString& notes)
 {
-    assign(m_state.pickerNotes, notes, &AppModel::pickerNotesChanged);
+    assign(*this, m_state.pickerNotes, notes, &AppModel::pickerNotesChanged);
 }
 
 void AppModel::setShowPicker(bool show)
 {
-    assign(m_state.showPicker, show, &AppModel::showPickerChanged);
+    assign(*this, m_state.showPicker, show, &AppModel::showPickerChanged);
 }
 
 void AppModel::setShowSettings(bool show)
 {
-    assign(m_state.showSettings, show, &AppModel::showSettingsChanged);
+    assign(*this, m_state.showSettings, show, &AppModel::showSettingsChanged);
 }
 
 void AppModel::setHotKeyAvailable(bool available)
 {
-    assign(m_state.hotKeyAvailable, available, &AppModel::hotKeyAvailableChanged);
+    assign(*this, m_state.hotKeyAvailable, available, &AppModel::hotKeyAvailableChanged);
 }
 
 void AppModel::post(std::function<void()> work)
@@ -201,27 +206,7 @@ void AppModel::start()
         m_private->refresher->startTimed();
     }
 
-    post([this] { launch(this); });
-}
-
-QCoro::Task<> AppModel::launch(QPointer<AppModel> self)
-{
-    QCoro::Task<std::optional<Credentials>> reading = self->m_private->auth->current();
-    const std::optional<Credentials> credentials = co_await std::move(reading);
-    // A sign-in started from the menu while the credentials were being read has moved the phase
-    // on; the launch must not undo it.
-    if (!self || self->m_state.phase != Phase::Loading)
-        co_return;
-    if (!credentials) {
-        self->setPhase(Phase::SignedOut);
-        co_return;
-    }
-    self->setCanWrite(credentials->scope.contains(QString::fromLatin1(writeScope)));
-    self->setPhase(Phase::Ready);
-    self->afterStateChange();
-    self->m_private->sync->resume();
-    QCoro::Task<> refreshing = self->m_private->refresher->refresh(true);
-    co_await std::move(refreshing);
+    post([this] { m_private->signIn->launch(); });
 }
 
 void AppModel::startTimer(const PairOption& option, const QString& notes)

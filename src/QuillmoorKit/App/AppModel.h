@@ -3,9 +3,7 @@
 #include "App/AppDependencies.h"
 #include "App/AppState.h"
 
-#include <QCoro/QCoroTask>
 #include <QObject>
-#include <QPointer>
 
 #include <memory>
 #include <optional>
@@ -27,8 +25,8 @@ struct PersistedState;
 
 // The one state holder of the application: made once by the delegate, bound to the main thread,
 // handed to every view. It holds everything the views show, is the only writer of the saved state
-// and owns the services; the refresh, the sign-in flow and the sync engine's host are classes of
-// their own that work on its fields.
+// and owns the services; the refresh, the sign-in flow, the entry actions, quick add and the sync
+// engine's host are classes of their own that work on its fields.
 //
 // Observable fields each have a getter and a change signal of their own. Every write compares the
 // new value with the stored one and notifies only when they differ. Everything the views ask about
@@ -206,8 +204,6 @@ private:
     friend class SignInFlow;
     friend class TimeEntryActions;
 
-    // The one way an observable field is written: an equal value notifies nobody.
-    template <typename T> void assign(T& field, const T& value, void (AppModel::*changed)());
     void setPhase(Phase phase);
     void setProfile(const std::optional<Profile>& profile);
     void setAccount(const std::optional<AccountInfo>& account);
@@ -222,7 +218,6 @@ private:
     void setMenuBarText(const std::optional<QString>& text);
 
     // Launch, the network and the state file (AppModel.cpp).
-    static QCoro::Task<> launch(QPointer<AppModel> self);
     void post(std::function<void()> work);
     void networkChanged(bool online);
     void serviceReachable();

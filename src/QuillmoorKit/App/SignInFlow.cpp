@@ -65,6 +65,32 @@ SignInFlow::SignInFlow(AppModel& model)
 {
 }
 
+void SignInFlow::launch()
+{
+    restore(this);
+}
+
+QCoro::Task<> SignInFlow::restore(QPointer<SignInFlow> self)
+{
+    QCoro::Task<std::optional<Credentials>> reading = self->m_model.m_private->auth->current();
+    const std::optional<Credentials> credentials = co_await std::move(reading);
+    // A sign-in started from the menu while the credentials were being read has moved the phase
+    // on; the launch must not undo it.
+    if (!self || self->m_model.phase() != AppModel::Phase::Loading)
+        co_return;
+    AppModel& model = self->m_model;
+    if (!credentials) {
+        model.setPhase(AppModel::Phase::SignedOut);
+        co_return;
+    }
+    model.setCanWrite(credentials->scope.contains(QString::fromLatin1(AppModel::writeScope)));
+    model.setPhase(AppModel::Phase::Ready);
+    model.afterStateChange();
+    model.m_private->sync->resume();
+    QCoro::Task<> refreshing = model.m_private->refresher->refresh(true);
+    co_await std::move(refreshing);
+}
+
 void SignInFlow::signIn()
 {
     if (m_model.m_state.phase == AppModel::Phase::SigningIn)
