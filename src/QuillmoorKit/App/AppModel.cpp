@@ -1,6 +1,6 @@
 #include "App/AppModel.h"
-#include "App/AppModelPrivate.h"
 
+#include "App/AppModelPrivate.h"
 #include "App/ForgottenTimerNotifying.h"
 #include "App/IdleMonitor.h"
 #include "App/ModelSyncHost.h"

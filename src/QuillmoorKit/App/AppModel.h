@@ -43,9 +43,6 @@ public:
     static constexpr std::chrono::seconds refreshInterval { 300 }; // between two timed refreshes
     static constexpr std::chrono::seconds bannerTime { 6 }; // how long a banner stays by itself
     static constexpr std::chrono::seconds errorBannerTime { 8 };
-    // The menu-bar text is rewritten this long after the elapsed time reaches a whole minute, so
-    // that truncation never shows the minute before.
-    static constexpr std::chrono::milliseconds menuBarTickLag { 200 };
     static constexpr const char* writeScope = "quillmoor:write"; // the scope that allows changes
 
     // Builds the services and wires them; loads, starts and fetches nothing (that is start()).
@@ -53,9 +50,6 @@ public:
     explicit AppModel(AppDependencies dependencies, std::shared_ptr<ForgottenTimerNotifying> notifier = nullptr,
         QObject* parent = nullptr);
     ~AppModel() override;
-
-    AppModel(const AppModel&) = delete;
-    AppModel& operator=(const AppModel&) = delete;
 
     const AppDependencies& dependencies() const { return m_dependencies; }
 
@@ -204,6 +198,7 @@ private:
     friend class SignInFlow;
     friend class TimeEntryActions;
 
+    // The one way each observable field is written: an equal value notifies nobody.
     void setPhase(Phase phase);
     void setProfile(const std::optional<Profile>& profile);
     void setAccount(const std::optional<AccountInfo>& account);
@@ -217,7 +212,7 @@ private:
     void setPendingIdle(const std::optional<IdlePrompt>& prompt);
     void setMenuBarText(const std::optional<QString>& text);
 
-    // Launch, the network and the state file (AppModel.cpp).
+    // The network, the state file, the menu bar and the steps the classes above share.
     void post(std::function<void()> work);
     void networkChanged(bool online);
     void serviceReachable();

@@ -1,10 +1,18 @@
 #include "App/AppModel.h"
-#include "App/AppModelPrivate.h"
 
+#include "App/AppModelPrivate.h"
 #include "Core/DurationText.h"
 #include "Core/TimerMath.h"
 
 namespace quillmoor {
+
+namespace {
+
+// The menu-bar text is rewritten this long after the elapsed time reaches a whole minute, so that
+// truncation never shows the minute before.
+constexpr std::chrono::milliseconds menuBarTickLag { 200 };
+
+} // namespace
 
 void AppModel::showBanner(const QString& text, bool isError, std::optional<QString> undoKey)
 {

@@ -1,6 +1,6 @@
 #include "App/AppModel.h"
-#include "App/AppModelPrivate.h"
 
+#include "App/AppModelPrivate.h"
 #include "Core/DurationText.h"
 #include "Core/Fuzzy.h"
 #include "Core/KitBundleToken.h"
