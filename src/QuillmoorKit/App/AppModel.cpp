@@ -7,7 +7,6 @@
 #include "App/QueueAccount.h"
 #include "App/QuickAddActions.h"
 #include "App/Refresher.h"
-#include "App/Scheduler.h"
 #include "App/SignInFlow.h"
 #include "App/SyncEngine.h"
 #include "App/TimeEntryActions.h"

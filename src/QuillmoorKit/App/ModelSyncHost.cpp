@@ -21,7 +21,7 @@ ModelSyncHost::ModelSyncHost(AppModel& model)
 
 QList<Op> ModelSyncHost::queue() const
 {
-    return m_model.m_state.outbox;
+    return m_model.outbox();
 }
 
 void ModelSyncHost::setQueue(QList<Op> queue)
@@ -37,7 +37,7 @@ void ModelSyncHost::changeQueue(const QueueRule& rule)
     // A rule that changed nothing still notifies.
     m_model.m_state.outbox = rule(std::move(m_model.m_state.outbox));
     // What the queue holds while a refresh waits for answers is newer than those answers.
-    m_model.m_private->refresher->cover(m_model.m_state.outbox);
+    m_model.m_private->refresher->cover(m_model.outbox());
     Q_EMIT m_model.outboxChanged();
     m_model.persist();
 }
@@ -59,14 +59,14 @@ std::optional<LocalEntry> ModelSyncHost::entry(qint64 id) const
     const qsizetype index = indexOfEntry(id);
     if (index < 0)
         return std::nullopt;
-    return m_model.m_state.entries[index];
+    return m_model.entries()[index];
 }
 
 void ModelSyncHost::entryCreated(qint64 tempId, const TimeEntryDTO& server)
 {
     // The service made it after a waiting refresh read its list: that older list must not replace it.
     m_model.m_private->refresher->protect(server.id);
-    QList<LocalEntry> entries = m_model.m_state.entries;
+    QList<LocalEntry> entries = m_model.entries();
     const auto created
         = std::find_if(entries.begin(), entries.end(), [tempId](const LocalEntry& e) { return e.id == tempId; });
     const bool discarded = created == entries.end();
@@ -74,7 +74,7 @@ void ModelSyncHost::entryCreated(qint64 tempId, const TimeEntryDTO& server)
     // already: it is the same entry, so the copy goes rather than showing (and counting) twice. So
     // does the copy of an entry the user discarded meanwhile, whose delete now waits for this id.
     if (discarded) {
-        const bool deleteQueued = std::any_of(m_model.m_state.outbox.cbegin(), m_model.m_state.outbox.cend(),
+        const bool deleteQueued = std::any_of(m_model.outbox().cbegin(), m_model.outbox().cend(),
             [&server](const Op& op) { return op.entryId == server.id && op.action.is<OpAction::Delete>(); });
         if (!deleteQueued || !entry(server.id))
             return;
@@ -93,9 +93,9 @@ void ModelSyncHost::entryFromServer(const TimeEntryDTO& record)
     const qsizetype index = indexOfEntry(record.id);
     if (index < 0)
         return;
-    QList<LocalEntry> entries = m_model.m_state.entries;
+    QList<LocalEntry> entries = m_model.entries();
     LocalEntry& local = entries[index];
-    const bool stillQueued = std::any_of(m_model.m_state.outbox.cbegin(), m_model.m_state.outbox.cend(),
+    const bool stillQueued = std::any_of(m_model.outbox().cbegin(), m_model.outbox().cend(),
         [&record](const Op& op) { return op.entryId == record.id; });
     // While a change of the entry waits (the one just sent included), the local values are newer
     // than the server's; a later refresh brings the rest.
@@ -109,7 +109,7 @@ void ModelSyncHost::entryFromServer(const TimeEntryDTO& record)
 
 void ModelSyncHost::entryDeleted(qint64 id)
 {
-    QList<LocalEntry> entries = m_model.m_state.entries;
+    QList<LocalEntry> entries = m_model.entries();
     entries.removeIf([id](const LocalEntry& e) { return e.id == id; });
     m_model.setEntries(entries);
     m_model.afterStateChange();
@@ -119,7 +119,7 @@ void ModelSyncHost::rejected(const Op& op, const QString& message)
 {
     const qsizetype index = indexOfEntry(op.entryId);
     if (index >= 0) {
-        QList<LocalEntry> entries = m_model.m_state.entries;
+        QList<LocalEntry> entries = m_model.entries();
         entries[index].error = message;
         m_model.setEntries(entries);
     }
@@ -143,9 +143,9 @@ bool ModelSyncHost::maySend() const
 
 qsizetype ModelSyncHost::indexOfEntry(qint64 id) const
 {
-    const auto found = std::find_if(m_model.m_state.entries.cbegin(), m_model.m_state.entries.cend(),
-        [id](const LocalEntry& e) { return e.id == id; });
-    return found == m_model.m_state.entries.cend() ? -1 : found - m_model.m_state.entries.cbegin();
+    const auto found = std::find_if(
+        m_model.entries().cbegin(), m_model.entries().cend(), [id](const LocalEntry& e) { return e.id == id; });
+    return found == m_model.entries().cend() ? -1 : found - m_model.entries().cbegin();
 }
 
 } // namespace quillmoor

@@ -20,9 +20,9 @@ QueueAccount::QueueAccount(AppModel& model)
 
 bool QueueAccount::maySend() const
 {
-    if (!Outbox::belongsTo(m_model.m_state.outbox, m_unnamedSignIn))
+    if (!Outbox::belongsTo(m_model.outbox(), m_unnamedSignIn))
         return false;
-    const std::optional<Profile>& profile = m_model.m_state.profile;
+    const std::optional<Profile>& profile = m_model.profile();
     return !profile || m_confirmedUser == profile->userId;
 }
 
@@ -87,7 +87,7 @@ void QueueAccount::take(const Profile& signedIn)
     m_confirmedUser = signedIn.userId;
     const std::optional<QString> named = std::exchange(m_unnamedSignIn, std::nullopt);
     using Outbox::Owner;
-    const QList<Op> unknown = Outbox::ownedBy(m_model.m_state.outbox, named, { Owner::Unknown });
+    const QList<Op> unknown = Outbox::ownedBy(m_model.outbox(), named, { Owner::Unknown });
     QList<PersistedState::SetAside> setAside = m_setAside;
     std::optional<PersistedState::SetAside> own;
     if (const auto found = std::find_if(setAside.begin(), setAside.end(),
@@ -96,25 +96,23 @@ void QueueAccount::take(const Profile& signedIn)
         own = *found;
         setAside.erase(found);
     }
-    const std::optional<Profile> leaving = m_model.m_state.profile && m_model.m_state.profile->userId != signedIn.userId
-        ? m_model.m_state.profile
-        : std::nullopt;
+    const std::optional<Profile> leaving
+        = m_model.profile() && m_model.profile()->userId != signedIn.userId ? m_model.profile() : std::nullopt;
     if (!leaving && !own && unknown.isEmpty()) {
-        m_model.setOutbox(Outbox::ownedBy(m_model.m_state.outbox, named, { Owner::Profile, Owner::Named }));
+        m_model.setOutbox(Outbox::ownedBy(m_model.outbox(), named, { Owner::Profile, Owner::Named }));
         m_model.setProfile(signedIn);
         m_model.m_private->sync->kick();
         return;
     }
 
     // The entries made under this sign-in stay whoever leaves; the rest goes with its owner.
-    QList<Op> staying = leaving ? Outbox::ownedBy(m_model.m_state.outbox, named, { Owner::Named })
-                                : Outbox::ownedBy(m_model.m_state.outbox, named, { Owner::Profile, Owner::Named });
-    const QList<Op> profiles
-        = leaving ? Outbox::ownedBy(m_model.m_state.outbox, named, { Owner::Profile }) : QList<Op>();
-    QList<LocalEntry> entries = leaving ? entriesOf(m_model.m_state.entries, staying) : m_model.m_state.entries;
+    QList<Op> staying = leaving ? Outbox::ownedBy(m_model.outbox(), named, { Owner::Named })
+                                : Outbox::ownedBy(m_model.outbox(), named, { Owner::Profile, Owner::Named });
+    const QList<Op> profiles = leaving ? Outbox::ownedBy(m_model.outbox(), named, { Owner::Profile }) : QList<Op>();
+    QList<LocalEntry> entries = leaving ? entriesOf(m_model.entries(), staying) : m_model.entries();
     if (!unknown.isEmpty()) {
         // Made under a sign-in whose account the service never named: sent under none, kept.
-        const QList<LocalEntry> unknownEntries = entriesOf(m_model.m_state.entries, unknown);
+        const QList<LocalEntry> unknownEntries = entriesOf(m_model.entries(), unknown);
         entries.removeIf([&](const LocalEntry& e) { return unknownEntries.contains(e); });
         setAside = withUnknownAside(setAside, unknownEntries, unknown);
         qCWarning(lcSync) << "kept" << unknown.size()
@@ -128,7 +126,7 @@ void QueueAccount::take(const Profile& signedIn)
         PersistedState::SetAside waiting { *leaving, {}, profiles };
         for (Op& op : waiting.queue)
             op.inflight = false;
-        for (const LocalEntry& entry : m_model.m_state.entries) {
+        for (const LocalEntry& entry : m_model.entries()) {
             const bool queued
                 = std::any_of(profiles.cbegin(), profiles.cend(), [&](const Op& op) { return op.entryId == entry.id; });
             const bool elsewhere = entries.contains(entry)

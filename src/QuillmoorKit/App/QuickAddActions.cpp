@@ -38,7 +38,7 @@ QuickAddActions::QuickAddActions(AppModel& model)
 
 bool QuickAddActions::submit()
 {
-    const QuickAdd result = QuickAddParser::parse(m_model.m_state.quickAddText, m_model.parseContext());
+    const QuickAdd result = QuickAddParser::parse(m_model.quickAddText(), m_model.parseContext());
 
     if (const auto* page = result.as<QuickAdd::Navigate>()) {
         if (m_model.m_dependencies.openURL)
@@ -81,7 +81,7 @@ bool QuickAddActions::submit()
 
 void QuickAddActions::submit(const Candidate& choosing)
 {
-    const QuickAdd result = QuickAddParser::parse(m_model.m_state.quickAddText, m_model.parseContext());
+    const QuickAdd result = QuickAddParser::parse(m_model.quickAddText(), m_model.parseContext());
     if (const auto* entry = result.as<QuickAdd::Entry>())
         save(entry->draft, choosing);
 }

@@ -34,7 +34,7 @@ Refresher::Refresher(AppModel& model)
 
 QCoro::Task<> Refresher::refresh(bool force)
 {
-    if (m_model.m_state.phase != AppModel::Phase::Ready || m_model.isSigningOut() || m_isRefreshing)
+    if (m_model.phase() != AppModel::Phase::Ready || m_model.isSigningOut() || m_isRefreshing)
         co_return;
     if (!force && m_lastRefresh
         && TimerMath::flooredSeconds(*m_lastRefresh, m_model.m_dependencies.clock()) < refreshSpacingSeconds)
@@ -42,7 +42,7 @@ QCoro::Task<> Refresher::refresh(bool force)
 
     m_isRefreshing = true;
     // From here on, every entry the queue refers to is protected from this refresh's answers.
-    m_protection = ServerMerge::Protection::of(m_model.m_state.outbox);
+    m_protection = ServerMerge::Protection::of(m_model.outbox());
     const quint64 generation = m_generation;
     const QPointer<Refresher> self(this);
     QCoro::Task<> fetching = fetchAndMerge(self, generation);
@@ -137,7 +137,7 @@ QCoro::Task<> Refresher::fetchAndMerge(QPointer<Refresher> self, quint64 generat
         if (!wanted())
             co_return;
         AppModel& model = self->m_model;
-        model.setCatalog(catalog ? *catalog : CatalogBuilders::fromEntries(model.m_state.entries));
+        model.setCatalog(catalog ? *catalog : CatalogBuilders::fromEntries(model.entries()));
         self->m_lastRefresh = model.m_dependencies.clock();
         model.serviceReachable();
         model.afterStateChange();
@@ -166,10 +166,10 @@ QCoro::Task<> Refresher::fetchAndMerge(QPointer<Refresher> self, quint64 generat
 void Refresher::merge(const QList<TimeEntryDTO>& server, const QString& from, const QString& to)
 {
     ServerMerge::Protection protection = m_protection.value_or(ServerMerge::Protection {});
-    protection.cover(m_model.m_state.outbox);
+    protection.cover(m_model.outbox());
     const QList<TimeEntryDTO> known
-        = ServerMerge::withoutUnansweredCreates(server, m_model.m_state.entries, m_model.m_state.outbox);
-    m_model.setEntries(ServerMerge::mergeServer(m_model.m_state.entries, known, protection, from, to));
+        = ServerMerge::withoutUnansweredCreates(server, m_model.entries(), m_model.outbox());
+    m_model.setEntries(ServerMerge::mergeServer(m_model.entries(), known, protection, from, to));
 }
 
 void Refresher::handle(const APIError& error)

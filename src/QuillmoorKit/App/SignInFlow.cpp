@@ -93,7 +93,7 @@ QCoro::Task<> SignInFlow::restore(QPointer<SignInFlow> self)
 
 void SignInFlow::signIn()
 {
-    if (m_model.m_state.phase == AppModel::Phase::SigningIn)
+    if (m_model.phase() == AppModel::Phase::SigningIn)
         return;
     m_model.setPhase(AppModel::Phase::SigningIn);
     m_model.setSignInError(std::nullopt);
@@ -287,7 +287,7 @@ QCoro::Task<> SignInFlow::complete(QPointer<SignInFlow> self, QUrl url, PendingS
     model.m_private->sync->resume();
     QCoro::Task<> refreshing = model.m_private->refresher->refresh(true);
     co_await std::move(refreshing);
-    if (self && !self->m_model.m_state.canWrite)
+    if (self && !self->m_model.canWrite())
         self->m_model.showBanner(
             KitBundleToken::text("Read-only: you unticked « Allow changes ». Sign in again to start timers.",
                 "« Allow changes » is the checkbox on the web consent page, which is in English: keep it as is."),
@@ -353,7 +353,7 @@ void SignInFlow::checkEnded()
 void SignInFlow::endedRemotely()
 {
     // A sign-out of the user's own that waits for its revocation is no ending by the server.
-    if (m_model.m_state.phase != AppModel::Phase::Ready || m_signingOut)
+    if (m_model.phase() != AppModel::Phase::Ready || m_signingOut)
         return;
     qCWarning(lcAuth) << "the server ended the sign-in; local changes are kept";
     m_model.setPhase(AppModel::Phase::SignedOut);
