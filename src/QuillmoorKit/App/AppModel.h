@@ -38,7 +38,7 @@ class AppModel : public QObject {
     Q_OBJECT
 
 public:
-    using Phase = AppState::Phase;
+    using Phase = AppState::Phase; // Loading, SignedOut, SigningIn, Ready: see AppState
 
     static constexpr std::chrono::seconds refreshInterval { 300 }; // between two timed refreshes
     static constexpr std::chrono::seconds bannerTime { 6 }; // how long a banner stays by itself
