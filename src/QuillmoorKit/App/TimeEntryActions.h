@@ -33,7 +33,7 @@ public:
     // An absence reported by the idle monitor: asked about when it costs the running timer enough.
     void handleAway(const AwayPeriod& away);
 
-    void enqueue(const OpAction& action, qint64 entryId);
+    // The steps quick add and the queue account share with the actions.
     qint64 nextTempId() const;
     bool requireWrite();
     LocalEntry newEntry(const PairOption& option, const QString& notes, const QString& day) const;
@@ -41,6 +41,7 @@ public:
     void afterChangeAndWake();
 
 private:
+    void enqueue(const OpAction& action, qint64 entryId);
     void stopEntryAt(qsizetype index, const QDateTime& now);
     void stopRunningLocally(const std::optional<QString>& exceptKey);
 
