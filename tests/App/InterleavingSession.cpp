@@ -2,6 +2,7 @@
 
 #include "App/SyncEngine.h"
 #include "Core/LocalDate.h"
+#include "Core/PairOption.h"
 #include "Net/WebAuthenticator.h"
 
 #include <QCoreApplication>

@@ -4,6 +4,8 @@
 #include "App/RecordingNotifier.h"
 #include "Core/Catalog.h"
 #include "Core/LocalEntry.h"
+#include "Core/PairOption.h"
+#include "Core/ParseContext.h"
 #include "support/ModelServices.h"
 #include "support/WaitUntil.h"
 

@@ -1,15 +1,15 @@
 #include "App/AppModel.h"
 
+#include "App/AppModelPrivate.h"
 #include "App/ForgottenTimerNotifying.h"
 #include "App/IdleMonitor.h"
 #include "App/ModelSyncHost.h"
 #include "App/QueueAccount.h"
 #include "App/QuickAddActions.h"
-#include "App/RecordingNotifier.h"
 #include "App/Refresher.h"
-#include "App/Scheduler.h"
 #include "App/SignInFlow.h"
 #include "App/SyncEngine.h"
+#include "App/TimeEntryActions.h"
 #include "Net/APIClient.h"
 #include "Net/AuthSession.h"
 #include "Net/WebAuthenticator.h"
@@ -20,30 +20,29 @@
 
 namespace quillmoor {
 
+namespace {
+
+// The one way an observable field of the model is written: an equal value notifies nobody.
+template <typename T> void assign(AppModel& model, T& field, const T& value, void (AppModel::*changed)())
+{
+    if (field == value)
+        return;
+    field = value;
+    Q_EMIT(model.*changed)();
+}
+
+} // namespace
+
 AppModel::AppModel(AppDependencies dependencies, std::shared_ptr<ForgottenTimerNotifying> notifier, QObject* parent)
     : QObject(parent)
     , m_dependencies(std::move(dependencies))
-    , m_webAuth(std::make_unique<WebAuthenticator>(
-          m_dependencies.openURL ? m_dependencies.openURL : [](const QUrl&) { return false; },
-          WebAuthenticator::defaultTimeLimit))
-    , m_oauth { m_dependencies.config, m_dependencies.transport }
-    , m_auth(std::make_unique<AuthSession>(m_dependencies.tokenStore, m_oauth, m_dependencies.clock))
-    , m_api(std::make_unique<APIClient>(m_dependencies.config.issuer, m_auth.get(), m_dependencies.transport))
-    , m_queueAccount(std::make_unique<QueueAccount>(*this))
-    , m_syncHost(std::make_unique<ModelSyncHost>(*this))
-    , m_sync(
-          std::make_unique<SyncEngine>(*m_api, m_dependencies.clock, *m_dependencies.scheduler, m_dependencies.random))
-    , m_notifier(notifier ? std::move(notifier) : std::make_shared<RecordingNotifier>())
-    , m_idleMonitor(std::make_unique<IdleMonitor>(
-          m_dependencies.clock, *m_dependencies.scheduler, m_dependencies.idleTime, m_dependencies.sleepEvents))
-    , m_refresher(std::make_unique<Refresher>(*this))
-    , m_signIn(std::make_unique<SignInFlow>(*this))
-    , m_quickAdd(std::make_unique<QuickAddActions>(*this))
+    , m_private(std::make_unique<AppModelPrivate>(*this, std::move(notifier)))
 {
-    m_sync->setHost(m_syncHost.get());
+    m_private->sync->setHost(m_private->syncHost.get());
     // The reminder may outlive the model (the delegate shares it): the connection ends with the model.
-    connect(m_notifier.get(), &ForgottenTimerNotifying::stopRequested, this, &AppModel::stopTimer);
-    connect(m_idleMonitor.get(), &IdleMonitor::away, this, &AppModel::handleAway);
+    connect(m_private->notifier.get(), &ForgottenTimerNotifying::stopRequested, this, &AppModel::stopTimer);
+    connect(m_private->idleMonitor.get(), &IdleMonitor::away, this,
+        [this](const AwayPeriod& away) { m_private->entryActions->handleAway(away); });
 }
 
 AppModel::~AppModel()
@@ -52,137 +51,134 @@ AppModel::~AppModel()
     flushSave();
 }
 
-template <typename T> void AppModel::assign(T& field, const T& value, void (AppModel::*changed)())
-{
-    if (field == value)
-        return;
-    field = value;
-    Q_EMIT(this->*changed)();
-}
-
 void AppModel::setPhase(Phase phase)
 {
     // A refresh still waiting for answers belongs to the sign-in that just ended.
-    if (m_phase == Phase::Ready && phase != Phase::Ready)
-        m_refresher->abandon();
-    assign(m_phase, phase, &AppModel::phaseChanged);
+    if (m_state.phase == Phase::Ready && phase != Phase::Ready)
+        m_private->refresher->abandon();
+    assign(*this, m_state.phase, phase, &AppModel::phaseChanged);
 }
 
 void AppModel::setProfile(const std::optional<Profile>& profile)
 {
-    assign(m_profile, profile, &AppModel::profileChanged);
+    assign(*this, m_state.profile, profile, &AppModel::profileChanged);
 }
 
 void AppModel::setAccount(const std::optional<AccountInfo>& account)
 {
-    assign(m_account, account, &AppModel::accountChanged);
+    assign(*this, m_state.account, account, &AppModel::accountChanged);
 }
 
 void AppModel::setCatalog(const Catalog& catalog)
 {
-    assign(m_catalog, catalog, &AppModel::catalogChanged);
+    assign(*this, m_state.catalog, catalog, &AppModel::catalogChanged);
 }
 
 void AppModel::setEntries(const QList<LocalEntry>& entries)
 {
-    m_usage.entriesChanged();
-    assign(m_entries, entries, &AppModel::entriesChanged);
+    m_private->usage.entriesChanged();
+    assign(*this, m_state.entries, entries, &AppModel::entriesChanged);
 }
 
 void AppModel::setOutbox(const QList<Op>& outbox)
 {
-    m_refresher->cover(outbox);
-    assign(m_outbox, outbox, &AppModel::outboxChanged);
+    m_private->refresher->cover(outbox);
+    assign(*this, m_state.outbox, outbox, &AppModel::outboxChanged);
 }
 
 void AppModel::setSyncStatus(SyncStatus status)
 {
-    assign(m_syncStatus, status, &AppModel::syncStatusDidChange);
+    assign(*this, m_state.syncStatus, status, &AppModel::syncStatusDidChange);
 }
 
 void AppModel::setCanWrite(bool canWrite)
 {
-    assign(m_canWrite, canWrite, &AppModel::canWriteChanged);
+    assign(*this, m_state.canWrite, canWrite, &AppModel::canWriteChanged);
 }
 
 void AppModel::setBanner(const std::optional<Banner>& banner)
 {
-    assign(m_banner, banner, &AppModel::bannerChanged);
+    assign(*this, m_state.banner, banner, &AppModel::bannerChanged);
 }
 
 void AppModel::setSignInError(const std::optional<QString>& error)
 {
-    assign(m_signInError, error, &AppModel::signInErrorChanged);
+    assign(*this, m_state.signInError, error, &AppModel::signInErrorChanged);
 }
 
 void AppModel::setPendingIdle(const std::optional<IdlePrompt>& prompt)
 {
-    assign(m_pendingIdle, prompt, &AppModel::pendingIdleChanged);
+    assign(*this, m_state.pendingIdle, prompt, &AppModel::pendingIdleChanged);
 }
 
 void AppModel::setMenuBarText(const std::optional<QString>& text)
 {
-    assign(m_menuBarText, text, &AppModel::menuBarTextChanged);
+    assign(*this, m_state.menuBarText, text, &AppModel::menuBarTextChanged);
 }
 
 AuthSession& AppModel::auth() const
 {
-    return *m_auth;
+    return *m_private->auth;
 }
 
 APIClient& AppModel::api() const
 {
-    return *m_api;
+    return *m_private->api;
+}
+
+const OAuthClient& AppModel::oauth() const
+{
+    return m_private->oauth;
 }
 
 SyncEngine& AppModel::sync() const
 {
-    return *m_sync;
+    return *m_private->sync;
 }
 
 ForgottenTimerNotifying& AppModel::notifier() const
 {
-    return *m_notifier;
+    return *m_private->notifier;
 }
 
 IdleMonitor& AppModel::idleMonitor() const
 {
-    return *m_idleMonitor;
+    return *m_private->idleMonitor;
 }
 
 WebAuthenticator& AppModel::webAuth() const
 {
-    return *m_webAuth;
+    return *m_private->webAuth;
 }
 
 void AppModel::setQuickAddText(const QString& text)
 {
-    assign(m_quickAddText, text, &AppModel::quickAddTextChanged);
+    assign(*this, m_state.quickAddText, text, &AppModel::quickAddTextChanged);
 }
 
 void AppModel::setPickerQuery(const QString& query)
 {
-    assign(m_pickerQuery, query, &AppModel::pickerQueryChanged);
+    assign(*this, m_state.pickerQuery, query, &AppModel::pickerQueryChanged);
 }
 
 void AppModel::setPickerNotes(const QString& notes)
 {
-    assign(m_pickerNotes, notes, &AppModel::pickerNotesChanged);
+    assign(*this, m_state.pickerNotes, notes, &AppModel::pickerNotesChanged);
 }
 
 void AppModel::setShowPicker(bool show)
 {
-    assign(m_showPicker, show, &AppModel::showPickerChanged);
+    assign(*this, m_state.showPicker, show, &AppModel::showPickerChanged);
 }
 
 void AppModel::setShowSettings(bool show)
 {
-    assign(m_showSettings, show, &AppModel::showSettingsChanged);
+    assign(*this, m_state.showSettings, show, &AppModel::showSettingsChanged);
 }
 
 void AppModel::setHotKeyAvailable(bool available)
 {
-    assign(m_hotKeyAvailable, available, &AppModel::hotKeyAvailableChanged);
+    assign(*this, m_state.hotKeyAvailable, available, &AppModel::hotKeyAvailableChanged);
 }
 
 void AppModel::post(std::function<void()> work)
@@ -193,9 +189,9 @@ void AppModel::post(std::function<void()> work)
 
 void AppModel::start()
 {
-    if (m_started)
+    if (m_private->started)
         return;
-    m_started = true;
+    m_private->started = true;
 
     if (const std::optional<PersistedState> saved = m_dependencies.stateStore->load())
         apply(*saved);
@@ -206,83 +202,98 @@ void AppModel::start()
                 Qt::QueuedConnection);
             m_dependencies.reachability->start();
         }
-        m_refresher->startTimed();
+        m_private->refresher->startTimed();
     }
 
-    post([this] { launch(this); });
+    post([this] { m_private->signIn->launch(); });
 }
 
-QCoro::Task<> AppModel::launch(QPointer<AppModel> self)
+void AppModel::startTimer(const PairOption& option, const QString& notes)
 {
-    QCoro::Task<std::optional<Credentials>> reading = self->m_auth->current();
-    const std::optional<Credentials> credentials = co_await std::move(reading);
-    // A sign-in started from the menu while the credentials were being read has moved the phase
-    // on; the launch must not undo it.
-    if (!self || self->m_phase != Phase::Loading)
-        co_return;
-    if (!credentials) {
-        self->setPhase(Phase::SignedOut);
-        co_return;
-    }
-    self->setCanWrite(credentials->scope.contains(QString::fromLatin1(writeScope)));
-    self->setPhase(Phase::Ready);
-    self->afterStateChange();
-    self->m_sync->resume();
-    QCoro::Task<> refreshing = self->m_refresher->refresh(true);
-    co_await std::move(refreshing);
+    m_private->entryActions->startTimer(option, notes);
+}
+
+void AppModel::stopTimer()
+{
+    m_private->entryActions->stopTimer();
+}
+
+void AppModel::restart(const LocalEntry& entry)
+{
+    m_private->entryActions->restart(entry);
+}
+
+void AppModel::discard(const LocalEntry& entry)
+{
+    m_private->entryActions->discard(entry);
+}
+
+void AppModel::undo(const Banner& banner)
+{
+    m_private->entryActions->undo(banner);
+}
+
+void AppModel::startFromPicker(const PairOption& option)
+{
+    m_private->entryActions->startFromPicker(option);
+}
+
+void AppModel::resolveIdle(bool drop)
+{
+    m_private->entryActions->resolveIdle(drop);
 }
 
 bool AppModel::submitQuickAdd()
 {
-    return m_quickAdd->submit();
+    return m_private->quickAdd->submit();
 }
 
 void AppModel::submitQuickAdd(const Candidate& choosing)
 {
-    m_quickAdd->submit(choosing);
+    m_private->quickAdd->submit(choosing);
 }
 
 void AppModel::signIn()
 {
-    m_signIn->signIn();
+    m_private->signIn->signIn();
 }
 
 void AppModel::cancelSignIn()
 {
-    m_signIn->cancel();
+    m_private->signIn->cancel();
 }
 
 void AppModel::handleOpenURL(const QUrl& url)
 {
-    m_signIn->handleOpenURL(url);
+    m_private->signIn->handleOpenURL(url);
 }
 
 void AppModel::signOut()
 {
-    m_signIn->signOut();
+    m_private->signIn->signOut();
 }
 
 bool AppModel::isSigningOut() const
 {
-    return m_signIn->isSigningOut();
+    return m_private->signIn->isSigningOut();
 }
 
 void AppModel::appeared()
 {
-    ++m_focusRequest;
+    ++m_state.focusRequest;
     Q_EMIT focusRequestChanged();
     if (m_dependencies.systemIntegration)
-        m_refresher->refreshLater(false);
+        m_private->refresher->refreshLater(false);
 }
 
 void AppModel::networkChanged(bool online)
 {
-    if (m_phase != Phase::Ready)
+    if (m_state.phase != Phase::Ready)
         return;
     if (online) {
         serviceReachable();
-        m_sync->retryNow();
-        m_refresher->refreshLater(false);
+        m_private->sync->retryNow();
+        m_private->refresher->refreshLater(false);
     } else {
         setSyncStatus(SyncStatus::Offline);
     }
@@ -292,8 +303,8 @@ void AppModel::networkChanged(bool online)
 // and in the sync engine, whose next report would otherwise bring it back.
 void AppModel::serviceReachable()
 {
-    m_sync->markReachable();
-    if (m_syncStatus == SyncStatus::Offline)
+    m_private->sync->markReachable();
+    if (m_state.syncStatus == SyncStatus::Offline)
         setSyncStatus(SyncStatus::Idle);
 }
 
@@ -308,7 +319,7 @@ void AppModel::apply(const PersistedState& state)
     for (Op& op : queue)
         op.inflight = false;
     setOutbox(queue);
-    m_queueAccount->restore(state.setAside);
+    m_private->queueAccount->restore(state.setAside);
 }
 
 // Marks the state changed. It is written once, whole, at the end of this turn of the event loop, so
@@ -316,20 +327,20 @@ void AppModel::apply(const PersistedState& state)
 // request or a report of success must not precede it (flushSave). Never later: no timer.
 void AppModel::persist()
 {
-    if (m_saveDue)
+    if (m_private->saveDue)
         return;
-    m_saveDue = true;
+    m_private->saveDue = true;
     post([this] { flushSave(); });
 }
 
 // Writes the state now when a change of it is not saved yet.
 void AppModel::flushSave()
 {
-    if (!m_saveDue)
+    if (!m_private->saveDue)
         return;
-    m_saveDue = false;
-    m_dependencies.stateStore->save(PersistedState {
-        m_profile, m_account, m_catalog, m_entries, m_outbox, m_dependencies.clock(), m_queueAccount->setAside() });
+    m_private->saveDue = false;
+    m_dependencies.stateStore->save(PersistedState { m_state.profile, m_state.account, m_state.catalog, m_state.entries,
+        m_state.outbox, m_dependencies.clock(), m_private->queueAccount->setAside() });
 }
 
 // The common step after any change of entries, queue or phase: save, the menu-bar text, the
@@ -338,17 +349,17 @@ void AppModel::afterStateChange()
 {
     persist();
     updateMenuBar();
-    const std::optional<LocalEntry> current = m_phase == Phase::Ready ? running() : std::nullopt;
+    const std::optional<LocalEntry> current = m_state.phase == Phase::Ready ? running() : std::nullopt;
     if (m_dependencies.systemIntegration) {
-        m_notifier->update(current);
-        if (!current && m_idleMonitor->isStarted())
-            m_idleMonitor->stop();
-        else if (current && !m_idleMonitor->isStarted())
-            m_idleMonitor->start();
+        m_private->notifier->update(current);
+        if (!current && m_private->idleMonitor->isStarted())
+            m_private->idleMonitor->stop();
+        else if (current && !m_private->idleMonitor->isStarted())
+            m_private->idleMonitor->start();
     }
-    if (m_pendingIdle) {
-        const QString& key = m_pendingIdle->entryKey;
-        const bool stillRuns = std::any_of(m_entries.cbegin(), m_entries.cend(),
+    if (m_state.pendingIdle) {
+        const QString& key = m_state.pendingIdle->entryKey;
+        const bool stillRuns = std::any_of(m_state.entries.cbegin(), m_state.entries.cend(),
             [&](const LocalEntry& entry) { return entry.key == key && entry.isRunning(); });
         if (!stillRuns) {
             setPendingIdle(std::nullopt);

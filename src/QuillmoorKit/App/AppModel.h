@@ -1,24 +1,9 @@
 #pragma once
 
 #include "App/AppDependencies.h"
-#include "App/Banner.h"
-#include "App/PersistedState.h"
-#include "App/SyncStatus.h"
-#include "Core/AccountInfo.h"
-#include "Core/Candidate.h"
-#include "Core/Catalog.h"
-#include "Core/IdlePrompt.h"
-#include "Core/LocalEntry.h"
-#include "Core/Op.h"
-#include "Core/PairOption.h"
-#include "Core/ParseContext.h"
-#include "Core/Profile.h"
-#include "Core/UsageTable.h"
-#include "Net/OAuthClient.h"
+#include "App/AppState.h"
 
-#include <QCoro/QCoroTask>
 #include <QObject>
-#include <QPointer>
 
 #include <memory>
 #include <optional>
@@ -29,20 +14,19 @@ class APIClient;
 class AuthSession;
 class ForgottenTimerNotifying;
 class IdleMonitor;
-class ModelSyncHost;
-class QueueAccount;
-class QuickAddActions;
-class Refresher;
-class ScheduledTimer;
-class SignInFlow;
 class SyncEngine;
 class WebAuthenticator;
-struct AwayPeriod;
+struct AppModelPrivate;
+struct Candidate;
+struct OAuthClient;
+struct PairOption;
+struct ParseContext;
+struct PersistedState;
 
 // The one state holder of the application: made once by the delegate, bound to the main thread,
 // handed to every view. It holds everything the views show, is the only writer of the saved state
-// and owns the services; the refresh, the sign-in flow and the sync engine's host are classes of
-// their own that work on its fields.
+// and owns the services; the refresh, the sign-in flow, the entry actions, quick add and the sync
+// engine's host are classes of their own that work on its fields.
 //
 // Observable fields each have a getter and a change signal of their own. Every write compares the
 // new value with the stored one and notifies only when they differ. Everything the views ask about
@@ -54,20 +38,11 @@ class AppModel : public QObject {
     Q_OBJECT
 
 public:
-    enum class Phase {
-        Loading, // before the launch has looked for stored credentials
-        SignedOut,
-        SigningIn,
-        Ready, // signed in
-    };
-    Q_ENUM(Phase)
+    using Phase = AppState::Phase; // Loading, SignedOut, SigningIn, Ready: see AppState
 
     static constexpr std::chrono::seconds refreshInterval { 300 }; // between two timed refreshes
     static constexpr std::chrono::seconds bannerTime { 6 }; // how long a banner stays by itself
     static constexpr std::chrono::seconds errorBannerTime { 8 };
-    // The menu-bar text is rewritten this long after the elapsed time reaches a whole minute, so
-    // that truncation never shows the minute before.
-    static constexpr std::chrono::milliseconds menuBarTickLag { 200 };
     static constexpr const char* writeScope = "quillmoor:write"; // the scope that allows changes
 
     // Builds the services and wires them; loads, starts and fetches nothing (that is start()).
@@ -76,31 +51,28 @@ public:
         QObject* parent = nullptr);
     ~AppModel() override;
 
-    AppModel(const AppModel&) = delete;
-    AppModel& operator=(const AppModel&) = delete;
-
     const AppDependencies& dependencies() const { return m_dependencies; }
 
     // Observable fields.
-    Phase phase() const { return m_phase; }
-    const std::optional<Profile>& profile() const { return m_profile; }
-    const std::optional<AccountInfo>& account() const { return m_account; }
-    const Catalog& catalog() const { return m_catalog; }
-    const QList<LocalEntry>& entries() const { return m_entries; }
-    const QList<Op>& outbox() const { return m_outbox; }
-    SyncStatus syncStatus() const { return m_syncStatus; }
-    bool canWrite() const { return m_canWrite; }
-    const std::optional<Banner>& banner() const { return m_banner; }
-    const std::optional<QString>& signInError() const { return m_signInError; }
-    const std::optional<IdlePrompt>& pendingIdle() const { return m_pendingIdle; }
-    const QString& quickAddText() const { return m_quickAddText; }
-    const QString& pickerQuery() const { return m_pickerQuery; }
-    const QString& pickerNotes() const { return m_pickerNotes; }
-    bool showPicker() const { return m_showPicker; }
-    bool showSettings() const { return m_showSettings; }
-    qint64 focusRequest() const { return m_focusRequest; }
-    bool hotKeyAvailable() const { return m_hotKeyAvailable; }
-    const std::optional<QString>& menuBarText() const { return m_menuBarText; }
+    Phase phase() const { return m_state.phase; }
+    const std::optional<Profile>& profile() const { return m_state.profile; }
+    const std::optional<AccountInfo>& account() const { return m_state.account; }
+    const Catalog& catalog() const { return m_state.catalog; }
+    const QList<LocalEntry>& entries() const { return m_state.entries; }
+    const QList<Op>& outbox() const { return m_state.outbox; }
+    SyncStatus syncStatus() const { return m_state.syncStatus; }
+    bool canWrite() const { return m_state.canWrite; }
+    const std::optional<Banner>& banner() const { return m_state.banner; }
+    const std::optional<QString>& signInError() const { return m_state.signInError; }
+    const std::optional<IdlePrompt>& pendingIdle() const { return m_state.pendingIdle; }
+    const QString& quickAddText() const { return m_state.quickAddText; }
+    const QString& pickerQuery() const { return m_state.pickerQuery; }
+    const QString& pickerNotes() const { return m_state.pickerNotes; }
+    bool showPicker() const { return m_state.showPicker; }
+    bool showSettings() const { return m_state.showSettings; }
+    qint64 focusRequest() const { return m_state.focusRequest; }
+    bool hotKeyAvailable() const { return m_state.hotKeyAvailable; }
+    const std::optional<QString>& menuBarText() const { return m_state.menuBarText; }
 
     // The fields that the views and the delegate write.
     void setQuickAddText(const QString& text);
@@ -185,7 +157,7 @@ public:
     // The services, for the delegate and the views.
     AuthSession& auth() const;
     APIClient& api() const;
-    const OAuthClient& oauth() const { return m_oauth; }
+    const OAuthClient& oauth() const;
     SyncEngine& sync() const;
     ForgottenTimerNotifying& notifier() const;
     IdleMonitor& idleMonitor() const;
@@ -224,9 +196,9 @@ private:
     friend class QuickAddActions;
     friend class Refresher;
     friend class SignInFlow;
+    friend class TimeEntryActions;
 
-    // The one way an observable field is written: an equal value notifies nobody.
-    template <typename T> void assign(T& field, const T& value, void (AppModel::*changed)());
+    // The one way each observable field is written: an equal value notifies nobody.
     void setPhase(Phase phase);
     void setProfile(const std::optional<Profile>& profile);
     void setAccount(const std::optional<AccountInfo>& account);
@@ -240,8 +212,7 @@ private:
     void setPendingIdle(const std::optional<IdlePrompt>& prompt);
     void setMenuBarText(const std::optional<QString>& text);
 
-    // Launch, the network and the state file (AppModel.cpp).
-    static QCoro::Task<> launch(QPointer<AppModel> self);
+    // The network, the state file, the menu bar and the steps the classes above share.
     void post(std::function<void()> work);
     void networkChanged(bool online);
     void serviceReachable();
@@ -252,62 +223,10 @@ private:
     void updateMenuBar();
     QString today() const;
 
-    // The steps the entry actions share (AppModelActions.cpp, AppModelAway.cpp, QuickAddActions).
-    void enqueue(const OpAction& action, qint64 entryId);
-    qint64 nextTempId() const;
-    bool requireWrite();
-    LocalEntry newEntry(const PairOption& option, const QString& notes, const QString& day) const;
-    void addNew(const LocalEntry& entry, bool running);
-    void stopEntryAt(qsizetype index, const QDateTime& now);
-    void stopRunningLocally(const std::optional<QString>& exceptKey);
-    void afterChangeAndWake();
-    void handleAway(const AwayPeriod& away);
-
     const AppDependencies m_dependencies;
-
-    // The observable fields.
-    Phase m_phase = Phase::Loading;
-    std::optional<Profile> m_profile;
-    std::optional<AccountInfo> m_account;
-    Catalog m_catalog = Catalog::empty;
-    QList<LocalEntry> m_entries;
-    QList<Op> m_outbox;
-    SyncStatus m_syncStatus = SyncStatus::Idle;
-    bool m_canWrite = true;
-    std::optional<Banner> m_banner;
-    std::optional<QString> m_signInError;
-    std::optional<IdlePrompt> m_pendingIdle;
-    QString m_quickAddText;
-    QString m_pickerQuery;
-    QString m_pickerNotes;
-    bool m_showPicker = false;
-    bool m_showSettings = false;
-    qint64 m_focusRequest = 0;
-    bool m_hotKeyAvailable = true;
-    std::optional<QString> m_menuBarText;
-
-    // The recent use of each pair in m_entries, for quick add and the picker; setEntries keeps it current.
-    mutable UsageTable m_usage;
-    bool m_started = false;
-    // A change is not saved yet; its write is posted to the end of the turn.
-    bool m_saveDue = false;
-
-    // The services and the model's own timers.
-    std::unique_ptr<WebAuthenticator> m_webAuth;
-    OAuthClient m_oauth;
-    std::unique_ptr<AuthSession> m_auth;
-    std::unique_ptr<APIClient> m_api;
-    // Declared before the engine, so that the engine goes first, as it did when the model was its host.
-    std::unique_ptr<QueueAccount> m_queueAccount;
-    std::unique_ptr<ModelSyncHost> m_syncHost;
-    std::unique_ptr<SyncEngine> m_sync;
-    std::shared_ptr<ForgottenTimerNotifying> m_notifier;
-    std::unique_ptr<IdleMonitor> m_idleMonitor;
-    std::unique_ptr<Refresher> m_refresher;
-    std::unique_ptr<SignInFlow> m_signIn;
-    std::unique_ptr<QuickAddActions> m_quickAdd;
-    std::unique_ptr<ScheduledTimer> m_menuBarTimer;
-    std::unique_ptr<ScheduledTimer> m_bannerTask;
+    AppState m_state;
+    // The services, the model's own timers and its bookkeeping; they go after the destructor's last save.
+    const std::unique_ptr<AppModelPrivate> m_private;
 };
 
 } // namespace quillmoor

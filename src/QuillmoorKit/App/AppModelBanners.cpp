@@ -1,9 +1,18 @@
 #include "App/AppModel.h"
 
+#include "App/AppModelPrivate.h"
 #include "Core/DurationText.h"
 #include "Core/TimerMath.h"
 
 namespace quillmoor {
+
+namespace {
+
+// The menu-bar text is rewritten this long after the elapsed time reaches a whole minute, so that
+// truncation never shows the minute before.
+constexpr std::chrono::milliseconds menuBarTickLag { 200 };
+
+} // namespace
 
 void AppModel::showBanner(const QString& text, bool isError, std::optional<QString> undoKey)
 {
@@ -11,22 +20,23 @@ void AppModel::showBanner(const QString& text, bool isError, std::optional<QStri
     flushSave();
     const Banner banner { QUuid::createUuid(), text, isError, std::move(undoKey) };
     // Cancelled first: only the newest banner's countdown may clear it.
-    m_bannerTask.reset();
+    m_private->bannerTask.reset();
     setBanner(banner);
     if (!m_dependencies.systemIntegration)
         return;
     // The timer is the model's own: it goes with the model.
-    m_bannerTask = m_dependencies.scheduler->singleShot(isError ? errorBannerTime : bannerTime, [this, id = banner.id] {
-        // A newer banner, or one already undone, is left alone.
-        if (m_banner && m_banner->id == id)
-            setBanner(std::nullopt);
-    });
+    m_private->bannerTask
+        = m_dependencies.scheduler->singleShot(isError ? errorBannerTime : bannerTime, [this, id = banner.id] {
+              // A newer banner, or one already undone, is left alone.
+              if (m_state.banner && m_state.banner->id == id)
+                  setBanner(std::nullopt);
+          });
 }
 
 void AppModel::updateMenuBar()
 {
-    m_menuBarTimer.reset();
-    const std::optional<LocalEntry> current = m_phase == Phase::Ready ? running() : std::nullopt;
+    m_private->menuBarTimer.reset();
+    const std::optional<LocalEntry> current = m_state.phase == Phase::Ready ? running() : std::nullopt;
     if (!current) {
         setMenuBarText(std::nullopt);
         return;
@@ -37,7 +47,7 @@ void AppModel::updateMenuBar()
         return;
     // Once a minute, just after the elapsed time turns the minute, rather than every second.
     const std::chrono::milliseconds untilNextMinute = std::chrono::seconds(60 - elapsed % 60) + menuBarTickLag;
-    m_menuBarTimer = m_dependencies.scheduler->singleShot(untilNextMinute, [this] { updateMenuBar(); });
+    m_private->menuBarTimer = m_dependencies.scheduler->singleShot(untilNextMinute, [this] { updateMenuBar(); });
 }
 
 } // namespace quillmoor

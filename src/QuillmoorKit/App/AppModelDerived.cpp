@@ -1,5 +1,6 @@
 #include "App/AppModel.h"
 
+#include "App/AppModelPrivate.h"
 #include "Core/DurationText.h"
 #include "Core/Fuzzy.h"
 #include "Core/KitBundleToken.h"
@@ -54,9 +55,9 @@ QString AppModel::today() const
 
 std::optional<LocalEntry> AppModel::running() const
 {
-    const auto found
-        = std::find_if(m_entries.cbegin(), m_entries.cend(), [](const LocalEntry& e) { return e.isRunning(); });
-    if (found == m_entries.cend())
+    const auto found = std::find_if(
+        m_state.entries.cbegin(), m_state.entries.cend(), [](const LocalEntry& e) { return e.isRunning(); });
+    if (found == m_state.entries.cend())
         return std::nullopt;
     return *found;
 }
@@ -65,7 +66,7 @@ QList<LocalEntry> AppModel::todayEntries() const
 {
     const QString day = today();
     QList<LocalEntry> result;
-    for (const LocalEntry& entry : m_entries) {
+    for (const LocalEntry& entry : m_state.entries) {
         if (entry.spentDate == day && !entry.isRunning())
             result.append(entry);
     }
@@ -82,7 +83,7 @@ QList<LocalEntry> AppModel::recentEntries() const
     if (const std::optional<LocalEntry> current = running())
         seen.insert(pairKey(*current));
 
-    QList<LocalEntry> newestFirst = m_entries;
+    QList<LocalEntry> newestFirst = m_state.entries;
     sortNewestFirst(newestFirst);
     QList<LocalEntry> result;
     for (const LocalEntry& entry : newestFirst) {
@@ -103,7 +104,7 @@ qint64 AppModel::todayTotal(const QDateTime& at) const
 {
     const QString day = today();
     qint64 total = 0;
-    for (const LocalEntry& entry : m_entries) {
+    for (const LocalEntry& entry : m_state.entries) {
         if (entry.spentDate == day)
             total += TimerMath::elapsed(entry.seconds, entry.runningSince, at);
     }
@@ -115,9 +116,9 @@ ParseContext AppModel::parseContext() const
     const QString day = today();
     ParseContext context;
     context.today = day;
-    context.catalog = m_catalog;
-    context.usage = m_usage.counts(m_entries, day);
-    context.weekStart = m_account ? m_account->weekStartDay : QStringLiteral("Monday");
+    context.catalog = m_state.catalog;
+    context.usage = m_private->usage.counts(m_state.entries, day);
+    context.weekStart = m_state.account ? m_state.account->weekStartDay : QStringLiteral("Monday");
     return context;
 }
 
@@ -142,9 +143,9 @@ QList<PairOption> AppModel::pickerOptions() const
         const PairMatcher::Pair* prepared = nullptr;
     };
 
-    const QHash<QString, qint64>& usage = m_usage.counts(m_entries, today());
+    const QHash<QString, qint64>& usage = m_private->usage.counts(m_state.entries, today());
     // The catalog's names prepared once and shared with quick add while the catalog stays the same.
-    const std::shared_ptr<const PairMatcher> matcher = PairMatcher::of(m_catalog);
+    const std::shared_ptr<const PairMatcher> matcher = PairMatcher::of(m_state.catalog);
     std::vector<Option> options;
     options.reserve(matcher->pairs().size());
     for (const PairMatcher::Pair& pair : matcher->pairs()) {
@@ -155,7 +156,7 @@ QList<PairOption> AppModel::pickerOptions() const
             &pair });
     }
 
-    const QStringList words = Fuzzy::words(m_pickerQuery);
+    const QStringList words = Fuzzy::words(m_state.pickerQuery);
     if (words.isEmpty()) {
         struct Ordered {
             std::u32string client, project, task;

@@ -1,6 +1,7 @@
 #include "App/ModelSyncHost.h"
 
 #include "App/AppModel.h"
+#include "App/AppModelPrivate.h"
 #include "App/QueueAccount.h"
 #include "App/Refresher.h"
 #include "App/ServerMerge.h"
@@ -20,7 +21,7 @@ ModelSyncHost::ModelSyncHost(AppModel& model)
 
 QList<Op> ModelSyncHost::queue() const
 {
-    return m_model.m_outbox;
+    return m_model.outbox();
 }
 
 void ModelSyncHost::setQueue(QList<Op> queue)
@@ -34,9 +35,9 @@ void ModelSyncHost::changeQueue(const QueueRule& rule)
 {
     // Moved through the rule, not compared with the old queue: comparing needs the copy this spares.
     // A rule that changed nothing still notifies.
-    m_model.m_outbox = rule(std::move(m_model.m_outbox));
+    m_model.m_state.outbox = rule(std::move(m_model.m_state.outbox));
     // What the queue holds while a refresh waits for answers is newer than those answers.
-    m_model.m_refresher->cover(m_model.m_outbox);
+    m_model.m_private->refresher->cover(m_model.outbox());
     Q_EMIT m_model.outboxChanged();
     m_model.persist();
 }
@@ -44,7 +45,7 @@ void ModelSyncHost::changeQueue(const QueueRule& rule)
 void ModelSyncHost::markInflight(const QString& opId, bool inflight)
 {
     // Loading clears the flag, so it needs no write of its own; the next save carries it.
-    m_model.m_outbox = Outbox::setInflight(std::move(m_model.m_outbox), opId, inflight);
+    m_model.m_state.outbox = Outbox::setInflight(std::move(m_model.m_state.outbox), opId, inflight);
     Q_EMIT m_model.outboxChanged();
 }
 
@@ -58,14 +59,14 @@ std::optional<LocalEntry> ModelSyncHost::entry(qint64 id) const
     const qsizetype index = indexOfEntry(id);
     if (index < 0)
         return std::nullopt;
-    return m_model.m_entries[index];
+    return m_model.entries()[index];
 }
 
 void ModelSyncHost::entryCreated(qint64 tempId, const TimeEntryDTO& server)
 {
     // The service made it after a waiting refresh read its list: that older list must not replace it.
-    m_model.m_refresher->protect(server.id);
-    QList<LocalEntry> entries = m_model.m_entries;
+    m_model.m_private->refresher->protect(server.id);
+    QList<LocalEntry> entries = m_model.entries();
     const auto created
         = std::find_if(entries.begin(), entries.end(), [tempId](const LocalEntry& e) { return e.id == tempId; });
     const bool discarded = created == entries.end();
@@ -73,7 +74,7 @@ void ModelSyncHost::entryCreated(qint64 tempId, const TimeEntryDTO& server)
     // already: it is the same entry, so the copy goes rather than showing (and counting) twice. So
     // does the copy of an entry the user discarded meanwhile, whose delete now waits for this id.
     if (discarded) {
-        const bool deleteQueued = std::any_of(m_model.m_outbox.cbegin(), m_model.m_outbox.cend(),
+        const bool deleteQueued = std::any_of(m_model.outbox().cbegin(), m_model.outbox().cend(),
             [&server](const Op& op) { return op.entryId == server.id && op.action.is<OpAction::Delete>(); });
         if (!deleteQueued || !entry(server.id))
             return;
@@ -92,9 +93,9 @@ void ModelSyncHost::entryFromServer(const TimeEntryDTO& record)
     const qsizetype index = indexOfEntry(record.id);
     if (index < 0)
         return;
-    QList<LocalEntry> entries = m_model.m_entries;
+    QList<LocalEntry> entries = m_model.entries();
     LocalEntry& local = entries[index];
-    const bool stillQueued = std::any_of(m_model.m_outbox.cbegin(), m_model.m_outbox.cend(),
+    const bool stillQueued = std::any_of(m_model.outbox().cbegin(), m_model.outbox().cend(),
         [&record](const Op& op) { return op.entryId == record.id; });
     // While a change of the entry waits (the one just sent included), the local values are newer
     // than the server's; a later refresh brings the rest.
@@ -108,7 +109,7 @@ void ModelSyncHost::entryFromServer(const TimeEntryDTO& record)
 
 void ModelSyncHost::entryDeleted(qint64 id)
 {
-    QList<LocalEntry> entries = m_model.m_entries;
+    QList<LocalEntry> entries = m_model.entries();
     entries.removeIf([id](const LocalEntry& e) { return e.id == id; });
     m_model.setEntries(entries);
     m_model.afterStateChange();
@@ -118,7 +119,7 @@ void ModelSyncHost::rejected(const Op& op, const QString& message)
 {
     const qsizetype index = indexOfEntry(op.entryId);
     if (index >= 0) {
-        QList<LocalEntry> entries = m_model.m_entries;
+        QList<LocalEntry> entries = m_model.entries();
         entries[index].error = message;
         m_model.setEntries(entries);
     }
@@ -132,19 +133,19 @@ void ModelSyncHost::syncStatusChanged(SyncStatus status)
 {
     m_model.setSyncStatus(status);
     if (status == SyncStatus::SignedOut)
-        m_model.m_signIn->checkEnded();
+        m_model.m_private->signIn->checkEnded();
 }
 
 bool ModelSyncHost::maySend() const
 {
-    return m_model.m_queueAccount->maySend();
+    return m_model.m_private->queueAccount->maySend();
 }
 
 qsizetype ModelSyncHost::indexOfEntry(qint64 id) const
 {
     const auto found = std::find_if(
-        m_model.m_entries.cbegin(), m_model.m_entries.cend(), [id](const LocalEntry& e) { return e.id == id; });
-    return found == m_model.m_entries.cend() ? -1 : found - m_model.m_entries.cbegin();
+        m_model.entries().cbegin(), m_model.entries().cend(), [id](const LocalEntry& e) { return e.id == id; });
+    return found == m_model.entries().cend() ? -1 : found - m_model.entries().cbegin();
 }
 
 } // namespace quillmoor

@@ -1,8 +1,10 @@
 #include "App/QueueAccount.h"
 
 #include "App/AppModel.h"
+#include "App/AppModelPrivate.h"
 #include "App/Logging.h"
 #include "App/SyncEngine.h"
+#include "App/TimeEntryActions.h"
 #include "Core/KitBundleToken.h"
 #include "Core/Outbox.h"
 #include "Core/Uuid.h"
@@ -18,9 +20,9 @@ QueueAccount::QueueAccount(AppModel& model)
 
 bool QueueAccount::maySend() const
 {
-    if (!Outbox::belongsTo(m_model.m_outbox, m_unnamedSignIn))
+    if (!Outbox::belongsTo(m_model.outbox(), m_unnamedSignIn))
         return false;
-    const std::optional<Profile>& profile = m_model.m_profile;
+    const std::optional<Profile>& profile = m_model.profile();
     return !profile || m_confirmedUser == profile->userId;
 }
 
@@ -85,7 +87,7 @@ void QueueAccount::take(const Profile& signedIn)
     m_confirmedUser = signedIn.userId;
     const std::optional<QString> named = std::exchange(m_unnamedSignIn, std::nullopt);
     using Outbox::Owner;
-    const QList<Op> unknown = Outbox::ownedBy(m_model.m_outbox, named, { Owner::Unknown });
+    const QList<Op> unknown = Outbox::ownedBy(m_model.outbox(), named, { Owner::Unknown });
     QList<PersistedState::SetAside> setAside = m_setAside;
     std::optional<PersistedState::SetAside> own;
     if (const auto found = std::find_if(setAside.begin(), setAside.end(),
@@ -95,22 +97,22 @@ void QueueAccount::take(const Profile& signedIn)
         setAside.erase(found);
     }
     const std::optional<Profile> leaving
-        = m_model.m_profile && m_model.m_profile->userId != signedIn.userId ? m_model.m_profile : std::nullopt;
+        = m_model.profile() && m_model.profile()->userId != signedIn.userId ? m_model.profile() : std::nullopt;
     if (!leaving && !own && unknown.isEmpty()) {
-        m_model.setOutbox(Outbox::ownedBy(m_model.m_outbox, named, { Owner::Profile, Owner::Named }));
+        m_model.setOutbox(Outbox::ownedBy(m_model.outbox(), named, { Owner::Profile, Owner::Named }));
         m_model.setProfile(signedIn);
-        m_model.m_sync->kick();
+        m_model.m_private->sync->kick();
         return;
     }
 
     // The entries made under this sign-in stay whoever leaves; the rest goes with its owner.
-    QList<Op> staying = leaving ? Outbox::ownedBy(m_model.m_outbox, named, { Owner::Named })
-                                : Outbox::ownedBy(m_model.m_outbox, named, { Owner::Profile, Owner::Named });
-    const QList<Op> profiles = leaving ? Outbox::ownedBy(m_model.m_outbox, named, { Owner::Profile }) : QList<Op>();
-    QList<LocalEntry> entries = leaving ? entriesOf(m_model.m_entries, staying) : m_model.m_entries;
+    QList<Op> staying = leaving ? Outbox::ownedBy(m_model.outbox(), named, { Owner::Named })
+                                : Outbox::ownedBy(m_model.outbox(), named, { Owner::Profile, Owner::Named });
+    const QList<Op> profiles = leaving ? Outbox::ownedBy(m_model.outbox(), named, { Owner::Profile }) : QList<Op>();
+    QList<LocalEntry> entries = leaving ? entriesOf(m_model.entries(), staying) : m_model.entries();
     if (!unknown.isEmpty()) {
         // Made under a sign-in whose account the service never named: sent under none, kept.
-        const QList<LocalEntry> unknownEntries = entriesOf(m_model.m_entries, unknown);
+        const QList<LocalEntry> unknownEntries = entriesOf(m_model.entries(), unknown);
         entries.removeIf([&](const LocalEntry& e) { return unknownEntries.contains(e); });
         setAside = withUnknownAside(setAside, unknownEntries, unknown);
         qCWarning(lcSync) << "kept" << unknown.size()
@@ -124,7 +126,7 @@ void QueueAccount::take(const Profile& signedIn)
         PersistedState::SetAside waiting { *leaving, {}, profiles };
         for (Op& op : waiting.queue)
             op.inflight = false;
-        for (const LocalEntry& entry : m_model.m_entries) {
+        for (const LocalEntry& entry : m_model.entries()) {
             const bool queued
                 = std::any_of(profiles.cbegin(), profiles.cend(), [&](const Op& op) { return op.entryId == entry.id; });
             const bool elsewhere = entries.contains(entry)
@@ -141,7 +143,7 @@ void QueueAccount::take(const Profile& signedIn)
     if (own) {
         // The arriving user's own changes, kept from an earlier switch, are sent now. Their
         // temporary ids move below every id in use here, so that none is taken twice.
-        appendShifted(entries, staying, own->entries, own->queue, m_model.nextTempId() + 1);
+        appendShifted(entries, staying, own->entries, own->queue, m_model.m_private->entryActions->nextTempId() + 1);
         qCDebug(lcSync) << "brought back" << own->queue.size() << "changes kept for user" << signedIn.userId;
     }
     m_model.setEntries(entries);
@@ -157,7 +159,7 @@ void QueueAccount::take(const Profile& signedIn)
                 "Another account signed in here; the named account's changes were not sent and are kept for it.", name),
             true);
     }
-    m_model.m_sync->kick();
+    m_model.m_private->sync->kick();
 }
 
 } // namespace quillmoor

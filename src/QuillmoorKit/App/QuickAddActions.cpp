@@ -1,6 +1,8 @@
 #include "App/QuickAddActions.h"
 
 #include "App/AppModel.h"
+#include "App/AppModelPrivate.h"
+#include "App/TimeEntryActions.h"
 #include "Core/DurationText.h"
 #include "Core/EntryDraft.h"
 #include "Core/KitBundleToken.h"
@@ -36,7 +38,7 @@ QuickAddActions::QuickAddActions(AppModel& model)
 
 bool QuickAddActions::submit()
 {
-    const QuickAdd result = QuickAddParser::parse(m_model.m_quickAddText, m_model.parseContext());
+    const QuickAdd result = QuickAddParser::parse(m_model.quickAddText(), m_model.parseContext());
 
     if (const auto* page = result.as<QuickAdd::Navigate>()) {
         if (m_model.m_dependencies.openURL)
@@ -53,7 +55,7 @@ bool QuickAddActions::submit()
         return false;
     }
     if (const auto* client = result.as<QuickAdd::NewClient>()) {
-        if (!m_model.requireWrite())
+        if (!m_model.m_private->entryActions->requireWrite())
             return true;
         m_model.setQuickAddText(QString());
         // The model's actions run from the event loop; the task is dropped when the model is gone.
@@ -68,7 +70,7 @@ bool QuickAddActions::submit()
             m_model.showBanner(KitBundleToken::text("No timer is running."), false);
             return false;
         }
-        if (!m_model.requireWrite())
+        if (!m_model.m_private->entryActions->requireWrite())
             return false;
         m_model.stopTimer();
         finish(KitBundleToken::text("Timer stopped."));
@@ -79,7 +81,7 @@ bool QuickAddActions::submit()
 
 void QuickAddActions::submit(const Candidate& choosing)
 {
-    const QuickAdd result = QuickAddParser::parse(m_model.m_quickAddText, m_model.parseContext());
+    const QuickAdd result = QuickAddParser::parse(m_model.quickAddText(), m_model.parseContext());
     if (const auto* entry = result.as<QuickAdd::Entry>())
         save(entry->draft, choosing);
 }
@@ -105,7 +107,7 @@ bool QuickAddActions::save(const EntryDraft& draft, const std::optional<Candidat
     }
 
     if (draft.kind == EntryKind::Start) {
-        if (!m_model.requireWrite())
+        if (!m_model.m_private->entryActions->requireWrite())
             return false;
         m_model.startTimer(match->pair(), draft.notes);
         finish(KitBundleToken::text("Timer started on %@, %@.",
@@ -120,14 +122,14 @@ bool QuickAddActions::save(const EntryDraft& draft, const std::optional<Candidat
             true);
         return false;
     }
-    if (!m_model.requireWrite())
+    if (!m_model.m_private->entryActions->requireWrite())
         return false;
 
-    LocalEntry entry = m_model.newEntry(match->pair(), draft.notes, draft.date);
+    LocalEntry entry = m_model.m_private->entryActions->newEntry(match->pair(), draft.notes, draft.date);
     entry.seconds = *draft.seconds;
     entry.createdAt = m_model.m_dependencies.clock();
-    m_model.addNew(entry, false);
-    m_model.afterChangeAndWake();
+    m_model.m_private->entryActions->addNew(entry, false);
+    m_model.m_private->entryActions->afterChangeAndWake();
 
     const QString day = QuickAddParser::inlineDateLabel(draft.date, m_model.today());
     finish(KitBundleToken::text("Saved %@ on %@, %@.",

@@ -1,6 +1,7 @@
 #include "App/Refresher.h"
 
 #include "App/AppModel.h"
+#include "App/AppModelPrivate.h"
 
 #include "App/Logging.h"
 #include "App/QueueAccount.h"
@@ -33,7 +34,7 @@ Refresher::Refresher(AppModel& model)
 
 QCoro::Task<> Refresher::refresh(bool force)
 {
-    if (m_model.m_phase != AppModel::Phase::Ready || m_model.isSigningOut() || m_isRefreshing)
+    if (m_model.phase() != AppModel::Phase::Ready || m_model.isSigningOut() || m_isRefreshing)
         co_return;
     if (!force && m_lastRefresh
         && TimerMath::flooredSeconds(*m_lastRefresh, m_model.m_dependencies.clock()) < refreshSpacingSeconds)
@@ -41,7 +42,7 @@ QCoro::Task<> Refresher::refresh(bool force)
 
     m_isRefreshing = true;
     // From here on, every entry the queue refers to is protected from this refresh's answers.
-    m_protection = ServerMerge::Protection::of(m_model.m_outbox);
+    m_protection = ServerMerge::Protection::of(m_model.outbox());
     const quint64 generation = m_generation;
     const QPointer<Refresher> self(this);
     QCoro::Task<> fetching = fetchAndMerge(self, generation);
@@ -102,7 +103,7 @@ QCoro::Task<> Refresher::fetchAndMerge(QPointer<Refresher> self, quint64 generat
         const CompanyDTO company = co_await std::move(companyCall);
         if (!wanted())
             co_return;
-        self->m_model.m_queueAccount->take(
+        self->m_model.m_private->queueAccount->take(
             Profile { user.id, user.firstName, user.lastName, user.email, user.timezone });
         self->m_model.setAccount(AccountInfo { company.name, company.weekStartDay.value_or(QStringLiteral("Monday")),
             company.wantsTimestampTimers.value_or(false) });
@@ -136,11 +137,11 @@ QCoro::Task<> Refresher::fetchAndMerge(QPointer<Refresher> self, quint64 generat
         if (!wanted())
             co_return;
         AppModel& model = self->m_model;
-        model.setCatalog(catalog ? *catalog : CatalogBuilders::fromEntries(model.m_entries));
+        model.setCatalog(catalog ? *catalog : CatalogBuilders::fromEntries(model.entries()));
         self->m_lastRefresh = model.m_dependencies.clock();
         model.serviceReachable();
         model.afterStateChange();
-        model.m_sync->kick();
+        model.m_private->sync->kick();
         co_return;
     } catch (...) {
         failure = std::current_exception();
@@ -165,10 +166,10 @@ QCoro::Task<> Refresher::fetchAndMerge(QPointer<Refresher> self, quint64 generat
 void Refresher::merge(const QList<TimeEntryDTO>& server, const QString& from, const QString& to)
 {
     ServerMerge::Protection protection = m_protection.value_or(ServerMerge::Protection {});
-    protection.cover(m_model.m_outbox);
+    protection.cover(m_model.outbox());
     const QList<TimeEntryDTO> known
-        = ServerMerge::withoutUnansweredCreates(server, m_model.m_entries, m_model.m_outbox);
-    m_model.setEntries(ServerMerge::mergeServer(m_model.m_entries, known, protection, from, to));
+        = ServerMerge::withoutUnansweredCreates(server, m_model.entries(), m_model.outbox());
+    m_model.setEntries(ServerMerge::mergeServer(m_model.entries(), known, protection, from, to));
 }
 
 void Refresher::handle(const APIError& error)
@@ -178,7 +179,7 @@ void Refresher::handle(const APIError& error)
         m_model.setSyncStatus(SyncStatus::Offline);
         return;
     case APIError::Kind::Auth:
-        m_model.m_signIn->checkEnded();
+        m_model.m_private->signIn->checkEnded();
         return;
     default:
         m_model.showBanner(error.message(), true);

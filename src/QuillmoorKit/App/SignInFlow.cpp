@@ -1,6 +1,7 @@
 #include "App/SignInFlow.h"
 
 #include "App/AppModel.h"
+#include "App/AppModelPrivate.h"
 #include "App/Logging.h"
 #include "App/QueueAccount.h"
 #include "App/Refresher.h"
@@ -64,9 +65,35 @@ SignInFlow::SignInFlow(AppModel& model)
 {
 }
 
+void SignInFlow::launch()
+{
+    restore(this);
+}
+
+QCoro::Task<> SignInFlow::restore(QPointer<SignInFlow> self)
+{
+    QCoro::Task<std::optional<Credentials>> reading = self->m_model.m_private->auth->current();
+    const std::optional<Credentials> credentials = co_await std::move(reading);
+    // A sign-in started from the menu while the credentials were being read has moved the phase
+    // on; the launch must not undo it.
+    if (!self || self->m_model.phase() != AppModel::Phase::Loading)
+        co_return;
+    AppModel& model = self->m_model;
+    if (!credentials) {
+        model.setPhase(AppModel::Phase::SignedOut);
+        co_return;
+    }
+    model.setCanWrite(credentials->scope.contains(QString::fromLatin1(AppModel::writeScope)));
+    model.setPhase(AppModel::Phase::Ready);
+    model.afterStateChange();
+    model.m_private->sync->resume();
+    QCoro::Task<> refreshing = model.m_private->refresher->refresh(true);
+    co_await std::move(refreshing);
+}
+
 void SignInFlow::signIn()
 {
-    if (m_model.m_phase == AppModel::Phase::SigningIn)
+    if (m_model.phase() == AppModel::Phase::SigningIn)
         return;
     m_model.setPhase(AppModel::Phase::SigningIn);
     m_model.setSignInError(std::nullopt);
@@ -88,7 +115,7 @@ QCoro::Task<> SignInFlow::start(QPointer<SignInFlow> self, quint64 attempt)
         const std::shared_ptr<ClientIdStore> store = self->m_model.m_dependencies.clientIdStore;
         bool registered = false;
         try {
-            QCoro::Task<QString> registering = self->m_model.m_oauth.registerClient();
+            QCoro::Task<QString> registering = self->m_model.m_private->oauth.registerClient();
             clientId = co_await std::move(registering);
             registered = true;
         } catch (const std::exception& error) {
@@ -109,10 +136,10 @@ QCoro::Task<> SignInFlow::start(QPointer<SignInFlow> self, quint64 attempt)
 
     const QString verifier = PKCE::randomURLSafe(32);
     const QString state = PKCE::randomURLSafe(16);
-    const OAuthConfig& config = self->m_model.m_oauth.config;
+    const OAuthConfig& config = self->m_model.m_private->oauth.config;
     self->m_pending = PendingSignIn { state, verifier, *clientId, self->m_model.m_dependencies.clock() };
     const QUrl url = authorizationURL(config, *clientId, state, PKCE::challenge(verifier));
-    self->m_model.m_webAuth->start(url, config.callbackScheme, self->completion());
+    self->m_model.m_private->webAuth->start(url, config.callbackScheme, self->completion());
 }
 
 WebAuthenticator::Completion SignInFlow::completion()
@@ -153,7 +180,7 @@ void SignInFlow::cancel()
 {
     ++m_attempt;
     m_pending.reset();
-    m_model.m_webAuth->cancel();
+    m_model.m_private->webAuth->cancel();
     m_model.setPhase(AppModel::Phase::SignedOut);
 }
 
@@ -165,7 +192,7 @@ void SignInFlow::handleOpenURL(const QUrl& url)
     if (!m_pending)
         return;
     const PendingSignIn pending = *std::exchange(m_pending, std::nullopt);
-    m_model.m_webAuth->cancel();
+    m_model.m_private->webAuth->cancel();
 
     if (TimerMath::flooredSeconds(pending.startedAt, dependencies.clock()) >= signInLifetimeSeconds) {
         refuse(KitBundleToken::text("That sign-in took too long. Try again.",
@@ -217,12 +244,12 @@ QCoro::Task<> SignInFlow::complete(QPointer<SignInFlow> self, QUrl url, PendingS
     std::optional<Credentials> credentials;
     bool clientForgotten = false;
     try {
-        QCoro::Task<Credentials> exchanging = self->m_model.m_oauth.exchange(
+        QCoro::Task<Credentials> exchanging = self->m_model.m_private->oauth.exchange(
             *callback.code, pending.verifier, pending.clientId, self->m_model.m_dependencies.clock());
         Credentials fresh = co_await std::move(exchanging);
         if (!self)
             co_return;
-        QCoro::Task<void> handing = self->m_model.m_auth->signedIn(fresh);
+        QCoro::Task<void> handing = self->m_model.m_private->auth->signedIn(fresh);
         co_await std::move(handing);
         credentials = std::move(fresh);
     } catch (const OAuthServerError& refusal) {
@@ -252,15 +279,15 @@ QCoro::Task<> SignInFlow::complete(QPointer<SignInFlow> self, QUrl url, PendingS
     model.setSignInError(std::nullopt);
     // Perhaps another account: the queue waits until the refresh names the user. A refresh still
     // waiting on the earlier sign-in's answers must neither merge them nor keep this one from running.
-    model.m_queueAccount->signedIn();
-    model.m_refresher->abandon();
+    model.m_private->queueAccount->signedIn();
+    model.m_private->refresher->abandon();
     model.setPhase(AppModel::Phase::Ready);
     // As at launch: the menu bar, the reminder and the idle monitor follow a timer kept from before.
     model.afterStateChange();
-    model.m_sync->resume();
-    QCoro::Task<> refreshing = model.m_refresher->refresh(true);
+    model.m_private->sync->resume();
+    QCoro::Task<> refreshing = model.m_private->refresher->refresh(true);
     co_await std::move(refreshing);
-    if (self && !self->m_model.m_canWrite)
+    if (self && !self->m_model.canWrite())
         self->m_model.showBanner(
             KitBundleToken::text("Read-only: you unticked « Allow changes ». Sign in again to start timers.",
                 "« Allow changes » is the checkbox on the web consent page, which is in English: keep it as is."),
@@ -274,7 +301,7 @@ void SignInFlow::signOut()
     // From here until the data is gone, no answer of the ending sign-in reaches the model and no
     // refusal of it counts as the server ending the sign-in.
     m_signingOut = true;
-    m_model.m_refresher->abandon();
+    m_model.m_private->refresher->abandon();
     const QPointer<SignInFlow> self(this);
     m_model.post([self] { runSignOut(self); });
 }
@@ -282,7 +309,7 @@ void SignInFlow::signOut()
 QCoro::Task<> SignInFlow::runSignOut(QPointer<SignInFlow> self)
 {
     try {
-        QCoro::Task<void> ending = self->m_model.m_auth->signOut();
+        QCoro::Task<void> ending = self->m_model.m_private->auth->signOut();
         co_await std::move(ending);
     } catch (const std::exception& error) {
         // The credentials are gone from memory whatever the store or the server answered.
@@ -299,7 +326,7 @@ QCoro::Task<> SignInFlow::runSignOut(QPointer<SignInFlow> self)
     model.setProfile(std::nullopt);
     model.setAccount(std::nullopt);
     model.setPendingIdle(std::nullopt);
-    model.m_queueAccount->signedOut();
+    model.m_private->queueAccount->signedOut();
     model.setQuickAddText(QString());
     model.setShowSettings(false);
     model.m_dependencies.stateStore->clear();
@@ -314,7 +341,7 @@ void SignInFlow::checkEnded()
     const QPointer<SignInFlow> self(this);
     m_model.post([self] {
         const auto check = [](QPointer<SignInFlow> flow) -> QCoro::Task<> {
-            QCoro::Task<std::optional<Credentials>> reading = flow->m_model.m_auth->current();
+            QCoro::Task<std::optional<Credentials>> reading = flow->m_model.m_private->auth->current();
             const std::optional<Credentials> credentials = co_await std::move(reading);
             if (flow && !credentials)
                 flow->endedRemotely();
@@ -326,18 +353,18 @@ void SignInFlow::checkEnded()
 void SignInFlow::endedRemotely()
 {
     // A sign-out of the user's own that waits for its revocation is no ending by the server.
-    if (m_model.m_phase != AppModel::Phase::Ready || m_signingOut)
+    if (m_model.phase() != AppModel::Phase::Ready || m_signingOut)
         return;
     qCWarning(lcAuth) << "the server ended the sign-in; local changes are kept";
     m_model.setPhase(AppModel::Phase::SignedOut);
-    m_model.m_queueAccount->signedOut();
-    m_model.m_refresher->abandon();
+    m_model.m_private->queueAccount->signedOut();
+    m_model.m_private->refresher->abandon();
     m_model.setSignInError(
         KitBundleToken::text("Your Quillmoor sign-in ended. Sign in again: changes made on this computer are kept.",
             "The server refused the sign-in; the entries and changes on this computer stay and are sent after the next "
             "sign-in."));
     // The server forgot the app's registration too: the next sign-in registers again.
-    if (m_model.m_auth->clientWasForgotten())
+    if (m_model.m_private->auth->clientWasForgotten())
         m_model.m_dependencies.clientIdStore->clear();
     m_model.afterStateChange();
 }

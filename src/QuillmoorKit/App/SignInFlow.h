@@ -25,6 +25,9 @@ class SignInFlow : public QObject {
 public:
     explicit SignInFlow(AppModel& model);
 
+    // The launch's decision from the stored credentials: signed out without them, otherwise ready
+    // with the scope they grant, followed by a forced refresh. A sign-in started meanwhile stays.
+    void launch();
     // Registers the app when needed, then opens the authorization page in the browser. Ignored
     // while a sign-in is in progress.
     void signIn();
@@ -52,6 +55,7 @@ private:
         bool operator==(const PendingSignIn&) const = default;
     };
 
+    static QCoro::Task<> restore(QPointer<SignInFlow> self);
     static QCoro::Task<> start(QPointer<SignInFlow> self, quint64 attempt);
     WebAuthenticator::Completion completion();
     // The redirect the web authenticator reported; handled once.

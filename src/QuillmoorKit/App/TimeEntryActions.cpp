@@ -1,0 +1,291 @@
+#include "App/TimeEntryActions.h"
+
+#include "App/AppModel.h"
+#include "App/AppModelPrivate.h"
+#include "App/QueueAccount.h"
+#include "App/SyncEngine.h"
+#include "Core/AwayPeriod.h"
+#include "Core/DurationText.h"
+#include "Core/IdleMath.h"
+#include "Core/KitBundleToken.h"
+#include "Core/Outbox.h"
+#include "Core/PairOption.h"
+#include "Core/TimerMath.h"
+
+#include <algorithm>
+
+namespace quillmoor {
+
+namespace {
+
+// An absence must cost the running timer at least ten minutes to be worth asking about.
+constexpr qint64 leastDroppedSeconds = 600;
+
+qsizetype indexOfKey(const QList<LocalEntry>& entries, const QString& key)
+{
+    const auto found
+        = std::find_if(entries.cbegin(), entries.cend(), [&key](const LocalEntry& e) { return e.key == key; });
+    return found == entries.cend() ? -1 : qsizetype(found - entries.cbegin());
+}
+
+} // namespace
+
+TimeEntryActions::TimeEntryActions(AppModel& model)
+    : m_model(model)
+{
+}
+
+// Queues one operation for the entry through the queue rules and saves at once.
+void TimeEntryActions::enqueue(const OpAction& action, qint64 entryId)
+{
+    Op op = Op::make(entryId, action, m_model.dependencies().clock());
+    op.signIn = m_model.m_private->queueAccount->unnamedSignIn();
+    m_model.setOutbox(Outbox::enqueue(m_model.outbox(), std::move(op)));
+    m_model.persist();
+}
+
+// A temporary id that no entry, queued operation or create on its way uses.
+qint64 TimeEntryActions::nextTempId() const
+{
+    return Outbox::nextTempId(m_model.entries(), m_model.outbox(), m_model.m_private->sync->sendingEntryId());
+}
+
+// True with the write scope; otherwise shows the read-only banner.
+bool TimeEntryActions::requireWrite()
+{
+    if (m_model.canWrite())
+        return true;
+    m_model.showBanner(
+        KitBundleToken::text(
+            "This connection can only read. Sign out, then sign in again with « Allow changes » ticked.",
+            "« Allow changes » is the checkbox on the web consent page, which is in English: keep it as is."),
+        true);
+    return false;
+}
+
+// Stops the entry at `index` with its time up to `now`, and queues the stop.
+void TimeEntryActions::stopEntryAt(qsizetype index, const QDateTime& now)
+{
+    QList<LocalEntry> entries = m_model.entries();
+    LocalEntry& stopped = entries[index];
+    stopped.seconds = TimerMath::elapsed(stopped.seconds, stopped.runningSince, now);
+    stopped.runningSince.reset();
+    stopped.segmentStart.reset();
+    const qint64 id = stopped.id;
+    m_model.setEntries(entries);
+    enqueue(OpAction::stop(), id);
+}
+
+// Stops every running entry but the one with `exceptKey`, queueing each stop.
+void TimeEntryActions::stopRunningLocally(const std::optional<QString>& exceptKey)
+{
+    const QDateTime now = m_model.dependencies().clock();
+    for (qsizetype i = 0; i < m_model.entries().size(); ++i) {
+        if (m_model.entries()[i].isRunning() && (!exceptKey || m_model.entries()[i].key != *exceptKey))
+            stopEntryAt(i, now);
+    }
+}
+
+// A new stopped entry of `day` for the pair, made here: a new key, the next temporary id and the
+// catalog's client of the project.
+LocalEntry TimeEntryActions::newEntry(const PairOption& option, const QString& notes, const QString& day) const
+{
+    const auto project = std::find_if(m_model.catalog().projects.cbegin(), m_model.catalog().projects.cend(),
+        [&](const CatalogProject& p) { return p.id == option.projectId; });
+    LocalEntry entry;
+    entry.key = LocalEntry::newLocalKey();
+    entry.id = nextTempId();
+    entry.spentDate = day;
+    entry.projectId = option.projectId;
+    entry.projectName = option.projectName;
+    // A project the catalog no longer lists keeps its client's name but not an id.
+    entry.clientId = project == m_model.catalog().projects.cend() ? 0 : project->clientId;
+    entry.clientName = option.clientName;
+    entry.taskId = option.taskId;
+    entry.taskName = option.taskName;
+    entry.notes = notes;
+    return entry;
+}
+
+// Puts a new entry at the front of the list and queues its create.
+void TimeEntryActions::addNew(const LocalEntry& entry, bool running)
+{
+    QList<LocalEntry> entries = m_model.entries();
+    entries.prepend(entry);
+    m_model.setEntries(entries);
+    enqueue(OpAction::create(entry.key, running), entry.id);
+}
+
+// The tail of every action: the after-change step, then a wake of the sync engine.
+void TimeEntryActions::afterChangeAndWake()
+{
+    m_model.afterStateChange();
+    m_model.m_private->sync->kick();
+}
+
+void TimeEntryActions::startTimer(const PairOption& option, const QString& notes)
+{
+    if (!requireWrite())
+        return;
+    const QDateTime start = m_model.dependencies().clock();
+    stopRunningLocally(std::nullopt);
+
+    LocalEntry entry = newEntry(option, notes.trimmed(), m_model.today());
+    entry.runningSince = start;
+    entry.segmentStart = start;
+    entry.createdAt = start;
+    addNew(entry, true);
+    afterChangeAndWake();
+}
+
+void TimeEntryActions::stopTimer()
+{
+    const auto found = std::find_if(
+        m_model.entries().cbegin(), m_model.entries().cend(), [](const LocalEntry& e) { return e.isRunning(); });
+    if (found == m_model.entries().cend())
+        return;
+    if (!requireWrite())
+        return;
+    stopEntryAt(found - m_model.entries().cbegin(), m_model.dependencies().clock());
+    afterChangeAndWake();
+}
+
+void TimeEntryActions::restart(const LocalEntry& entry)
+{
+    // The row's copy may be older than the list: the list's own entry decides, so that a timer
+    // already running again is not reset to the time it had before this run.
+    const qsizetype index = indexOfKey(m_model.entries(), entry.key);
+    if (entry.isRunning() || (index >= 0 && m_model.entries()[index].isRunning()))
+        return;
+    if (!requireWrite())
+        return;
+
+    const bool inPlace = index >= 0 && m_model.entries()[index].spentDate == m_model.today()
+        && !m_model.entries()[index].isLocked && !m_model.entries()[index].error;
+    if (!inPlace) {
+        startTimer(PairOption { entry.projectId, entry.taskId, entry.projectName, entry.clientName, entry.taskName },
+            entry.notes);
+        return;
+    }
+
+    stopRunningLocally(entry.key);
+    const QDateTime now = m_model.dependencies().clock();
+    QList<LocalEntry> entries = m_model.entries();
+    LocalEntry& resumed = entries[indexOfKey(entries, entry.key)];
+    // The virtual start: the elapsed time goes on from the time already logged.
+    resumed.runningSince = now.addSecs(-resumed.seconds);
+    resumed.segmentStart = now;
+    const qint64 id = resumed.id;
+    m_model.setEntries(entries);
+    enqueue(OpAction::restart(), id);
+    afterChangeAndWake();
+}
+
+void TimeEntryActions::discard(const LocalEntry& entry)
+{
+    // The list's ids, not the copy's: the server may have created the entry since the copy was
+    // taken, and a delete of the old temporary id would leave the server's entry behind.
+    QList<qint64> ids;
+    QList<LocalEntry> entries;
+    for (const LocalEntry& current : m_model.entries()) {
+        if (current.key != entry.key)
+            entries.append(current);
+        else if (!ids.contains(current.id))
+            ids.append(current.id);
+    }
+    // An entry already gone from the list leaves its server id to delete; a temporary id of its
+    // may since have gone to a new entry, whose create must not be dropped.
+    if (ids.isEmpty() && entry.id > 0)
+        ids.append(entry.id);
+    m_model.setEntries(entries);
+    // Also for a temporary id: the rule drops what has not been sent, and a create already on its
+    // way is followed by the delete of the id the server gives it.
+    for (const qint64 id : ids)
+        enqueue(OpAction::remove(), id);
+    afterChangeAndWake();
+}
+
+void TimeEntryActions::undo(const Banner& banner)
+{
+    if (!banner.undoEntryKey)
+        return;
+    const qsizetype index = indexOfKey(m_model.entries(), *banner.undoEntryKey);
+    if (index < 0)
+        return;
+    const LocalEntry entry = m_model.entries()[index];
+    m_model.m_private->bannerTask.reset();
+    m_model.setBanner(std::nullopt);
+    discard(entry);
+}
+
+void TimeEntryActions::startFromPicker(const PairOption& option)
+{
+    startTimer(option, m_model.pickerNotes());
+    m_model.setShowPicker(false);
+    m_model.setPickerQuery(QString());
+    m_model.setPickerNotes(QString());
+}
+
+// An absence reported by the idle monitor.
+void TimeEntryActions::handleAway(const AwayPeriod& away)
+{
+    if (m_model.phase() != AppModel::Phase::Ready || !m_model.canWrite())
+        return;
+    const std::optional<LocalEntry> current = m_model.running();
+    if (!current)
+        return;
+    const std::optional<IdleSplit> split = IdleMath::split(*current, away, m_model.dependencies().timeZone);
+    if (!split || split->droppedSeconds < leastDroppedSeconds)
+        return;
+    m_model.setPendingIdle(IdlePrompt { current->key, away });
+    Q_EMIT m_model.idlePromptToggled(true);
+}
+
+void TimeEntryActions::resolveIdle(bool drop)
+{
+    if (!m_model.pendingIdle())
+        return;
+    const IdlePrompt prompt = *m_model.pendingIdle();
+    m_model.setPendingIdle(std::nullopt);
+    Q_EMIT m_model.idlePromptToggled(false);
+    if (!drop)
+        return;
+
+    const auto found = std::find_if(m_model.entries().cbegin(), m_model.entries().cend(),
+        [&](const LocalEntry& entry) { return entry.key == prompt.entryKey; });
+    const std::optional<IdleSplit> split = found == m_model.entries().cend() || !found->isRunning()
+        ? std::nullopt
+        : IdleMath::split(*found, prompt.away, m_model.dependencies().timeZone);
+    if (!split) {
+        m_model.showBanner(KitBundleToken::text("That timer isn't running anymore."), true);
+        return;
+    }
+
+    // The old entry ends where the absence began to count.
+    QList<LocalEntry> entries = m_model.entries();
+    LocalEntry& old = entries[found - m_model.entries().cbegin()];
+    old.seconds = split->keptSeconds;
+    old.runningSince.reset();
+    old.segmentStart.reset();
+    const LocalEntry stopped = old;
+    m_model.setEntries(entries);
+    enqueue(OpAction::stop(), stopped.id);
+
+    // Its successor carries the same work on from the moment the user came back.
+    LocalEntry next = newEntry(
+        PairOption { stopped.projectId, stopped.taskId, stopped.projectName, stopped.clientName, stopped.taskName },
+        stopped.notes, split->resumeDate);
+    next.clientId = stopped.clientId;
+    next.runningSince = split->resumeAt;
+    next.segmentStart = split->resumeAt;
+    next.createdAt = split->resumeAt;
+    addNew(next, true);
+    afterChangeAndWake();
+
+    m_model.showBanner(KitBundleToken::text("Dropped %@ away. The timer goes on from when you came back.",
+                           "After dropping the time away from the computer (Dropped 23 min away.).",
+                           DurationText::human(split->droppedSeconds)),
+        false);
+}
+
+} // namespace quillmoor
