@@ -95,6 +95,9 @@ TEST(Iso8601, ReadsTheInternetFormOnly)
         { "2025-03-04T09:15:60Z", Iso8601::Fraction::Allowed, std::nullopt },
         { "2025-03-04T09:15:00+0100", Iso8601::Fraction::Allowed, std::nullopt },
         { "20250304T091500Z", Iso8601::Fraction::Allowed, std::nullopt },
+        { "2025-03-04T09:1a:00Z", Iso8601::Fraction::Allowed, std::nullopt },
+        { "-025-03-04T09:15:00Z", Iso8601::Fraction::Allowed, std::nullopt },
+        { "2025-03-04T09:15:0\xb2Z", Iso8601::Fraction::Allowed, std::nullopt }, // a digit, but not ASCII
         { "2025-03-04T09:15:00Z\n", Iso8601::Fraction::Allowed, std::nullopt },
         { "", Iso8601::Fraction::Allowed, std::nullopt },
     };

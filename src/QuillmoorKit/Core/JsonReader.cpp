@@ -205,7 +205,7 @@ QString JsonReader::pathOf(const QString& key) const
 
 const JsonValue* JsonReader::optional(const QString& key) const
 {
-    const JsonValue* value = m_object.member(key);
+    const JsonValue* value = m_object.member(key, m_nextMember);
     return value && !value->isNull() ? value : nullptr;
 }
 

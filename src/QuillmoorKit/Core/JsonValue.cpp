@@ -102,11 +102,20 @@ private:
             ++m_at;
             return JsonValue(JsonValue::Object());
         }
+        // Which of the shared names this object used: a record whose names are all distinct can be
+        // read without looking for a later repeat of each.
+        std::uint64_t namesSeen = 0;
+        bool distinctKeys = true;
         for (;;) {
             skipSpace();
             if (m_at == m_end || *m_at != '"')
                 fail("expected a member name");
-            QString key = memberName();
+            int name = -1;
+            QString key = memberName(name);
+            if (name < 0 || (namesSeen >> name & 1) != 0)
+                distinctKeys = false;
+            else
+                namesSeen |= std::uint64_t(1) << name;
             skipSpace();
             if (m_at == m_end || *m_at != ':')
                 fail("expected ':'");
@@ -121,7 +130,7 @@ private:
             }
             if (m_at != m_end && *m_at == '}') {
                 ++m_at;
-                JsonValue object = JsonValue::takingMembers(std::span(m_members).subspan(first));
+                JsonValue object = JsonValue::takingMembers(std::span(m_members).subspan(first), distinctKeys);
                 m_members.erase(m_members.begin() + std::ptrdiff_t(first), m_members.end());
                 return object;
             }
@@ -245,8 +254,10 @@ private:
             std::memcpy(&chunk, from, 8);
             const std::uint64_t special = hasZeroByte(chunk ^ (ones * '"')) | hasZeroByte(chunk ^ (ones * '\\'))
                 | ((chunk - ones * 0x20) & ~chunk & highs) | (chunk & highs);
+            // The lowest flag is exact: a borrow only runs from a byte that is flagged itself
+            // towards the higher ones. Bytes are read in memory order on a little-endian machine.
             if (special)
-                break;
+                return std::endian::native == std::endian::little ? from + std::countr_zero(special) / 8 : from;
             from += 8;
         }
         while (from != m_end) {
@@ -310,8 +321,9 @@ private:
 
     // Member names repeat in every record of a list: share one string per distinct name. Records
     // of one list write their names in the same order, so the name that followed the previous one
-    // last time is tried first.
-    QString memberName()
+    // last time is tried first. `shared` receives the name's place among the shared ones (below
+    // 64), or -1 for a name that is not shared.
+    QString memberName(int& shared)
     {
         const char* start = m_at + 1;
         const char* close = plainRunEnd(start);
@@ -336,6 +348,7 @@ private:
         if (m_lastName >= 0)
             m_names[std::size_t(m_lastName)].next = found;
         m_lastName = found;
+        shared = found;
         return m_names[std::size_t(found)].text;
     }
 
@@ -502,21 +515,21 @@ JsonValue JsonValue::parse(QByteArrayView utf8)
     return Parser(utf8).document();
 }
 
-JsonValue JsonValue::takingMembers(std::span<Member> members)
+JsonValue JsonValue::takingMembers(std::span<Member> members, bool distinctKeys)
 {
     JsonValue object;
-    object.m_value = ObjectMembers::taking(members);
+    object.m_value = ObjectMembers::taking(members, distinctKeys);
     return object;
 }
 
-JsonValue::ObjectMembers JsonValue::ObjectMembers::taking(std::span<Member> members)
+JsonValue::ObjectMembers JsonValue::ObjectMembers::taking(std::span<Member> members, bool distinctKeys)
 {
     static_assert(sizeof(Block) % alignof(Member) == 0 && alignof(Block) >= alignof(Member));
     ObjectMembers taken;
     if (members.empty())
         return taken;
     void* const storage = ::operator new(sizeof(Block) + members.size() * sizeof(Member));
-    Block* const block = ::new (storage) Block { { 1 }, 0 };
+    Block* const block = ::new (storage) Block { { 1 }, 0, distinctKeys };
     Member* const out = reinterpret_cast<Member*>(block + 1);
     // Moving a member cannot throw, so the count is only ever short of what was placed on the way.
     for (Member& member : members) {
@@ -561,13 +574,29 @@ bool sameUnits(const QChar* a, const QChar* b, qsizetype size)
 
 const JsonValue* JsonValue::member(QStringView key) const
 {
-    if (type() != Type::Object)
+    std::size_t next = 0;
+    return member(key, next);
+}
+
+const JsonValue* JsonValue::member(QStringView key, std::size_t& next) const
+{
+    const auto* object = std::get_if<ObjectMembers>(&m_value);
+    if (!object)
         return nullptr;
-    const Members members = objectValue();
+    const Members members = object->members();
     const qsizetype size = key.size();
-    for (auto it = members.rbegin(); it != members.rend(); ++it) {
-        if (it->first.size() == size && sameUnits(it->first.constData(), key.data(), size))
-            return &it->second;
+    // Where no name repeats, the first match is the last one.
+    if (next < members.size() && object->distinctKeys()) {
+        const QString& name = members[next].first;
+        if (name.size() == size && sameUnits(name.constData(), key.data(), size))
+            return &members[next++].second;
+    }
+    for (std::size_t i = members.size(); i-- > 0;) {
+        const QString& name = members[i].first;
+        if (name.size() == size && sameUnits(name.constData(), key.data(), size)) {
+            next = i + 1;
+            return &members[i].second;
+        }
     }
     return nullptr;
 }

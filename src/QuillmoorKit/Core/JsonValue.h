@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <new>
 #include <span>
@@ -50,8 +51,8 @@ public:
         : JsonValue(takingMembers(value))
     {
     }
-    // An object of `members`, which are moved from.
-    static JsonValue takingMembers(std::span<Member> members);
+    // An object of `members`, which are moved from. `distinctKeys` promises that no name repeats.
+    static JsonValue takingMembers(std::span<Member> members, bool distinctKeys = false);
 
     // Strict RFC 8259 reading of UTF-8 bytes; throws JsonError (Core/JsonReader.h) on anything else,
     // including trailing bytes, invalid UTF-8 and nesting deeper than 512 levels. A number without
@@ -71,6 +72,9 @@ public:
 
     // The member of an object named `key` (the last one when a key repeats), or null.
     const JsonValue* member(QStringView key) const;
+    // The same, trying first the member at `next` and leaving `next` just after the one found:
+    // the fields of a record are mostly read in the order they were written.
+    const JsonValue* member(QStringView key, std::size_t& next) const;
 
 private:
     // The members of an object, shared by its copies. One allocation holds them with their count
@@ -99,13 +103,15 @@ private:
                 release();
         }
 
-        static ObjectMembers taking(std::span<Member> members);
+        static ObjectMembers taking(std::span<Member> members, bool distinctKeys);
         Members members() const { return m_block ? Members(first(m_block), m_block->count) : Members(); }
+        bool distinctKeys() const { return m_block && m_block->distinctKeys; }
 
     private:
         struct Block {
             std::atomic<std::size_t> owners;
-            std::size_t count;
+            std::uint32_t count;
+            bool distinctKeys;
         };
         // The members are placed right after the block.
         static Member* first(Block* block) { return std::launder(reinterpret_cast<Member*>(block + 1)); }
