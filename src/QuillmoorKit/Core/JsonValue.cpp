@@ -19,14 +19,75 @@ namespace {
 
 constexpr int maximumDepth = 512;
 
-class Parser {
+} // namespace
+
+// The member blocks of one parsed document, carved from a few large chunks. Each block holds the
+// arena, and the parse holds it while it runs: the chunks go with the last of them.
+class JsonValue::Arena {
+public:
+    explicit Arena(std::size_t chunkBytes)
+        : m_chunkBytes(chunkBytes)
+    {
+    }
+    Arena(const Arena&) = delete;
+    Arena& operator=(const Arena&) = delete;
+
+    // Room for `bytes`, aligned for a block; the caller takes a hold on the arena with it.
+    void* allocate(std::size_t bytes)
+    {
+        constexpr std::size_t alignment = alignof(std::max_align_t);
+        bytes = (bytes + alignment - 1) & ~(alignment - 1);
+        // A large object has a chunk of its own, so that it wastes no room of a shared one.
+        if (bytes > m_chunkBytes / 4)
+            return hold(newChunk(bytes));
+        if (std::size_t(m_end - m_at) < bytes) {
+            m_at = newChunk(m_chunkBytes);
+            m_end = m_at + m_chunkBytes;
+        }
+        return hold(std::exchange(m_at, m_at + bytes));
+    }
+
+    void hold() { m_holds.fetch_add(1, std::memory_order_relaxed); }
+    void release()
+    {
+        if (m_holds.fetch_sub(1, std::memory_order_acq_rel) == 1)
+            delete this;
+    }
+
+private:
+    void* hold(void* room)
+    {
+        hold();
+        return room;
+    }
+
+    std::byte* newChunk(std::size_t bytes)
+    {
+        m_chunks.emplace_back(new std::byte[bytes]); // left uninitialized: blocks are built in it
+        return m_chunks.back().get();
+    }
+
+    std::atomic<std::size_t> m_holds { 1 }; // the parse's own
+    std::size_t m_chunkBytes;
+    std::vector<std::unique_ptr<std::byte[]>> m_chunks;
+    std::byte* m_at = nullptr;
+    std::byte* m_end = nullptr;
+};
+
+class JsonValue::Parser {
 public:
     explicit Parser(QByteArrayView text)
         : m_begin(text.data())
         , m_at(text.data())
         , m_end(text.data() + text.size())
+        // A member takes some 56 bytes in the tree, at least six in the text; a small answer
+        // takes a small chunk.
+        , m_arena(new Arena(std::clamp<std::size_t>(std::bit_ceil(std::size_t(text.size()) * 2), 4096, 256 * 1024)))
     {
     }
+    Parser(const Parser&) = delete;
+    Parser& operator=(const Parser&) = delete;
+    ~Parser() { m_arena->release(); }
 
     JsonValue document()
     {
@@ -130,7 +191,8 @@ private:
             }
             if (m_at != m_end && *m_at == '}') {
                 ++m_at;
-                JsonValue object = JsonValue::takingMembers(std::span(m_members).subspan(first), distinctKeys);
+                JsonValue object;
+                object.m_value = ObjectMembers::taking(std::span(m_members).subspan(first), distinctKeys, m_arena);
                 m_members.erase(m_members.begin() + std::ptrdiff_t(first), m_members.end());
                 return object;
             }
@@ -506,9 +568,8 @@ private:
     int m_lastName = -1;
     JsonValue::Object m_members; // members of the objects still open, innermost last
     JsonValue::Array m_elements; // elements of the arrays still open, innermost last
+    Arena* m_arena;
 };
-
-} // namespace
 
 JsonValue JsonValue::parse(QByteArrayView utf8)
 {
@@ -518,18 +579,19 @@ JsonValue JsonValue::parse(QByteArrayView utf8)
 JsonValue JsonValue::takingMembers(std::span<Member> members, bool distinctKeys)
 {
     JsonValue object;
-    object.m_value = ObjectMembers::taking(members, distinctKeys);
+    object.m_value = ObjectMembers::taking(members, distinctKeys, nullptr);
     return object;
 }
 
-JsonValue::ObjectMembers JsonValue::ObjectMembers::taking(std::span<Member> members, bool distinctKeys)
+JsonValue::ObjectMembers JsonValue::ObjectMembers::taking(std::span<Member> members, bool distinctKeys, Arena* arena)
 {
     static_assert(sizeof(Block) % alignof(Member) == 0 && alignof(Block) >= alignof(Member));
     ObjectMembers taken;
     if (members.empty())
         return taken;
-    void* const storage = ::operator new(sizeof(Block) + members.size() * sizeof(Member));
-    Block* const block = ::new (storage) Block { { 1 }, 0, distinctKeys };
+    const std::size_t bytes = sizeof(Block) + members.size() * sizeof(Member);
+    void* const storage = arena ? arena->allocate(bytes) : ::operator new(bytes);
+    Block* const block = ::new (storage) Block { { 1 }, arena, 0, distinctKeys };
     Member* const out = reinterpret_cast<Member*>(block + 1);
     // Moving a member cannot throw, so the count is only ever short of what was placed on the way.
     for (Member& member : members) {
@@ -545,8 +607,12 @@ void JsonValue::ObjectMembers::release()
     if (m_block->owners.fetch_sub(1, std::memory_order_acq_rel) != 1)
         return;
     std::destroy_n(first(m_block), m_block->count);
+    Arena* const arena = m_block->arena;
     m_block->~Block();
-    ::operator delete(m_block);
+    if (arena)
+        arena->release();
+    else
+        ::operator delete(m_block);
 }
 
 namespace {

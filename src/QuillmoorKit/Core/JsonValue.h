@@ -77,8 +77,12 @@ public:
     const JsonValue* member(QStringView key, std::size_t& next) const;
 
 private:
-    // The members of an object, shared by its copies. One allocation holds them with their count
-    // of owners: a document has thousands of objects, and a vector behind a shared pointer took two.
+    class Arena;
+    class Parser;
+
+    // The members of an object, shared by its copies. One block holds them with their count of
+    // owners: a document has thousands of objects, and a vector behind a shared pointer took two.
+    // A parsed document's blocks lie in its arena, freed in a few large pieces with the last of them.
     class ObjectMembers {
     public:
         ObjectMembers() = default;
@@ -103,13 +107,15 @@ private:
                 release();
         }
 
-        static ObjectMembers taking(std::span<Member> members, bool distinctKeys);
+        // `arena`, when given, holds the block (and is kept until the block goes).
+        static ObjectMembers taking(std::span<Member> members, bool distinctKeys, Arena* arena);
         Members members() const { return m_block ? Members(first(m_block), m_block->count) : Members(); }
         bool distinctKeys() const { return m_block && m_block->distinctKeys; }
 
     private:
         struct Block {
             std::atomic<std::size_t> owners;
+            Arena* arena; // none for a block of its own
             std::uint32_t count;
             bool distinctKeys;
         };
