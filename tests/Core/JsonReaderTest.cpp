@@ -261,6 +261,36 @@ TEST(JsonReader, RecordsWithNamesInChangingOrderReadEveryField)
     EXPECT_EQ(list[2].integer(QStringLiteral("d")), 0);
 }
 
+TEST(JsonReader, ARepeatedNameReadsItsLastValueWhereverTheRepeatIs)
+{
+    // Fields read in order are looked for first where the previous one ended: a repeat further on
+    // must still win, however its name is spelled and whatever lies between.
+    const char* const records[] = {
+        R"({"a":1,"b":2,"a":3})",
+        R"({"a":1,"b":2,"\u0061":3})",
+        R"({"a":1,"n":{"a":2,"b":2},"a":3})",
+        R"({"\u0061":1,"b":2,"a":3})",
+    };
+    for (const char* json : records) {
+        const QByteArray list = QByteArray(R"({"list":[)") + json + ',' + json + "]}";
+        for (const JsonReader& record : JsonReader::fromBytes(list).nestedList(QStringLiteral("list")))
+            EXPECT_EQ(record.integer(QStringLiteral("a")), 3) << json;
+    }
+}
+
+TEST(JsonReader, MemberNamesOutliveTheirDocument)
+{
+    const QStringList keys = JsonReader::fromBytes(R"({"alpha":1,"beta":2})").keys();
+    const JsonReader converted
+        = JsonReader::fromBytes(R"({"spent_date":"2025-03-04","isLocked":true})", JsonReader::Keys::FromSnakeCase);
+    // Another document takes the memory the first ones had.
+    const JsonReader other = JsonReader::fromBytes(R"({"zzzzz":1,"yyyy":2,"xxxxxxxx":3})");
+    EXPECT_EQ(keys, QStringList({ QStringLiteral("alpha"), QStringLiteral("beta") }));
+    EXPECT_EQ(converted.keys(), QStringList({ QStringLiteral("spentDate"), QStringLiteral("isLocked") }));
+    EXPECT_TRUE(converted.boolean(QStringLiteral("isLocked")));
+    EXPECT_EQ(other.keys().size(), 3);
+}
+
 TEST(JsonReader, ErrorsNameThePathOfTheBadValue)
 {
     const auto message = [](const char* json, const auto& read) {

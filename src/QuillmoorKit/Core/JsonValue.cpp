@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <deque>
 #include <iterator>
 #include <memory>
 #include <new>
@@ -47,6 +48,14 @@ public:
         return hold(std::exchange(m_at, m_at + bytes));
     }
 
+    // A member name shared by the document's objects. Their copies of it refer to the text kept
+    // here, without a count of owners to raise and lower for each of thousands of members.
+    QString keepName(QString name)
+    {
+        m_names.push_back(std::move(name));
+        return QString::fromRawData(m_names.back().constData(), m_names.back().size());
+    }
+
     void hold() { m_holds.fetch_add(1, std::memory_order_relaxed); }
     void release()
     {
@@ -72,6 +81,7 @@ private:
     std::vector<std::unique_ptr<std::byte[]>> m_chunks;
     std::byte* m_at = nullptr;
     std::byte* m_end = nullptr;
+    std::deque<QString> m_names;
 };
 
 class JsonValue::Parser {
@@ -402,7 +412,7 @@ private:
             QString text = string();
             if (m_names.size() >= 64)
                 return text;
-            m_names.push_back(Name { name, text });
+            m_names.push_back(Name { name, m_arena->keepName(std::move(text)) });
             found = int(m_names.size()) - 1;
         } else {
             m_at = close + 1;

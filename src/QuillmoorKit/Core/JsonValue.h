@@ -68,7 +68,10 @@ public:
     double doubleValue() const { return std::get<double>(m_value); }
     const QString& stringValue() const { return std::get<QString>(m_value); }
     const Array& arrayValue() const { return *std::get<std::shared_ptr<const Array>>(m_value); }
+    // The names of a parsed object's members may refer to text that its document keeps: a name
+    // kept beyond the object must be copied with ownedName().
     Members objectValue() const { return std::get<ObjectMembers>(m_value).members(); }
+    static QString ownedName(const QString& name) { return QString(name.constData(), name.size()); }
 
     // The member of an object named `key` (the last one when a key repeats), or null.
     const JsonValue* member(QStringView key) const;
