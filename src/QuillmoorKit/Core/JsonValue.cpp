@@ -92,7 +92,7 @@ public:
         , m_end(text.data() + text.size())
         // A member takes some 56 bytes in the tree, at least six in the text; a small answer
         // takes a small chunk.
-        , m_arena(new Arena(std::clamp<std::size_t>(std::bit_ceil(std::size_t(text.size()) * 2), 4096, 256 * 1024)))
+        , m_arena(new Arena(std::clamp<std::size_t>(std::bit_ceil(std::size_t(text.size()) * 2), 4096, 64 * 1024)))
     {
     }
     Parser(const Parser&) = delete;
