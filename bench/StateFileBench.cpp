@@ -128,27 +128,33 @@ void BM_LoadWithJournal(benchmark::State& bench)
     const QString path = dir.filePath(QStringLiteral("state.json"));
     PersistedState state = largeState(int(bench.range(0)), int(bench.range(1)));
     qint64 lines = 0;
+    QString journalPath;
     {
         FileStateStore writer(path);
         writer.save(state);
+        journalPath = writer.journalPath();
+        // The journal's file runs on with zeros laid ahead: its lines end at the last line break.
+        QFile journal(journalPath);
+        qint64 journalBytes = journal.open(QIODevice::ReadOnly) ? journal.readAll().lastIndexOf('\n') + 1 : 0;
+        const qint64 limit = FileStateStore::journalLimit(QFileInfo(path).size());
         while (!state.queue.isEmpty()) {
             PersistedState next = state;
             const qint64 entryId = next.queue.first().entryId;
             next.queue.removeFirst();
             next.entries[entryId].id = 1'000'000 + entryId;
-            const qint64 room = std::max(QFileInfo(path).size(), FileStateStore::journalFloorBytes)
-                - QFileInfo(writer.journalPath()).size();
-            if (StateJournal::change(state, next)->size() + 1 > room)
+            const qint64 lineBytes = StateJournal::change(state, next)->size() + 1;
+            if (journalBytes + lineBytes > limit)
                 break;
             writer.save(next);
             state = next;
+            journalBytes += lineBytes;
             ++lines;
         }
         // Kept as a kill would leave them: the writer's quit would fold the journal into the file.
-        QFile::copy(writer.journalPath(), path + QStringLiteral(".kept"));
+        QFile::copy(journalPath, path + QStringLiteral(".kept"));
     }
-    QFile::remove(dir.filePath(QStringLiteral("state.journal")));
-    QFile::rename(path + QStringLiteral(".kept"), dir.filePath(QStringLiteral("state.journal")));
+    QFile::remove(journalPath);
+    QFile::rename(path + QStringLiteral(".kept"), journalPath);
     for (auto _ : bench) {
         bench.PauseTiming();
         auto store = std::make_unique<FileStateStore>(path);
@@ -162,7 +168,7 @@ void BM_LoadWithJournal(benchmark::State& bench)
         bench.ResumeTiming();
     }
     bench.counters["journal_lines"] = double(lines);
-    bench.counters["journal_bytes"] = double(QFileInfo(dir.filePath(QStringLiteral("state.journal"))).size());
+    bench.counters["journal_bytes"] = double(QFileInfo(journalPath).size());
 }
 
 // What a journal of the queue would pay per change at least: one record of an operation appended

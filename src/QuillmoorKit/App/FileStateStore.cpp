@@ -262,8 +262,7 @@ void FileStateStore::save(const PersistedState& state)
     if (m_saved && m_journal >= 0) {
         if (std::optional<QByteArray> line = StateJournal::change(*m_saved, state)) {
             line->append('\n');
-            // Bounded by the file's size, so that what compaction costs is spread over as many bytes of changes.
-            if (m_journalBytes + line->size() <= std::max(m_fileBytes, journalFloorBytes) && append(*line)) {
+            if (m_journalBytes + line->size() <= journalLimit(m_fileBytes) && append(*line)) {
                 m_saved = state;
                 return;
             }
