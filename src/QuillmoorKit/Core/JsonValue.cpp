@@ -20,6 +20,27 @@ namespace {
 
 constexpr int maximumDepth = 512;
 
+// Member names and short texts are compared with their last reading for every member of every
+// record: eight bytes at a time, in place, rather than through a call.
+[[gnu::always_inline]] inline bool sameBytes(std::string_view a, std::string_view b)
+{
+    if (a.size() != b.size())
+        return false;
+    std::size_t i = 0;
+    for (; i + 8 <= a.size(); i += 8) {
+        std::uint64_t left, right;
+        std::memcpy(&left, a.data() + i, 8);
+        std::memcpy(&right, b.data() + i, 8);
+        if (left != right)
+            return false;
+    }
+    for (; i < a.size(); ++i) {
+        if (a[i] != b[i])
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
 // The member blocks of one parsed document, carved from a few large chunks. Each block holds the
@@ -384,7 +405,7 @@ private:
         const std::uint64_t hash = (head ^ std::rotl(tail, 29) ^ size) * 0x9E3779B97F4A7C15ULL;
         SharedText& slot = m_sharedTexts[hash >> (64 - std::countr_zero(m_sharedTexts.size()))];
         const std::string_view bytes(from, size);
-        if (slot.bytes != bytes) {
+        if (!sameBytes(slot.bytes, bytes)) {
             slot.text = QString::fromLatin1(from, qsizetype(size));
             slot.bytes = bytes;
         }
@@ -403,9 +424,9 @@ private:
             return string();
         const std::string_view name(start, std::size_t(close - start));
         const int predicted = m_lastName >= 0 ? m_names[std::size_t(m_lastName)].next : -1;
-        int found = predicted >= 0 && m_names[std::size_t(predicted)].bytes == name ? predicted : -1;
+        int found = predicted >= 0 && sameBytes(m_names[std::size_t(predicted)].bytes, name) ? predicted : -1;
         for (std::size_t i = 0; found < 0 && i < m_names.size(); ++i) {
-            if (m_names[i].bytes == name)
+            if (sameBytes(m_names[i].bytes, name))
                 found = int(i);
         }
         if (found < 0) {
@@ -629,7 +650,7 @@ namespace {
 
 // Every field of every record is looked up by name: the names are compared as plain units, four
 // at a time, without a call per candidate.
-bool sameUnits(const QChar* a, const QChar* b, qsizetype size)
+[[gnu::always_inline]] inline bool sameUnits(const QChar* a, const QChar* b, qsizetype size)
 {
     qsizetype i = 0;
     for (; i + 4 <= size; i += 4) {
