@@ -419,6 +419,22 @@ private:
     QString memberName(int& shared)
     {
         const char* start = m_at + 1;
+        // A shared name holds no quote, backslash, control or non-ASCII byte: where its bytes and a
+        // closing quote follow, that name is the member's, found without scanning the text first.
+        if (m_lastName >= 0) {
+            const int predicted = m_names[std::size_t(m_lastName)].next;
+            if (predicted >= 0) {
+                const Name& name = m_names[std::size_t(predicted)];
+                const std::size_t size = name.bytes.size();
+                if (std::size_t(m_end - start) > size && start[size] == '"'
+                    && sameBytes(std::string_view(start, size), name.bytes)) {
+                    m_at = start + size + 1;
+                    m_lastName = predicted;
+                    shared = predicted;
+                    return name.text;
+                }
+            }
+        }
         const char* close = plainRunEnd(start);
         if (close == m_end || *close != '"' || close - start > 64)
             return string();
