@@ -25,10 +25,16 @@ TEST(JsonReader, IntegersMustBeWholeAndFitIn64Bits)
 {
     const JsonReader reader
         = JsonReader::fromBytes(R"({"max":9223372036854775807,"min":-9223372036854775808,"whole":-12,)"
-                                R"("fraction":1.5,"huge":1e30,"text":"1","flag":true})");
+                                R"("d18":987654321098765432,"d19":1987654321098765432,"n18":-987654321098765432,)"
+                                R"("zero":-0,"fraction":1.5,"huge":1e30,"text":"1","flag":true})");
     EXPECT_EQ(reader.integer(QStringLiteral("max")), std::numeric_limits<qint64>::max());
     EXPECT_EQ(reader.integer(QStringLiteral("min")), std::numeric_limits<qint64>::min());
     EXPECT_EQ(reader.integer(QStringLiteral("whole")), -12);
+    // Either side of the longest run of digits that cannot overflow.
+    EXPECT_EQ(reader.integer(QStringLiteral("d18")), 987654321098765432);
+    EXPECT_EQ(reader.integer(QStringLiteral("d19")), 1987654321098765432);
+    EXPECT_EQ(reader.integer(QStringLiteral("n18")), -987654321098765432);
+    EXPECT_EQ(reader.integer(QStringLiteral("zero")), 0);
     for (const char* key : { "fraction", "huge", "text", "flag", "missing" })
         EXPECT_TRUE(refused([&] { reader.integer(QString::fromLatin1(key)); })) << key;
 }

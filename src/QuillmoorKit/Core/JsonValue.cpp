@@ -268,15 +268,22 @@ private:
     {
         const char* start = m_at;
         bool integral = true;
-        if (*m_at == '-')
+        const bool negative = *m_at == '-';
+        if (negative)
             ++m_at;
         if (m_at == m_end || !isDigit(*m_at))
             fail("expected a digit");
+        // Up to 18 digits the value is summed on the way: it cannot overflow, and ids and seconds
+        // are most of the state file's numbers.
+        const char* digits = m_at;
+        std::uint64_t sum = 0;
         if (*m_at == '0') {
             ++m_at;
         } else {
-            while (m_at != m_end && isDigit(*m_at))
+            while (m_at != m_end && isDigit(*m_at)) {
+                sum = sum * 10 + std::uint64_t(*m_at - '0');
                 ++m_at;
+            }
         }
         if (m_at != m_end && *m_at == '.') {
             integral = false;
@@ -296,6 +303,8 @@ private:
             while (m_at != m_end && isDigit(*m_at))
                 ++m_at;
         }
+        if (integral && m_at - digits <= 18)
+            return JsonValue(negative ? -qint64(sum) : qint64(sum));
         if (integral) {
             qint64 whole = 0;
             const auto [end, error] = std::from_chars(start, m_at, whole);
