@@ -44,7 +44,9 @@ constexpr int maximumDepth = 512;
 } // namespace
 
 // The member blocks of one parsed document, carved from a few large chunks. Each block holds the
-// arena, and the parse holds it while it runs: the chunks go with the last of them.
+// arena, and the parse holds it while it runs: the chunks go with the last of them. The parse's
+// hold counts for far more blocks than it can make, and is traded for those it made when it ends:
+// no step on the shared count for each of thousands of blocks, however the parse ends.
 class JsonValue::Arena {
 public:
     explicit Arena(std::size_t chunkBytes)
@@ -54,19 +56,21 @@ public:
     Arena(const Arena&) = delete;
     Arena& operator=(const Arena&) = delete;
 
-    // Room for `bytes`, aligned for a block; the caller takes a hold on the arena with it.
+    // Room for `bytes`, aligned for a block that holds the arena until it releases it. Only
+    // while the parse runs.
     void* allocate(std::size_t bytes)
     {
         constexpr std::size_t alignment = alignof(std::max_align_t);
         bytes = (bytes + alignment - 1) & ~(alignment - 1);
+        ++m_blocks;
         // A large object has a chunk of its own, so that it wastes no room of a shared one.
         if (bytes > m_chunkBytes / 4)
-            return hold(newChunk(bytes));
+            return newChunk(bytes);
         if (std::size_t(m_end - m_at) < bytes) {
             m_at = newChunk(m_chunkBytes);
             m_end = m_at + m_chunkBytes;
         }
-        return hold(std::exchange(m_at, m_at + bytes));
+        return std::exchange(m_at, m_at + bytes);
     }
 
     // A member name shared by the document's objects. Their copies of it refer to the text kept
@@ -77,19 +81,16 @@ public:
         return QString::fromRawData(m_names.back().constData(), m_names.back().size());
     }
 
-    void hold() { m_holds.fetch_add(1, std::memory_order_relaxed); }
-    void release()
+    // The parse has ended: the arena stays for the blocks it made that are still held.
+    void endParse() { release(parseHold - m_blocks); }
+    void release(std::size_t holds = 1)
     {
-        if (m_holds.fetch_sub(1, std::memory_order_acq_rel) == 1)
+        if (m_holds.fetch_sub(holds, std::memory_order_acq_rel) == holds)
             delete this;
     }
 
 private:
-    void* hold(void* room)
-    {
-        hold();
-        return room;
-    }
+    static constexpr std::size_t parseHold = std::size_t(1) << 62;
 
     std::byte* newChunk(std::size_t bytes)
     {
@@ -97,7 +98,8 @@ private:
         return m_chunks.back().get();
     }
 
-    std::atomic<std::size_t> m_holds { 1 }; // the parse's own
+    std::atomic<std::size_t> m_holds { parseHold };
+    std::size_t m_blocks = 0; // made by the parse
     std::size_t m_chunkBytes;
     std::vector<std::unique_ptr<std::byte[]>> m_chunks;
     std::byte* m_at = nullptr;
@@ -118,7 +120,7 @@ public:
     }
     Parser(const Parser&) = delete;
     Parser& operator=(const Parser&) = delete;
-    ~Parser() { m_arena->release(); }
+    ~Parser() { m_arena->endParse(); }
 
     JsonValue document()
     {
