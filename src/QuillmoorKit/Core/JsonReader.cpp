@@ -203,18 +203,9 @@ QString JsonReader::pathOf(const QString& key) const
     return path() + u'.' + key;
 }
 
-const JsonValue* JsonReader::optional(const QString& key) const
+void JsonReader::missing(const QString& key) const
 {
-    const JsonValue* value = m_object.member(key, m_nextMember);
-    return value && !value->isNull() ? value : nullptr;
-}
-
-const JsonValue& JsonReader::required(const QString& key) const
-{
-    const JsonValue* value = optional(key);
-    if (!value)
-        throw JsonError(QStringLiteral("%1: missing").arg(pathOf(key)));
-    return *value;
+    throw JsonError(QStringLiteral("%1: missing").arg(pathOf(key)));
 }
 
 QString JsonReader::string(const QString& key) const

@@ -85,8 +85,19 @@ private:
 
     JsonReader(JsonValue object, Step step, Keys keys);
 
-    const JsonValue& required(const QString& key) const;
-    const JsonValue* optional(const QString& key) const;
+    // In line: every field of every record of the state file is read through them.
+    const JsonValue& required(const QString& key) const
+    {
+        if (const JsonValue* value = optional(key))
+            return *value;
+        missing(key);
+    }
+    const JsonValue* optional(const QString& key) const
+    {
+        const JsonValue* value = m_object.member(key, m_nextMember);
+        return value && !value->isNull() ? value : nullptr;
+    }
+    [[noreturn]] void missing(const QString& key) const;
 
     JsonReader child(
         const JsonValue& object, std::shared_ptr<const Step> parent, const QString& key, qint64 index) const;
