@@ -679,19 +679,25 @@ namespace {
 // at a time, without a call per candidate.
 [[gnu::always_inline]] inline bool sameUnits(const QChar* a, const QChar* b, qsizetype size)
 {
-    qsizetype i = 0;
-    for (; i + 4 <= size; i += 4) {
+    const auto sameFour = [a, b](qsizetype at) {
         std::uint64_t left, right;
-        std::memcpy(&left, a + i, 8);
-        std::memcpy(&right, b + i, 8);
-        if (left != right)
+        std::memcpy(&left, a + at, 8);
+        std::memcpy(&right, b + at, 8);
+        return left == right;
+    };
+    if (size < 4) {
+        for (qsizetype i = 0; i < size; ++i) {
+            if (a[i] != b[i])
+                return false;
+        }
+        return true;
+    }
+    // Whole groups of four, then the last four units, which may overlap the groups.
+    for (qsizetype i = 0; i + 4 < size; i += 4) {
+        if (!sameFour(i))
             return false;
     }
-    for (; i < size; ++i) {
-        if (a[i] != b[i])
-            return false;
-    }
-    return true;
+    return sameFour(size - 4);
 }
 
 } // namespace
