@@ -634,10 +634,10 @@ JsonValue JsonValue::parse(QByteArrayView utf8)
     return Parser(utf8).document();
 }
 
-JsonValue JsonValue::takingMembers(std::span<Member> members, bool distinctKeys)
+JsonValue JsonValue::takingMembers(std::span<Member> members)
 {
     JsonValue object;
-    object.m_value = ObjectMembers::taking(members, distinctKeys, nullptr);
+    object.m_value = ObjectMembers::taking(members, false, nullptr);
     return object;
 }
 

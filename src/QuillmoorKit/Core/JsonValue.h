@@ -51,8 +51,8 @@ public:
         : JsonValue(takingMembers(value))
     {
     }
-    // An object of `members`, which are moved from. `distinctKeys` promises that no name repeats.
-    static JsonValue takingMembers(std::span<Member> members, bool distinctKeys = false);
+    // An object of `members`, which are moved from.
+    static JsonValue takingMembers(std::span<Member> members);
 
     // Strict RFC 8259 reading of UTF-8 bytes; throws JsonError (Core/JsonReader.h) on anything else,
     // including trailing bytes, invalid UTF-8 and nesting deeper than 512 levels. A number without
