@@ -120,6 +120,24 @@ void BM_LoadState(benchmark::State& bench)
     }
 }
 
+// The reference for the loads: the file's bytes read whole, as the store reads them, and nothing
+// made of them.
+void BM_ReadFile(benchmark::State& bench)
+{
+    const QTemporaryDir dir = stateFolder();
+    const QString path = dir.filePath(QStringLiteral("state.json"));
+    FileStateStore(path).save(largeState(int(bench.range(0)), int(bench.range(1))));
+    for (auto _ : bench) {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly)) {
+            bench.SkipWithError("the state file cannot be opened");
+            break;
+        }
+        benchmark::DoNotOptimize(file.readAll());
+    }
+    bench.counters["bytes"] = double(QFileInfo(path).size());
+}
+
 // A start after a kill with the journal at its longest: as many drain steps as fit before the file
 // would be written again.
 void BM_LoadWithJournal(benchmark::State& bench)
@@ -239,6 +257,7 @@ BENCHMARK(BM_DecodeState)->Apply(sizes);
 BENCHMARK(BM_ChangeLine)->Apply(sizes);
 BENCHMARK(BM_SaveChange)->Apply(sizes);
 BENCHMARK(BM_SaveWhole)->Apply(sizes);
+BENCHMARK(BM_ReadFile)->Apply(sizes);
 BENCHMARK(BM_LoadState)->Apply(sizes);
 BENCHMARK(BM_LoadWithJournal)->Apply(sizes);
 BENCHMARK(BM_JournalAppend)->Unit(benchmark::kMillisecond);
