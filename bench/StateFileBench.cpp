@@ -168,11 +168,19 @@ void BM_LoadWithJournal(benchmark::State& bench)
             journalBytes += lineBytes;
             ++lines;
         }
-        // Kept as a kill would leave them: the writer's quit would fold the journal into the file.
-        QFile::copy(journalPath, path + QStringLiteral(".kept"));
+        // Both kept as a kill would leave them: the writer's quit folds the journal into a new file.
+        QFile::copy(path, path + QStringLiteral(".kept"));
+        QFile::copy(journalPath, journalPath + QStringLiteral(".kept"));
     }
-    QFile::remove(journalPath);
-    QFile::rename(path + QStringLiteral(".kept"), journalPath);
+    for (const QString& kept : { path, journalPath }) {
+        QFile::remove(kept);
+        QFile::rename(kept + QStringLiteral(".kept"), kept);
+    }
+    QFile file(path);
+    if (lines > 0 && file.open(QIODevice::ReadOnly) && PersistedState::fromJson(file.readAll()) == state) {
+        bench.SkipWithError("the file holds the changes already: the journal would not be read");
+        return;
+    }
     for (auto _ : bench) {
         bench.PauseTiming();
         auto store = std::make_unique<FileStateStore>(path);
