@@ -8,7 +8,6 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
-#include <deque>
 #include <iterator>
 #include <memory>
 #include <new>
@@ -77,6 +76,7 @@ public:
     // here, without a count of owners to raise and lower for each of thousands of members.
     QString keepName(QString name)
     {
+        // The text stays where it is when the list grows and moves the strings that own it.
         m_names.push_back(std::move(name));
         return QString::fromRawData(m_names.back().constData(), m_names.back().size());
     }
@@ -104,7 +104,7 @@ private:
     std::vector<std::unique_ptr<std::byte[]>> m_chunks;
     std::byte* m_at = nullptr;
     std::byte* m_end = nullptr;
-    std::deque<QString> m_names;
+    std::vector<QString> m_names;
 };
 
 class JsonValue::Parser {
@@ -404,7 +404,8 @@ private:
     QString asciiText(const char* from, const char* to)
     {
         const std::size_t size = std::size_t(to - from);
-        if (size == 0 || size > maximumSharedText)
+        // A small document (a line of the journal, an answer) repeats too little to pay for the table.
+        if (size == 0 || size > maximumSharedText || m_end - m_begin < minimumSharingBytes)
             return QString::fromLatin1(from, qsizetype(size));
         if (m_sharedTexts.empty())
             m_sharedTexts.resize(std::clamp<std::size_t>(std::bit_ceil(std::size_t(m_end - m_begin) / 128), 64, 4096));
@@ -618,6 +619,7 @@ private:
     };
     std::vector<Name> m_names;
     static constexpr std::size_t maximumSharedText = 32;
+    static constexpr std::ptrdiff_t minimumSharingBytes = 4096;
     struct SharedText {
         std::string_view bytes; // a view into the document
         QString text;
