@@ -120,6 +120,24 @@ void BM_LoadState(benchmark::State& bench)
     }
 }
 
+// The reference for the loads: the file's bytes read whole, as the store reads them, and nothing
+// made of them.
+void BM_ReadFile(benchmark::State& bench)
+{
+    const QTemporaryDir dir = stateFolder();
+    const QString path = dir.filePath(QStringLiteral("state.json"));
+    FileStateStore(path).save(largeState(int(bench.range(0)), int(bench.range(1))));
+    for (auto _ : bench) {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly)) {
+            bench.SkipWithError("the state file cannot be opened");
+            break;
+        }
+        benchmark::DoNotOptimize(file.readAll());
+    }
+    bench.counters["bytes"] = double(QFileInfo(path).size());
+}
+
 // A start after a kill with the journal at its longest: as many drain steps as fit before the file
 // would be written again.
 void BM_LoadWithJournal(benchmark::State& bench)
@@ -128,27 +146,41 @@ void BM_LoadWithJournal(benchmark::State& bench)
     const QString path = dir.filePath(QStringLiteral("state.json"));
     PersistedState state = largeState(int(bench.range(0)), int(bench.range(1)));
     qint64 lines = 0;
+    QString journalPath;
     {
         FileStateStore writer(path);
         writer.save(state);
+        journalPath = writer.journalPath();
+        // The journal's file runs on with zeros laid ahead: its lines end at the last line break.
+        QFile journal(journalPath);
+        qint64 journalBytes = journal.open(QIODevice::ReadOnly) ? journal.readAll().lastIndexOf('\n') + 1 : 0;
+        const qint64 limit = FileStateStore::journalLimit(QFileInfo(path).size());
         while (!state.queue.isEmpty()) {
             PersistedState next = state;
             const qint64 entryId = next.queue.first().entryId;
             next.queue.removeFirst();
             next.entries[entryId].id = 1'000'000 + entryId;
-            const qint64 room = std::max(QFileInfo(path).size(), FileStateStore::journalFloorBytes)
-                - QFileInfo(writer.journalPath()).size();
-            if (StateJournal::change(state, next)->size() + 1 > room)
+            const qint64 lineBytes = StateJournal::change(state, next)->size() + 1;
+            if (journalBytes + lineBytes > limit)
                 break;
             writer.save(next);
             state = next;
+            journalBytes += lineBytes;
             ++lines;
         }
-        // Kept as a kill would leave them: the writer's quit would fold the journal into the file.
-        QFile::copy(writer.journalPath(), path + QStringLiteral(".kept"));
+        // Both kept as a kill would leave them: the writer's quit folds the journal into a new file.
+        QFile::copy(path, path + QStringLiteral(".kept"));
+        QFile::copy(journalPath, journalPath + QStringLiteral(".kept"));
     }
-    QFile::remove(dir.filePath(QStringLiteral("state.journal")));
-    QFile::rename(path + QStringLiteral(".kept"), dir.filePath(QStringLiteral("state.journal")));
+    for (const QString& kept : { path, journalPath }) {
+        QFile::remove(kept);
+        QFile::rename(kept + QStringLiteral(".kept"), kept);
+    }
+    QFile file(path);
+    if (lines > 0 && file.open(QIODevice::ReadOnly) && PersistedState::fromJson(file.readAll()) == state) {
+        bench.SkipWithError("the file holds the changes already: the journal would not be read");
+        return;
+    }
     for (auto _ : bench) {
         bench.PauseTiming();
         auto store = std::make_unique<FileStateStore>(path);
@@ -162,7 +194,7 @@ void BM_LoadWithJournal(benchmark::State& bench)
         bench.ResumeTiming();
     }
     bench.counters["journal_lines"] = double(lines);
-    bench.counters["journal_bytes"] = double(QFileInfo(dir.filePath(QStringLiteral("state.journal"))).size());
+    bench.counters["journal_bytes"] = double(QFileInfo(journalPath).size());
 }
 
 // What a journal of the queue would pay per change at least: one record of an operation appended
@@ -233,6 +265,7 @@ BENCHMARK(BM_DecodeState)->Apply(sizes);
 BENCHMARK(BM_ChangeLine)->Apply(sizes);
 BENCHMARK(BM_SaveChange)->Apply(sizes);
 BENCHMARK(BM_SaveWhole)->Apply(sizes);
+BENCHMARK(BM_ReadFile)->Apply(sizes);
 BENCHMARK(BM_LoadState)->Apply(sizes);
 BENCHMARK(BM_LoadWithJournal)->Apply(sizes);
 BENCHMARK(BM_JournalAppend)->Unit(benchmark::kMillisecond);

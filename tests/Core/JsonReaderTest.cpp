@@ -25,10 +25,16 @@ TEST(JsonReader, IntegersMustBeWholeAndFitIn64Bits)
 {
     const JsonReader reader
         = JsonReader::fromBytes(R"({"max":9223372036854775807,"min":-9223372036854775808,"whole":-12,)"
-                                R"("fraction":1.5,"huge":1e30,"text":"1","flag":true})");
+                                R"("d18":987654321098765432,"d19":1987654321098765432,"n18":-987654321098765432,)"
+                                R"("zero":-0,"fraction":1.5,"huge":1e30,"text":"1","flag":true})");
     EXPECT_EQ(reader.integer(QStringLiteral("max")), std::numeric_limits<qint64>::max());
     EXPECT_EQ(reader.integer(QStringLiteral("min")), std::numeric_limits<qint64>::min());
     EXPECT_EQ(reader.integer(QStringLiteral("whole")), -12);
+    // Either side of the longest run of digits that cannot overflow.
+    EXPECT_EQ(reader.integer(QStringLiteral("d18")), 987654321098765432);
+    EXPECT_EQ(reader.integer(QStringLiteral("d19")), 1987654321098765432);
+    EXPECT_EQ(reader.integer(QStringLiteral("n18")), -987654321098765432);
+    EXPECT_EQ(reader.integer(QStringLiteral("zero")), 0);
     for (const char* key : { "fraction", "huge", "text", "flag", "missing" })
         EXPECT_TRUE(refused([&] { reader.integer(QString::fromLatin1(key)); })) << key;
 }
@@ -95,6 +101,9 @@ TEST(Iso8601, ReadsTheInternetFormOnly)
         { "2025-03-04T09:15:60Z", Iso8601::Fraction::Allowed, std::nullopt },
         { "2025-03-04T09:15:00+0100", Iso8601::Fraction::Allowed, std::nullopt },
         { "20250304T091500Z", Iso8601::Fraction::Allowed, std::nullopt },
+        { "2025-03-04T09:1a:00Z", Iso8601::Fraction::Allowed, std::nullopt },
+        { "-025-03-04T09:15:00Z", Iso8601::Fraction::Allowed, std::nullopt },
+        { "2025-03-04T09:15:0\xb2Z", Iso8601::Fraction::Allowed, std::nullopt }, // a digit, but not ASCII
         { "2025-03-04T09:15:00Z\n", Iso8601::Fraction::Allowed, std::nullopt },
         { "", Iso8601::Fraction::Allowed, std::nullopt },
     };
@@ -256,6 +265,36 @@ TEST(JsonReader, RecordsWithNamesInChangingOrderReadEveryField)
         EXPECT_EQ(list[i].integer(QStringLiteral("c")), expected[i][2]) << i;
     }
     EXPECT_EQ(list[2].integer(QStringLiteral("d")), 0);
+}
+
+TEST(JsonReader, ARepeatedNameReadsItsLastValueWhereverTheRepeatIs)
+{
+    // Fields read in order are looked for first where the previous one ended: a repeat further on
+    // must still win, however its name is spelled and whatever lies between.
+    const char* const records[] = {
+        R"({"a":1,"b":2,"a":3})",
+        R"({"a":1,"b":2,"\u0061":3})",
+        R"({"a":1,"n":{"a":2,"b":2},"a":3})",
+        R"({"\u0061":1,"b":2,"a":3})",
+    };
+    for (const char* json : records) {
+        const QByteArray list = QByteArray(R"({"list":[)") + json + ',' + json + "]}";
+        for (const JsonReader& record : JsonReader::fromBytes(list).nestedList(QStringLiteral("list")))
+            EXPECT_EQ(record.integer(QStringLiteral("a")), 3) << json;
+    }
+}
+
+TEST(JsonReader, MemberNamesOutliveTheirDocument)
+{
+    const QStringList keys = JsonReader::fromBytes(R"({"alpha":1,"beta":2})").keys();
+    const JsonReader converted
+        = JsonReader::fromBytes(R"({"spent_date":"2025-03-04","isLocked":true})", JsonReader::Keys::FromSnakeCase);
+    // Another document takes the memory the first ones had.
+    const JsonReader other = JsonReader::fromBytes(R"({"zzzzz":1,"yyyy":2,"xxxxxxxx":3})");
+    EXPECT_EQ(keys, QStringList({ QStringLiteral("alpha"), QStringLiteral("beta") }));
+    EXPECT_EQ(converted.keys(), QStringList({ QStringLiteral("spentDate"), QStringLiteral("isLocked") }));
+    EXPECT_TRUE(converted.boolean(QStringLiteral("isLocked")));
+    EXPECT_EQ(other.keys().size(), 3);
 }
 
 TEST(JsonReader, ErrorsNameThePathOfTheBadValue)

@@ -83,6 +83,30 @@ qint64 newGeneration()
     return qint64(QRandomGenerator::system()->generate64() >> 1);
 }
 
+// A whole file read at once, or what kept it from being read.
+struct FileContents {
+    QByteArray bytes;
+    bool missing = false; // nothing is there
+    const char* failure = nullptr; // why something that is there cannot be had
+};
+
+FileContents readWhole(const QString& path, qint64 maxBytes)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        // Something that cannot be opened (no permission, a folder) is a failure, not an absence.
+        if (!QFileInfo::exists(path))
+            return { {}, true, nullptr };
+        return { {}, false, "cannot be opened" };
+    }
+    if (file.size() > maxBytes)
+        return { {}, false, "is far too large" };
+    QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        return { {}, false, "cannot be read" };
+    return { std::move(bytes), false, nullptr };
+}
+
 QString journalPathOf(const QString& path)
 {
     const QFileInfo info(path);
@@ -132,34 +156,24 @@ std::optional<PersistedState> FileStateStore::load()
             moveAside(m_journalPath, "state journal", "belongs to a state file set aside");
         return std::nullopt;
     };
-    QFile file(m_path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        // Something is there that cannot be opened (no permission, a folder): kept aside too, so
-        // that the next save does not replace what it may hold.
-        if (QFileInfo::exists(m_path))
-            return unreadable("cannot be opened");
+    const FileContents file = readWhole(m_path, maxBytes);
+    if (file.missing) {
         // What a sign-out's clearing left when a kill stopped it between the two files.
         if (QFile::remove(m_journalPath))
             qCWarning(lcState) << "removed a state journal without its state file";
         return std::nullopt;
     }
-    if (file.size() > maxBytes) {
-        file.close();
-        return unreadable("is far too large");
-    }
-    const QByteArray bytes = file.readAll();
-    const bool readFailed = file.error() != QFileDevice::NoError;
-    file.close();
-    if (readFailed)
-        return unreadable("cannot be read");
+    // Kept aside, so that the next save does not replace what it may hold.
+    if (file.failure)
+        return unreadable(file.failure);
     PersistedState state;
     std::optional<qint64> generation;
     try {
-        state = PersistedState::fromJson(bytes, &generation);
+        state = PersistedState::fromJson(file.bytes, &generation);
     } catch (const JsonError&) {
         return unreadable("is no saved state");
     }
-    m_fileBytes = bytes.size();
+    m_fileBytes = file.bytes.size();
     // A file an older version wrote names no journal: whatever journal lies beside it is older.
     if (generation) {
         m_generation = *generation;
@@ -171,25 +185,14 @@ std::optional<PersistedState> FileStateStore::load()
 
 void FileStateStore::replayJournal(PersistedState& state)
 {
-    QFile file(m_journalPath);
-    if (!file.open(QIODevice::ReadOnly)) {
-        if (QFileInfo::exists(m_journalPath))
-            moveAside(m_journalPath, "state journal", "cannot be opened");
+    const FileContents file = readWhole(m_journalPath, maxBytes);
+    if (file.missing)
+        return;
+    if (file.failure) {
+        moveAside(m_journalPath, "state journal", file.failure);
         return;
     }
-    if (file.size() > maxBytes) {
-        file.close();
-        moveAside(m_journalPath, "state journal", "is far too large");
-        return;
-    }
-    const QByteArray bytes = file.readAll();
-    const bool readFailed = file.error() != QFileDevice::NoError;
-    file.close();
-    if (readFailed) {
-        moveAside(m_journalPath, "state journal", "cannot be read");
-        return;
-    }
-    const QByteArrayView all(bytes);
+    const QByteArrayView all(file.bytes);
     const qsizetype headerEnd = all.indexOf('\n');
     if (headerEnd < 0 || StateJournal::generationOf(all.first(headerEnd)) != m_generation) {
         // Folded into the file already (a kill came before it was begun anew): the first save
@@ -221,7 +224,7 @@ void FileStateStore::replayJournal(PersistedState& state)
     // The next line goes over what a kill cut short, whose rest, if longer, holds no line break.
     m_journal = fd;
     m_journalBytes = whole;
-    m_journalSize = bytes.size();
+    m_journalSize = file.bytes.size();
 }
 
 void FileStateStore::removeLeftovers() const
@@ -259,8 +262,7 @@ void FileStateStore::save(const PersistedState& state)
     if (m_saved && m_journal >= 0) {
         if (std::optional<QByteArray> line = StateJournal::change(*m_saved, state)) {
             line->append('\n');
-            // Bounded by the file's size, so that what compaction costs is spread over as many bytes of changes.
-            if (m_journalBytes + line->size() <= std::max(m_fileBytes, journalFloorBytes) && append(*line)) {
+            if (m_journalBytes + line->size() <= journalLimit(m_fileBytes) && append(*line)) {
                 m_saved = state;
                 return;
             }

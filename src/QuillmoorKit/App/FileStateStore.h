@@ -5,6 +5,7 @@
 
 #include <QString>
 
+#include <algorithm>
 #include <memory>
 
 namespace quillmoor {
@@ -41,6 +42,11 @@ public:
     static constexpr qint64 journalFloorBytes = 64 * 1024;
     // Zeros the journal is extended by ahead of its lines, so that most saves do not grow it.
     static constexpr qint64 journalGrowthBytes = 64 * 1024;
+
+    // How far the journal's lines may reach beside a file of `fileBytes` before a save writes the
+    // file again: bounded by the file's size, so that what writing it costs is spread over as many
+    // bytes of changes.
+    static constexpr qint64 journalLimit(qint64 fileBytes) { return std::max(fileBytes, journalFloorBytes); }
 
     // The store at the standard location, its folder created when missing; null when the platform
     // names no data location.

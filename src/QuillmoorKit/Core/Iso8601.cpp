@@ -38,12 +38,24 @@ bool isAt(QStringView text, qsizetype at, char16_t c)
 // read position by position: this runs for every instant of the state file at every start.
 std::optional<QDateTime> parse(QStringView text, Fraction fraction)
 {
-    const int year = digits(text, 0, 4), month = digits(text, 5, 2), day = digits(text, 8, 2);
-    const int hour = digits(text, 11, 2), minute = digits(text, 14, 2), second = digits(text, 17, 2);
-    if (year < 0 || month < 0 || day < 0 || hour < 0 || minute < 0 || second < 0)
+    // The shortest form ends in "Z" at 19: with that many units the fixed part is read unchecked.
+    if (text.size() < 20)
         return std::nullopt;
-    if (!isAt(text, 4, u'-') || !isAt(text, 7, u'-') || !isAt(text, 10, u'T') || !isAt(text, 13, u':')
-        || !isAt(text, 16, u':'))
+    const char16_t* const units = reinterpret_cast<const char16_t*>(text.utf16());
+    bool valid = units[4] == u'-' && units[7] == u'-' && units[10] == u'T' && units[13] == u':' && units[16] == u':';
+    // Each pair of digits is checked as it is read; `valid` gathers the checks without a branch per unit.
+    const auto number = [units, &valid](int at, int count) {
+        int value = 0;
+        for (int i = at; i < at + count; ++i) {
+            const unsigned digit = unsigned(units[i]) - u'0';
+            valid = valid && digit <= 9;
+            value = value * 10 + int(digit);
+        }
+        return value;
+    };
+    const int year = number(0, 4), month = number(5, 2), day = number(8, 2);
+    const int hour = number(11, 2), minute = number(14, 2), second = number(17, 2);
+    if (!valid)
         return std::nullopt;
 
     qsizetype at = 19;

@@ -111,7 +111,7 @@ JsonReader::JsonReader(JsonValue object, Step step, Keys keys)
     converted.reserve(m_object.objectValue().size());
     JsonValue::Object spelledAsField;
     for (const auto& [key, value] : m_object.objectValue()) {
-        QString field = convertFromSnakeCase(key);
+        QString field = convertFromSnakeCase(JsonValue::ownedName(key));
         if (field == key)
             spelledAsField.emplace_back(std::move(field), value);
         else
@@ -189,7 +189,7 @@ QStringList JsonReader::keys() const
 {
     QStringList names;
     for (const auto& [name, value] : m_object.objectValue())
-        names.append(name);
+        names.append(JsonValue::ownedName(name));
     return names;
 }
 
@@ -203,18 +203,9 @@ QString JsonReader::pathOf(const QString& key) const
     return path() + u'.' + key;
 }
 
-const JsonValue* JsonReader::optional(const QString& key) const
+void JsonReader::missing(const QString& key) const
 {
-    const JsonValue* value = m_object.member(key);
-    return value && !value->isNull() ? value : nullptr;
-}
-
-const JsonValue& JsonReader::required(const QString& key) const
-{
-    const JsonValue* value = optional(key);
-    if (!value)
-        throw JsonError(QStringLiteral("%1: missing").arg(pathOf(key)));
-    return *value;
+    throw JsonError(QStringLiteral("%1: missing").arg(pathOf(key)));
 }
 
 QString JsonReader::string(const QString& key) const

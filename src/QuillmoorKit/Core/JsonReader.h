@@ -9,6 +9,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <cstddef>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -50,7 +51,7 @@ public:
     // Present and not null.
     bool contains(const QString& key) const;
     // Present, null or not.
-    bool has(const QString& key) const { return m_object.member(key) != nullptr; }
+    bool has(QStringView key) const { return m_object.member(key) != nullptr; }
     QStringList keys() const;
     // Where this object sits in the document ("$.entries[3]"), for messages.
     QString path() const;
@@ -84,8 +85,19 @@ private:
 
     JsonReader(JsonValue object, Step step, Keys keys);
 
-    const JsonValue& required(const QString& key) const;
-    const JsonValue* optional(const QString& key) const;
+    // In line: every field of every record of the state file is read through them.
+    const JsonValue& required(const QString& key) const
+    {
+        if (const JsonValue* value = optional(key))
+            return *value;
+        missing(key);
+    }
+    const JsonValue* optional(const QString& key) const
+    {
+        const JsonValue* value = m_object.member(key, m_nextMember);
+        return value && !value->isNull() ? value : nullptr;
+    }
+    [[noreturn]] void missing(const QString& key) const;
 
     JsonReader child(
         const JsonValue& object, std::shared_ptr<const Step> parent, const QString& key, qint64 index) const;
@@ -94,6 +106,9 @@ private:
     JsonValue m_object;
     Step m_step;
     Keys m_keys;
+    // Where the next field is looked for first: callers read a record's fields in the order it
+    // was written, and every field of every record of the state file is looked up.
+    mutable std::size_t m_nextMember = 0;
 };
 
 } // namespace quillmoor

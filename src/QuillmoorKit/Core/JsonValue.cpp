@@ -19,14 +19,108 @@ namespace {
 
 constexpr int maximumDepth = 512;
 
-class Parser {
+// Member names and short texts are compared with their last reading for every member of every
+// record: eight bytes at a time, in place, rather than through a call.
+[[gnu::always_inline]] inline bool sameBytes(std::string_view a, std::string_view b)
+{
+    if (a.size() != b.size())
+        return false;
+    std::size_t i = 0;
+    for (; i + 8 <= a.size(); i += 8) {
+        std::uint64_t left, right;
+        std::memcpy(&left, a.data() + i, 8);
+        std::memcpy(&right, b.data() + i, 8);
+        if (left != right)
+            return false;
+    }
+    for (; i < a.size(); ++i) {
+        if (a[i] != b[i])
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+// The member blocks of one parsed document, carved from a few large chunks. Each block holds the
+// arena, and the parse holds it while it runs: the chunks go with the last of them. The parse's
+// hold counts for far more blocks than it can make, and is traded for those it made when it ends:
+// no step on the shared count for each of thousands of blocks, however the parse ends.
+class JsonValue::Arena {
+public:
+    explicit Arena(std::size_t chunkBytes)
+        : m_chunkBytes(chunkBytes)
+    {
+    }
+    Arena(const Arena&) = delete;
+    Arena& operator=(const Arena&) = delete;
+
+    // Room for `bytes`, aligned for a block that holds the arena until it releases it. Only
+    // while the parse runs.
+    void* allocate(std::size_t bytes)
+    {
+        constexpr std::size_t alignment = alignof(std::max_align_t);
+        bytes = (bytes + alignment - 1) & ~(alignment - 1);
+        ++m_blocks;
+        // A large object has a chunk of its own, so that it wastes no room of a shared one.
+        if (bytes > m_chunkBytes / 4)
+            return newChunk(bytes);
+        if (std::size_t(m_end - m_at) < bytes) {
+            m_at = newChunk(m_chunkBytes);
+            m_end = m_at + m_chunkBytes;
+        }
+        return std::exchange(m_at, m_at + bytes);
+    }
+
+    // A member name shared by the document's objects. Their copies of it refer to the text kept
+    // here, without a count of owners to raise and lower for each of thousands of members.
+    QString keepName(QString name)
+    {
+        // The text stays where it is when the list grows and moves the strings that own it.
+        m_names.push_back(std::move(name));
+        return QString::fromRawData(m_names.back().constData(), m_names.back().size());
+    }
+
+    // The parse has ended: the arena stays for the blocks it made that are still held.
+    void endParse() { release(parseHold - m_blocks); }
+    void release(std::size_t holds = 1)
+    {
+        if (m_holds.fetch_sub(holds, std::memory_order_acq_rel) == holds)
+            delete this;
+    }
+
+private:
+    static constexpr std::size_t parseHold = std::size_t(1) << 62;
+
+    std::byte* newChunk(std::size_t bytes)
+    {
+        m_chunks.emplace_back(new std::byte[bytes]); // left uninitialized: blocks are built in it
+        return m_chunks.back().get();
+    }
+
+    std::atomic<std::size_t> m_holds { parseHold };
+    std::size_t m_blocks = 0; // made by the parse
+    std::size_t m_chunkBytes;
+    std::vector<std::unique_ptr<std::byte[]>> m_chunks;
+    std::byte* m_at = nullptr;
+    std::byte* m_end = nullptr;
+    std::vector<QString> m_names;
+};
+
+class JsonValue::Parser {
 public:
     explicit Parser(QByteArrayView text)
         : m_begin(text.data())
         , m_at(text.data())
         , m_end(text.data() + text.size())
+        // A member takes some 56 bytes in the tree, at least six in the text; a small answer
+        // takes a small chunk.
+        , m_arena(new Arena(std::clamp<std::size_t>(std::bit_ceil(std::size_t(text.size()) * 2), 4096, 64 * 1024)))
     {
     }
+    Parser(const Parser&) = delete;
+    Parser& operator=(const Parser&) = delete;
+    ~Parser() { m_arena->endParse(); }
 
     JsonValue document()
     {
@@ -102,11 +196,20 @@ private:
             ++m_at;
             return JsonValue(JsonValue::Object());
         }
+        // Which of the shared names this object used: a record whose names are all distinct can be
+        // read without looking for a later repeat of each.
+        std::uint64_t namesSeen = 0;
+        bool distinctKeys = true;
         for (;;) {
             skipSpace();
             if (m_at == m_end || *m_at != '"')
                 fail("expected a member name");
-            QString key = memberName();
+            int name = -1;
+            QString key = memberName(name);
+            if (name < 0 || (namesSeen >> name & 1) != 0)
+                distinctKeys = false;
+            else
+                namesSeen |= std::uint64_t(1) << name;
             skipSpace();
             if (m_at == m_end || *m_at != ':')
                 fail("expected ':'");
@@ -121,7 +224,8 @@ private:
             }
             if (m_at != m_end && *m_at == '}') {
                 ++m_at;
-                JsonValue object = JsonValue::takingMembers(std::span(m_members).subspan(first));
+                JsonValue object;
+                object.m_value = ObjectMembers::taking(std::span(m_members).subspan(first), distinctKeys, m_arena);
                 m_members.erase(m_members.begin() + std::ptrdiff_t(first), m_members.end());
                 return object;
             }
@@ -166,15 +270,22 @@ private:
     {
         const char* start = m_at;
         bool integral = true;
-        if (*m_at == '-')
+        const bool negative = *m_at == '-';
+        if (negative)
             ++m_at;
         if (m_at == m_end || !isDigit(*m_at))
             fail("expected a digit");
+        // Up to 18 digits the value is summed on the way: it cannot overflow, and ids and seconds
+        // are most of the state file's numbers.
+        const char* digits = m_at;
+        std::uint64_t sum = 0;
         if (*m_at == '0') {
             ++m_at;
         } else {
-            while (m_at != m_end && isDigit(*m_at))
+            while (m_at != m_end && isDigit(*m_at)) {
+                sum = sum * 10 + std::uint64_t(*m_at - '0');
                 ++m_at;
+            }
         }
         if (m_at != m_end && *m_at == '.') {
             integral = false;
@@ -194,6 +305,8 @@ private:
             while (m_at != m_end && isDigit(*m_at))
                 ++m_at;
         }
+        if (integral && m_at - digits <= 18)
+            return JsonValue(negative ? -qint64(sum) : qint64(sum));
         if (integral) {
             qint64 whole = 0;
             const auto [end, error] = std::from_chars(start, m_at, whole);
@@ -245,8 +358,10 @@ private:
             std::memcpy(&chunk, from, 8);
             const std::uint64_t special = hasZeroByte(chunk ^ (ones * '"')) | hasZeroByte(chunk ^ (ones * '\\'))
                 | ((chunk - ones * 0x20) & ~chunk & highs) | (chunk & highs);
+            // The lowest flag is exact: a borrow only runs from a byte that is flagged itself
+            // towards the higher ones. Bytes are read in memory order on a little-endian machine.
             if (special)
-                break;
+                return std::endian::native == std::endian::little ? from + std::countr_zero(special) / 8 : from;
             from += 8;
         }
         while (from != m_end) {
@@ -289,7 +404,8 @@ private:
     QString asciiText(const char* from, const char* to)
     {
         const std::size_t size = std::size_t(to - from);
-        if (size == 0 || size > maximumSharedText)
+        // A small document (a line of the journal, an answer) repeats too little to pay for the table.
+        if (size == 0 || size > maximumSharedText || m_end - m_begin < minimumSharingBytes)
             return QString::fromLatin1(from, qsizetype(size));
         if (m_sharedTexts.empty())
             m_sharedTexts.resize(std::clamp<std::size_t>(std::bit_ceil(std::size_t(m_end - m_begin) / 128), 64, 4096));
@@ -301,7 +417,7 @@ private:
         const std::uint64_t hash = (head ^ std::rotl(tail, 29) ^ size) * 0x9E3779B97F4A7C15ULL;
         SharedText& slot = m_sharedTexts[hash >> (64 - std::countr_zero(m_sharedTexts.size()))];
         const std::string_view bytes(from, size);
-        if (slot.bytes != bytes) {
+        if (!sameBytes(slot.bytes, bytes)) {
             slot.text = QString::fromLatin1(from, qsizetype(size));
             slot.bytes = bytes;
         }
@@ -310,25 +426,42 @@ private:
 
     // Member names repeat in every record of a list: share one string per distinct name. Records
     // of one list write their names in the same order, so the name that followed the previous one
-    // last time is tried first.
-    QString memberName()
+    // last time is tried first. `shared` receives the name's place among the shared ones (below
+    // 64), or -1 for a name that is not shared.
+    QString memberName(int& shared)
     {
         const char* start = m_at + 1;
+        // A shared name holds no quote, backslash, control or non-ASCII byte: where its bytes and a
+        // closing quote follow, that name is the member's, found without scanning the text first.
+        if (m_lastName >= 0) {
+            const int predicted = m_names[std::size_t(m_lastName)].next;
+            if (predicted >= 0) {
+                const Name& name = m_names[std::size_t(predicted)];
+                const std::size_t size = name.bytes.size();
+                if (std::size_t(m_end - start) > size && start[size] == '"'
+                    && sameBytes(std::string_view(start, size), name.bytes)) {
+                    m_at = start + size + 1;
+                    m_lastName = predicted;
+                    shared = predicted;
+                    return name.text;
+                }
+            }
+        }
         const char* close = plainRunEnd(start);
         if (close == m_end || *close != '"' || close - start > 64)
             return string();
         const std::string_view name(start, std::size_t(close - start));
         const int predicted = m_lastName >= 0 ? m_names[std::size_t(m_lastName)].next : -1;
-        int found = predicted >= 0 && m_names[std::size_t(predicted)].bytes == name ? predicted : -1;
+        int found = predicted >= 0 && sameBytes(m_names[std::size_t(predicted)].bytes, name) ? predicted : -1;
         for (std::size_t i = 0; found < 0 && i < m_names.size(); ++i) {
-            if (m_names[i].bytes == name)
+            if (sameBytes(m_names[i].bytes, name))
                 found = int(i);
         }
         if (found < 0) {
             QString text = string();
             if (m_names.size() >= 64)
                 return text;
-            m_names.push_back(Name { name, text });
+            m_names.push_back(Name { name, m_arena->keepName(std::move(text)) });
             found = int(m_names.size()) - 1;
         } else {
             m_at = close + 1;
@@ -336,6 +469,7 @@ private:
         if (m_lastName >= 0)
             m_names[std::size_t(m_lastName)].next = found;
         m_lastName = found;
+        shared = found;
         return m_names[std::size_t(found)].text;
     }
 
@@ -485,6 +619,7 @@ private:
     };
     std::vector<Name> m_names;
     static constexpr std::size_t maximumSharedText = 32;
+    static constexpr std::ptrdiff_t minimumSharingBytes = 4096;
     struct SharedText {
         std::string_view bytes; // a view into the document
         QString text;
@@ -493,9 +628,8 @@ private:
     int m_lastName = -1;
     JsonValue::Object m_members; // members of the objects still open, innermost last
     JsonValue::Array m_elements; // elements of the arrays still open, innermost last
+    Arena* m_arena;
 };
-
-} // namespace
 
 JsonValue JsonValue::parse(QByteArrayView utf8)
 {
@@ -505,18 +639,19 @@ JsonValue JsonValue::parse(QByteArrayView utf8)
 JsonValue JsonValue::takingMembers(std::span<Member> members)
 {
     JsonValue object;
-    object.m_value = ObjectMembers::taking(members);
+    object.m_value = ObjectMembers::taking(members, false, nullptr);
     return object;
 }
 
-JsonValue::ObjectMembers JsonValue::ObjectMembers::taking(std::span<Member> members)
+JsonValue::ObjectMembers JsonValue::ObjectMembers::taking(std::span<Member> members, bool distinctKeys, Arena* arena)
 {
     static_assert(sizeof(Block) % alignof(Member) == 0 && alignof(Block) >= alignof(Member));
     ObjectMembers taken;
     if (members.empty())
         return taken;
-    void* const storage = ::operator new(sizeof(Block) + members.size() * sizeof(Member));
-    Block* const block = ::new (storage) Block { { 1 }, 0 };
+    const std::size_t bytes = sizeof(Block) + members.size() * sizeof(Member);
+    void* const storage = arena ? arena->allocate(bytes) : ::operator new(bytes);
+    Block* const block = ::new (storage) Block { { 1 }, arena, 0, distinctKeys };
     Member* const out = reinterpret_cast<Member*>(block + 1);
     // Moving a member cannot throw, so the count is only ever short of what was placed on the way.
     for (Member& member : members) {
@@ -532,42 +667,68 @@ void JsonValue::ObjectMembers::release()
     if (m_block->owners.fetch_sub(1, std::memory_order_acq_rel) != 1)
         return;
     std::destroy_n(first(m_block), m_block->count);
+    Arena* const arena = m_block->arena;
     m_block->~Block();
-    ::operator delete(m_block);
+    if (arena)
+        arena->release();
+    else
+        ::operator delete(m_block);
 }
 
 namespace {
 
 // Every field of every record is looked up by name: the names are compared as plain units, four
 // at a time, without a call per candidate.
-bool sameUnits(const QChar* a, const QChar* b, qsizetype size)
+[[gnu::always_inline]] inline bool sameUnits(const QChar* a, const QChar* b, qsizetype size)
 {
-    qsizetype i = 0;
-    for (; i + 4 <= size; i += 4) {
+    const auto sameFour = [a, b](qsizetype at) {
         std::uint64_t left, right;
-        std::memcpy(&left, a + i, 8);
-        std::memcpy(&right, b + i, 8);
-        if (left != right)
+        std::memcpy(&left, a + at, 8);
+        std::memcpy(&right, b + at, 8);
+        return left == right;
+    };
+    if (size < 4) {
+        for (qsizetype i = 0; i < size; ++i) {
+            if (a[i] != b[i])
+                return false;
+        }
+        return true;
+    }
+    // Whole groups of four, then the last four units, which may overlap the groups.
+    for (qsizetype i = 0; i + 4 < size; i += 4) {
+        if (!sameFour(i))
             return false;
     }
-    for (; i < size; ++i) {
-        if (a[i] != b[i])
-            return false;
-    }
-    return true;
+    return sameFour(size - 4);
 }
 
 } // namespace
 
 const JsonValue* JsonValue::member(QStringView key) const
 {
-    if (type() != Type::Object)
+    std::size_t next = 0;
+    return member(key, next);
+}
+
+const JsonValue* JsonValue::member(QStringView key, std::size_t& next) const
+{
+    const auto* object = std::get_if<ObjectMembers>(&m_value);
+    if (!object)
         return nullptr;
-    const Members members = objectValue();
+    const Members members = object->members();
     const qsizetype size = key.size();
-    for (auto it = members.rbegin(); it != members.rend(); ++it) {
-        if (it->first.size() == size && sameUnits(it->first.constData(), key.data(), size))
-            return &it->second;
+    // Where no name repeats, the first match is the last one.
+    if (next < members.size() && object->distinctKeys()) {
+        const QString& name = members[next].first;
+        if (name.size() == size && sameUnits(name.constData(), key.data(), size))
+            return &members[next++].second;
+    }
+    for (std::size_t i = members.size(); i-- > 0;) {
+        const QString& name = members[i].first;
+        if (name.size() == size && sameUnits(name.constData(), key.data(), size)) {
+            next = i + 1;
+            return &members[i].second;
+        }
     }
     return nullptr;
 }

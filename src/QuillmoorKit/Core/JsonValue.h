@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <new>
 #include <span>
@@ -67,14 +68,24 @@ public:
     double doubleValue() const { return std::get<double>(m_value); }
     const QString& stringValue() const { return std::get<QString>(m_value); }
     const Array& arrayValue() const { return *std::get<std::shared_ptr<const Array>>(m_value); }
+    // The names of a parsed object's members may refer to text that its document keeps: a name
+    // kept beyond the object must be copied with ownedName().
     Members objectValue() const { return std::get<ObjectMembers>(m_value).members(); }
+    static QString ownedName(const QString& name) { return QString(name.constData(), name.size()); }
 
     // The member of an object named `key` (the last one when a key repeats), or null.
     const JsonValue* member(QStringView key) const;
+    // The same, trying first the member at `next` and leaving `next` just after the one found:
+    // the fields of a record are mostly read in the order they were written.
+    const JsonValue* member(QStringView key, std::size_t& next) const;
 
 private:
-    // The members of an object, shared by its copies. One allocation holds them with their count
-    // of owners: a document has thousands of objects, and a vector behind a shared pointer took two.
+    class Arena;
+    class Parser;
+
+    // The members of an object, shared by its copies. One block holds them with their count of
+    // owners: a document has thousands of objects, and a vector behind a shared pointer took two.
+    // A parsed document's blocks lie in its arena, freed in a few large pieces with the last of them.
     class ObjectMembers {
     public:
         ObjectMembers() = default;
@@ -99,13 +110,17 @@ private:
                 release();
         }
 
-        static ObjectMembers taking(std::span<Member> members);
+        // `arena`, when given, holds the block (and is kept until the block goes).
+        static ObjectMembers taking(std::span<Member> members, bool distinctKeys, Arena* arena);
         Members members() const { return m_block ? Members(first(m_block), m_block->count) : Members(); }
+        bool distinctKeys() const { return m_block && m_block->distinctKeys; }
 
     private:
         struct Block {
             std::atomic<std::size_t> owners;
-            std::size_t count;
+            Arena* arena; // none for a block of its own
+            std::uint32_t count;
+            bool distinctKeys;
         };
         // The members are placed right after the block.
         static Member* first(Block* block) { return std::launder(reinterpret_cast<Member*>(block + 1)); }

@@ -14,7 +14,7 @@ namespace {
 
 struct FieldName {
     EntryField field;
-    const char16_t* raw;
+    QStringView raw;
 };
 
 constexpr std::array<FieldName, 5> fieldNames { {
@@ -25,7 +25,7 @@ constexpr std::array<FieldName, 5> fieldNames { {
     { EntryField::Hours, u"hours" },
 } };
 
-constexpr std::array<const char16_t*, 5> caseNames { u"create", u"update", u"delete", u"restart", u"stop" };
+constexpr std::array<QStringView, 5> caseNames { u"create", u"update", u"delete", u"restart", u"stop" };
 
 } // namespace
 
@@ -33,15 +33,15 @@ QString rawValue(EntryField field)
 {
     for (const auto& name : fieldNames) {
         if (name.field == field)
-            return QString::fromUtf16(name.raw);
+            return name.raw.toString();
     }
     Q_UNREACHABLE();
 }
 
-std::optional<EntryField> entryFieldFromRaw(const QString& raw)
+std::optional<EntryField> entryFieldFromRaw(QStringView raw)
 {
     for (const auto& name : fieldNames) {
-        if (raw == QStringView(name.raw))
+        if (raw.size() == name.raw.size() && raw == name.raw)
             return name.field;
     }
     return std::nullopt;
@@ -79,23 +79,24 @@ void OpAction::write(JsonWriter& json) const
 OpAction OpAction::fromJson(const JsonReader& reader)
 {
     // Every queued operation of the state file is read here: the names are used in place.
-    QString caseName;
-    int found = 0;
-    for (const char16_t* name : caseNames) {
-        const QString candidate = QString::fromRawData(
-            reinterpret_cast<const QChar*>(name), qsizetype(std::char_traits<char16_t>::length(name)));
-        if (reader.has(candidate)) {
-            caseName = candidate;
-            ++found;
-        }
+    std::size_t found = caseNames.size();
+    for (std::size_t i = 0; i < caseNames.size(); ++i) {
+        if (!reader.has(caseNames[i]))
+            continue;
+        if (found != caseNames.size())
+            found = caseNames.size() + 1;
+        else
+            found = i;
     }
-    if (found != 1)
+    if (found >= caseNames.size())
         throw JsonError(QStringLiteral("Invalid number of keys found, expected one."));
 
+    const QString caseName = QString::fromRawData(caseNames[found].data(), caseNames[found].size());
     const JsonReader values = reader.nested(caseName);
-    if (caseName == u"create")
+    switch (found) {
+    case 0:
         return create(values.string(QStringLiteral("key")), values.boolean(QStringLiteral("running")));
-    if (caseName == u"update") {
+    case 1: {
         const QStringList raws = values.stringList(QStringLiteral("fields"));
         QList<EntryField> fields;
         fields.reserve(raws.size());
@@ -108,11 +109,13 @@ OpAction OpAction::fromJson(const JsonReader& reader)
         }
         return update(std::move(fields));
     }
-    if (caseName == u"delete")
+    case 2:
         return remove();
-    if (caseName == u"restart")
+    case 3:
         return restart();
-    return stop();
+    default:
+        return stop();
+    }
 }
 
 Op Op::make(qint64 entryId, OpAction action, const QDateTime& now)

@@ -16,7 +16,7 @@ class JsonWriter;
 enum class EntryField { Project, Task, Date, Notes, Hours };
 
 QString rawValue(EntryField field);
-std::optional<EntryField> entryFieldFromRaw(const QString& raw);
+std::optional<EntryField> entryFieldFromRaw(QStringView raw);
 
 // What a queued operation does to its entry on the server.
 struct OpAction {
