@@ -154,14 +154,13 @@ void BM_LoadWithJournal(benchmark::State& bench)
         // The journal's file runs on with zeros laid ahead: its lines end at the last line break.
         QFile journal(journalPath);
         qint64 journalBytes = journal.open(QIODevice::ReadOnly) ? journal.readAll().lastIndexOf('\n') + 1 : 0;
-        const qint64 limit = FileStateStore::journalLimit(QFileInfo(path).size());
         while (!state.queue.isEmpty()) {
             PersistedState next = state;
             const qint64 entryId = next.queue.first().entryId;
             next.queue.removeFirst();
             next.entries[entryId].id = 1'000'000 + entryId;
             const qint64 lineBytes = StateJournal::change(state, next)->size() + 1;
-            if (journalBytes + lineBytes > limit)
+            if (journalBytes + lineBytes > FileStateStore::journalLimitBytes)
                 break;
             writer.save(next);
             state = next;

@@ -545,44 +545,36 @@ TEST_F(StateJournalFile, AStoreThatSavedLeavesTheWholeStateInTheFileAndOneThatOn
     EXPECT_EQ(onDisk().journal->count('\n'), 1);
 }
 
-TEST_F(StateJournalFile, TheJournalStaysWithinTheFileSizeOrItsFloorAndEverySaveLoads)
+TEST_F(StateJournalFile, TheJournalStaysWithinItsLimitAndEverySaveLoads)
 {
+    // A file larger than the journal's limit: the limit holds however large the file is.
     PersistedState state = states[3];
-    for (int i = 0; i < 40; ++i)
+    for (int i = 0; i < 400; ++i)
         state.entries.append(state.entries.first());
+    m_store.save(state);
+    ASSERT_GT(QFileInfo(path()).size(), FileStateStore::journalLimitBytes);
     for (int i = 0; i < 600; ++i) {
         state.entries[i % state.entries.size()].notes = QStringLiteral("change %1 ").arg(i).repeated(10);
         state.savedAt = t0.addSecs(100 + i);
         m_store.save(state);
-        const qint64 bound = std::max(QFileInfo(path()).size(), FileStateStore::journalFloorBytes);
-        ASSERT_LE(linesOf(*onDisk().journal).size(), bound) << i;
-        ASSERT_LE(QFileInfo(m_store.journalPath()).size(), bound + FileStateStore::journalGrowthBytes) << i;
+        ASSERT_LE(linesOf(*onDisk().journal).size(), FileStateStore::journalLimitBytes) << i;
+        ASSERT_LE(QFileInfo(m_store.journalPath()).size(),
+            FileStateStore::journalLimitBytes + FileStateStore::journalGrowthBytes)
+            << i;
     }
     EXPECT_EQ(FileStateStore(path()).load(), state);
 }
 
 TEST_F(StateJournalFile, AChangeTheJournalCannotTakeIsSavedInTheFileInstead)
 {
-    // A file well above the journal's floor, and small changes until the journal must grow its
-    // zeros past the file's size: a limit on file sizes just above the file then fails only that.
-    PersistedState state = states[3];
-    for (int i = 0; i < 600; ++i)
-        state.entries.append(state.entries.first());
-    m_store.save(state);
+    // The last state's catalog began a fresh journal, which holds only its header, so the first
+    // change lays zeros far past the small file's size: a limit on file sizes just above the file
+    // then fails only the journal.
     const qint64 fileSize = QFileInfo(path()).size();
-    ASSERT_GT(fileSize, 2 * FileStateStore::journalFloorBytes);
-    PersistedState next = state;
-    for (int i = 0;; ++i) {
-        ASSERT_LT(i, 10000) << "the journal never reached its growth past the file's size";
-        next.entries[i % next.entries.size()].seconds += 1;
-        next.savedAt = t0.addSecs(100 + i);
-        const qint64 end = linesOf(*onDisk().journal).size() + StateJournal::change(state, next)->size() + 1;
-        if (end > QFileInfo(m_store.journalPath()).size() && end + FileStateStore::journalGrowthBytes > fileSize + 100)
-            break;
-        m_store.save(next);
-        state = next;
-    }
-    ASSERT_LE(linesOf(*onDisk().journal).size() + StateJournal::change(state, next)->size(), fileSize);
+    PersistedState next = states[3];
+    next.entries.first().seconds += 1;
+    next.savedAt = t0.addSecs(100);
+    ASSERT_LT(fileSize + 100, QFileInfo(m_store.journalPath()).size() + FileStateStore::journalGrowthBytes);
 
     std::signal(SIGXFSZ, SIG_IGN);
     rlimit original {};

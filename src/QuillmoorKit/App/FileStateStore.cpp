@@ -173,7 +173,6 @@ std::optional<PersistedState> FileStateStore::load()
     } catch (const JsonError&) {
         return unreadable("is no saved state");
     }
-    m_fileBytes = file.bytes.size();
     // A file an older version wrote names no journal: whatever journal lies beside it is older.
     if (generation) {
         m_generation = *generation;
@@ -262,7 +261,7 @@ void FileStateStore::save(const PersistedState& state)
     if (m_saved && m_journal >= 0) {
         if (std::optional<QByteArray> line = StateJournal::change(*m_saved, state)) {
             line->append('\n');
-            if (m_journalBytes + line->size() <= journalLimit(m_fileBytes) && append(*line)) {
+            if (m_journalBytes + line->size() <= journalLimitBytes && append(*line)) {
                 m_saved = state;
                 return;
             }
@@ -301,7 +300,6 @@ void FileStateStore::compact(const PersistedState& state)
         return; // the file and the journal still hold the last save
     m_saved = state;
     m_generation = generation;
-    m_fileBytes = bytes.size();
     m_linesWritten = false;
     // Until it is begun anew, the journal names the file before and is not read.
     startJournal();

@@ -37,16 +37,13 @@ public:
     // Far above any real state (8,000 entries with a large catalog take about 3 MB); reading a file
     // takes about three times its size in memory. The journal has the same bound.
     static constexpr qint64 maxBytes = 32 * 1024 * 1024;
-    // The journal may always grow this far before the file is written again: with a small state,
-    // writing the file for every few changes would cost more than reading the lines at start.
-    static constexpr qint64 journalFloorBytes = 64 * 1024;
+    // How far the journal's lines may reach before a save writes the file again. Replaying them is
+    // what a start after a kill adds to the load (about half a millisecond for 64 KiB of lines), so
+    // the bound stays fixed rather than growing with the file: even at 8,000 entries, writing the
+    // file once every hundred-odd changes adds less than a tenth to a save.
+    static constexpr qint64 journalLimitBytes = 64 * 1024;
     // Zeros the journal is extended by ahead of its lines, so that most saves do not grow it.
     static constexpr qint64 journalGrowthBytes = 64 * 1024;
-
-    // How far the journal's lines may reach beside a file of `fileBytes` before a save writes the
-    // file again: bounded by the file's size, so that what writing it costs is spread over as many
-    // bytes of changes.
-    static constexpr qint64 journalLimit(qint64 fileBytes) { return std::max(fileBytes, journalFloorBytes); }
 
     // The store at the standard location, its folder created when missing; null when the platform
     // names no data location.
@@ -81,7 +78,6 @@ private:
     // What the file and its journal hold together, once this store has read or written them.
     std::optional<PersistedState> m_saved;
     qint64 m_generation = 0; // the journal that continues the file
-    qint64 m_fileBytes = 0;
     int m_journal = -1; // open for writing while it continues the file and its lines are whole
     qint64 m_journalBytes = 0; // up to the end of its last line
     qint64 m_journalSize = 0; // with the zeros written ahead
