@@ -297,6 +297,29 @@ TEST(JsonReader, MemberNamesOutliveTheirDocument)
     EXPECT_EQ(other.keys().size(), 3);
 }
 
+TEST(JsonValue, MemberNamesCopiedOutOfADocumentOutliveIt)
+{
+    // Names that repeat across records are kept once by their document; a copy must still own
+    // its text once the document is gone. The units are read here rather than by Qt, whose own
+    // code AddressSanitizer does not watch, so that a read of freed memory is reported.
+    QStringList names;
+    {
+        const JsonValue document
+            = JsonValue::parse(R"({"list":[{"alpha":1,"beta":2},{"alpha":3,"beta":4}],"n\u0061me":5})");
+        for (const auto& member : document.objectValue())
+            names.append(member.name());
+        for (const JsonValue& record : document.member(u"list")->arrayValue()) {
+            for (const auto& member : record.objectValue())
+                names.append(member.name());
+        }
+    }
+    std::vector<std::u16string> units;
+    for (const QString& name : names)
+        units.emplace_back(QStringView(name).utf16(), std::size_t(name.size()));
+    const std::vector<std::u16string> expected { u"list", u"name", u"alpha", u"beta", u"alpha", u"beta" };
+    EXPECT_EQ(units, expected);
+}
+
 TEST(JsonReader, ErrorsNameThePathOfTheBadValue)
 {
     const auto message = [](const char* json, const auto& read) {
