@@ -137,8 +137,12 @@ private:
 
 // A member of an object. A parsed document keeps each name once, however many of its records
 // repeat it; a copy of name() is a string of its own, which outlives the document like any other.
+// A member is never copied out of its object: it refers to its name where the object keeps it.
 class JsonValue::Member {
 public:
+    Member(const Member&) = delete;
+    Member& operator=(const Member&) = delete;
+
     const QString& name() const { return *m_name; }
     const JsonValue& value() const { return m_value; }
 
