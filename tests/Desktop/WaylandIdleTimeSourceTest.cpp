@@ -1,5 +1,7 @@
 #include "Desktop/WaylandIdleTimeSource.h"
+#include "Desktop/DBusIdleTimeSource.h"
 #include "Desktop/FakeIdleNotifyCompositor.h"
+#include "Desktop/FakeIdleTimeServices.h"
 #include "Desktop/IdleTimeSourceChain.h"
 #include "support/LogCapture.h"
 #include "support/WaitUntil.h"
@@ -169,5 +171,44 @@ TEST(IdleTimeSourceChain, TakesTheFirstOfferedInItsOrderWhicheverAnswersFirst)
             EXPECT_TRUE(log.contains(QStringLiteral("quillmoor.desktop"), QStringLiteral("only sleep counts")));
         }
         pump(10ms); // the dropped sources go
+    }
+}
+
+TEST(IdleTimeSourceChain, OfTheDesktopsSourcesTakesMutterThenTheCompositorThenTheScreenSaver)
+{
+    using Service = DBusIdleTimeSource::Service;
+    const auto at = [](Service service, const QString& name) {
+        service.name = name;
+        return service;
+    };
+    FakeMutterIdleMonitor mutter;
+    FakeScreenSaver screenSaver;
+    const Service absent = at(Service::mutterIdleMonitor(), QStringLiteral("org.quillmoor.test.NoIdleMonitorHere"));
+    struct Case {
+        const char* name;
+        bool mutterOnBus;
+        bool compositorOffers;
+        QString chosen;
+    };
+    const QString compositor = QStringLiteral("the Wayland compositor's idle notifications (ext-idle-notify-v1)");
+    const Case cases[] = {
+        { "GNOME", true, false, mutter.serviceName() },
+        { "KDE Plasma", false, true, compositor },
+        { "another compositor", false, false, screenSaver.serviceName() },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeIdleNotifyCompositor wayland(c.compositorOffers);
+        std::vector<std::unique_ptr<ProbingIdleTimeSource>> sources;
+        sources.push_back(std::make_unique<DBusIdleTimeSource>(QDBusConnection::sessionBus(),
+            QList { c.mutterOnBus ? at(Service::mutterIdleMonitor(), mutter.serviceName()) : absent }));
+        sources.push_back(std::make_unique<WaylandIdleTimeSource>(wl_display_connect_to_fd(wayland.connectClient())));
+        sources.push_back(std::make_unique<DBusIdleTimeSource>(
+            QDBusConnection::sessionBus(), QList { at(Service::screenSaver(), screenSaver.serviceName()) }));
+        IdleTimeSourceChain chain(std::move(sources));
+        ASSERT_TRUE(waitUntil([&] { return chain.chosen() || chain.hasGivenUp(); }));
+        ASSERT_NE(chain.chosen(), nullptr);
+        EXPECT_EQ(chain.chosen()->description(), c.chosen);
+        pump(10ms); // the dropped sources go before their compositor
     }
 }
