@@ -178,7 +178,10 @@ void WaylandIdleTimeSource::closeConnection()
 {
     if (!m_display)
         return;
-    delete std::exchange(m_readable, nullptr);
+    // Later: this may run inside the notifier's own signal.
+    QSocketNotifier* readable = std::exchange(m_readable, nullptr);
+    readable->setEnabled(false);
+    readable->deleteLater();
     if (m_notification)
         ext_idle_notification_v1_destroy(std::exchange(m_notification, nullptr));
     if (m_notifier)
