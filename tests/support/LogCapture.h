@@ -6,8 +6,6 @@
 #include <QStringList>
 #include <QtGlobal>
 
-#include <cstring>
-
 namespace quillmoor::test {
 
 // The messages logged while it lives, with their categories, passed on to the handler before it
@@ -37,6 +35,25 @@ public:
                 texts.append(message.text);
         }
         return texts;
+    }
+    // Whether a message of `category`, at any level, holds `text`.
+    bool contains(const char* category, const QString& text) const
+    {
+        const QMutexLocker lock(&m_mutex);
+        for (const Message& message : m_messages) {
+            if (message.category == category && message.text.contains(text))
+                return true;
+        }
+        return false;
+    }
+    // Every message as "category: text", for a failure's explanation.
+    QStringList lines() const
+    {
+        const QMutexLocker lock(&m_mutex);
+        QStringList all;
+        for (const Message& message : m_messages)
+            all.append(QString::fromLatin1(message.category) + QStringLiteral(": ") + message.text);
+        return all;
     }
 
 private:
