@@ -56,7 +56,7 @@ PortalGlobalShortcut::PortalGlobalShortcut(QDBusConnection bus, QString service,
     // are matched to their types by name when it is connected, so the path type must be known then.
     qRegisterMetaType<QDBusObjectPath>();
     connect(m_portal.get(), &OrgFreedesktopPortalGlobalShortcutsInterface::Activated, this,
-        [this](const QDBusObjectPath& session, const QString& shortcut) { activated(session, shortcut); });
+        &PortalGlobalShortcut::activated);
 }
 
 PortalGlobalShortcut::~PortalGlobalShortcut()
