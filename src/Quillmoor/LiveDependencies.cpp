@@ -12,7 +12,6 @@
 #include "Desktop/PortalGlobalShortcut.h"
 #include "Desktop/QtKeychainBackend.h"
 #include "Desktop/WaylandIdleTimeSource.h"
-#include "Desktop/X11Connection.h"
 #include "Desktop/X11GlobalHotKey.h"
 #include "Desktop/X11IdleTimeSource.h"
 #include "Desktop/X11WindowSystem.h"
@@ -20,6 +19,7 @@
 #include "Net/NetworkTransport.h"
 
 #include <QDBusConnection>
+#include <QGuiApplication>
 #include <QSettings>
 
 #include <vector>
@@ -104,7 +104,7 @@ std::unique_ptr<GlobalHotKey> LiveDependencies::hotKey(const DesktopSession& ses
 std::unique_ptr<WindowSystem> LiveDependencies::windowSystem()
 {
     // X11 also under XWayland, where the compositor reads the same requests of X clients.
-    if (X11Connection::current())
+    if (QGuiApplication::platformName() == u"xcb")
         return std::make_unique<X11WindowSystem>();
     return std::make_unique<CompositedWindowSystem>();
 }

@@ -12,8 +12,9 @@
 namespace quillmoor {
 
 // The app's production services: the desktop's keyring, browser, reachability, idle time and sleep
-// reports, the global shortcut, the window system, the network transport and the state file. The one place that
-// chooses, from the kind of session, which implementation of each desktop service the app uses.
+// reports, the global shortcut, the window system, the network transport and the state file. The
+// one place that chooses, from the kind of session, which implementation of each desktop service the
+// app uses.
 struct LiveDependencies {
     // The production set, with the "apiURL" and "webAppURL" overrides of the app's settings. The
     // time zone and locale are the system's at this moment and do not follow later changes.
