@@ -3,6 +3,8 @@
 #include "App/FileStateStore.h"
 #include "App/StateJournal.h"
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -81,6 +83,69 @@ void BM_SaveChange(benchmark::State& bench)
         compactions += QFileInfo(store.journalPath()).size() < before;
     }
     bench.counters["file_writes"] = double(compactions);
+}
+
+// The saves of a drain as the GUI thread meets them: each step's save, then the events it handles
+// before the next step (where the store's own posted work runs). The time reported is the longest
+// of these spans in a run of `drainSteps` steps, which is what can hold a frame back; the journal
+// reaches its limit, and the file is written, a few times in such a run.
+constexpr int drainSteps = 400;
+
+void BM_LongestSave(benchmark::State& bench)
+{
+    const QTemporaryDir dir = stateFolder();
+    const PersistedState initial = largeState(int(bench.range(0)), int(bench.range(1)));
+    QList<qint64> spans;
+    for (auto _ : bench) {
+        bench.PauseTiming();
+        FileStateStore store(dir.filePath(QStringLiteral("state.json")));
+        PersistedState state = initial;
+        store.save(state);
+        QCoreApplication::processEvents();
+        qint64 longest = 0;
+        QElapsedTimer timer;
+        for (int step = 0; step < drainSteps && !state.queue.isEmpty(); ++step) {
+            const qint64 entryId = state.queue.first().entryId;
+            state.queue.removeFirst();
+            state.entries[entryId].id = 1'000'000 + entryId;
+            timer.start();
+            store.save(state);
+            longest = std::max(longest, timer.nsecsElapsed());
+            timer.start();
+            QCoreApplication::processEvents();
+            longest = std::max(longest, timer.nsecsElapsed());
+        }
+        bench.SetIterationTime(double(longest) / 1e9);
+        spans.append(longest);
+        bench.ResumeTiming();
+    }
+    std::sort(spans.begin(), spans.end());
+    bench.counters["median_ms"] = double(spans[spans.size() / 2]) / 1e6;
+}
+
+// The reference for the longest save: the longest of as many raw appends of one line, each flushed,
+// on the same disk.
+void BM_LongestAppend(benchmark::State& bench)
+{
+    const QTemporaryDir dir = stateFolder();
+    const QByteArray record = largeState(0, 1).queue.first().id.toUtf8().repeated(8) + '\n';
+    for (auto _ : bench) {
+        QFile journal(dir.filePath(QStringLiteral("raw.journal")));
+        if (!journal.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+            bench.SkipWithError("no journal");
+            return;
+        }
+        qint64 longest = 0;
+        QElapsedTimer timer;
+        for (int step = 0; step < drainSteps; ++step) {
+            timer.start();
+            journal.write(record);
+            journal.flush();
+            ::fdatasync(journal.handle());
+            longest = std::max(longest, timer.nsecsElapsed());
+        }
+        bench.SetIterationTime(double(longest) / 1e9);
+    }
 }
 
 // The whole file written, with a new journal: what every save cost before the journal, and what a
@@ -268,3 +333,9 @@ BENCHMARK(BM_ReadFile)->Apply(sizes);
 BENCHMARK(BM_LoadState)->Apply(sizes);
 BENCHMARK(BM_LoadWithJournal)->Apply(sizes);
 BENCHMARK(BM_JournalAppend)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LongestSave)
+    ->Args({ 8000, 2000 })
+    ->ArgNames({ "entries", "queued" })
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LongestAppend)->UseManualTime()->Unit(benchmark::kMillisecond);
