@@ -148,19 +148,39 @@ void BM_LongestAppend(benchmark::State& bench)
     }
 }
 
-// The whole file written, with a new journal: what every save cost before the journal, and what a
-// change of the catalog or the profile costs still.
+// The whole file written at once, with a new journal, as the first save of a store does (and one
+// after a journal fails, and the last at quit): what every save cost before the journal.
 void BM_SaveWhole(benchmark::State& bench)
+{
+    const QTemporaryDir dir = stateFolder();
+    const PersistedState state = largeState(int(bench.range(0)), int(bench.range(1)));
+    for (auto _ : bench) {
+        bench.PauseTiming();
+        auto store = std::make_unique<FileStateStore>(dir.filePath(QStringLiteral("state.json")));
+        bench.ResumeTiming();
+        store->save(state);
+        bench.PauseTiming();
+        store.reset();
+        bench.ResumeTiming();
+    }
+    bench.counters["bytes"] = double(state.toJson().size());
+}
+
+// A change of the catalog: a journal line that carries the whole catalog, and (being larger than
+// the journal's limit) a new file begun in the background.
+void BM_SaveCatalogChange(benchmark::State& bench)
 {
     const QTemporaryDir dir = stateFolder();
     FileStateStore store(dir.filePath(QStringLiteral("state.json")));
     const PersistedState state = largeState(int(bench.range(0)), int(bench.range(1)));
     PersistedState other = state;
     other.catalog.projects.removeLast();
+    store.save(state);
     bool flip = false;
-    for (auto _ : bench)
+    for (auto _ : bench) {
         store.save((flip = !flip) ? other : state);
-    bench.counters["bytes"] = double(state.toJson().size());
+        QCoreApplication::processEvents();
+    }
 }
 
 // A start after a normal quit: the file alone.
@@ -224,8 +244,9 @@ void BM_LoadWithJournal(benchmark::State& bench)
             const qint64 entryId = next.queue.first().entryId;
             next.queue.removeFirst();
             next.entries[entryId].id = 1'000'000 + entryId;
-            const qint64 lineBytes = StateJournal::change(state, next)->size() + 1;
-            if (journalBytes + lineBytes > FileStateStore::journalLimitBytes)
+            // The line that reaches the limit begins a new file.
+            const qint64 lineBytes = StateJournal::change(state, next, lines + 1).size() + 1;
+            if (journalBytes + lineBytes >= FileStateStore::journalLimitBytes)
                 break;
             writer.save(next);
             state = next;
@@ -288,7 +309,7 @@ void BM_ChangeLine(benchmark::State& bench)
     after.queue.removeFirst();
     after.entries[entryId].id = 1'000'000 + entryId;
     for (auto _ : bench)
-        benchmark::DoNotOptimize(StateJournal::change(before, after));
+        benchmark::DoNotOptimize(StateJournal::change(before, after, 1));
 }
 
 // The JSON alone, without the file: what the save and load spend besides the disk.
@@ -329,6 +350,7 @@ BENCHMARK(BM_DecodeState)->Apply(sizes);
 BENCHMARK(BM_ChangeLine)->Apply(sizes);
 BENCHMARK(BM_SaveChange)->Apply(sizes);
 BENCHMARK(BM_SaveWhole)->Apply(sizes);
+BENCHMARK(BM_SaveCatalogChange)->Apply(sizes);
 BENCHMARK(BM_ReadFile)->Apply(sizes);
 BENCHMARK(BM_LoadState)->Apply(sizes);
 BENCHMARK(BM_LoadWithJournal)->Apply(sizes);

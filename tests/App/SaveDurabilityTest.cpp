@@ -26,10 +26,11 @@ public:
     }
 
     std::optional<PersistedState> load() override { return m_file.load(); }
-    void save(const PersistedState& state) override
+    std::optional<SaveFailure> save(const PersistedState& state) override
     {
-        m_file.save(state);
+        std::optional<SaveFailure> failure = m_file.save(state);
         snapshots.append(Snapshot { FileStateStore(m_path).load(), m_writesSent() });
+        return failure;
     }
     void clear() override { m_file.clear(); }
 
