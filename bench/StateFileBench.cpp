@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <ctime>
 #include <memory>
 #include <unistd.h>
 
@@ -88,14 +89,23 @@ void BM_SaveChange(benchmark::State& bench)
 // The saves of a drain as the GUI thread meets them: each step's save, then the events it handles
 // before the next step (where the store's own posted work runs). The time reported is the longest
 // of these spans in a run of `drainSteps` steps, which is what can hold a frame back; the journal
-// reaches its limit, and the file is written, a few times in such a run.
+// reaches its limit, and the file is written, a few times in such a run. On a shared machine the
+// longest span also catches the moments the thread waited for the processor or the disk: the
+// counter "cpu_ms" is the longest time the thread itself ran in one span, which they do not touch.
 constexpr int drainSteps = 400;
+
+qint64 threadNanoseconds()
+{
+    timespec now {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return qint64(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
+}
 
 void BM_LongestSave(benchmark::State& bench)
 {
     const QTemporaryDir dir = stateFolder();
     const PersistedState initial = largeState(int(bench.range(0)), int(bench.range(1)));
-    QList<qint64> spans;
+    QList<qint64> cpu;
     for (auto _ : bench) {
         bench.PauseTiming();
         FileStateStore store(dir.filePath(QStringLiteral("state.json")));
@@ -103,24 +113,28 @@ void BM_LongestSave(benchmark::State& bench)
         store.save(state);
         QCoreApplication::processEvents();
         qint64 longest = 0;
-        QElapsedTimer timer;
+        qint64 longestCpu = 0;
+        const auto span = [&](auto&& work) {
+            QElapsedTimer timer;
+            const qint64 cpuBefore = threadNanoseconds();
+            timer.start();
+            work();
+            longest = std::max(longest, timer.nsecsElapsed());
+            longestCpu = std::max(longestCpu, threadNanoseconds() - cpuBefore);
+        };
         for (int step = 0; step < drainSteps && !state.queue.isEmpty(); ++step) {
             const qint64 entryId = state.queue.first().entryId;
             state.queue.removeFirst();
             state.entries[entryId].id = 1'000'000 + entryId;
-            timer.start();
-            store.save(state);
-            longest = std::max(longest, timer.nsecsElapsed());
-            timer.start();
-            QCoreApplication::processEvents();
-            longest = std::max(longest, timer.nsecsElapsed());
+            span([&] { store.save(state); });
+            span([] { QCoreApplication::processEvents(); });
         }
         bench.SetIterationTime(double(longest) / 1e9);
-        spans.append(longest);
+        cpu.append(longestCpu);
         bench.ResumeTiming();
     }
-    std::sort(spans.begin(), spans.end());
-    bench.counters["median_ms"] = double(spans[spans.size() / 2]) / 1e6;
+    std::sort(cpu.begin(), cpu.end());
+    bench.counters["cpu_ms"] = double(cpu[cpu.size() / 2]) / 1e6;
 }
 
 // The reference for the longest save: the longest of as many raw appends of one line, each flushed,
@@ -129,6 +143,7 @@ void BM_LongestAppend(benchmark::State& bench)
 {
     const QTemporaryDir dir = stateFolder();
     const QByteArray record = largeState(0, 1).queue.first().id.toUtf8().repeated(8) + '\n';
+    QList<qint64> cpu;
     for (auto _ : bench) {
         QFile journal(dir.filePath(QStringLiteral("raw.journal")));
         if (!journal.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
@@ -136,16 +151,22 @@ void BM_LongestAppend(benchmark::State& bench)
             return;
         }
         qint64 longest = 0;
+        qint64 longestCpu = 0;
         QElapsedTimer timer;
         for (int step = 0; step < drainSteps; ++step) {
+            const qint64 cpuBefore = threadNanoseconds();
             timer.start();
             journal.write(record);
             journal.flush();
             ::fdatasync(journal.handle());
             longest = std::max(longest, timer.nsecsElapsed());
+            longestCpu = std::max(longestCpu, threadNanoseconds() - cpuBefore);
         }
         bench.SetIterationTime(double(longest) / 1e9);
+        cpu.append(longestCpu);
     }
+    std::sort(cpu.begin(), cpu.end());
+    bench.counters["cpu_ms"] = double(cpu[cpu.size() / 2]) / 1e6;
 }
 
 // The whole file written at once, with a new journal, as the first save of a store does (and one

@@ -260,7 +260,7 @@ struct FileStateStore::Rewrite {
     {
     }
 
-    const PersistedState state; // shares its lists with the saved state: encoded on the writing thread
+    PersistedState state; // shares its lists with the saved state: encoded, then let go, on the writing thread
     const qint64 generation;
     const qint64 number; // of the mark that begins the next journal
     const qint64 markEnd; // where the lines saved meanwhile begin in the journal in use
@@ -287,6 +287,9 @@ struct FileStateStore::Rewrite {
             errno = ENOMEM;
             return failed("no memory to encode it:");
         }
+        // Its lists may be the last hold on entries the saves have replaced since: freed here, not
+        // on the store's thread.
+        state = {};
         QString name;
         const int file = createTemporary(path, name);
         if (file < 0)
@@ -396,6 +399,7 @@ std::optional<PersistedState> FileStateStore::load()
     try {
         state = PersistedState::fromJson(file.bytes, &m_generation);
     } catch (const JsonError&) {
+        m_generation.reset();
         return unreadable("is no saved state");
     }
     m_fileIsCurrent = true;
