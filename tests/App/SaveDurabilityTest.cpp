@@ -51,13 +51,7 @@ protected:
         state.catalog = catalog();
         state.entries = std::move(entries);
         FileStateStore(path()).save(state);
-        storeCredentials(m_services.credentials());
-        AppDependencies d = m_services.dependencies(false);
-        d.stateStore = store;
-        m_model = std::make_unique<AppModel>(d, m_notifier);
-        launch();
-        letSyncRun();
-        return *m_model;
+        return readyOn(store);
     }
 
     QString path() const { return m_dir.filePath(QStringLiteral("state.json")); }

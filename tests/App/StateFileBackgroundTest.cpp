@@ -1,4 +1,6 @@
 // The whole state file written on a thread of its own while saves go on appending to the journal.
+#include "FileSizeLimit.h"
+
 #include "App/FileStateStore.h"
 
 #include <QCoreApplication>
@@ -11,9 +13,7 @@
 
 #include <chrono>
 #include <condition_variable>
-#include <csignal>
 #include <mutex>
-#include <sys/resource.h>
 #include <thread>
 
 using namespace quillmoor;
@@ -308,19 +308,15 @@ TEST_F(StateFileBackground, AFileThatCannotBeWrittenLosesNothingAndIsTriedAgainL
     const QByteArray file = read(path());
     // Files may not grow past 400 KiB: the journal stays below that, the state file does not.
     ASSERT_GT(file.size(), 600 * 1024);
-    std::signal(SIGXFSZ, SIG_IGN);
-    rlimit original {};
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &original), 0);
-    rlimit limited = original;
-    limited.rlim_cur = 400 * 1024;
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
+    test::FileSizeLimit limit(400 * 1024);
+    ASSERT_TRUE(limit.isSet());
     saveUntilWriting();
     m_store->finishWriting();
     const PersistedState failedAtMark = m_atMark;
     // Saves go on, into the journal that the old file continues past the failed file's mark.
     for (int i = 0; i < 3; ++i)
         saveNext();
-    setrlimit(RLIMIT_FSIZE, &original);
+    limit.lift();
     EXPECT_EQ(read(path()), file);
     EXPECT_EQ(FileStateStore(path()).load(), m_state);
     EXPECT_TRUE(QDir(m_dir.path()).entryList({ QStringLiteral("*.quillmoor-save-*") }, QDir::Files).isEmpty());

@@ -1,4 +1,5 @@
 // What the user is told while the state cannot be saved.
+#include "FileSizeLimit.h"
 #include "ReadyModel.h"
 
 #include "App/FileStateStore.h"
@@ -7,8 +8,6 @@
 #include <QTemporaryDir>
 
 #include <cerrno>
-#include <csignal>
-#include <sys/resource.h>
 
 using namespace quillmoor;
 using namespace quillmoor::test;
@@ -136,26 +135,16 @@ TEST_F(SaveFailureBanner, AFullDiskUnderTheRealStateFileIsShownAndTheChangesAreK
     PersistedState state;
     state.catalog = catalog();
     FileStateStore(path).save(state);
-    const auto store = std::make_shared<FileStateStore>(path);
-    storeCredentials(m_services.credentials());
-    AppDependencies d = m_services.dependencies(false);
-    d.stateStore = store;
-    m_model = std::make_unique<AppModel>(d, m_notifier);
-    launch();
-    letSyncRun();
+    readyOn(std::make_shared<FileStateStore>(path));
     endTurn();
 
-    std::signal(SIGXFSZ, SIG_IGN);
-    rlimit original {};
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &original), 0);
-    rlimit limited = original;
-    limited.rlim_cur = 4096;
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
+    FileSizeLimit limit(4096);
+    ASSERT_TRUE(limit.isSet());
     for (int i = 0; i < 40; ++i)
         m_model->startTimer(acmeLogo(), QStringLiteral("notes that fill the journal ").repeated(20));
     endTurn();
     const QString shownWhileFull = shown();
-    setrlimit(RLIMIT_FSIZE, &original);
+    limit.lift();
     EXPECT_EQ(shownWhileFull,
         QStringLiteral("Quillmoor can't save your changes on this computer: ") + qt_error_string(EFBIG) + u'.');
 

@@ -1,3 +1,5 @@
+#include "FileSizeLimit.h"
+
 #include "App/FileStateStore.h"
 #include "App/PersistedState.h"
 #include "App/StateJournal.h"
@@ -16,11 +18,9 @@
 #include <atomic>
 #include <cerrno>
 #include <condition_variable>
-#include <csignal>
 #include <fcntl.h>
 #include <functional>
 #include <mutex>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -240,14 +240,10 @@ TEST_F(StateFile, AFailedWriteLeavesThePreviousFileWhole)
         bigger.entries.append(before.entries[1]);
 
     // Let the process write no file past 4 KiB: the save fails midway through its bytes.
-    std::signal(SIGXFSZ, SIG_IGN);
-    rlimit original {};
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &original), 0);
-    rlimit limited = original;
-    limited.rlim_cur = 4096;
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
+    test::FileSizeLimit limit(4096);
+    ASSERT_TRUE(limit.isSet());
     const std::optional<SaveFailure> failure = m_store.save(bigger);
-    setrlimit(RLIMIT_FSIZE, &original);
+    limit.lift();
 
     EXPECT_EQ(failure, SaveFailure { EFBIG });
     EXPECT_EQ(read(path()), previous);
@@ -689,17 +685,13 @@ TEST_F(StateJournalFile, AChangeTheJournalCannotTakeIsSavedInTheFileInstead)
     next.entries.first().seconds += 1;
     next.savedAt = t0.addSecs(100);
 
-    std::signal(SIGXFSZ, SIG_IGN);
-    rlimit original {};
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &original), 0);
-    rlimit limited = original;
-    limited.rlim_cur = rlim_t(fileSize + 1000);
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
+    test::FileSizeLimit limit(fileSize + 1000);
+    ASSERT_TRUE(limit.isSet());
     m_store.clear();
     const std::optional<SaveFailure> first = m_store.save(states[2]);
     const qint64 journalSize = QFileInfo(m_store.journalPath()).size();
     const std::optional<SaveFailure> failure = m_store.save(next);
-    setrlimit(RLIMIT_FSIZE, &original);
+    limit.lift();
 
     EXPECT_EQ(first, std::nullopt);
     EXPECT_LT(journalSize, 1000);

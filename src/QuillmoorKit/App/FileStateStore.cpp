@@ -90,22 +90,34 @@ int createTemporary(const QString& path, QString& name)
     return -1;
 }
 
-bool writeAll(int fd, const char* data, qint64 size, qint64 at)
+// All of `size` bytes at `at`, read or written (`call` is pread or pwrite) whatever short counts and
+// interruptions come in between; false with errno set when they cannot be.
+template <typename Call, typename Data> bool transferAll(Call call, int fd, Data* data, qint64 size, qint64 at)
 {
     while (size > 0) {
-        const ssize_t written = ::pwrite(fd, data, std::size_t(size), off_t(at));
-        if (written < 0 && errno == EINTR)
+        const ssize_t done = call(fd, data, std::size_t(size), off_t(at));
+        if (done < 0 && errno == EINTR)
             continue;
-        if (written <= 0) {
-            if (written == 0)
+        if (done <= 0) {
+            if (done == 0)
                 errno = EIO;
             return false;
         }
-        data += written;
-        size -= written;
-        at += written;
+        data += done;
+        size -= done;
+        at += done;
     }
     return true;
+}
+
+bool writeAll(int fd, const char* data, qint64 size, qint64 at)
+{
+    return transferAll(::pwrite, fd, data, size, at);
+}
+
+bool readAll(int fd, char* data, qint64 size, qint64 at)
+{
+    return transferAll(::pread, fd, data, size, at);
 }
 
 bool writeZeros(int fd, qint64 from, qint64 to)
@@ -114,24 +126,6 @@ bool writeZeros(int fd, qint64 from, qint64 to)
     for (qint64 at = from; at < to; at += zeros.size()) {
         if (!writeAll(fd, zeros.constData(), std::min<qint64>(zeros.size(), to - at), at))
             return false;
-    }
-    return true;
-}
-
-bool readAll(int fd, char* data, qint64 size, qint64 at)
-{
-    while (size > 0) {
-        const ssize_t read = ::pread(fd, data, std::size_t(size), off_t(at));
-        if (read < 0 && errno == EINTR)
-            continue;
-        if (read <= 0) {
-            if (read == 0)
-                errno = EIO;
-            return false;
-        }
-        data += read;
-        size -= read;
-        at += read;
     }
     return true;
 }
