@@ -12,7 +12,6 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <condition_variable>
 #include <mutex>
 #include <thread>
 
@@ -83,7 +82,6 @@ public:
             m_holdAt.clear();
             m_holding.reset();
         }
-        m_changed.notify_all();
         m_store.finishWriting();
         m_store.observeSteps({});
     }
@@ -91,15 +89,13 @@ public:
     // Whether the writing thread has come to `step` and waits there (for up to ten seconds).
     bool waitFor(Step step)
     {
-        std::unique_lock lock(m_mutex);
-        return m_changed.wait_for(lock, std::chrono::seconds(10), [&] { return m_holding == step; });
+        return until([&] { return m_holding == step; });
     }
 
     void release()
     {
         std::lock_guard lock(m_mutex);
         m_holding.reset();
-        m_changed.notify_all();
     }
 
     // Every step taken so far, and whether on the test's thread.
@@ -130,20 +126,37 @@ private:
                 onOwnThread(step);
             return;
         }
-        std::unique_lock lock(m_mutex);
-        if (!m_holdAt.contains(step))
-            return;
-        m_holding = step;
-        m_changed.notify_all();
-        if (!m_changed.wait_for(lock, std::chrono::seconds(10), [&] { return m_holding != step; }))
+        {
+            std::lock_guard lock(m_mutex);
+            if (!m_holdAt.contains(step))
+                return;
+            m_holding = step;
+        }
+        if (!until([&] { return m_holding != step; })) {
+            std::lock_guard lock(m_mutex);
             m_timedOut = true;
+        }
+    }
+
+    // Polled rather than waited on with a condition: ThreadSanitizer cannot follow the timed waits
+    // of this standard library, and a test run under it must see only the store's own threads.
+    bool until(const std::function<bool()>& holds) const
+    {
+        for (int i = 0; i < 10'000; ++i) {
+            {
+                std::lock_guard lock(m_mutex);
+                if (holds())
+                    return true;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return false;
     }
 
     FileStateStore& m_store;
     const std::thread::id m_owner = std::this_thread::get_id();
     QList<Step> m_holdAt;
     mutable std::mutex m_mutex;
-    std::condition_variable m_changed;
     std::optional<Step> m_holding;
     QList<std::pair<Step, bool>> m_taken;
     bool m_timedOut = false;

@@ -17,10 +17,8 @@
 
 #include <atomic>
 #include <cerrno>
-#include <condition_variable>
 #include <fcntl.h>
 #include <functional>
-#include <mutex>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -331,8 +329,9 @@ class PipeWatch {
 public:
     explicit PipeWatch(QString path)
         : m_thread([this, path = std::move(path)] {
-            std::unique_lock lock(m_mutex);
-            if (m_done.wait_for(lock, std::chrono::seconds(3), [this] { return m_finished; }))
+            for (int i = 0; i < 300 && !m_finished; ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            if (m_finished)
                 return;
             fired = true;
             const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_NONBLOCK);
@@ -343,20 +342,14 @@ public:
     }
     ~PipeWatch()
     {
-        {
-            std::lock_guard lock(m_mutex);
-            m_finished = true;
-        }
-        m_done.notify_all();
+        m_finished = true;
         m_thread.join();
     }
 
     std::atomic<bool> fired = false;
 
 private:
-    std::mutex m_mutex;
-    std::condition_variable m_done;
-    bool m_finished = false;
+    std::atomic<bool> m_finished = false;
     std::thread m_thread;
 };
 
