@@ -371,11 +371,11 @@ BENCHMARK(BM_DecodeState)->Apply(sizes);
 BENCHMARK(BM_ChangeLine)->Apply(sizes);
 BENCHMARK(BM_SaveChange)->Apply(sizes);
 BENCHMARK(BM_SaveWhole)->Apply(sizes);
-BENCHMARK(BM_SaveCatalogChange)->Apply(sizes);
 BENCHMARK(BM_ReadFile)->Apply(sizes);
 BENCHMARK(BM_LoadState)->Apply(sizes);
 BENCHMARK(BM_LoadWithJournal)->Apply(sizes);
 BENCHMARK(BM_JournalAppend)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SaveCatalogChange)->Apply(sizes);
 BENCHMARK(BM_LongestSave)
     ->Args({ 8000, 2000 })
     ->ArgNames({ "entries", "queued" })
