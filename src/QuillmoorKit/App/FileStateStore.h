@@ -37,7 +37,7 @@ namespace quillmoor {
 //
 // The files and their folder are the user's only: they hold names, e-mail and notes. Temporary
 // files carry a mark of this store's own ("state.json.quillmoor-save-Ab3dE9"); load(), which runs
-// once at start, removes those a kill left behind, and nothing else.
+// once at start, removes those a kill left behind, and nothing else: one store at a time per folder.
 class FileStateStore final : public StateStore {
 public:
     // Far above any real state (8,000 entries with a large catalog take about 3 MB); reading a file
