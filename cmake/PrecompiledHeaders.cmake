@@ -41,3 +41,11 @@ function(quillmoor_precompile_headers target family)
     target_precompile_headers(${target} REUSE_FROM ${owner})
   endif()
 endfunction()
+
+# ccache caches a file compiled with a precompiled header only when told to expect the header's
+# defines and its fresh time stamp (it is built just before its first use); without this, every
+# such file would be compiled afresh on every build with -DCMAKE_CXX_COMPILER_LAUNCHER=ccache.
+if(QUILLMOOR_PRECOMPILE_HEADERS AND CMAKE_CXX_COMPILER_LAUNCHER MATCHES "ccache")
+  set(CMAKE_CXX_COMPILER_LAUNCHER ${CMAKE_COMMAND} -E env
+    CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime ${CMAKE_CXX_COMPILER_LAUNCHER})
+endif()
