@@ -18,7 +18,8 @@ set(quillmoor_pch_net ${quillmoor_pch_core}
   <QCoro/QCoroTask> <QNetworkAccessManager> <QNetworkReply> <QPointer> <QTimer>)
 set(quillmoor_pch_ui ${quillmoor_pch_net}
   <QApplication> <QFontMetricsF> <QHBoxLayout> <QPainter> <QVBoxLayout> <QWidget>)
-# The tests' printers for Qt values come first in every test file (see tests/CMakeLists.txt).
+# For the targets in tests/ only: QtTest's headers read QT_TESTCASE_BUILDDIR, which Qt defines as
+# the target's build folder. With them the tests' printers for Qt values (see tests/CMakeLists.txt).
 set(quillmoor_pch_test ${quillmoor_pch_ui}
   <gtest/gtest.h> <gmock/gmock.h> <QSignalSpy> <QTest> ${PROJECT_SOURCE_DIR}/tests/support/QtPrinters.h)
 
@@ -29,6 +30,9 @@ function(quillmoor_precompile_headers target family)
   cmake_parse_arguments(PCH "OWNER" "" "" ${ARGN})
   if(NOT QUILLMOOR_PRECOMPILE_HEADERS)
     return()
+  endif()
+  if(family STREQUAL "test")
+    set_property(TARGET ${target} PROPERTY QUILLMOOR_PRINTERS_PRECOMPILED ON)
   endif()
   if(PCH_OWNER OR NOT CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
     target_precompile_headers(${target} PRIVATE ${quillmoor_pch_${family}})
