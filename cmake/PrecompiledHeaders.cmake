@@ -9,6 +9,11 @@
 # and, with -Winvalid-pch (which CMake adds) and warnings as errors, a mismatch fails the build
 # instead of silently parsing everything again. Clang refuses a reused header whose -D flags
 # differ (every Qt module adds one), so under clang each target precompiles its own.
+#
+# The headers are C++ only, and CMake fails to generate a target with precompiled headers that also
+# has C sources (generated protocol code, say): give such a file SKIP_PRECOMPILE_HEADERS ON where
+# its target reuses a family's headers, and compile it as C++ (LANGUAGE CXX) in an owner or under
+# clang, where CMake would otherwise try a C precompiled header.
 option(QUILLMOOR_PRECOMPILE_HEADERS "Precompile the third-party headers of every library and test suite" ON)
 
 set(quillmoor_pch_core
