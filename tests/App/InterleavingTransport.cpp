@@ -54,10 +54,18 @@ HTTPResponse toResponse(const FakeAnswer& answer)
     return out;
 }
 
+// The connection broke after the request went out.
 std::exception_ptr connectionFailed()
 {
     return std::make_exception_ptr(
         TransportError(QNetworkReply::RemoteHostClosedError, QStringLiteral("connection closed")));
+}
+
+// No connection came about: the request never left.
+std::exception_ptr connectionRefused()
+{
+    return std::make_exception_ptr(
+        TransportError(QNetworkReply::ConnectionRefusedError, QStringLiteral("connection refused")));
 }
 
 } // namespace
@@ -149,7 +157,7 @@ FakeAnswer InterleavingTransport::release(qsizetype index, Fate fate)
     case Fate::Serve:
         break;
     case Fate::Drop:
-        slot->failure = connectionFailed();
+        slot->failure = connectionRefused();
         break;
     case Fate::ServerError:
         slot->response = toResponse(

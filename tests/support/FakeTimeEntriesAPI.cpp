@@ -84,6 +84,7 @@ struct FakeTimeEntriesAPI::State {
         const QDateTime at = now();
         switch (call.method) {
         case Method::Read:
+        case Method::List:
             break;
         case Method::Create: {
             TimeEntryDTO entry;
@@ -142,7 +143,8 @@ struct FakeTimeEntriesAPI::State {
         return entry;
     }
 
-    static QCoro::Task<TimeEntryDTO> answer(std::shared_ptr<State> state, Call call)
+    // Records the call and waits while holding; then the scripted answer, if any.
+    static QCoro::Task<std::optional<Answer>> begin(std::shared_ptr<State> state, Call call)
     {
         state->calls.append(call);
         if (state->holding) {
@@ -150,12 +152,31 @@ struct FakeTimeEntriesAPI::State {
             if (!released)
                 throw APIError::offline();
         }
-        if (std::optional<Answer> scripted = state->takeScripted(call.method)) {
-            if (const auto* failure = std::get_if<std::exception_ptr>(&*scripted))
-                std::rethrow_exception(*failure);
+        std::optional<Answer> scripted = state->takeScripted(call.method);
+        if (const auto* failure = scripted ? std::get_if<std::exception_ptr>(&*scripted) : nullptr)
+            std::rethrow_exception(*failure);
+        co_return scripted;
+    }
+
+    static QCoro::Task<TimeEntryDTO> answer(std::shared_ptr<State> state, Call call)
+    {
+        if (std::optional<Answer> scripted = co_await begin(state, call))
             co_return std::get<TimeEntryDTO>(*scripted);
-        }
         co_return state->serve(call);
+    }
+
+    static QCoro::Task<QList<TimeEntryDTO>> list(std::shared_ptr<State> state, Call call)
+    {
+        co_await begin(state, call);
+        const QDateTime at = state->now();
+        QList<TimeEntryDTO> out;
+        for (TimeEntryDTO entry : std::as_const(state->entries)) {
+            if (entry.spentDate >= call.from && entry.spentDate <= call.to) {
+                settleHours(entry, at);
+                out.append(entry);
+            }
+        }
+        co_return out;
     }
 };
 
@@ -228,6 +249,12 @@ QCoro::Task<TimeEntryDTO> FakeTimeEntriesAPI::timeEntry(qint64 id)
 {
     Call call { Method::Read, id, std::nullopt, std::nullopt };
     return State::answer(m_state, std::move(call));
+}
+
+QCoro::Task<QList<TimeEntryDTO>> FakeTimeEntriesAPI::timeEntries(qint64 userId, QString from, QString to)
+{
+    Call call { Method::List, userId, std::nullopt, std::nullopt, std::move(from), std::move(to) };
+    return State::list(m_state, std::move(call));
 }
 
 QCoro::Task<TimeEntryDTO> FakeTimeEntriesAPI::createTimeEntry(NewTimeEntryBody body)

@@ -13,6 +13,10 @@ namespace quillmoor {
 // store (cookies are neither kept nor sent), no cache, and redirects not followed, so a 3xx is an
 // answer and a bearer or refresh token never travels to another address.
 //
+// Bodies are asked for unencoded ("Accept-Encoding: identity"), so that each can be held against the
+// length its answer announced: measured on a list of 1 MB over loopback, this costs nothing beside
+// gzip (see bench/TransportBench.cpp).
+//
 // A request ends as a transport failure when nothing moves for `stallTimeout` (the session's limit)
 // or when the whole answer has not arrived by the request's own deadline (HTTPRequest::timeout),
 // whichever comes first; an answer cut off after its status is no answer. A body longer than the
