@@ -329,6 +329,9 @@ FakeAnswer FakeService::dispatch(FakeRequest& request)
                     QStringLiteral("No route for %1 %2").arg(QString::fromLatin1(request.method), request.path) } });
     if (fault && fault->status == 0)
         answer.delivery = fault->delivery;
+    if (m_state.gzipWhenAccepted && !answer.body.isEmpty()
+        && request.header("accept-encoding").value_or(QByteArray()).contains("gzip"))
+        answer.delivery.gzip = true;
 
     request.status = answer.status;
     m_log.append(request);
