@@ -235,10 +235,15 @@ TEST(SyncEngine, HandlesEachOutcomeByItsKind)
         case Fate::Removed:
             EXPECT_EQ(after, nullptr);
             break;
-        case Fate::Kept:
+        case Fate::Kept: {
             ASSERT_NE(after, nullptr);
-            EXPECT_EQ(*after, before);
+            // The refusal is an answer: the service holds nothing of the attempt.
+            EXPECT_FALSE(after->isUnanswered());
+            Op unchanged = *after;
+            unchanged.sent.reset();
+            EXPECT_EQ(unchanged, before);
             break;
+        }
         case Fate::BackedOff:
             ASSERT_NE(after, nullptr);
             EXPECT_EQ(after->attempts, 1);

@@ -27,6 +27,7 @@ class FakeSyncHost : public QObject, public SyncHost {
 public:
     QList<Op> ops;
     QList<LocalEntry> entries;
+    std::optional<qint64> user = 1; // the user the service named
 
     QList<std::pair<qint64, TimeEntryDTO>> created; // temporary id, server record
     QList<TimeEntryDTO> fromServer;
@@ -38,6 +39,7 @@ public:
     QList<Op> queue() const override { return ops; }
     void setQueue(QList<Op> queue) override;
     std::optional<LocalEntry> entry(qint64 id) const override;
+    std::optional<qint64> userId() const override { return user; }
     void entryCreated(qint64 tempId, const TimeEntryDTO& server) override;
     void entryFromServer(const TimeEntryDTO& record) override;
     void entryDeleted(qint64 id) override;

@@ -319,7 +319,7 @@ void AppModel::apply(const PersistedState& state)
     for (Op& op : queue)
         op.inflight = false;
     setOutbox(queue);
-    m_private->queueAccount->restore(state.setAside);
+    m_private->queueAccount->restore(state);
 }
 
 // Marks the state changed. It is written once, whole, at the end of this turn of the event loop, so
@@ -339,8 +339,9 @@ void AppModel::flushSave()
     if (!m_private->saveDue)
         return;
     m_private->saveDue = false;
-    m_dependencies.stateStore->save(PersistedState { m_state.profile, m_state.account, m_state.catalog, m_state.entries,
-        m_state.outbox, m_dependencies.clock(), m_private->queueAccount->setAside() });
+    m_dependencies.stateStore->save(
+        PersistedState { m_state.profile, m_state.account, m_state.catalog, m_state.entries, m_state.outbox,
+            m_dependencies.clock(), m_private->queueAccount->setAside(), m_private->queueAccount->unnamedSignIn() });
 }
 
 // The common step after any change of entries, queue or phase: save, the menu-bar text, the

@@ -62,6 +62,13 @@ std::optional<LocalEntry> ModelSyncHost::entry(qint64 id) const
     return m_model.entries()[index];
 }
 
+std::optional<qint64> ModelSyncHost::userId() const
+{
+    // The engine sends nothing while the service has not named the signed-in user as the profile's
+    // (maySend), so the profile names the user whenever a request goes out under it.
+    return m_model.profile() ? std::optional(m_model.profile()->userId) : std::nullopt;
+}
+
 void ModelSyncHost::entryCreated(qint64 tempId, const TimeEntryDTO& server)
 {
     // The service made it after a waiting refresh read its list: that older list must not replace it.

@@ -118,7 +118,7 @@ std::optional<qint64> StateJournal::generationOf(QByteArrayView line)
 std::optional<QByteArray> StateJournal::change(const PersistedState& from, const PersistedState& to)
 {
     if (from.profile != to.profile || from.account != to.account || from.catalog.projects != to.catalog.projects
-        || from.setAside != to.setAside)
+        || from.setAside != to.setAside || from.unnamedSignIn != to.unnamedSignIn)
         return std::nullopt;
     JsonWriter json;
     json.beginObject();

@@ -1,6 +1,7 @@
 #include "App/SyncEngine.h"
 
 #include "App/Logging.h"
+#include "App/LostAnswers.h"
 #include "Core/Outbox.h"
 #include "Core/TimerMath.h"
 #include "Net/APIError.h"
@@ -14,6 +15,7 @@
 #include <algorithm>
 #include <cmath>
 #include <exception>
+#include <stdexcept>
 
 namespace quillmoor {
 
@@ -44,6 +46,20 @@ bool startsDiffer(const std::optional<QDateTime>& local, const std::optional<QDa
     return local && server && std::abs(local->msecsTo(*server)) > SyncEngine::runningStartToleranceMs;
 }
 
+// Whether the service may have carried out a write that failed: its request may have arrived and
+// no answer came back, or a success came back that could not be read.
+bool mayHaveLanded(const std::exception_ptr& failure)
+{
+    try {
+        std::rethrow_exception(failure);
+    } catch (const APIError& error) {
+        return (error.kind() == APIError::Kind::Network && error.isAnswerLost())
+            || error.kind() == APIError::Kind::Decoding;
+    } catch (...) {
+        return false;
+    }
+}
+
 // The operation as a log line names it: its action and entry, nothing the user wrote.
 QString describe(const Op& op)
 {
@@ -71,7 +87,23 @@ SyncEngine::SyncEngine(TimeEntriesAPI& api, Clock now, Scheduler& scheduler, Ran
 {
 }
 
-SyncEngine::~SyncEngine() = default;
+SyncEngine::~SyncEngine()
+{
+    finishSend();
+}
+
+QFuture<void> SyncEngine::sendSettled() const
+{
+    return m_send ? m_send->future() : QtFuture::makeReadyFuture();
+}
+
+void SyncEngine::finishSend()
+{
+    if (m_send) {
+        m_send->finish();
+        m_send.reset();
+    }
+}
 
 void SyncEngine::attach(SyncHost* host, QObject* lifetime)
 {
@@ -146,15 +178,23 @@ QCoro::Task<> SyncEngine::loop()
 {
     QPointer<SyncEngine> self(this);
     m_wake.reset();
+    const auto resting = [this] {
+        return m_signedOut ? SyncStatus::SignedOut : m_offline ? SyncStatus::Offline : SyncStatus::Idle;
+    };
     for (;;) {
         SyncHost* host = this->host();
-        if (!host || !host->maySend())
+        if (!host)
             co_return;
+        // Every way out of a pass reports where it rests, so that "syncing" never outlives it.
+        if (!host->maySend()) {
+            report(resting());
+            co_return;
+        }
         const Outbox::Ready ready = Outbox::nextReady(host->queue(), m_now());
         if (!ready.op) {
             if (ready.wakeAt)
                 schedule(*ready.wakeAt);
-            report(m_signedOut ? SyncStatus::SignedOut : m_offline ? SyncStatus::Offline : SyncStatus::Idle);
+            report(resting());
             co_return;
         }
         const Op op = *ready.op;
@@ -164,6 +204,8 @@ QCoro::Task<> SyncEngine::loop()
         host->flushSave();
 
         m_sendingEntryId = op.entryId;
+        m_send.emplace();
+        m_send->start();
         std::exception_ptr failure;
         try {
             co_await execute(op);
@@ -173,7 +215,9 @@ QCoro::Task<> SyncEngine::loop()
         if (!self)
             co_return;
         m_sendingEntryId.reset();
-        if (!this->host() || !settle(op, failure))
+        const bool goOn = this->host() && settle(op, failure);
+        finishSend();
+        if (!goOn)
             co_return;
     }
 }
@@ -273,24 +317,98 @@ SyncHost* SyncEngine::hostStillWanting(const QString& opId) const
 QCoro::Task<> SyncEngine::executeCreate(Op op)
 {
     QPointer<SyncEngine> self(this);
-    const bool running = op.action.as<OpAction::Create>()->running;
+    if (op.isUnanswered()) {
+        QCoro::Task<std::optional<TimeEntryDTO>> finding = findCreated(op);
+        const std::optional<TimeEntryDTO> made = co_await std::move(finding);
+        if (!self || !hostStillWanting(op.id))
+            co_return;
+        if (made) {
+            qCDebug(lcSync).noquote() << describe(op) << "was carried out although its answer never came";
+            created(op, *made, std::nullopt);
+            co_return;
+        }
+    }
     const std::optional<LocalEntry> entry = host()->entry(op.entryId);
     if (!entry)
         co_return;
-    NewTimeEntryBody newBody = body(*entry, running);
-    const TimeEntryDTO server = co_await m_api.createTimeEntry(std::move(newBody));
+    NewTimeEntryBody newBody = body(*entry, op.action.as<OpAction::Create>()->running);
+    markSent(op, LostAnswers::sentEntry(newBody));
+    std::optional<TimeEntryDTO> server;
+    std::exception_ptr failure;
+    try {
+        server = co_await m_api.createTimeEntry(std::move(newBody));
+    } catch (...) {
+        failure = std::current_exception();
+    }
     if (!self)
         co_return;
-    SyncHost* host = hostStillWanting(op.id);
-    if (!host)
-        co_return;
+    if (failure) {
+        noteFailedWrite(op, failure);
+        std::rethrow_exception(failure);
+    }
+    if (hostStillWanting(op.id))
+        created(op, *server, entry);
+}
 
+QCoro::Task<std::optional<TimeEntryDTO>> SyncEngine::findCreated(Op op)
+{
+    QPointer<SyncEngine> self(this);
+    const std::optional<qint64> user = host()->userId();
+    if (!user || !op.sent->entry)
+        throw std::runtime_error("the entries it may have made cannot be read before the service names the user");
+    const QString day = op.sent->entry->spentDate;
+    QCoro::Task<QList<TimeEntryDTO>> reading = m_api.timeEntries(*user, day, day);
+    const QList<TimeEntryDTO> entries = co_await std::move(reading);
+    SyncHost* host = self ? this->host() : nullptr;
+    if (!host)
+        co_return std::nullopt;
+    const QList<Op> queue = host->queue();
+    const auto known = [&](qint64 id) {
+        return host->entry(id).has_value()
+            || std::any_of(queue.cbegin(), queue.cend(), [id](const Op& queued) { return queued.entryId == id; });
+    };
+    co_return LostAnswers::madeBy(entries, *op.sent, known);
+}
+
+QCoro::Task<std::optional<TimeEntryDTO>> SyncEngine::findChanged(Op op)
+{
+    QPointer<SyncEngine> self(this);
+    QCoro::Task<TimeEntryDTO> reading = m_api.timeEntry(op.entryId);
+    const TimeEntryDTO current = co_await std::move(reading);
+    SyncHost* host = self ? hostStillWanting(op.id) : nullptr;
+    if (!host || !LostAnswers::shows(op, current, host->entry(op.entryId), m_now()))
+        co_return std::nullopt;
+    qCDebug(lcSync).noquote() << describe(op) << "was carried out although its answer never came";
+    co_return current;
+}
+
+void SyncEngine::markSent(const Op& op, std::optional<SentEntry> entry)
+{
+    SyncHost* host = this->host();
+    const QDateTime now = m_now();
+    host->changeQueue(
+        [&](QList<Op> queue) { return Outbox::markSent(std::move(queue), op.id, now, std::move(entry)); });
+    host->flushSave();
+    ++m_writesSent;
+}
+
+void SyncEngine::noteFailedWrite(const Op& op, const std::exception_ptr& failure)
+{
+    if (mayHaveLanded(failure))
+        return;
+    if (SyncHost* host = hostStillWanting(op.id))
+        host->changeQueue([&](QList<Op> queue) { return Outbox::markAnswered(std::move(queue), op.id); });
+}
+
+void SyncEngine::created(const Op& op, const TimeEntryDTO& server, const std::optional<LocalEntry>& sentFrom)
+{
+    SyncHost* host = this->host();
     host->changeQueue([&](QList<Op> queue) { return Outbox::remap(std::move(queue), op.entryId, server.id); });
-    if (running) {
+    if (op.action.as<OpAction::Create>()->running) {
         // The server started the timer when the request arrived; the local start may be much earlier.
         const std::optional<LocalEntry> current = host->entry(op.entryId);
-        const LocalEntry& local = current ? *current : *entry;
-        if (startsDiffer(local.runningSince, server.runningSince()))
+        const std::optional<LocalEntry>& local = current ? current : sentFrom;
+        if (local && startsDiffer(local->runningSince, server.runningSince()))
             follow(server.id, { EntryField::Hours });
     }
     host->entryCreated(op.entryId, server);
@@ -299,6 +417,16 @@ QCoro::Task<> SyncEngine::executeCreate(Op op)
 QCoro::Task<> SyncEngine::executeUpdate(Op op)
 {
     QPointer<SyncEngine> self(this);
+    if (op.isUnanswered()) {
+        QCoro::Task<std::optional<TimeEntryDTO>> finding = findChanged(op);
+        const std::optional<TimeEntryDTO> changed = co_await std::move(finding);
+        if (!self || !hostStillWanting(op.id))
+            co_return;
+        if (changed) {
+            host()->entryFromServer(*changed);
+            co_return;
+        }
+    }
     const std::optional<LocalEntry> entry = host()->entry(op.entryId);
     if (!entry)
         co_return;
@@ -321,21 +449,34 @@ QCoro::Task<> SyncEngine::executeUpdate(Op op)
             break;
         }
     }
-    const TimeEntryDTO record = co_await m_api.updateTimeEntry(op.entryId, std::move(patch));
+    markSent(op, std::nullopt);
+    std::optional<TimeEntryDTO> record;
+    std::exception_ptr failure;
+    try {
+        record = co_await m_api.updateTimeEntry(op.entryId, std::move(patch));
+    } catch (...) {
+        failure = std::current_exception();
+    }
     if (!self)
         co_return;
+    if (failure) {
+        noteFailedWrite(op, failure);
+        std::rethrow_exception(failure);
+    }
     if (SyncHost* host = hostStillWanting(op.id))
-        host->entryFromServer(record);
+        host->entryFromServer(*record);
 }
 
 QCoro::Task<> SyncEngine::executeDelete(Op op)
 {
     QPointer<SyncEngine> self(this);
+    markSent(op, std::nullopt);
     std::exception_ptr failure;
     try {
         co_await m_api.deleteTimeEntry(op.entryId);
     } catch (const APIError& error) {
-        // The server no longer has it: that is what the delete wanted.
+        // The server no longer has it: that is what the delete wanted, also when an earlier
+        // attempt whose answer never came deleted it.
         if (error.kind() != APIError::Kind::NotFound)
             failure = std::current_exception();
     } catch (...) {
@@ -343,8 +484,10 @@ QCoro::Task<> SyncEngine::executeDelete(Op op)
     }
     if (!self)
         co_return;
-    if (failure)
+    if (failure) {
+        noteFailedWrite(op, failure);
         std::rethrow_exception(failure);
+    }
     if (SyncHost* host = hostStillWanting(op.id))
         host->entryDeleted(op.entryId);
 }
@@ -352,42 +495,67 @@ QCoro::Task<> SyncEngine::executeDelete(Op op)
 QCoro::Task<> SyncEngine::executeTimer(Op op, bool restart)
 {
     QPointer<SyncEngine> self(this);
+    if (op.isUnanswered()) {
+        QCoro::Task<std::optional<TimeEntryDTO>> finding = findChanged(op);
+        const std::optional<TimeEntryDTO> changed = co_await std::move(finding);
+        if (!self || !hostStillWanting(op.id))
+            co_return;
+        if (changed) {
+            timerChanged(op, restart, *changed);
+            co_return;
+        }
+    }
+    markSent(op, std::nullopt);
     std::optional<TimeEntryDTO> record;
+    std::exception_ptr failure;
     bool reread = false;
     try {
         QCoro::Task<TimeEntryDTO> call = restart ? m_api.restartTimeEntry(op.entryId) : m_api.stopTimeEntry(op.entryId);
         record = co_await std::move(call);
     } catch (const APIError& error) {
         // Already running or already stopped on the server: take its current copy instead.
-        if (error.kind() != APIError::Kind::Invalid)
-            throw;
-        reread = true;
+        if (error.kind() == APIError::Kind::Invalid)
+            reread = true;
+        else
+            failure = std::current_exception();
+    } catch (...) {
+        failure = std::current_exception();
     }
     if (!self)
         co_return;
+    if (failure) {
+        noteFailedWrite(op, failure);
+        std::rethrow_exception(failure);
+    }
     if (reread) {
-        if (!hostStillWanting(op.id))
+        SyncHost* host = hostStillWanting(op.id);
+        if (!host)
             co_return;
+        // The refusal is an answer: the service holds nothing of this attempt.
+        host->changeQueue([&](QList<Op> queue) { return Outbox::markAnswered(std::move(queue), op.id); });
         record = co_await m_api.timeEntry(op.entryId);
         if (!self)
             co_return;
     }
-    SyncHost* host = hostStillWanting(op.id);
-    if (!host)
-        co_return;
+    if (hostStillWanting(op.id))
+        timerChanged(op, restart, *record);
+}
 
+void SyncEngine::timerChanged(const Op& op, bool restart, const TimeEntryDTO& record)
+{
+    SyncHost* host = this->host();
     // The server's idea of the timer may differ from the time measured here; the local one wins.
     if (const std::optional<LocalEntry> entry = host->entry(op.entryId)) {
         bool differs = false;
         if (restart) {
-            differs = startsDiffer(entry->runningSince, record->runningSince());
-        } else if (!entry->runningSince && !record->isRunning) {
-            differs = std::abs(double(entry->seconds) - record->hours * 3600.0) > stoppedSecondsTolerance;
+            differs = startsDiffer(entry->runningSince, record.runningSince());
+        } else if (!entry->runningSince && !record.isRunning) {
+            differs = std::abs(double(entry->seconds) - record.hours * 3600.0) > stoppedSecondsTolerance;
         }
         if (differs)
             follow(op.entryId, { EntryField::Hours });
     }
-    host->entryFromServer(*record);
+    host->entryFromServer(record);
 }
 
 void SyncEngine::schedule(const QDateTime& date)
