@@ -82,8 +82,8 @@ void AppModel::setEntries(const QList<LocalEntry>& entries)
 
 void AppModel::setOutbox(const QList<Op>& outbox)
 {
-    m_private->refresher->cover(outbox);
     assign(*this, m_state.outbox, outbox, &AppModel::outboxChanged);
+    m_private->refresher->queueChanged();
 }
 
 void AppModel::setSyncStatus(SyncStatus status)

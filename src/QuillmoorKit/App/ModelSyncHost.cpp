@@ -36,9 +36,8 @@ void ModelSyncHost::changeQueue(const QueueRule& rule)
     // Moved through the rule, not compared with the old queue: comparing needs the copy this spares.
     // A rule that changed nothing still notifies.
     m_model.m_state.outbox = rule(std::move(m_model.m_state.outbox));
-    // What the queue holds while a refresh waits for answers is newer than those answers.
-    m_model.m_private->refresher->cover(m_model.outbox());
     Q_EMIT m_model.outboxChanged();
+    m_model.m_private->refresher->queueChanged();
     m_model.persist();
 }
 
@@ -47,6 +46,7 @@ void ModelSyncHost::markInflight(const QString& opId, bool inflight)
     // Loading clears the flag, so it needs no write of its own; the next save carries it.
     m_model.m_state.outbox = Outbox::setInflight(std::move(m_model.m_state.outbox), opId, inflight);
     Q_EMIT m_model.outboxChanged();
+    m_model.m_private->refresher->queueChanged();
 }
 
 void ModelSyncHost::flushSave()
