@@ -28,6 +28,7 @@ public:
     QList<Op> ops;
     QList<LocalEntry> entries;
     std::optional<qint64> user = 1; // the user the service named
+    bool mayGo = true; // what maySend() answers
 
     QList<std::pair<qint64, TimeEntryDTO>> created; // temporary id, server record
     QList<TimeEntryDTO> fromServer;
@@ -45,6 +46,7 @@ public:
     void entryDeleted(qint64 id) override;
     void rejected(const Op& op, const QString& message) override;
     void syncStatusChanged(SyncStatus status) override;
+    bool maySend() const override { return mayGo; }
 
     // Queues `action` for the entry through the outbox rules, due at `now`.
     void enqueue(qint64 entryId, OpAction action, const QDateTime& now);

@@ -49,6 +49,7 @@ struct FakeTimeEntriesAPI::State {
     QMap<qint64, TimeEntryDTO> entries;
     qint64 lastId = 5000;
     QMap<Method, std::deque<Answer>> scripted;
+    QMap<Method, int> answersToLose;
     bool holding = false;
     HeldCalls held;
 
@@ -162,7 +163,12 @@ struct FakeTimeEntriesAPI::State {
     {
         if (std::optional<Answer> scripted = co_await begin(state, call))
             co_return std::get<TimeEntryDTO>(*scripted);
-        co_return state->serve(call);
+        TimeEntryDTO served = state->serve(call);
+        if (int& lose = state->answersToLose[call.method]; lose > 0) {
+            --lose;
+            throw APIError::answerLost();
+        }
+        co_return served;
     }
 
     static QCoro::Task<QList<TimeEntryDTO>> list(std::shared_ptr<State> state, Call call)
@@ -200,6 +206,11 @@ void FakeTimeEntriesAPI::fail(Method method, const APIError& error, int times)
 {
     for (int i = 0; i < times; ++i)
         script(method, std::make_exception_ptr(error));
+}
+
+void FakeTimeEntriesAPI::loseAnswer(Method method)
+{
+    ++m_state->answersToLose[method];
 }
 
 void FakeTimeEntriesAPI::setHolding(bool holding)

@@ -45,6 +45,8 @@ public:
     // The next call of `method` gets `answer` instead of the server's own.
     void script(Method method, Answer answer);
     void fail(Method method, const APIError& error, int times = 1);
+    // The next call of `method` is carried out, then its answer is lost on the way back.
+    void loseAnswer(Method method);
 
     void setHolding(bool holding);
     qsizetype heldCount() const;
