@@ -44,27 +44,38 @@ QString scheduleText(const InterleavingSession& session)
     return session.schedule().join(u'\n');
 }
 
+// Some seeds page the service's lists at a handful of entries, so that writes land between pages.
+int pageSizeOf(quint64 seed)
+{
+    static const int sizes[] = { 2000, 2, 3 };
+    return sizes[seed % std::size(sizes)];
+}
+
 QList<Violation> playSeed(quint64 seed, QString& schedule)
 {
-    InterleavingSession session;
+    InterleavingSession session(pageSizeOf(seed));
     session.begin();
     std::mt19937_64 random(seed);
     for (int i = 0; i < stepsPerSession; ++i)
         session.run(session.randomStep(random));
     session.settle();
     schedule = scheduleText(session);
-    return session.check();
+    return session.violations();
 }
 
-QList<Violation> playSteps(const QStringList& steps, QString& schedule)
+// A schedule as printed; a first line "pages N" sets the service's page size.
+QList<Violation> playSteps(QStringList steps, QString& schedule)
 {
-    InterleavingSession session;
+    int pageSize = 2000;
+    if (!steps.isEmpty() && steps.first().startsWith(QStringLiteral("pages ")))
+        pageSize = steps.takeFirst().mid(6).toInt();
+    InterleavingSession session(pageSize);
     session.begin();
     for (const QString& step : steps)
         session.run(step);
     session.settle();
     schedule = scheduleText(session);
-    return session.check();
+    return session.violations();
 }
 
 } // namespace
@@ -75,9 +86,10 @@ TEST(Interleaving, RandomSessionsKeepTheInvariants)
         QFile in(file);
         ASSERT_TRUE(in.open(QIODevice::ReadOnly | QIODevice::Text)) << file.toStdString();
         QStringList steps = QString::fromUtf8(in.readAll()).split(u'\n', Qt::SkipEmptyParts);
-        // Every session starts with these; a printed schedule shows them.
-        if (steps.mid(0, 2) == QStringList { QStringLiteral("sign-in A"), QStringLiteral("drain") })
-            steps.remove(0, 2);
+        // Every session starts with these; a printed schedule shows them after its page size.
+        const qsizetype start = !steps.isEmpty() && steps.first().startsWith(QStringLiteral("pages ")) ? 1 : 0;
+        if (steps.mid(start, 2) == QStringList { QStringLiteral("sign-in A"), QStringLiteral("drain") })
+            steps.remove(start, 2);
         QString schedule;
         const QList<Violation> violations = playSteps(steps, schedule);
         EXPECT_TRUE(violations.isEmpty()) << "schedule:\n"
@@ -219,7 +231,7 @@ TEST(InterleavingRegressionKept, AnEntryMadeUnderASignInNeverNamedStaysInTheStat
     for (const char* step : { "end-sign-in", "wait 20", "refresh", "drain", "sign-in B", "release exchange answer",
              "release me drop", "log 0", "end-sign-in", "wait 20", "refresh", "drain", "sign-in A", "drain" })
         session.run(QString::fromLatin1(step));
-    const std::optional<PersistedState>& saved = session.services().state->stored();
+    const std::optional<PersistedState>& saved = session.saved();
     ASSERT_TRUE(saved);
     ASSERT_EQ(saved->setAside.size(), 1);
     const PersistedState::SetAside& kept = saved->setAside.first();

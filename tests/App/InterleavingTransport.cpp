@@ -79,6 +79,11 @@ InterleavingTransport::InterleavingTransport(FakeService& service, std::function
 
 InterleavingTransport::~InterleavingTransport()
 {
+    abandonAll();
+}
+
+void InterleavingTransport::abandonAll()
+{
     const QList<std::shared_ptr<Slot>> waiting = std::exchange(m_state->waiting, {});
     m_state->held.clear();
     for (const std::shared_ptr<Slot>& slot : waiting) {
@@ -215,8 +220,11 @@ QString InterleavingTransport::labelOf(const HTTPRequest& request)
     if (request.method == "GET") {
         if (byId)
             return QStringLiteral("read");
-        return QUrlQuery(request.url).queryItemValue(QStringLiteral("is_running")) == u"true"
-            ? QStringLiteral("running")
+        const QUrlQuery query(request.url);
+        if (query.queryItemValue(QStringLiteral("is_running")) == u"true")
+            return QStringLiteral("running");
+        return query.queryItemValue(QStringLiteral("from")) == query.queryItemValue(QStringLiteral("to"))
+            ? QStringLiteral("day")
             : QStringLiteral("list");
     }
     if (request.method == "POST")

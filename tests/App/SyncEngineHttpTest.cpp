@@ -167,8 +167,11 @@ TEST_F(SyncOverHttp, DrainsMixedOperationsThroughABurstOfRefusalsWithNothingLost
             "PATCH /v2/time_entries/1001 200",
             "POST /v2/time_entries 201",
             "PATCH /v2/time_entries/2001 200",
+            // B no longer runs here: it is created stopped, so that it stops nothing on the
+            // service, and its stop finds it so.
             "POST /v2/time_entries 201",
-            "PATCH /v2/time_entries/2002/stop 200",
+            "PATCH /v2/time_entries/2002/stop 422",
+            "GET /v2/time_entries/2002 200",
             "PATCH /v2/time_entries/1004/restart 200",
         }));
     EXPECT_TRUE(host.ops.isEmpty());

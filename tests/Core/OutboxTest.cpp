@@ -260,11 +260,15 @@ TEST(OutboxRewrites, AnAttemptStaysUnansweredUntilItsAnswerComes)
     QList<Op> queue { op("c", -1, create("k")), op("o", 2, OpAction::stop()) };
     queue = Outbox::markSent(queue, QStringLiteral("c"), t0, first);
     EXPECT_EQ(queue[0].sent, (OpSent { t0, true, first }));
-    queue = Outbox::markAnswered(queue, QStringLiteral("c"));
-    EXPECT_FALSE(queue[0].isUnanswered());
-    // A later attempt: the first attempt's time stays, the values are those sent last.
+    // A later attempt while the first is still unanswered: the first one's time stays, the values
+    // are those sent last.
     queue = Outbox::markSent(queue, QStringLiteral("c"), t0.addSecs(40), second);
     EXPECT_EQ(queue[0].sent, (OpSent { t0, true, second }));
+    queue = Outbox::markAnswered(queue, QStringLiteral("c"));
+    EXPECT_FALSE(queue[0].isUnanswered());
+    // After an answer, the next attempt is the first that may have made something.
+    queue = Outbox::markSent(queue, QStringLiteral("c"), t0.addSecs(90), first);
+    EXPECT_EQ(queue[0].sent, (OpSent { t0.addSecs(90), true, first }));
     EXPECT_FALSE(queue[1].sent);
     // Nothing was sent for the other operation: there is nothing to answer.
     EXPECT_EQ(Outbox::markAnswered(queue, QStringLiteral("o"))[1], queue[1]);

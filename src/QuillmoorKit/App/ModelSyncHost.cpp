@@ -91,6 +91,8 @@ void ModelSyncHost::entryCreated(qint64 tempId, const TimeEntryDTO& server)
     }
     const QString keep = discarded ? QString() : created->key;
     entries.removeIf([&](const LocalEntry& e) { return e.id == server.id && (discarded || e.key != keep); });
+    if (server.isRunning)
+        entries = ServerMerge::othersStopped(entries, server.id, m_model.outbox(), m_model.dependencies().clock());
     m_model.setEntries(entries);
     m_model.afterStateChange();
 }
@@ -110,6 +112,8 @@ void ModelSyncHost::entryFromServer(const TimeEntryDTO& record)
         local.isLocked = record.isLocked;
     else
         local = ServerMerge::localEntry(record, local);
+    if (record.isRunning)
+        entries = ServerMerge::othersStopped(entries, record.id, m_model.outbox(), m_model.dependencies().clock());
     m_model.setEntries(entries);
     m_model.afterStateChange();
 }

@@ -149,6 +149,20 @@ QList<LocalEntry> admit(QList<LocalEntry> local, const QList<TimeEntryDTO>& rele
     return local;
 }
 
+QList<LocalEntry> othersStopped(QList<LocalEntry> local, qint64 running, const QList<Op>& queue, const QDateTime& now)
+{
+    for (LocalEntry& entry : local) {
+        const bool queued
+            = std::any_of(queue.cbegin(), queue.cend(), [&](const Op& op) { return op.entryId == entry.id; });
+        if (entry.id == running || entry.id <= 0 || !entry.isRunning() || queued)
+            continue;
+        entry.seconds = TimerMath::elapsed(entry.seconds, entry.runningSince, now);
+        entry.runningSince.reset();
+        entry.segmentStart.reset();
+    }
+    return local;
+}
+
 Protection Protection::of(const QList<Op>& queue)
 {
     Protection protection;

@@ -61,6 +61,11 @@ Released release(QList<HeldEntry> held, const QList<Op>& queue);
 // bears the server's id by then), nor one whose delete waits; newest first by creation time (stable).
 QList<LocalEntry> admit(QList<LocalEntry> local, const QList<TimeEntryDTO>& released, const QList<Op>& queue);
 
+// `local` once the service has shown `running` to run: it runs one timer per user, so every other
+// entry that runs here, whose start is on the service (a server id, nothing queued for it), has
+// been stopped there; it stops here with its time up to `now`.
+QList<LocalEntry> othersStopped(QList<LocalEntry> local, qint64 running, const QList<Op>& queue, const QDateTime& now);
+
 // The entries a refresh must leave as this machine has them. A refresh's answers describe the
 // server as it was when they were read; an entry changed here, or answered by the server for a
 // change sent from here, after the reads began is newer than that. So an entry is protected while

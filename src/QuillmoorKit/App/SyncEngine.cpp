@@ -331,7 +331,9 @@ QCoro::Task<> SyncEngine::executeCreate(Op op)
     const std::optional<LocalEntry> entry = host()->entry(op.entryId);
     if (!entry)
         co_return;
-    NewTimeEntryBody newBody = body(*entry, op.action.as<OpAction::Create>()->running);
+    // A timer that no longer runs here is created stopped, with its time: started on the service,
+    // it would stop the timer that runs there now (the stop queued behind it then finds it stopped).
+    NewTimeEntryBody newBody = body(*entry, op.action.as<OpAction::Create>()->running && entry->isRunning());
     markSent(op, LostAnswers::sentEntry(newBody));
     std::optional<TimeEntryDTO> server;
     std::exception_ptr failure;
@@ -404,7 +406,7 @@ void SyncEngine::created(const Op& op, const TimeEntryDTO& server, const std::op
 {
     SyncHost* host = this->host();
     host->changeQueue([&](QList<Op> queue) { return Outbox::remap(std::move(queue), op.entryId, server.id); });
-    if (op.action.as<OpAction::Create>()->running) {
+    if (server.isRunning) {
         // The server started the timer when the request arrived; the local start may be much earlier.
         const std::optional<LocalEntry> current = host->entry(op.entryId);
         const std::optional<LocalEntry>& local = current ? current : sentFrom;
@@ -504,6 +506,14 @@ QCoro::Task<> SyncEngine::executeTimer(Op op, bool restart)
             timerChanged(op, restart, *changed);
             co_return;
         }
+    }
+    // A restart of an entry that no longer runs here would stop the timer that runs on the service
+    // now. Nothing is sent: the stop queued behind it finds the entry stopped there and corrects
+    // its time.
+    if (restart) {
+        const std::optional<LocalEntry> entry = host()->entry(op.entryId);
+        if (entry && !entry->isRunning())
+            co_return;
     }
     markSent(op, std::nullopt);
     std::optional<TimeEntryDTO> record;

@@ -73,7 +73,9 @@ struct SentEntry {
 // came back may have been carried out all the same: it is checked against the service before it
 // goes out again.
 struct OpSent {
-    QDateTime firstAt; // when the first attempt went out: nothing the service made earlier is its work
+    // When the first attempt whose answer never came went out: nothing the service made earlier is
+    // its work (an attempt that was answered made nothing).
+    QDateTime firstAt;
     bool unanswered = false; // the last attempt went out and no answer to it came back
     std::optional<SentEntry> entry; // a create's values as its last attempt sent them
 

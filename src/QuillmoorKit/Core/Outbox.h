@@ -52,7 +52,7 @@ qint64 nextTempId(const QList<LocalEntry>& entries, const QList<Op>& queue, std:
 QList<Op> setInflight(QList<Op> queue, const QString& id, bool inflight);
 
 // The operation's attempt goes out now, with `entry` the values a create sends: until an answer
-// comes, the service may hold it. The first attempt's time is kept.
+// comes, the service may hold it. The time of an earlier attempt still unanswered is kept.
 QList<Op> markSent(QList<Op> queue, const QString& id, const QDateTime& now, std::optional<SentEntry> entry);
 // An answer came, or the attempt never left: the service holds nothing of it that is not known.
 QList<Op> markAnswered(QList<Op> queue, const QString& id);
