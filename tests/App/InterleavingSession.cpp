@@ -199,6 +199,10 @@ void InterleavingSession::launch()
             m_discardedKeys.clear();
             m_discardedIds.clear();
             m_keyOfId.clear();
+            m_createdIds.clear();
+            // What is still on its way belongs to the data just forgotten too.
+            for (const InterleavingTransport::Held& held : m_transport->held())
+                m_forgottenRequests.append(held.request);
             // Nothing is stopped on the service: what runs there is unknown here until a sign-in reads it.
             m_lastStart.insert(m_user, std::nullopt);
         }
@@ -318,8 +322,8 @@ void InterleavingSession::noteLastStart(const QString& command, const std::optio
     } else if (command == u"stop" || command == u"discard" || command == u"undo") {
         // The user stopped or threw away the timer started last: none runs.
         const std::optional<LastStart> last = m_lastStart.value(m_user);
-        if (runningBefore && !running && last
-            && (last->key == runningBefore->key || last->elsewhere == runningBefore->id))
+        if (runningBefore && last && (last->key == runningBefore->key || last->elsewhere == runningBefore->id)
+            && !(running && running->key == runningBefore->key))
             m_lastStart.insert(m_user, LastStart {});
     }
 }
@@ -385,7 +389,7 @@ void InterleavingSession::release(const QString& label, Fate fate)
         && m_phaseChanges == m_phaseChangesAtList && m_model->phase() == AppModel::Phase::Ready
         && !m_model->isSigningOut())
         m_readWhole = std::max(m_readWhole, *m_listRead);
-    if (servedBefore || !accepted)
+    if (servedBefore || !accepted || m_forgottenRequests.contains(request))
         return;
     const QJsonObject body = QJsonDocument::fromJson(answer.body).object();
     if (label == u"create") {
@@ -393,11 +397,8 @@ void InterleavingSession::release(const QString& label, Fate fate)
         m_createdIds.insert(id);
         m_introduced.insert(id, m_moment);
         m_lastTimerWrite.insert(id, body.value(QStringLiteral("is_running")).toBool());
-        if (m_sendingKey) {
-            ++m_creates[*m_sendingKey];
-            if (m_discardedKeys.contains(*m_sendingKey))
-                m_discardedIds.insert(id);
-        }
+        if (m_sendingKey && m_discardedKeys.contains(*m_sendingKey))
+            m_discardedIds.insert(id);
     } else if (label == u"delete") {
         m_deletedIds.insert(idOfPath(request.url));
     } else if (label == u"stop" || label == u"restart") {
@@ -767,15 +768,15 @@ void InterleavingSession::check(Stage stage)
     if (running > 1)
         broken(QStringLiteral("one running"), QStringLiteral("%1 entries run in the model").arg(running));
 
+    // Every change made here is on disk. A refresh saves what it merged once it has read the
+    // catalog too, which waits before the refresh: only the changes are held to it then.
     const std::optional<PersistedState>& stored = m_store->saved();
-    if (!stored || stored->entries != model.entries() || stored->queue != model.outbox())
+    const bool entriesAgree = stored
+        && (before ? std::all_of(model.entries().cbegin(), model.entries().cend(),
+                [&](const LocalEntry& entry) { return entry.id > 0 || stored->entries.contains(entry); })
+                   : stored->entries == model.entries());
+    if (!stored || !entriesAgree || stored->queue != model.outbox())
         broken(QStringLiteral("agree"), QStringLiteral("the state file differs from the model"));
-
-    for (auto it = m_creates.cbegin(); it != m_creates.cend(); ++it) {
-        if (it.value() > 1 && !before)
-            broken(QStringLiteral("created once"),
-                QStringLiteral("%1 was created %2 times").arg(it.key()).arg(it.value()));
-    }
 
     const SyncEngine& engine = model.sync();
     const QString engineState
@@ -846,6 +847,11 @@ void InterleavingSession::check(Stage stage)
         if (before && !readSince(m_touchedElsewhere, e.id))
             continue;
         const QString who = QStringLiteral("entry %1 (%2)").arg(e.id).arg(local->key);
+        // An entry this app made shows under a key of its own only when a create went out twice
+        // for one entry (two alike made at once may trade keys: each still has one).
+        if (!before && m_createdIds.contains(e.id) && local->key == LocalEntry::serverKey(e.id))
+            broken(QStringLiteral("created once"),
+                QStringLiteral("%1, made for this app, belongs to no entry made here").arg(who));
         if (local->isRunning() != e.isRunning()) {
             const bool written = m_lastTimerWrite.contains(e.id) && m_lastTimerWrite.value(e.id) == e.isRunning();
             broken(written ? QStringLiteral("nothing undone") : QStringLiteral("agree"),

@@ -111,8 +111,8 @@ private:
     // What the session saw on the way.
     QHash<QString, qint64> m_owner; // local key -> the user it was made or seen for
     QHash<qint64, QString> m_keyOfId; // server id -> the first key the model gave it
-    QHash<QString, int> m_creates; // local key -> creates the service carried out
     QSet<qint64> m_createdIds; // ids the service made for this client
+    QList<HTTPRequest> m_forgottenRequests; // on their way when a sign-out forgot the local data
     QSet<qint64> m_deletedIds; // ids the service deleted for this client
     QSet<QString> m_discardedKeys; // keys the user discarded
     QSet<qint64> m_discardedIds; // the service's ids of discarded entries

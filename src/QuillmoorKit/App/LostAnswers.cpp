@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace quillmoor::LostAnswers {
 
@@ -40,19 +41,26 @@ bool mayBeMadeBy(const TimeEntryDTO& entry, const OpSent& sent)
     return entry.createdAt->secsTo(sent.firstAt) <= clockSkewSeconds;
 }
 
-std::optional<TimeEntryDTO> madeBy(
-    const QList<TimeEntryDTO>& day, const OpSent& sent, const std::function<bool(qint64)>& known)
+std::optional<TimeEntryDTO> madeBy(const QList<TimeEntryDTO>& day, const OpSent& sent,
+    const std::function<bool(qint64)>& known, const QList<OpSent>& earlier)
 {
-    std::optional<TimeEntryDTO> found;
+    QList<TimeEntryDTO> candidates;
     for (const TimeEntryDTO& entry : day) {
-        if (!mayBeMadeBy(entry, sent) || known(entry.id))
-            continue;
-        // Several alike: one is the create's, and the earliest is the likeliest; sending again would
-        // make one more.
-        if (!found || *entry.createdAt < *found->createdAt)
-            found = entry;
+        if (mayBeMadeBy(entry, sent) && !known(entry.id))
+            candidates.append(entry);
     }
-    return found;
+    // In the order the service made them; its ids grow with time, and tell apart what it made
+    // within one second.
+    std::sort(candidates.begin(), candidates.end(), [](const TimeEntryDTO& a, const TimeEntryDTO& b) {
+        return std::pair(*a.createdAt, a.id) < std::pair(*b.createdAt, b.id);
+    });
+    const qsizetype claimed = std::count_if(earlier.cbegin(), earlier.cend(), [&](const OpSent& other) {
+        return std::any_of(candidates.cbegin(), candidates.cend(),
+            [&](const TimeEntryDTO& entry) { return mayBeMadeBy(entry, other); });
+    });
+    if (claimed >= candidates.size())
+        return std::nullopt;
+    return candidates[claimed];
 }
 
 bool shows(const Op& op, const TimeEntryDTO& record, const std::optional<LocalEntry>& entry, const QDateTime& now)

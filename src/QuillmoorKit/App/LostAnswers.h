@@ -28,10 +28,12 @@ SentEntry sentEntry(const NewTimeEntryBody& body);
 // a creation time never matches, nor does anything for an operation that sent no create.
 bool mayBeMadeBy(const TimeEntryDTO& entry, const OpSent& sent);
 
-// Of the day's entries on the service, the one the create made: the earliest made of those that
-// may be its work and are not `known` here. None when there is none, and the create goes out again.
-std::optional<TimeEntryDTO> madeBy(
-    const QList<TimeEntryDTO>& day, const OpSent& sent, const std::function<bool(qint64)>& known);
+// Of the day's entries on the service, the one the create made: of those that may be its work and
+// are not `known` here, taken in the order the service made them, the first that no create whose
+// answer never came either and whose attempts began earlier (`earlier`) may claim: earlier
+// attempts made earlier entries. None when there is none, and the create goes out again.
+std::optional<TimeEntryDTO> madeBy(const QList<TimeEntryDTO>& day, const OpSent& sent,
+    const std::function<bool(qint64)>& known, const QList<OpSent>& earlier);
 
 // Whether the service's `record` already shows what a stop, restart or update sent: not running,
 // running, or every listed field at its value in `entry` (the local entry, whose current values an

@@ -71,8 +71,10 @@ void Refresher::abandon()
     ++m_generation;
     m_isRefreshing = false;
     m_protection.reset();
-    // What was held back belongs to the sign-in that ends.
+    // What was held back belongs to the sign-in that ends, and so does the time of its last
+    // refresh: the next sign-in's data has not been read at all.
     m_held.clear();
+    m_lastRefresh.reset();
 }
 
 void Refresher::queueChanged()

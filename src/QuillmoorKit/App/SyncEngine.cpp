@@ -16,6 +16,7 @@
 #include <cmath>
 #include <exception>
 #include <stdexcept>
+#include <utility>
 
 namespace quillmoor {
 
@@ -369,7 +370,19 @@ QCoro::Task<std::optional<TimeEntryDTO>> SyncEngine::findCreated(Op op)
         return host->entry(id).has_value()
             || std::any_of(queue.cbegin(), queue.cend(), [id](const Op& queued) { return queued.entryId == id; });
     };
-    co_return LostAnswers::madeBy(entries, *op.sent, known);
+    // Other creates whose answers never came may have made the same entry. Earlier attempts come
+    // first; at the same moment the queue's order, in which they went out, decides.
+    const auto order = [&queue](const Op& create) {
+        const auto at = std::find_if(queue.cbegin(), queue.cend(), [&](const Op& o) { return o.id == create.id; });
+        return std::pair(create.sent->firstAt, at - queue.cbegin());
+    };
+    QList<OpSent> earlier;
+    for (const Op& other : queue) {
+        if (other.id != op.id && other.action.is<OpAction::Create>() && other.isUnanswered()
+            && order(other) < order(op))
+            earlier.append(*other.sent);
+    }
+    co_return LostAnswers::madeBy(entries, *op.sent, known, earlier);
 }
 
 QCoro::Task<std::optional<TimeEntryDTO>> SyncEngine::findChanged(Op op)
