@@ -187,6 +187,8 @@ void InterleavingSession::launch()
     QObject::connect(m_model.get(), &AppModel::phaseChanged, m_model.get(), [this] {
         ++m_activity;
         ++m_phaseChanges;
+        if (m_phase == AppModel::Phase::SigningIn && m_model->phase() == AppModel::Phase::Ready)
+            ++m_signIns;
         // A new sign-in, a new run, or none: what the model read of the service before no longer
         // counts (a run goes on with what its state file holds, which need not keep a merge that
         // its refresh failed to finish).
@@ -203,8 +205,9 @@ void InterleavingSession::launch()
             // What is still on its way belongs to the data just forgotten too.
             for (const InterleavingTransport::Held& held : m_transport->held())
                 m_forgottenRequests.append(held.request);
-            // Nothing is stopped on the service: what runs there is unknown here until a sign-in reads it.
-            m_lastStart.insert(m_user, std::nullopt);
+            // Changes of every account that waited here are gone, and nothing is stopped on the
+            // service: what runs there is unknown here until a sign-in reads it.
+            m_lastStart.clear();
         }
     });
     m_model->start();
@@ -271,8 +274,12 @@ void InterleavingSession::browseIfAsked()
 // every moment, not only at rest.
 void InterleavingSession::afterStep(const QString& command)
 {
-    if (m_model->phase() == AppModel::Phase::Ready && m_user != m_signingInAs)
+    if (m_model->phase() == AppModel::Phase::Ready && m_user != m_signingInAs) {
         m_user = m_signingInAs;
+        // The entries another account leaves behind come back with its next refresh, under keys of
+        // their own: which were made here is no longer known.
+        m_createdIds.clear();
+    }
     QSet<QString> keys;
     QSet<qint64> ids;
     // Each broken promise once, at the step that broke it.
@@ -292,6 +299,8 @@ void InterleavingSession::afterStep(const QString& command)
                 QStringLiteral("the discarded entry %1 (%2) is back").arg(entry.id).arg(entry.key));
         if (!m_owner.contains(entry.key))
             m_owner.insert(entry.key, m_user);
+        if (entry.id < 0 && !m_madeUnder.contains(entry.key))
+            m_madeUnder.insert(entry.key, m_signIns);
         if (entry.id <= 0)
             continue;
         if (ids.contains(entry.id))
@@ -308,24 +317,29 @@ void InterleavingSession::afterStep(const QString& command)
             m_keyOfId.insert(entry.id, entry.key);
         }
     }
+    if (m_naming == m_signIns && m_model->phase() == AppModel::Phase::Ready)
+        m_named.insert(m_signIns);
+    m_naming.reset();
     Q_UNUSED(command);
 }
 
 void InterleavingSession::noteLastStart(const QString& command, const std::optional<LocalEntry>& runningBefore)
 {
+    static const QStringList actions { QStringLiteral("start"), QStringLiteral("qstart"), QStringLiteral("restart"),
+        QStringLiteral("drop-away"), QStringLiteral("stop"), QStringLiteral("discard"), QStringLiteral("undo"),
+        QStringLiteral("log") };
+    if (!actions.contains(command))
+        return;
     const std::optional<LocalEntry> running = m_model->running();
-    static const QStringList starts { QStringLiteral("start"), QStringLiteral("qstart"), QStringLiteral("restart"),
-        QStringLiteral("drop-away") };
-    if (starts.contains(command)) {
-        if (running && (!runningBefore || runningBefore->key != running->key))
-            m_lastStart.insert(m_user, LastStart { running->key, std::nullopt, 0 });
-    } else if (command == u"stop" || command == u"discard" || command == u"undo") {
-        // The user stopped or threw away the timer started last: none runs.
-        const std::optional<LastStart> last = m_lastStart.value(m_user);
-        if (runningBefore && last && (last->key == runningBefore->key || last->elsewhere == runningBefore->id)
-            && !(running && running->key == runningBefore->key))
-            m_lastStart.insert(m_user, LastStart {});
+    // The user stopped, threw away or replaced the timer its owner started last: none of theirs runs.
+    if (runningBefore && !(running && running->key == runningBefore->key)) {
+        const qint64 owner = m_owner.value(runningBefore->key, m_user);
+        const std::optional<LastStart> last = m_lastStart.value(owner);
+        if (last && (last->key == runningBefore->key || last->elsewhere == runningBefore->id))
+            m_lastStart.insert(owner, LastStart {});
     }
+    if (running && (!runningBefore || runningBefore->key != running->key))
+        m_lastStart.insert(m_owner.value(running->key, m_user), LastStart { running->key, std::nullopt, 0 });
 }
 
 void InterleavingSession::delivering(const HTTPRequest& request, const QString& label, const FakeUser* caller)
@@ -383,6 +397,9 @@ void InterleavingSession::release(const QString& label, Fate fate)
         fate = Fate::Drop;
     const FakeAnswer answer = m_transport->release(found - held.cbegin(), fate);
     const bool accepted = answer.status >= 200 && answer.status <= 299;
+    if (label == u"me" && fate == Fate::Answer && accepted && m_model->phase() == AppModel::Phase::Ready
+        && !m_model->isSigningOut())
+        m_naming = m_signIns;
     // The list read whole, with no write of ours landing between its pages: what it saw is merged
     // when the running entries come.
     if (label == u"running" && fate == Fate::Answer && accepted && m_listRead && !m_listShifted
@@ -529,6 +546,8 @@ void InterleavingSession::run(const QString& step)
         model.appeared();
     } else if (command == u"wait") {
         m_services.scheduler->advance(std::chrono::seconds(n));
+        // No request outlives the transport's deadline.
+        m_transport->expire(m_services.clock.now().addSecs(-60));
     } else if (command == u"offline" || command == u"online") {
         m_online = command == u"online";
         m_services.reachability->report(m_online);
@@ -536,6 +555,7 @@ void InterleavingSession::run(const QString& step)
         // The computer sleeps for a quarter of an hour.
         m_services.sleepEvents->sleep();
         m_services.scheduler->advance(900s);
+        m_transport->expire(m_services.clock.now().addSecs(-60));
         m_services.sleepEvents->wake();
     } else if (command == u"keep-away" || command == u"drop-away") {
         if (model.pendingIdle())
@@ -798,6 +818,19 @@ void InterleavingSession::check(Stage stage)
                     .arg(op.attempts)
                     .arg(op.notBefore.toString(Qt::ISODate))
                     .arg(engineState));
+    }
+
+    // Kept for no known account only what was made under a sign-in whose user the service never named.
+    if (stored) {
+        for (const PersistedState::SetAside& aside : stored->setAside) {
+            for (const LocalEntry& entry : aside.entries) {
+                if (aside.owner.userId == 0 && m_madeUnder.contains(entry.key)
+                    && m_named.contains(m_madeUnder.value(entry.key)))
+                    broken(QStringLiteral("kept for nobody"),
+                        QStringLiteral("%1, made under a sign-in whose user the service named, is kept for no account")
+                            .arg(entry.key));
+            }
+        }
     }
 
     // Entry by entry, for the signed-in user, over the refresh's window and the running entries.

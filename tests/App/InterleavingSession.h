@@ -137,6 +137,12 @@ private:
     quint64 m_phaseChangesAtList = 0;
     QSet<qint64> m_shown; // ids the model held in this sign-in
     QHash<qint64, std::optional<LastStart>> m_lastStart; // user -> the timer started last (none: unknown)
+    // Sign-ins completed so far, the one each entry made here was made under, and those whose user
+    // the service named (its answer to the user read came while that sign-in lasted).
+    quint64 m_signIns = 0;
+    QHash<QString, quint64> m_madeUnder;
+    QSet<quint64> m_named;
+    std::optional<quint64> m_naming;
 };
 
 } // namespace quillmoor::test

@@ -143,6 +143,7 @@ namespace {
 struct Regression {
     const char* name;
     QStringList steps;
+    int pageSize = 2000;
 };
 
 const Regression regressions[] = {
@@ -193,6 +194,48 @@ const Regression regressions[] = {
         { "log 0", "release create 429", "restart 1", "release restart 429", "restart 0", "wait 3", "drain" } },
     { "AnOlderStartSentLateDoesNotStopTheNewerTimer",
         { "qstart 0", "stop", "release create 429", "start 1", "release create answer", "wait 3", "drain" } },
+    // A sign-in whose user read failed; a timer started under it; the app killed and started
+    // again with the service answering: the change is that sign-in's, sent, not kept for nobody.
+    { "AnEntryMadeBeforeTheUserWasNamedIsSentAfterARestart",
+        { "end-sign-in", "wait 20", "refresh", "drain", "sign-in A", "release exchange answer", "release me 503",
+            "qstart 0", "relaunch", "drain" } },
+    // A's create on its way while B signs in: its answer settles first and goes with A, whose next
+    // sign-in sends nothing twice.
+    { "ACreateOnItsWayDuringAnAccountSwitchIsCreatedOnce",
+        { "log 0", "release create serve", "end-sign-in", "wait 20", "refresh", "release me answer",
+            "release company answer", "release refresh answer", "release refresh answer", "sign-in B",
+            "release exchange answer", "release me answer", "release company answer", "release create answer", "drain",
+            "end-sign-in", "wait 20", "refresh", "drain", "sign-in A", "drain" } },
+    // Writes whose answers are lost after the service carried them out, and a create on its way
+    // when the app is killed: each is found on the service rather than sent again.
+    { "ACreateWhoseAnswerIsLostIsCreatedOnce", { "log 0", "release create lost", "wait 3", "drain" } },
+    { "ACreateOnItsWayAtAKillIsCreatedOnce", { "qstart 0", "release create serve", "relaunch", "drain" } },
+    { "AStopWhoseAnswerIsLostIsNotRefused", { "qstart 0", "drain", "stop", "release stop lost", "relaunch", "drain" } },
+    // A timer started elsewhere while a logged entry's create is on its way is shown by the refresh.
+    { "ATimerStartedElsewhereShowsWhileACreateIsOnItsWay",
+        { "log 0", "release create serve", "elsewhere-start 0", "wait 20", "refresh", "release me answer",
+            "release company answer", "release list answer", "release running answer", "release assignments answer" } },
+    // The company read keeps failing: the queue goes once the user is named.
+    { "TheQueueDoesNotWaitForTheCompanyRead",
+        { "offline", "log 0", "release create drop", "relaunch", "online", "release me answer",
+            "release company 503" } },
+    // An entry discarded while its create is on its way never comes back from a refresh.
+    { "ADiscardedEntryWhoseCreateIsOnItsWayNeverReturns",
+        { "log 0", "release create serve", "discard 0", "wait 20", "refresh", "release me answer",
+            "release company answer", "release list answer", "release running answer", "release create answer",
+            "release assignments answer" } },
+    // Pages of 10: a create lands between the window's pages (one entry comes again on page 2), and a
+    // discard lands between them (one entry is on neither page).
+    { "ACreateLandingBetweenPagesShowsItsEntryOnce",
+        { "history 12", "wait 20", "refresh", "drain", "log 0", "release create serve", "wait 20", "refresh",
+            "release me answer", "release company answer", "release list answer", "release create answer",
+            "release list answer", "release running answer", "release assignments answer" },
+        10 },
+    { "ADiscardLandingBetweenPagesHidesNoOtherEntry",
+        { "history 12", "wait 20", "refresh", "drain", "discard 0", "wait 20", "refresh", "release me answer",
+            "release company answer", "release list answer", "release delete answer", "release list answer",
+            "release running answer", "release assignments answer" },
+        10 },
     // The service made an offline entry while a refresh read its list, and the create's answer
     // comes after the merge: the list's copy never shows beside the entry under a key of its own.
     { "OfflineEntryCreatedDuringARefreshNeverShowsUnderAnotherKey",
@@ -213,7 +256,10 @@ class InterleavingRegression : public ::testing::TestWithParam<Regression> { };
 TEST_P(InterleavingRegression, KeepsTheInvariants)
 {
     QString schedule;
-    const QList<Violation> violations = playSteps(GetParam().steps, schedule);
+    QStringList steps = GetParam().steps;
+    if (GetParam().pageSize != 2000)
+        steps.prepend(QStringLiteral("pages %1").arg(GetParam().pageSize));
+    const QList<Violation> violations = playSteps(steps, schedule);
     EXPECT_TRUE(violations.isEmpty()) << "schedule:\n"
                                       << schedule.toStdString() << "\nbroken:\n"
                                       << describe(violations).toStdString();

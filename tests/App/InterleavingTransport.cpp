@@ -99,12 +99,27 @@ QCoro::Task<HTTPResponse> InterleavingTransport::send(HTTPRequest request)
     auto slot = std::make_shared<Slot>();
     slot->released.start();
     const QFuture<void> released = slot->released.future();
-    state->held.append({ request, labelOf(request), std::nullopt });
+    state->held.append({ request, labelOf(request), std::nullopt, m_now() });
     state->waiting.append(slot);
     co_await released;
     if (slot->failure)
         std::rethrow_exception(slot->failure);
     co_return *slot->response;
+}
+
+void InterleavingTransport::expire(const QDateTime& cutoff)
+{
+    for (qsizetype i = 0; i < m_state->held.size();) {
+        if (m_state->held[i].sentAt >= cutoff) {
+            ++i;
+            continue;
+        }
+        m_state->held.removeAt(i);
+        const std::shared_ptr<Slot> slot = m_state->waiting.takeAt(i);
+        slot->failure = std::make_exception_ptr(
+            TransportError(QNetworkReply::TimeoutError, QStringLiteral("no whole answer before the deadline")));
+        slot->released.finish();
+    }
 }
 
 QList<InterleavingTransport::Held> InterleavingTransport::held() const

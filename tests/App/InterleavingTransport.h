@@ -30,6 +30,7 @@ public:
         HTTPRequest request;
         QString label; // the kind of request ("create", "list", "refresh"…), see labelOf
         std::optional<FakeAnswer> served; // the service's answer, when it has handled the request
+        QDateTime sentAt; // by the session's clock
     };
 
     // Called right before the service handles a request, with the account its token opens
@@ -50,6 +51,9 @@ public:
     // The app's process ends: every waiting request fails where it is, and nothing more reaches the
     // service for it (what the service handled already stays handled).
     void abandonAll();
+    // The requests sent before `cutoff` reach their deadline: each fails with a time-out, whether
+    // or not the service handled it.
+    void expire(const QDateTime& cutoff);
     // What the service answers at once, as to a browser.
     HTTPResponse answerAtOnce(const HTTPRequest& request);
     // Every request sent so far.

@@ -135,6 +135,10 @@ TEST_F(SyncOverHttp, DrainsMixedOperationsThroughABurstOfRefusalsWithNothingLost
     const QString keyB = addEntry(-2, 20, QString()).key;
     addEntry(1001, 9000, QStringLiteral("Wireframes v2"));
     addEntry(1002, 4500, QString());
+    // 1004 runs again here: its restart is the timer that runs.
+    LocalEntry& restarted = addEntry(1004, 900, QString());
+    restarted.runningSince = t0.addSecs(-900);
+    restarted.segmentStart = t0;
     queue(-1, OpAction::create(keyA, false));
     queue(-1, OpAction::update({ EntryField::Notes }));
     queue(1001, OpAction::update({ EntryField::Notes }));

@@ -520,12 +520,12 @@ QCoro::Task<> SyncEngine::executeTimer(Op op, bool restart)
             co_return;
         }
     }
-    // A restart of an entry that no longer runs here would stop the timer that runs on the service
-    // now. Nothing is sent: the stop queued behind it finds the entry stopped there and corrects
-    // its time.
+    // A restart of an entry that no longer runs here (stopped or thrown away since) would stop the
+    // timer that runs on the service now. Nothing is sent: the stop or delete queued behind it
+    // finds the entry stopped there, and a stop corrects its time.
     if (restart) {
         const std::optional<LocalEntry> entry = host()->entry(op.entryId);
-        if (entry && !entry->isRunning())
+        if (!entry || !entry->isRunning())
             co_return;
     }
     markSent(op, std::nullopt);
