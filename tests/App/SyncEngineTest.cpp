@@ -896,3 +896,46 @@ TEST(SyncEngine, APassThatMayNotSendReportsWhereItRests)
     EXPECT_EQ(rig.host.ops.size(), 1);
     EXPECT_EQ(rig.host.statuses.last(), SyncStatus::Idle);
 }
+
+TEST(SyncEngine, AStartThatKeepsFailingHoldsTheRunningTimersStartBackOnlyAFewTimes)
+{
+    // A timer started, and stopped while its create was on its way; then the timer that runs. The
+    // older start keeps failing: the running one's start goes after a few of its failures, and the
+    // older one, sent at last, starts nothing on the service.
+    Rig rig;
+    const QString older = rig.addEntry(-1).key;
+    rig.queue(-1, OpAction::create(older, true));
+    rig.queue(-1, OpAction::stop());
+    const QString current = rig.addEntry(-2, 0, rig.clock.now()).key;
+    rig.queue(-2, OpAction::create(current, true));
+    const APIError busy(Kind::Server, 503, QStringLiteral("Busy."));
+    rig.api.fail(Method::Create, busy, int(Outbox::startHoldAttempts));
+    static_assert(Outbox::startHoldAttempts == 3);
+    rig.kick();
+    rig.advance(2s);
+    EXPECT_EQ(rig.api.methods(), (QList<Method> { Method::Create, Method::Create }));
+    EXPECT_TRUE(rig.api.entries().isEmpty()) << "held while the older start has failed fewer times";
+    rig.advance(4s);
+    ASSERT_EQ(rig.host.byKey(current)->id, 5001) << "sent once the older start has failed often enough";
+    EXPECT_TRUE(rig.api.entries().value(5001).isRunning);
+
+    rig.advance(60s);
+    EXPECT_TRUE(rig.host.ops.isEmpty());
+    EXPECT_TRUE(rig.api.entries().value(5001).isRunning) << "the running timer still runs on the service";
+    EXPECT_FALSE(rig.api.entries().value(5002).isRunning);
+}
+
+TEST(SyncEngine, ARestartOfAnEntryThatNoLongerRunsHereStartsNothing)
+{
+    Rig rig;
+    rig.addEntry(11, 2400); // run for ten minutes more, and stopped again since its restart was queued
+    rig.addServerEntry(11);
+    rig.addEntry(12, 600, rig.clock.now().addSecs(-600));
+    rig.addServerEntry(12, 0.1, true);
+    rig.queue(11, OpAction::restart());
+    rig.queue(11, OpAction::stop());
+    rig.kick();
+    EXPECT_EQ(rig.api.methods(), (QList<Method> { Method::Stop, Method::Read, Method::Update }));
+    EXPECT_TRUE(rig.api.entries().value(12).isRunning);
+    EXPECT_TRUE(rig.host.ops.isEmpty());
+}
