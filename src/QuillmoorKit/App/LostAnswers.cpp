@@ -3,6 +3,8 @@
 #include "App/SyncEngine.h"
 #include "Core/TimerMath.h"
 
+#include <QSet>
+
 #include <algorithm>
 #include <cmath>
 #include <utility>
@@ -33,10 +35,9 @@ bool mayBeMadeBy(const TimeEntryDTO& entry, const OpSent& sent)
     if (entry.project.id != values.projectId || entry.task.id != values.taskId || entry.spentDate != values.spentDate
         || entry.notes.value_or(QString()) != values.notes)
         return false;
-    // A create that started a timer sent no time; one that logged time sent it, which a timer
-    // started on the entry since keeps as the time before its run.
-    const double logged = entry.isRunning ? entry.hoursWithoutTimer.value_or(0) : entry.hours;
-    if (values.seconds && !sameTime(logged, *values.seconds))
+    // A create that logged time made a stopped entry of that time. One that started a timer sent
+    // no time, and its entry may have been stopped since by another start.
+    if (values.seconds && (entry.isRunning || !sameTime(entry.hours, *values.seconds)))
         return false;
     return entry.createdAt->secsTo(sent.firstAt) <= clockSkewSeconds;
 }
@@ -44,23 +45,31 @@ bool mayBeMadeBy(const TimeEntryDTO& entry, const OpSent& sent)
 std::optional<TimeEntryDTO> madeBy(const QList<TimeEntryDTO>& day, const OpSent& sent,
     const std::function<bool(qint64)>& known, const QList<OpSent>& earlier)
 {
-    QList<TimeEntryDTO> candidates;
-    for (const TimeEntryDTO& entry : day) {
-        if (mayBeMadeBy(entry, sent) && !known(entry.id))
-            candidates.append(entry);
-    }
     // In the order the service made them; its ids grow with time, and tell apart what it made
     // within one second.
+    QList<TimeEntryDTO> candidates;
+    for (const TimeEntryDTO& entry : day) {
+        if (entry.createdAt && !known(entry.id))
+            candidates.append(entry);
+    }
     std::sort(candidates.begin(), candidates.end(), [](const TimeEntryDTO& a, const TimeEntryDTO& b) {
         return std::pair(*a.createdAt, a.id) < std::pair(*b.createdAt, b.id);
     });
-    const qsizetype claimed = std::count_if(earlier.cbegin(), earlier.cend(), [&](const OpSent& other) {
-        return std::any_of(candidates.cbegin(), candidates.cend(),
-            [&](const TimeEntryDTO& entry) { return mayBeMadeBy(entry, other); });
-    });
-    if (claimed >= candidates.size())
-        return std::nullopt;
-    return candidates[claimed];
+    // Each earlier create takes the first entry left that may be its work, in turn.
+    QSet<qint64> taken;
+    const auto firstFree = [&](const OpSent& create) -> const TimeEntryDTO* {
+        for (const TimeEntryDTO& entry : candidates) {
+            if (!taken.contains(entry.id) && mayBeMadeBy(entry, create))
+                return &entry;
+        }
+        return nullptr;
+    };
+    for (const OpSent& other : earlier) {
+        if (const TimeEntryDTO* entry = firstFree(other))
+            taken.insert(entry->id);
+    }
+    const TimeEntryDTO* mine = firstFree(sent);
+    return mine ? std::optional(*mine) : std::nullopt;
 }
 
 bool shows(const Op& op, const TimeEntryDTO& record, const std::optional<LocalEntry>& entry, const QDateTime& now)

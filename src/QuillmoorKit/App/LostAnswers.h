@@ -23,15 +23,17 @@ constexpr qint64 clockSkewSeconds = 10;
 SentEntry sentEntry(const NewTimeEntryBody& body);
 
 // Whether the service's `entry` may be the one a create that went out with `sent` made: it matches
-// every value the create sent (project, task, day, notes, and the time when it logged one), and the
+// every value the create sent (project, task, day, notes, and a stopped entry of the time it logged
+// when it logged one), and the
 // service made it no earlier than the first attempt went out, less the clock skew. An entry without
 // a creation time never matches, nor does anything for an operation that sent no create.
 bool mayBeMadeBy(const TimeEntryDTO& entry, const OpSent& sent);
 
-// Of the day's entries on the service, the one the create made: of those that may be its work and
-// are not `known` here, taken in the order the service made them, the first that no create whose
-// answer never came either and whose attempts began earlier (`earlier`) may claim: earlier
-// attempts made earlier entries. None when there is none, and the create goes out again.
+// Of the day's entries on the service, the one the create made. Entries known here are no create's
+// work. Other creates whose answers never came either, whose attempts began earlier (`earlier`, in
+// that order), take theirs first, each the first entry left that may be its work in the order the
+// service made them: earlier attempts made earlier entries. None when nothing is left for this
+// one, and it goes out again.
 std::optional<TimeEntryDTO> madeBy(const QList<TimeEntryDTO>& day, const OpSent& sent,
     const std::function<bool(qint64)>& known, const QList<OpSent>& earlier);
 

@@ -91,9 +91,13 @@ HeldBack holdBack(QList<TimeEntryDTO> server, const QList<LocalEntry>& local, co
         out.shown = std::move(server);
         return out;
     }
+    // Entries known here, and those a queued change refers to (a discarded one whose delete waits
+    // among them): no create's work.
     QSet<qint64> known;
     for (const LocalEntry& entry : local)
         known.insert(entry.id);
+    for (const Op& op : queue)
+        known.insert(op.entryId);
     for (TimeEntryDTO& entry : server) {
         QStringList creates;
         if (!known.contains(entry.id)) {

@@ -44,8 +44,9 @@ struct HeldBack {
     QList<HeldEntry> held;
 };
 
-// The server's entries, each unknown one that may be the work of a create whose outcome is not known
-// (LostAnswers::mayBeMadeBy) held back for every such create.
+// The server's entries, each unknown one (neither an entry here nor one a queued change refers to)
+// that may be the work of a create whose outcome is not known (LostAnswers::mayBeMadeBy) held back
+// for every such create.
 HeldBack holdBack(QList<TimeEntryDTO> server, const QList<LocalEntry>& local, const QList<Op>& queue);
 
 struct Released {

@@ -376,12 +376,16 @@ QCoro::Task<std::optional<TimeEntryDTO>> SyncEngine::findCreated(Op op)
         const auto at = std::find_if(queue.cbegin(), queue.cend(), [&](const Op& o) { return o.id == create.id; });
         return std::pair(create.sent->firstAt, at - queue.cbegin());
     };
-    QList<OpSent> earlier;
+    QList<Op> others;
     for (const Op& other : queue) {
         if (other.id != op.id && other.action.is<OpAction::Create>() && other.isUnanswered()
             && order(other) < order(op))
-            earlier.append(*other.sent);
+            others.append(other);
     }
+    std::sort(others.begin(), others.end(), [&](const Op& a, const Op& b) { return order(a) < order(b); });
+    QList<OpSent> earlier;
+    for (const Op& other : std::as_const(others))
+        earlier.append(*other.sent);
     co_return LostAnswers::madeBy(entries, *op.sent, known, earlier);
 }
 
