@@ -475,6 +475,27 @@ void InterleavingSession::elsewhere(const QString& command, int n)
         m_lastStart.insert(user, startQueued ? std::nullopt : std::optional(LastStart { std::nullopt, id, moment }));
 }
 
+// An entry logged elsewhere just like the newest one made here: the same work, day, notes and time.
+void InterleavingSession::twinElsewhere()
+{
+    const auto made = std::find_if(m_model->entries().cbegin(), m_model->entries().cend(),
+        [](const LocalEntry& e) { return e.id < 0 && !e.isRunning(); });
+    if (made == m_model->entries().cend())
+        return;
+    const qint64 user = m_user == 0 ? userA : m_user;
+    const QDateTime now = m_services.clock.now();
+    const quint64 moment = ++m_moment;
+    const qint64 id = m_service.withState([&](FakeState& state) {
+        const qint64 twin = state.newId();
+        state.entries.append({ twin, user, made->spentDate, { made->clientId, made->clientName },
+            { made->projectId, made->projectName }, { made->taskId, made->taskName }, double(made->seconds) / 3600,
+            made->notes.isEmpty() ? std::nullopt : std::optional(made->notes), false, std::nullopt, now, now });
+        return twin;
+    });
+    m_introduced.insert(id, moment);
+    m_touchedElsewhere.insert(id, moment);
+}
+
 // Entries the user logged before the session, on earlier days of the refresh's window.
 void InterleavingSession::addHistory(int count)
 {
@@ -572,6 +593,8 @@ void InterleavingSession::run(const QString& step)
         });
     } else if (command == u"elsewhere-start" || command == u"elsewhere-log") {
         elsewhere(command, n);
+    } else if (command == u"elsewhere-twin") {
+        twinElsewhere();
     } else if (command == u"pages") {
         m_service.withState([n](FakeState& state) { state.entriesPageSize = n; });
     } else if (command == u"history") {

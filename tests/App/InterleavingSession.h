@@ -82,6 +82,7 @@ private:
     void noteLastStart(const QString& command, const std::optional<LocalEntry>& runningBefore);
     void delivering(const HTTPRequest& request, const QString& label, const FakeUser* caller);
     void elsewhere(const QString& command, int n);
+    void twinElsewhere();
     void addHistory(int count);
     QList<LocalEntry> stoppedEntries() const;
     QString trace() const;

@@ -215,6 +215,12 @@ const Regression regressions[] = {
     { "ATimerStartedElsewhereShowsWhileACreateIsOnItsWay",
         { "log 0", "release create serve", "elsewhere-start 0", "wait 20", "refresh", "release me answer",
             "release company answer", "release list answer", "release running answer", "release assignments answer" } },
+    // The same hour logged elsewhere while this one's create is on its way: held back while it may
+    // be that create's work, it shows as soon as the create's answer names another entry.
+    { "AnEntryAlikeMadeElsewhereShowsOnceTheCreateIsAnswered",
+        { "log 0", "release create serve", "elsewhere-twin", "wait 20", "refresh", "release me answer",
+            "release company answer", "release list answer", "release running answer", "release create answer",
+            "release assignments answer" } },
     // The company read keeps failing: the queue goes once the user is named.
     { "TheQueueDoesNotWaitForTheCompanyRead",
         { "offline", "log 0", "release create drop", "relaunch", "online", "release me answer",

@@ -370,8 +370,7 @@ TEST(ServerMerge, ACopyThatMayBeTheWorkOfAnUndecidedCreateIsHeldBack)
         { "the server's clock may lag a few seconds", { inFlight }, { skewed }, {} },
         { "an entry made before the first attempt went out is another", { inFlight }, { older }, { 47 } },
         { "an entry without a creation time is never held", { inFlight }, { undated }, { 49 } },
-        { "nor one discarded here whose delete waits", { inFlight, queued(42, OpAction::remove()) }, { copy },
-            { 42 } },
+        { "nor one discarded here whose delete waits", { inFlight, queued(42, OpAction::remove()) }, { copy }, { 42 } },
     };
     for (const auto& c : cases) {
         const ServerMerge::HeldBack split = ServerMerge::holdBack(c.server, { made, known }, c.queue);

@@ -55,12 +55,16 @@ std::optional<TimeEntryDTO> madeBy(const QList<TimeEntryDTO>& day, const OpSent&
     std::sort(candidates.begin(), candidates.end(), [](const TimeEntryDTO& a, const TimeEntryDTO& b) {
         return std::pair(*a.createdAt, a.id) < std::pair(*b.createdAt, b.id);
     });
-    // Each earlier create takes the first entry left that may be its work, in turn.
+    // Each earlier create takes the first entry left that may be its work, in turn; one that started
+    // a timer takes the timer that still runs, if it may have made it, before one stopped since.
     QSet<qint64> taken;
     const auto firstFree = [&](const OpSent& create) -> const TimeEntryDTO* {
-        for (const TimeEntryDTO& entry : candidates) {
-            if (!taken.contains(entry.id) && mayBeMadeBy(entry, create))
-                return &entry;
+        const bool timer = create.entry && !create.entry->seconds;
+        for (const bool running : { timer, false }) {
+            for (const TimeEntryDTO& entry : candidates) {
+                if (!taken.contains(entry.id) && (!running || entry.isRunning) && mayBeMadeBy(entry, create))
+                    return &entry;
+            }
         }
         return nullptr;
     };

@@ -32,8 +32,8 @@ bool mayBeMadeBy(const TimeEntryDTO& entry, const OpSent& sent);
 // Of the day's entries on the service, the one the create made. Entries known here are no create's
 // work. Other creates whose answers never came either, whose attempts began earlier (`earlier`, in
 // that order), take theirs first, each the first entry left that may be its work in the order the
-// service made them: earlier attempts made earlier entries. None when nothing is left for this
-// one, and it goes out again.
+// service made them (a running one first for a create that started a timer): earlier attempts made
+// earlier entries. None when nothing is left for this one, and it goes out again.
 std::optional<TimeEntryDTO> madeBy(const QList<TimeEntryDTO>& day, const OpSent& sent,
     const std::function<bool(qint64)>& known, const QList<OpSent>& earlier);
 
