@@ -209,3 +209,26 @@ TEST_F(AccountSwitch, TheFirstOpeningAfterASignInRefreshesWhateverTheLastAccount
     EXPECT_TRUE(waitUntil([&] { return adaReads == 2; }));
     EXPECT_TRUE(waitUntil([&] { return model.profile() && model.profile()->firstName == u"Ada"; }));
 }
+
+TEST_F(AccountSwitch, WithoutAProfileAChangeOfASignInNeverNamedIsNotSentUnderTheNext)
+{
+    // A state with no profile, whose change was made under a sign-in the service never named;
+    // Ada's credentials are stored now.
+    const QDateTime t0 = now();
+    const LocalEntry made = entry(QStringLiteral("UNNAMED"), -1, QStringLiteral("2025-11-19"), 10, 100, t0);
+    PersistedState state;
+    state.entries = { made };
+    Op create = Op::make(-1, OpAction::create(made.key, false), t0);
+    create.signIn = QStringLiteral("A-SIGN-IN-NEVER-NAMED");
+    state.queue = { create };
+    Credentials ada = m_services.credentials();
+    ada.accessToken = QStringLiteral("access-ada");
+    storeCredentials(ada);
+    launchReady(state);
+    pump(20ms);
+
+    EXPECT_TRUE(writes.isEmpty());
+    ASSERT_EQ(m_services.state->stored()->setAside.size(), 1);
+    EXPECT_EQ(m_services.state->stored()->setAside[0].owner.userId, 0);
+    EXPECT_EQ(m_services.state->stored()->setAside[0].queue.size(), 1);
+}

@@ -294,3 +294,20 @@ TEST(InterleavingRegressionKept, AnEntryMadeUnderASignInNeverNamedStaysInTheStat
     EXPECT_EQ(kept.entries.first().id, kept.queue.first().entryId);
     EXPECT_TRUE(saved->queue.isEmpty());
 }
+
+// A's create on its way while B signs in: it is settled before B's account takes the queue, and its
+// answer lands on A's entry, so nothing of A's waits unanswered for A's next sign-in.
+TEST(InterleavingRegressionKept, ACreateOnItsWayWhenAnotherAccountSignsInIsAnsweredForItsOwner)
+{
+    InterleavingSession session;
+    session.begin();
+    for (const char* step : { "log 0", "release create serve", "end-sign-in", "wait 20", "refresh", "release me answer",
+             "release company answer", "release refresh answer", "release refresh answer", "sign-in B",
+             "release exchange answer", "release me answer", "release company answer", "release create answer",
+             "drain" })
+        session.run(QString::fromLatin1(step));
+    ASSERT_TRUE(session.saved());
+    EXPECT_EQ(session.saved()->profile->userId, InterleavingSession::userB);
+    EXPECT_TRUE(session.saved()->setAside.isEmpty());
+    EXPECT_TRUE(session.saved()->queue.isEmpty());
+}
