@@ -224,7 +224,17 @@ TEST_F(AccountSwitch, WithoutAProfileAChangeOfASignInNeverNamedIsNotSentUnderThe
     Credentials ada = m_services.credentials();
     ada.accessToken = QStringLiteral("access-ada");
     storeCredentials(ada);
-    launchReady(state);
+    // Nothing but reads goes out while the service has not named the user.
+    m_services.transport->setHolding(true);
+    saveState(state);
+    makeModel(true);
+    launch();
+    pump(20ms);
+    for (const HTTPRequest& request : m_services.transport->requests())
+        EXPECT_EQ(request.method, "GET") << request.url.path().toStdString();
+    m_services.transport->setHolding(false);
+    m_services.transport->releaseAll();
+    ASSERT_TRUE(waitUntil([&] { return server.answered.value(QStringLiteral("assignments")) == 1; }));
     pump(20ms);
 
     EXPECT_TRUE(writes.isEmpty());
