@@ -414,8 +414,11 @@ void InterleavingSession::release(const QString& label, Fate fate)
         m_createdIds.insert(id);
         m_introduced.insert(id, m_moment);
         m_lastTimerWrite.insert(id, body.value(QStringLiteral("is_running")).toBool());
-        if (m_sendingKey && m_discardedKeys.contains(*m_sendingKey))
-            m_discardedIds.insert(id);
+        if (m_sendingKey) {
+            m_createdFor.insert(*m_sendingKey, id);
+            if (m_discardedKeys.contains(*m_sendingKey))
+                m_discardedIds.insert(id);
+        }
     } else if (label == u"delete") {
         m_deletedIds.insert(idOfPath(request.url));
     } else if (label == u"stop" || label == u"restart") {
@@ -557,6 +560,9 @@ void InterleavingSession::run(const QString& step)
                 m_discardedKeys.insert(entry.key);
                 if (entry.id > 0)
                     m_discardedIds.insert(entry.id);
+                // Made by the service already, its answer still on the way.
+                if (m_createdFor.contains(entry.key))
+                    m_discardedIds.insert(m_createdFor.value(entry.key));
             }
         }
         if (command == u"discard" && key)

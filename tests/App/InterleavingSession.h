@@ -113,6 +113,7 @@ private:
     QHash<QString, qint64> m_owner; // local key -> the user it was made or seen for
     QHash<qint64, QString> m_keyOfId; // server id -> the first key the model gave it
     QSet<qint64> m_createdIds; // ids the service made for this client
+    QHash<QString, qint64> m_createdFor; // local key -> the id the service made for it last
     QList<HTTPRequest> m_forgottenRequests; // on their way when a sign-out forgot the local data
     QSet<qint64> m_deletedIds; // ids the service deleted for this client
     QSet<QString> m_discardedKeys; // keys the user discarded
