@@ -55,6 +55,24 @@ protected:
         pump(20ms);
     }
 
+    // Launches with `state`, the stored credentials' user not yet named by the service: while it
+    // is not, nothing but reads goes out. Then lets the launch's refresh through.
+    AppModel& launchUntilNamed(PersistedState state)
+    {
+        m_services.transport->setHolding(true);
+        saveState(std::move(state));
+        AppModel& model = makeModel(true);
+        launch();
+        pump(20ms);
+        for (const HTTPRequest& request : m_services.transport->requests())
+            EXPECT_EQ(request.method, "GET") << request.url.path().toStdString();
+        m_services.transport->setHolding(false);
+        m_services.transport->releaseAll();
+        EXPECT_TRUE(waitUntil([&] { return server.answered.value(QStringLiteral("assignments")) == 1; }));
+        pump(20ms);
+        return model;
+    }
+
     QStringList writes;
 };
 
@@ -116,18 +134,7 @@ TEST_F(AccountSwitch, AtLaunchNothingIsSentBeforeTheServiceNamesTheUser)
     Credentials ada = m_services.credentials();
     ada.accessToken = QStringLiteral("access-ada");
     storeCredentials(ada);
-    // While the service has not named the user yet, nothing is sent.
-    m_services.transport->setHolding(true);
-    saveState(state);
-    AppModel& model = makeModel(true);
-    launch();
-    pump(20ms);
-    for (const HTTPRequest& request : m_services.transport->requests())
-        EXPECT_EQ(request.method, "GET") << request.url.path().toStdString();
-    m_services.transport->setHolding(false);
-    m_services.transport->releaseAll();
-    ASSERT_TRUE(waitUntil([&] { return server.answered.value(QStringLiteral("assignments")) == 1; }));
-    pump(20ms);
+    AppModel& model = launchUntilNamed(state);
 
     EXPECT_TRUE(writes.isEmpty());
     EXPECT_EQ(model.profile()->firstName, u"Ada");
@@ -224,18 +231,7 @@ TEST_F(AccountSwitch, WithoutAProfileAChangeOfASignInNeverNamedIsNotSentUnderThe
     Credentials ada = m_services.credentials();
     ada.accessToken = QStringLiteral("access-ada");
     storeCredentials(ada);
-    // Nothing but reads goes out while the service has not named the user.
-    m_services.transport->setHolding(true);
-    saveState(state);
-    makeModel(true);
-    launch();
-    pump(20ms);
-    for (const HTTPRequest& request : m_services.transport->requests())
-        EXPECT_EQ(request.method, "GET") << request.url.path().toStdString();
-    m_services.transport->setHolding(false);
-    m_services.transport->releaseAll();
-    ASSERT_TRUE(waitUntil([&] { return server.answered.value(QStringLiteral("assignments")) == 1; }));
-    pump(20ms);
+    launchUntilNamed(state);
 
     EXPECT_TRUE(writes.isEmpty());
     ASSERT_EQ(m_services.state->stored()->setAside.size(), 1);

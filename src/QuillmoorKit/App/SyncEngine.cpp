@@ -290,16 +290,29 @@ bool SyncEngine::settle(const Op& op, std::exception_ptr failure)
 
 QCoro::Task<> SyncEngine::execute(Op op)
 {
+    QPointer<SyncEngine> self(this);
     if (!host())
         co_return;
-    if (op.action.is<OpAction::Create>()) {
-        co_await executeCreate(std::move(op));
-        co_return;
-    }
+    const bool create = op.action.is<OpAction::Create>();
     // The entry's create never succeeded, so the server has nothing to change.
-    if (op.entryId < 0)
+    if (!create && op.entryId < 0)
         co_return;
-    if (op.action.is<OpAction::Update>()) {
+    // An attempt whose answer never came may have been carried out: the service's copy tells
+    // before the next goes out. A delete needs no look: a second one finds nothing there.
+    if (op.isUnanswered() && !op.action.is<OpAction::Delete>()) {
+        QCoro::Task<std::optional<TimeEntryDTO>> checking = create ? findCreated(op) : findChanged(op);
+        const std::optional<TimeEntryDTO> done = co_await std::move(checking);
+        if (!self || !hostStillWanting(op.id))
+            co_return;
+        if (done) {
+            qCDebug(lcSync).noquote() << describe(op) << "was carried out although its answer never came";
+            answered(op, *done);
+            co_return;
+        }
+    }
+    if (create) {
+        co_await executeCreate(std::move(op));
+    } else if (op.action.is<OpAction::Update>()) {
         co_await executeUpdate(std::move(op));
     } else if (op.action.is<OpAction::Delete>()) {
         co_await executeDelete(std::move(op));
@@ -309,26 +322,42 @@ QCoro::Task<> SyncEngine::execute(Op op)
     }
 }
 
+void SyncEngine::answered(const Op& op, const TimeEntryDTO& record)
+{
+    if (op.action.is<OpAction::Create>())
+        created(op, record, std::nullopt);
+    else if (op.action.is<OpAction::Update>())
+        host()->entryFromServer(record);
+    else
+        timerChanged(op, op.action.is<OpAction::Restart>(), record);
+}
+
 SyncHost* SyncEngine::hostStillWanting(const QString& opId) const
 {
     SyncHost* host = this->host();
     return host && find(host->queue(), opId) ? host : nullptr;
 }
 
+template <typename T> QCoro::Task<T> SyncEngine::answerOf(Op op, QCoro::Task<T> write)
+{
+    QPointer<SyncEngine> self(this);
+    std::exception_ptr failure;
+    try {
+        co_return co_await std::move(write);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    // Unless the service may have carried it out, it holds nothing of the attempt.
+    if (self && !mayHaveLanded(failure)) {
+        if (SyncHost* host = hostStillWanting(op.id))
+            host->changeQueue([&](QList<Op> queue) { return Outbox::markAnswered(std::move(queue), op.id); });
+    }
+    std::rethrow_exception(failure);
+}
+
 QCoro::Task<> SyncEngine::executeCreate(Op op)
 {
     QPointer<SyncEngine> self(this);
-    if (op.isUnanswered()) {
-        QCoro::Task<std::optional<TimeEntryDTO>> finding = findCreated(op);
-        const std::optional<TimeEntryDTO> made = co_await std::move(finding);
-        if (!self || !hostStillWanting(op.id))
-            co_return;
-        if (made) {
-            qCDebug(lcSync).noquote() << describe(op) << "was carried out although its answer never came";
-            created(op, *made, std::nullopt);
-            co_return;
-        }
-    }
     const std::optional<LocalEntry> entry = host()->entry(op.entryId);
     if (!entry)
         co_return;
@@ -336,21 +365,10 @@ QCoro::Task<> SyncEngine::executeCreate(Op op)
     // it would stop the timer that runs there now (the stop queued behind it then finds it stopped).
     NewTimeEntryBody newBody = body(*entry, op.action.as<OpAction::Create>()->running && entry->isRunning());
     markSent(op, LostAnswers::sentEntry(newBody));
-    std::optional<TimeEntryDTO> server;
-    std::exception_ptr failure;
-    try {
-        server = co_await m_api.createTimeEntry(std::move(newBody));
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!self)
-        co_return;
-    if (failure) {
-        noteFailedWrite(op, failure);
-        std::rethrow_exception(failure);
-    }
-    if (hostStillWanting(op.id))
-        created(op, *server, entry);
+    QCoro::Task<TimeEntryDTO> creating = answerOf(op, m_api.createTimeEntry(std::move(newBody)));
+    const TimeEntryDTO server = co_await std::move(creating);
+    if (self && hostStillWanting(op.id))
+        created(op, server, entry);
 }
 
 QCoro::Task<std::optional<TimeEntryDTO>> SyncEngine::findCreated(Op op)
@@ -397,7 +415,6 @@ QCoro::Task<std::optional<TimeEntryDTO>> SyncEngine::findChanged(Op op)
     SyncHost* host = self ? hostStillWanting(op.id) : nullptr;
     if (!host || !LostAnswers::shows(op, current, host->entry(op.entryId), m_now()))
         co_return std::nullopt;
-    qCDebug(lcSync).noquote() << describe(op) << "was carried out although its answer never came";
     co_return current;
 }
 
@@ -409,14 +426,6 @@ void SyncEngine::markSent(const Op& op, std::optional<SentEntry> entry)
         [&](QList<Op> queue) { return Outbox::markSent(std::move(queue), op.id, now, std::move(entry)); });
     host->flushSave();
     ++m_writesSent;
-}
-
-void SyncEngine::noteFailedWrite(const Op& op, const std::exception_ptr& failure)
-{
-    if (mayHaveLanded(failure))
-        return;
-    if (SyncHost* host = hostStillWanting(op.id))
-        host->changeQueue([&](QList<Op> queue) { return Outbox::markAnswered(std::move(queue), op.id); });
 }
 
 void SyncEngine::created(const Op& op, const TimeEntryDTO& server, const std::optional<LocalEntry>& sentFrom)
@@ -436,16 +445,6 @@ void SyncEngine::created(const Op& op, const TimeEntryDTO& server, const std::op
 QCoro::Task<> SyncEngine::executeUpdate(Op op)
 {
     QPointer<SyncEngine> self(this);
-    if (op.isUnanswered()) {
-        QCoro::Task<std::optional<TimeEntryDTO>> finding = findChanged(op);
-        const std::optional<TimeEntryDTO> changed = co_await std::move(finding);
-        if (!self || !hostStillWanting(op.id))
-            co_return;
-        if (changed) {
-            host()->entryFromServer(*changed);
-            co_return;
-        }
-    }
     const std::optional<LocalEntry> entry = host()->entry(op.entryId);
     if (!entry)
         co_return;
@@ -469,44 +468,29 @@ QCoro::Task<> SyncEngine::executeUpdate(Op op)
         }
     }
     markSent(op, std::nullopt);
-    std::optional<TimeEntryDTO> record;
-    std::exception_ptr failure;
-    try {
-        record = co_await m_api.updateTimeEntry(op.entryId, std::move(patch));
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    QCoro::Task<TimeEntryDTO> updating = answerOf(op, m_api.updateTimeEntry(op.entryId, std::move(patch)));
+    const TimeEntryDTO record = co_await std::move(updating);
     if (!self)
         co_return;
-    if (failure) {
-        noteFailedWrite(op, failure);
-        std::rethrow_exception(failure);
-    }
     if (SyncHost* host = hostStillWanting(op.id))
-        host->entryFromServer(*record);
+        host->entryFromServer(record);
 }
 
 QCoro::Task<> SyncEngine::executeDelete(Op op)
 {
     QPointer<SyncEngine> self(this);
     markSent(op, std::nullopt);
-    std::exception_ptr failure;
     try {
-        co_await m_api.deleteTimeEntry(op.entryId);
+        QCoro::Task<> deleting = answerOf(op, m_api.deleteTimeEntry(op.entryId));
+        co_await std::move(deleting);
     } catch (const APIError& error) {
         // The server no longer has it: that is what the delete wanted, also when an earlier
         // attempt whose answer never came deleted it.
         if (error.kind() != APIError::Kind::NotFound)
-            failure = std::current_exception();
-    } catch (...) {
-        failure = std::current_exception();
+            throw;
     }
     if (!self)
         co_return;
-    if (failure) {
-        noteFailedWrite(op, failure);
-        std::rethrow_exception(failure);
-    }
     if (SyncHost* host = hostStillWanting(op.id))
         host->entryDeleted(op.entryId);
 }
@@ -514,16 +498,6 @@ QCoro::Task<> SyncEngine::executeDelete(Op op)
 QCoro::Task<> SyncEngine::executeTimer(Op op, bool restart)
 {
     QPointer<SyncEngine> self(this);
-    if (op.isUnanswered()) {
-        QCoro::Task<std::optional<TimeEntryDTO>> finding = findChanged(op);
-        const std::optional<TimeEntryDTO> changed = co_await std::move(finding);
-        if (!self || !hostStillWanting(op.id))
-            co_return;
-        if (changed) {
-            timerChanged(op, restart, *changed);
-            co_return;
-        }
-    }
     // A restart of an entry that no longer runs here (stopped or thrown away since) would stop the
     // timer that runs on the service now. Nothing is sent: the stop or delete queued behind it
     // finds the entry stopped there, and a stop corrects its time.
@@ -534,38 +508,23 @@ QCoro::Task<> SyncEngine::executeTimer(Op op, bool restart)
     }
     markSent(op, std::nullopt);
     std::optional<TimeEntryDTO> record;
-    std::exception_ptr failure;
-    bool reread = false;
     try {
-        QCoro::Task<TimeEntryDTO> call = restart ? m_api.restartTimeEntry(op.entryId) : m_api.stopTimeEntry(op.entryId);
-        record = co_await std::move(call);
+        QCoro::Task<TimeEntryDTO> changing
+            = answerOf(op, restart ? m_api.restartTimeEntry(op.entryId) : m_api.stopTimeEntry(op.entryId));
+        record = co_await std::move(changing);
     } catch (const APIError& error) {
         // Already running or already stopped on the server: take its current copy instead.
-        if (error.kind() == APIError::Kind::Invalid)
-            reread = true;
-        else
-            failure = std::current_exception();
-    } catch (...) {
-        failure = std::current_exception();
+        if (error.kind() != APIError::Kind::Invalid)
+            throw;
     }
-    if (!self)
+    if (!self || !hostStillWanting(op.id))
         co_return;
-    if (failure) {
-        noteFailedWrite(op, failure);
-        std::rethrow_exception(failure);
-    }
-    if (reread) {
-        SyncHost* host = hostStillWanting(op.id);
-        if (!host)
-            co_return;
-        // The refusal is an answer: the service holds nothing of this attempt.
-        host->changeQueue([&](QList<Op> queue) { return Outbox::markAnswered(std::move(queue), op.id); });
+    if (!record) {
         record = co_await m_api.timeEntry(op.entryId);
-        if (!self)
+        if (!self || !hostStillWanting(op.id))
             co_return;
     }
-    if (hostStillWanting(op.id))
-        timerChanged(op, restart, *record);
+    timerChanged(op, restart, *record);
 }
 
 void SyncEngine::timerChanged(const Op& op, bool restart, const TimeEntryDTO& record)

@@ -102,8 +102,11 @@ private:
     // Just before a write goes out: it is saved as sent and unanswered, `entry` the values a create
     // sends, so that a write cut short by a kill is checked too.
     void markSent(const Op& op, std::optional<SentEntry> entry);
-    // After a write failed: unless the service may have carried it out, it holds nothing of it.
-    void noteFailedWrite(const Op& op, const std::exception_ptr& failure);
+    // Awaits the answer of a write on its way. A failure goes on to the caller, the attempt first
+    // marked answered unless the service may have carried it out.
+    template <typename T> QCoro::Task<T> answerOf(Op op, QCoro::Task<T> write);
+    // What the service's copy says of an operation whose attempt it carried out unanswered.
+    void answered(const Op& op, const TimeEntryDTO& record);
     // The service made the create's entry (answered, or found after a lost answer).
     void created(const Op& op, const TimeEntryDTO& server, const std::optional<LocalEntry>& sentFrom);
     // The service's copy after a restart or stop (answered, re-read or found).
