@@ -294,7 +294,11 @@ void InterleavingSession::afterStep(const QString& command)
         if (keys.contains(entry.key))
             once(QStringLiteral("one key, one id"), QStringLiteral("two entries have the key %1").arg(entry.key));
         keys.insert(entry.key);
-        if (m_discardedKeys.contains(entry.key) || m_discardedIds.contains(entry.id))
+        // A discarded entry comes back under its key, or under the service's own key. (Two alike
+        // whose answers were lost may trade the entries the service made: one taken by another
+        // entry made here is that entry's.)
+        if (m_discardedKeys.contains(entry.key)
+            || (m_discardedIds.contains(entry.id) && entry.key == LocalEntry::serverKey(entry.id)))
             once(QStringLiteral("discarded stays gone"),
                 QStringLiteral("the discarded entry %1 (%2) is back").arg(entry.id).arg(entry.key));
         if (!m_owner.contains(entry.key))
