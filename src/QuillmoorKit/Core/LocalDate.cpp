@@ -163,40 +163,47 @@ QString inlineDayLabel(const QString& day)
     // One literal call per weekday: the extraction tool reads each key with its comment.
     switch (weekday(dayNumber(p->year, p->month, p->day))) {
     case 0:
-        return KitBundleToken::text("Sunday %lld",
-            "A day of the month, also inside a sentence (Saved 2 h on Logo, Thursday 19.); the chip capitalizes the "
-            "first letter.",
-            p->day);
+        return KitBundleToken::fill(KitBundleToken::text("Sunday %lld",
+                                        "A day of the month, also inside a sentence (Saved 2 h on Logo, Thursday 19.); "
+                                        "the chip capitalizes the "
+                                        "first letter."),
+            { p->day });
     case 1:
-        return KitBundleToken::text("Monday %lld",
-            "A day of the month, also inside a sentence (Saved 2 h on Logo, Thursday 19.); the chip capitalizes the "
-            "first letter.",
-            p->day);
+        return KitBundleToken::fill(KitBundleToken::text("Monday %lld",
+                                        "A day of the month, also inside a sentence (Saved 2 h on Logo, Thursday 19.); "
+                                        "the chip capitalizes the "
+                                        "first letter."),
+            { p->day });
     case 2:
-        return KitBundleToken::text("Tuesday %lld",
-            "A day of the month, also inside a sentence (Saved 2 h on Logo, Thursday 19.); the chip capitalizes the "
-            "first letter.",
-            p->day);
+        return KitBundleToken::fill(KitBundleToken::text("Tuesday %lld",
+                                        "A day of the month, also inside a sentence (Saved 2 h on Logo, Thursday 19.); "
+                                        "the chip capitalizes the "
+                                        "first letter."),
+            { p->day });
     case 3:
-        return KitBundleToken::text("Wednesday %lld",
-            "A day of the month, also inside a sentence (Saved 2 h on Logo, Thursday 19.); the chip capitalizes the "
-            "first letter.",
-            p->day);
+        return KitBundleToken::fill(KitBundleToken::text("Wednesday %lld",
+                                        "A day of the month, also inside a sentence (Saved 2 h on Logo, Thursday 19.); "
+                                        "the chip capitalizes the "
+                                        "first letter."),
+            { p->day });
     case 4:
-        return KitBundleToken::text("Thursday %lld",
-            "A day of the month, also inside a sentence (Saved 2 h on Logo, Thursday 19.); the chip capitalizes the "
-            "first letter.",
-            p->day);
+        return KitBundleToken::fill(KitBundleToken::text("Thursday %lld",
+                                        "A day of the month, also inside a sentence (Saved 2 h on Logo, Thursday 19.); "
+                                        "the chip capitalizes the "
+                                        "first letter."),
+            { p->day });
     case 5:
-        return KitBundleToken::text("Friday %lld",
-            "A day of the month, also inside a sentence (Saved 2 h on Logo, Thursday 19.); the chip capitalizes the "
-            "first letter.",
-            p->day);
+        return KitBundleToken::fill(KitBundleToken::text("Friday %lld",
+                                        "A day of the month, also inside a sentence (Saved 2 h on Logo, Thursday 19.); "
+                                        "the chip capitalizes the "
+                                        "first letter."),
+            { p->day });
     default:
-        return KitBundleToken::text("Saturday %lld",
-            "A day of the month, also inside a sentence (Saved 2 h on Logo, Thursday 19.); the chip capitalizes the "
-            "first letter.",
-            p->day);
+        return KitBundleToken::fill(KitBundleToken::text("Saturday %lld",
+                                        "A day of the month, also inside a sentence (Saved 2 h on Logo, Thursday 19.); "
+                                        "the chip capitalizes the "
+                                        "first letter."),
+            { p->day });
     }
 }
 
@@ -210,9 +217,10 @@ QString shortLabel(const QString& day)
     const int sundayFirst = weekday(dayNumber(p.year, p.month, p.day));
     const QString weekdayName = names.dayName(sundayFirst == 0 ? 7 : sundayFirst, QLocale::ShortFormat);
     const QString monthName = names.monthName(int(p.month), QLocale::ShortFormat);
-    return KitBundleToken::text("date.short",
-        "A short date: abbreviated weekday, day of the month, abbreviated month (Thu 19 Nov).", weekdayName, p.day,
-        monthName);
+    return KitBundleToken::fill(
+        KitBundleToken::text(
+            "date.short", "A short date: abbreviated weekday, day of the month, abbreviated month (Thu 19 Nov)."),
+        { weekdayName, p.day, monthName });
 }
 
 } // namespace quillmoor::LocalDate
