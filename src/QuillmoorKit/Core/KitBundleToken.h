@@ -66,8 +66,9 @@ class KitBundleToken {
 public:
     static constexpr const char* context = "Quillmoor";
 
-    // The value of `key` in the current table, placeholders as written. A key that is not English
-    // text ("date.short") has a default value of its own, used when the table lacks it.
+    // The value of `key` in the current table, as written: a text with placeholders, or with "%%"
+    // for a percent sign, goes through `fill`. A key that is not English text ("date.short") has a
+    // default value of its own, used when the table lacks it.
     static QString text(TextLiteral key, TextLiteral comment = nullptr) { return lookup(key.get(), comment.get()); }
 
     // For a key whose wording depends on a count ("%lld minutes"): the table's plural form for
