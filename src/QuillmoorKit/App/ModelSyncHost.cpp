@@ -134,8 +134,9 @@ void ModelSyncHost::rejected(const Op& op, const QString& message)
         entries[index].error = message;
         m_model.setEntries(entries);
     }
-    m_model.showBanner(KitBundleToken::text(
-                           "Quillmoor refused a change: %@", "The server's reason follows, in its own words.", message),
+    m_model.showBanner(KitBundleToken::fill(KitBundleToken::text("Quillmoor refused a change: %@",
+                                                "The server's reason follows, in its own words."),
+                           { message }),
         true);
     m_model.afterStateChange();
 }

@@ -177,9 +177,11 @@ void QueueAccount::take(const Profile& signedIn)
     if (keptAside) {
         const QString name = leaving->name().isEmpty() ? leaving->email : leaving->name();
         m_model.showBanner(
-            KitBundleToken::text(
-                "Changes made as %@ wait on this computer. They are sent when that account signs in again.",
-                "Another account signed in here; the named account's changes were not sent and are kept for it.", name),
+            KitBundleToken::fill(
+                KitBundleToken::text(
+                    "Changes made as %@ wait on this computer. They are sent when that account signs in again.",
+                    "Another account signed in here; the named account's changes were not sent and are kept for it."),
+                { name }),
             true);
     }
     m_model.m_private->sync->kick();

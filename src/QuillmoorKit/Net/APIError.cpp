@@ -76,8 +76,10 @@ APIError APIError::from(const HTTPResponse& response)
             break;
     }
     if (!message) {
-        message = KitBundleToken::text("Quillmoor answered %lld.",
-            "An error from the server with no message: its HTTP status (Quillmoor answered 503.).", response.status);
+        message = KitBundleToken::fill(
+            KitBundleToken::text("Quillmoor answered %lld.",
+                "An error from the server with no message: its HTTP status (Quillmoor answered 503.)."),
+            { response.status });
     }
 
     std::optional<double> retryAfter;
