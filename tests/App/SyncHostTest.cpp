@@ -214,3 +214,30 @@ TEST_F(ModelAsSyncHost, OutsideTheReadyPhaseARefusalEndsNothing)
     EXPECT_EQ(signedOut.phase(), Phase::SignedOut);
     EXPECT_FALSE(signedOut.signInError());
 }
+
+TEST_F(ModelAsSyncHost, ATimerTheServiceShowsRunningStopsTheOthersItStopped)
+{
+    // A timer started elsewhere, brought in by a refresh while this one's create was on its way.
+    const LocalEntry elsewhere
+        = entry(QStringLiteral("e7"), 7, QStringLiteral("2025-11-19"), 10, 100, t0, 0, t0.addSecs(-600));
+    const LocalEntry mine
+        = entry(QStringLiteral("MINE"), -1, QStringLiteral("2025-11-19"), 10, 100, t0, 0, t0.addSecs(-60));
+    // And one whose own start still waits: what runs of it here is newer than the service's word.
+    const LocalEntry waiting
+        = entry(QStringLiteral("e8"), 8, QStringLiteral("2025-11-19"), 10, 100, t0, 0, t0.addSecs(-30));
+    SyncHost& host = launchWith({ mine, elsewhere, waiting }, { ::waiting(8, OpAction::restart()) });
+    TimeEntryDTO created = serverEntry(42, QStringLiteral("2025-11-19"), 10, 100, t0, 0);
+    created.isRunning = true;
+    created.timerStartedAt = t0;
+    created.hoursWithoutTimer = 0;
+    host.entryCreated(-1, created);
+
+    const auto byKey = [&](const char* key) {
+        return *std::find_if(model().entries().cbegin(), model().entries().cend(),
+            [&](const LocalEntry& e) { return e.key == QString::fromLatin1(key); });
+    };
+    EXPECT_FALSE(byKey("e7").isRunning());
+    EXPECT_EQ(byKey("e7").seconds, 600);
+    EXPECT_TRUE(byKey("MINE").isRunning());
+    EXPECT_TRUE(byKey("e8").isRunning());
+}

@@ -9,6 +9,7 @@
 #include "UI/PrimaryButton.h"
 #include "UI/SecondaryButton.h"
 #include "UI/Typo.h"
+#include "support/LanguageTest.h"
 #include "support/WaitUntil.h"
 
 #include <QFontMetricsF>
@@ -25,6 +26,7 @@ using namespace quillmoor;
 namespace {
 
 using ControlsTest = test::ThemeTest;
+using KeyNamesTest = test::LanguageTest;
 
 // A button that fills its whole rectangle, so the press feedback shows at its edges.
 class SquareButton : public PressableButton {
@@ -160,6 +162,25 @@ TEST_F(ControlsTest, AKeyCapReadsTheShortcutInWords)
     EXPECT_EQ(cap.accessibleName(), QStringLiteral("Control Alt Space"));
     cap.setText(QStringLiteral("⌘K"));
     EXPECT_EQ(cap.accessibleName(), QStringLiteral("⌘K"));
+}
+
+TEST_F(KeyNamesTest, AShortcutNamesItsKeysInTheInterfaceLanguage)
+{
+    struct Case {
+        const char* language;
+        QString shown;
+    };
+    // Back in English after German: Qt's German table goes with ours.
+    const Case cases[] = {
+        { "de", QStringLiteral("Strg+Alt+Leertaste") },
+        { "en", QStringLiteral("Ctrl+Alt+Space") },
+    };
+    for (const Case& c : cases) {
+        AppLanguage::choose({ QString::fromLatin1(c.language) });
+        EXPECT_EQ(KeyCap::shortcutText(GlobalHotKey::quickAdd), c.shown) << c.language;
+        // A screen reader still hears the keys, not the abbreviation.
+        EXPECT_EQ(KeyCap(c.shown).accessibleName(), QStringLiteral("Control Alt Space")) << c.language;
+    }
 }
 
 TEST_F(ControlsTest, AKeyCapIsItsTextWithPaddingTwentyHigh)

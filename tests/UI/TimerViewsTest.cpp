@@ -53,9 +53,9 @@ TEST_F(TimerViews, WithAFixedTimeTheClockShowsTheElapsedTimeThenAndNeverMoves)
     advance(10s);
     EXPECT_EQ(card.clock()->text(), u"1:02:03");
     EXPECT_EQ(card.clock()->accessibleName(),
-        KitBundleToken::text("Running for %@",
-            "VoiceOver label of the running timer's clock (Running for 7 hours 20 minutes).",
-            DurationText::spoken(3723)));
+        KitBundleToken::fill(KitBundleToken::text("Running for %@",
+                                 "VoiceOver label of the running timer's clock (Running for 7 hours 20 minutes)."),
+            { DurationText::spoken(3723) }));
 }
 
 TEST_F(TimerViews, OnScreenTheClockTicksEverySecond)

@@ -47,7 +47,9 @@ int main(int argc, char** argv)
         QStringLiteral("count"), QStringLiteral("2000"));
     const QCommandLineOption basePath(
         QStringLiteral("base-path"), QStringLiteral("Path the API lives under, such as /api."), QStringLiteral("path"));
-    parser.addOptions({ port, seed, token, readOnly, pageSize, basePath });
+    const QCommandLineOption gzip(
+        QStringLiteral("gzip"), QStringLiteral("Compress answers for requests that accept gzip."));
+    parser.addOptions({ port, seed, token, readOnly, pageSize, basePath, gzip });
     parser.process(app);
 
     try {
@@ -63,6 +65,7 @@ int main(int argc, char** argv)
         const int largestPage = parser.value(pageSize).toInt();
         state.assignmentsPageSize = largestPage;
         state.entriesPageSize = largestPage;
+        state.gzipWhenAccepted = parser.isSet(gzip);
         QStringList scopes { QStringLiteral("quillmoor:read") };
         if (!parser.isSet(readOnly))
             scopes.append(QStringLiteral("quillmoor:write"));

@@ -143,6 +143,9 @@ struct FakeState {
     // The largest page the service hands out, whatever per_page asks for.
     int assignmentsPageSize = 2000;
     int entriesPageSize = 2000;
+    // Answers go out gzip-compressed to requests that accept it, as a web server in front of the
+    // service does.
+    bool gzipWhenAccepted = false;
     // The service's clock: the system time unless a test fixes it.
     std::optional<QDateTime> fixedNow;
     qint64 lastId = 1000;

@@ -27,6 +27,8 @@ class FakeSyncHost : public QObject, public SyncHost {
 public:
     QList<Op> ops;
     QList<LocalEntry> entries;
+    std::optional<qint64> user = 1; // the user the service named
+    bool mayGo = true; // what maySend() answers
 
     QList<std::pair<qint64, TimeEntryDTO>> created; // temporary id, server record
     QList<TimeEntryDTO> fromServer;
@@ -38,11 +40,13 @@ public:
     QList<Op> queue() const override { return ops; }
     void setQueue(QList<Op> queue) override;
     std::optional<LocalEntry> entry(qint64 id) const override;
+    std::optional<qint64> userId() const override { return user; }
     void entryCreated(qint64 tempId, const TimeEntryDTO& server) override;
     void entryFromServer(const TimeEntryDTO& record) override;
     void entryDeleted(qint64 id) override;
     void rejected(const Op& op, const QString& message) override;
     void syncStatusChanged(SyncStatus status) override;
+    bool maySend() const override { return mayGo; }
 
     // Queues `action` for the entry through the outbox rules, due at `now`.
     void enqueue(qint64 entryId, OpAction action, const QDateTime& now);

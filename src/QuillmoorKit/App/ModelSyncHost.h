@@ -21,6 +21,7 @@ public:
     void markInflight(const QString& opId, bool inflight) override;
     void flushSave() override;
     std::optional<LocalEntry> entry(qint64 id) const override;
+    std::optional<qint64> userId() const override;
     void entryCreated(qint64 tempId, const TimeEntryDTO& server) override;
     void entryFromServer(const TimeEntryDTO& record) override;
     void entryDeleted(qint64 id) override;

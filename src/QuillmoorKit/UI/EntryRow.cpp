@@ -110,12 +110,15 @@ void EntryRow::setEntry(const LocalEntry& entry)
     setAccessibleName(accessibleLabel(entry, m_showsDate));
     m_restart->setVisible(!entry.error);
     m_remove->setVisible(entry.error.has_value());
-    const QString start = KitBundleToken::text(
-        "Start a timer for %@", "Play button of an entry row: starts a timer for that project.", entry.projectName);
+    const QString start = KitBundleToken::fill(
+        KitBundleToken::text("Start a timer for %@", "Play button of an entry row: starts a timer for that project."),
+        { entry.projectName });
     m_restart->setAccessibleName(start);
     m_restart->setToolTip(verbatimToolTip(start));
-    m_remove->setAccessibleName(KitBundleToken::text("Remove %@ from this computer",
-        "Button of an entry the server refused: drops it from this computer only.", entry.projectName));
+    m_remove->setAccessibleName(
+        KitBundleToken::fill(KitBundleToken::text("Remove %@ from this computer",
+                                 "Button of an entry the server refused: drops it from this computer only."),
+            { entry.projectName }));
 }
 
 QString EntryRow::detailText(const LocalEntry& entry, bool showsDate)
@@ -127,9 +130,10 @@ QString EntryRow::detailText(const LocalEntry& entry, bool showsDate)
 
 QString EntryRow::accessibleLabel(const LocalEntry& entry, bool showsDate)
 {
-    return KitBundleToken::text("Entry: %@, %@, %@",
-        "Screen-reader name of an entry row: project; client and task (and the day when shown); duration.",
-        entry.projectName, detailText(entry, showsDate), DurationText::spoken(entry.seconds));
+    return KitBundleToken::fill(
+        KitBundleToken::text("Entry: %@, %@, %@",
+            "Screen-reader name of an entry row: project; client and task (and the day when shown); duration."),
+        { entry.projectName, detailText(entry, showsDate), DurationText::spoken(entry.seconds) });
 }
 
 void EntryRow::restart()

@@ -71,7 +71,8 @@ public:
     {
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         setText(candidate.projectName);
-        setAccessibleName(KitBundleToken::text("Save on %@, %@", nullptr, candidate.projectName, candidate.taskName));
+        setAccessibleName(KitBundleToken::fill(
+            KitBundleToken::text("Save on %@, %@"), { candidate.projectName, candidate.taskName }));
     }
 
     const Candidate& candidate() const { return m_candidate; }

@@ -116,9 +116,10 @@ std::optional<QString> SettingsPanel::hotKeyNotice(bool hotKeyAvailable, const Q
     if (hotKeyAvailable)
         return std::nullopt;
     if (platformName == u"xcb")
-        return KitBundleToken::text("Another app already uses %@. Quick add stays in this window.",
-            "Settings: the quick add shortcut is taken; the shortcut's keys follow (Ctrl+Alt+Space).",
-            KeyCap::shortcutText(GlobalHotKey::quickAdd));
+        return KitBundleToken::fill(
+            KitBundleToken::text("Another app already uses %@. Quick add stays in this window.",
+                "Settings: the quick add shortcut is taken; the shortcut's keys follow (Ctrl+Alt+Space)."),
+            { KeyCap::shortcutText(GlobalHotKey::quickAdd) });
     return KitBundleToken::text(
         "This desktop session doesn't give apps global shortcuts. To open quick add from anywhere, add a shortcut for "
         "the command quillmoor --quick-add in your desktop's keyboard settings.",

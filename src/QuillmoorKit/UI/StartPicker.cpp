@@ -234,9 +234,9 @@ QString StartPicker::emptyText(bool catalogHasProjects)
 
 QString StartPicker::rowLabel(const PairOption& option)
 {
-    return KitBundleToken::text("Start a timer for %@, %@, %@",
-        "VoiceOver label of a start picker row: project, task, client.", option.projectName, option.taskName,
-        option.clientName);
+    return KitBundleToken::fill(KitBundleToken::text("Start a timer for %@, %@, %@",
+                                    "VoiceOver label of a start picker row: project, task, client."),
+        { option.projectName, option.taskName, option.clientName });
 }
 
 InputField* StartPicker::searchField() const

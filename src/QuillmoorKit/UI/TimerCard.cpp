@@ -107,8 +107,9 @@ void TimerCard::setEntry(const LocalEntry& entry)
 
 QString TimerCard::accessibleLabel(const LocalEntry& entry)
 {
-    return KitBundleToken::text("Timer running on %@, %@",
-        "VoiceOver label of the running timer card: project, then client and task.", entry.projectName, entry.detail());
+    return KitBundleToken::fill(KitBundleToken::text("Timer running on %@, %@",
+                                    "VoiceOver label of the running timer card: project, then client and task."),
+        { entry.projectName, entry.detail() });
 }
 
 void TimerCard::stop()

@@ -101,8 +101,10 @@ TodaySection::TodaySection(AppModel* model, QWidget* parent)
             return;
         const qint64 total = m_model->todayTotal(at);
         m_total->setText(DurationText::human(total));
-        m_total->setSpokenText(KitBundleToken::text("Today's total: %@",
-            "VoiceOver label of the day's total (Today's total: 7 hours 20 minutes).", DurationText::spoken(total)));
+        m_total->setSpokenText(
+            KitBundleToken::fill(KitBundleToken::text("Today's total: %@",
+                                     "VoiceOver label of the day's total (Today's total: 7 hours 20 minutes)."),
+                { DurationText::spoken(total) }));
     });
     connect(model, &AppModel::entriesChanged, this, &TodaySection::rebuild);
     rebuild();
