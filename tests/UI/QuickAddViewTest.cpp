@@ -181,6 +181,8 @@ TEST_F(QuickAddViewTest, TypingShowsTheChipsHidesTheKeyCapAndWritesTheModel)
 {
     launchWithCatalog();
     Host& host = showView(true);
+    // Wide enough for the four chips to share one line.
+    host.resize(400, host.height());
     QuickAddView& view = *host.view;
     ASSERT_TRUE(waitUntil([&] { return view.isFocused(); }));
     QTest::keyClicks(edit(), QStringLiteral("2h acme logo"));
@@ -323,6 +325,25 @@ TEST_F(QuickAddViewTest, AnAmbiguousSentenceOffersItsCandidatesAndSavesWithTheOn
     EXPECT_EQ(m_model->entries().front().seconds, 7200);
     EXPECT_EQ(m_model->quickAddText(), QString());
     EXPECT_FALSE(view.candidatesSlot()->isPresent());
+}
+
+TEST_F(QuickAddViewTest, CandidatesOfTheNextKeystrokeTakeTheirWholeRoomAtOnce)
+{
+    launchWithCatalog();
+    Host& host = showView(true);
+    Environment::setSnapshotMode(&host, true);
+    QuickAddView& view = *host.view;
+    m_model->setQuickAddText(QStringLiteral("2h desig"));
+    ASSERT_TRUE(waitUntil([&] { return view.candidateButtons().size() == 2; }));
+    const QList<PressableButton*> before = view.candidateButtons();
+
+    // A new pair of buttons replaces the first; the slot has their height before the event loop
+    // runs again, rather than closing to its gap for a moment.
+    m_model->setQuickAddText(QStringLiteral("2h design"));
+    const QList<PressableButton*> after = view.candidateButtons();
+    ASSERT_EQ(after.size(), 2);
+    ASSERT_NE(after, before);
+    EXPECT_EQ(view.candidatesSlot()->shownHeight(), QuickAddView::spacing + 28 + 4 + 28);
 }
 
 TEST_F(QuickAddViewTest, ASentenceThatNamesOnePairOffersNoCandidates)

@@ -1,12 +1,15 @@
 #include "gallery/ViewGallery.h"
 
+#include "UI/ChipView.h"
 #include "UI/Compositing.h"
 #include "UI/InputField.h"
 #include "UI/KeyCap.h"
+#include "UI/ReadyView.h"
 #include "UI/ThemedText.h"
 
 #include <QAbstractButton>
 #include <QScrollArea>
+#include <QScrollBar>
 
 #include <gtest/gtest.h>
 
@@ -38,6 +41,8 @@ QString nameOf(const QWidget* widget)
         name += u'#' + widget->objectName();
     if (const auto* text = qobject_cast<const ThemedText*>(widget))
         name += QStringLiteral(" \"") + text->text() + u'"';
+    else if (const auto* chip = qobject_cast<const ChipView*>(widget))
+        name += QStringLiteral(" \"") + chip->chip().label + u'"';
     else if (const auto* button = qobject_cast<const QAbstractButton*>(widget); button && !button->text().isEmpty())
         name += QStringLiteral(" \"") + button->text() + u'"';
     return name;
@@ -85,6 +90,20 @@ QStringList layoutFaults(QWidget* root)
                               .arg(text->heightForWidth(size.width()));
         }
     }
+    for (QWidget* widget : std::as_const(shown)) {
+        // A screen scrolls only once the window has grown as far as the screen lets it.
+        const auto* area = qobject_cast<const QScrollArea*>(widget);
+        if (!area || !area->widget() || area->widget()->height() <= area->viewport()->height())
+            continue;
+        const ReadyView* screen = nullptr;
+        for (const QWidget* up = area->parentWidget(); up && !screen; up = up->parentWidget())
+            screen = qobject_cast<const ReadyView*>(up);
+        if (!screen || !screen->heightLimit() || screen->height() < *screen->heightLimit())
+            faults << QStringLiteral("%1 scrolls %2 of %3 although its window may grow")
+                          .arg(nameOf(widget))
+                          .arg(area->widget()->height() - area->viewport()->height())
+                          .arg(area->widget()->height());
+    }
     for (qsizetype i = 0; i < shown.size(); ++i) {
         for (qsizetype j = i + 1; j < shown.size(); ++j) {
             QWidget* a = shown[i];
@@ -98,6 +117,20 @@ QStringList layoutFaults(QWidget* root)
     return faults;
 }
 
+} // namespace
+
+namespace quillmoor::test {
+
+// A state reads as its name in the test's messages.
+void PrintTo(const GalleryState& state, std::ostream* out)
+{
+    *out << state.name.toStdString();
+}
+
+} // namespace quillmoor::test
+
+namespace {
+
 class ViewGalleryLayout : public ::testing::TestWithParam<GalleryState> {
 protected:
     void SetUp() override { Compositing::setOverride(true); }
@@ -109,8 +142,19 @@ protected:
 TEST_P(ViewGalleryLayout, NoControlIsSqueezedCutOrOverlapped)
 {
     const auto scene = ViewGallery::make(GetParam(), ColorScheme::Scheme::Light);
-    ASSERT_NE(scene->view, nullptr);
-    const QStringList faults = layoutFaults(scene->view.get());
+    QWidget* shown = scene->shown();
+    ASSERT_NE(shown, nullptr);
+    QStringList faults = layoutFaults(shown);
+    if (scene->screen && !scene->screen->contains(shown->geometry()))
+        faults << QStringLiteral("the window at (%1,%2 %3×%4) leaves the screen's area (%5,%6 %7×%8)")
+                      .arg(shown->x())
+                      .arg(shown->y())
+                      .arg(shown->width())
+                      .arg(shown->height())
+                      .arg(scene->screen->x())
+                      .arg(scene->screen->y())
+                      .arg(scene->screen->width())
+                      .arg(scene->screen->height());
     EXPECT_TRUE(faults.isEmpty()) << faults.join(u'\n').toStdString();
 }
 

@@ -281,6 +281,9 @@ void QuickAddView::showCandidates(const QList<Candidate>& candidates)
                 m_model->submitQuickAdd(candidate);
         });
         layout->addWidget(button);
+        // Shown now, not later from the event loop: the column leaves hidden buttons out, and its
+        // slot reads its height right after this.
+        button->show();
         m_buttons.append(button);
     }
 }
