@@ -6,6 +6,8 @@
 #include "UI/KeyCap.h"
 #include "UI/ReadyView.h"
 #include "UI/ThemedText.h"
+#include "UI/TodaySection.h"
+#include "support/LanguageTest.h"
 
 #include <QAbstractButton>
 #include <QScrollArea>
@@ -163,3 +165,32 @@ INSTANTIATE_TEST_SUITE_P(EveryState, ViewGalleryLayout, ::testing::ValuesIn(View
         QString name = info.param.name;
         return name.replace(u'-', u'_').toStdString();
     });
+
+namespace {
+
+using ViewGalleryLanguage = test::LanguageTest;
+
+GalleryState stateNamed(const QString& name)
+{
+    for (const GalleryState& state : ViewGallery::states()) {
+        if (state.name == name)
+            return state;
+    }
+    ADD_FAILURE() << "no state " << name.toStdString();
+    return {};
+}
+
+} // namespace
+
+TEST_F(ViewGalleryLanguage, EachStateSpeaksItsOwnLanguageWhateverCameBefore)
+{
+    // The desktop's language, or the German state drawn just before.
+    AppLanguage::setCode(QStringLiteral("de"));
+    {
+        const auto scene = ViewGallery::make(stateNamed(QStringLiteral("ready-running")), ColorScheme::Scheme::Light);
+        const auto* today = scene->shown()->findChild<TodaySection*>();
+        ASSERT_NE(today, nullptr);
+        EXPECT_EQ(today->total()->text(), QStringLiteral("3 h 02"));
+    }
+    EXPECT_EQ(AppLanguage::code(), QStringLiteral("de"));
+}
