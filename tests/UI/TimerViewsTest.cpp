@@ -163,11 +163,69 @@ TEST(TodayListing, ListsFiveOfTodayAndTopsAShortDayUpToThreeWithEarlierOnes)
         { 1, 0, true, { "t0" }, {}, false },
     };
     for (const Case& c : cases) {
-        const TodaySection::Listing listing = TodaySection::listing(some(c.today, "t"), some(c.recent, "r"), c.running);
+        const TodaySection::Listing listing
+            = TodaySection::listing(some(c.today, "t"), some(c.recent, "r"), {}, c.running);
         EXPECT_EQ(keys(listing.today), c.rows) << c.today << " " << c.recent << " " << c.running;
         EXPECT_EQ(keys(listing.earlier), c.earlier) << c.today << " " << c.recent << " " << c.running;
         EXPECT_EQ(listing.showsEmptyText, c.empty) << c.today << " " << c.recent << " " << c.running;
     }
+}
+
+TEST(TodayListing, EveryRefusedEntryIsListedHoweverOld)
+{
+    const auto entries = [](const QString& prefix, int count, QList<int> refused) {
+        QList<LocalEntry> all;
+        for (int i = 0; i < count; ++i) {
+            LocalEntry e;
+            e.key = prefix + QString::number(i);
+            if (refused.contains(i))
+                e.error = QStringLiteral("Refused.");
+            all.append(e);
+        }
+        return all;
+    };
+    struct Case {
+        const char* name;
+        QList<LocalEntry> today;
+        QList<LocalEntry> recent;
+        QList<LocalEntry> refusedElsewhere;
+        QStringList rows;
+        QStringList earlier;
+    };
+    const Case cases[] = {
+        { "the seventh of today", entries("t", 8, { 6 }), {}, {}, { "t0", "t1", "t2", "t3", "t4", "t6" }, {} },
+        { "among the five", entries("t", 8, { 1 }), {}, {}, { "t0", "t1", "t2", "t3", "t4" }, {} },
+        { "of an earlier day", entries("t", 6, {}), entries("r", 2, {}), entries("x", 2, { 0, 1 }),
+            { "t0", "t1", "t2", "t3", "t4" }, { "x0", "x1" } },
+        { "after the day's top-up", entries("t", 1, {}), entries("r", 3, {}), entries("x", 1, { 0 }), { "t0" },
+            { "r0", "r1", "x0" } },
+        { "already among the top-up", entries("t", 1, {}), entries("r", 3, { 0 }), entries("r", 1, { 0 }), { "t0" },
+            { "r0", "r1" } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const TodaySection::Listing listing = TodaySection::listing(c.today, c.recent, c.refusedElsewhere, false);
+        EXPECT_EQ(keys(listing.today), c.rows);
+        EXPECT_EQ(keys(listing.earlier), c.earlier);
+    }
+}
+
+TEST_F(TimerViews, AnOldRefusedEntryShowsItsRowWithTheReason)
+{
+    QList<LocalEntry> entries;
+    for (int i = 0; i < 7; ++i)
+        entries.append(entry(QStringLiteral("t%1").arg(i), i + 1, today, 10 + i, 100, ago(600 + i * 60)));
+    entries.last().error = QStringLiteral("Hours can't be more than 24 in a day.");
+    LocalEntry lastWeek = entry("w", 30, QStringLiteral("2025-11-12"), 30, 300, ago(7 * 86400));
+    lastWeek.error = QStringLiteral("Time entries of a closed week can't be changed.");
+    entries.append(lastWeek);
+    AppModel& model = modelWith(entries);
+    TodaySection section(&model);
+    section.show();
+    ASSERT_EQ(keys(section.rows()), (QStringList { "t0", "t1", "t2", "t3", "t4", "t6", "w" }));
+    EXPECT_TRUE(section.earlierHeading()->isVisible());
+    EXPECT_EQ(section.rows()[5]->error()->text(), u"Hours can't be more than 24 in a day.");
+    EXPECT_TRUE(section.rows()[6]->showsDate());
 }
 
 TEST_F(TimerViews, SixEntriesTodayShowTheFiveNewestAndNothingEarlier)

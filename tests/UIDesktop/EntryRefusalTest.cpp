@@ -49,7 +49,57 @@ TEST_F(EntryRefusalTest, TheServiceRefusesTheChosenEntrysChangeAndTheAppTakesIts
     ASSERT_TRUE(waitUntil([&] { return !service->requests(stop).isEmpty() && model.outbox().isEmpty(); }, 10s));
     const FakeRequest refused = service->requests(stop).first();
     EXPECT_EQ(refused.status, 422);
-    // The app takes the service's copy of the entry back and has nothing left to send.
+    // The app takes the service's copy of the entry back, still running, says why, and has nothing
+    // left to send.
     EXPECT_TRUE(waitUntil([&] { return service->requests(QStringLiteral("GET /v2/time_entries/{id}")).size() == 1; }));
+    EXPECT_TRUE(waitUntil([&] { return model.running().has_value(); }));
     EXPECT_TRUE(model.outbox().isEmpty());
+    ASSERT_TRUE(model.banner());
+    EXPECT_TRUE(model.banner()->isError);
+    EXPECT_TRUE(model.banner()->text.contains(refusal));
+}
+
+namespace {
+
+// The fake service over loopback, refusing every delete as --refuse delete=... makes it do.
+class RefusedUndoTest : public ModelOverHttpTest {
+protected:
+    RefusedUndoTest()
+    {
+        FakeState state = FakeState::demo();
+        state.entries.clear();
+        state.refusedActions.insert(QStringLiteral("delete"), refusal);
+        serve(std::move(state));
+    }
+};
+
+} // namespace
+
+TEST_F(RefusedUndoTest, AnUndoTheServiceRefusesBringsTheEntryBackWithItsReason)
+{
+    AppModel& model = makeModelOverHttp();
+    launch();
+    model.signIn();
+    ASSERT_TRUE(waitUntil([&] { return !m_services.opened->isEmpty(); }));
+    ASSERT_TRUE(model.webAuth().deliver(browse(m_services.opened->first())));
+    ASSERT_TRUE(waitUntil([&] { return model.phase() == Phase::Ready && !model.catalog().projects.isEmpty(); }));
+
+    model.setQuickAddText(QStringLiteral("1h website relaunch design"));
+    model.submitQuickAdd();
+    ASSERT_TRUE(waitUntil([&] { return model.outbox().isEmpty() && model.entries().value(0).id > 0; }, 10s));
+    const qint64 saved = model.entries().first().id;
+    ASSERT_TRUE(model.banner() && model.banner()->undoEntryKey);
+    model.undo(*model.banner());
+    ASSERT_TRUE(model.entries().isEmpty());
+    EXPECT_EQ(model.todayTotal(now()), 0);
+
+    const QString remove = QStringLiteral("DELETE /v2/time_entries/{id}");
+    ASSERT_TRUE(waitUntil([&] { return !service->requests(remove).isEmpty() && model.outbox().isEmpty(); }, 10s));
+    EXPECT_EQ(service->requests(remove).first().status, 422);
+    ASSERT_TRUE(waitUntil([&] { return !model.entries().isEmpty(); }));
+    EXPECT_EQ(model.entries().first().id, saved);
+    EXPECT_EQ(model.entries().first().error, refusal);
+    EXPECT_EQ(model.todayTotal(now()), 3600);
+    ASSERT_TRUE(model.banner());
+    EXPECT_TRUE(model.banner()->text.contains(refusal));
 }

@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cmath>
 #include <exception>
+#include <optional>
 
 namespace quillmoor {
 
@@ -43,6 +44,22 @@ bool startsDiffer(const std::optional<QDateTime>& local, const std::optional<QDa
 {
     return local && server && std::abs(local->msecsTo(*server)) > SyncEngine::runningStartToleranceMs;
 }
+
+// A refusal after which the engine read the entry back: the change did not happen, and the copy is
+// the entry as the server keeps it.
+class RefusalWithCopy : public APIError {
+public:
+    RefusalWithCopy(const APIError& refusal, TimeEntryDTO copy)
+        : APIError(refusal)
+        , m_copy(std::move(copy))
+    {
+    }
+
+    const TimeEntryDTO& serverCopy() const { return m_copy; }
+
+private:
+    TimeEntryDTO m_copy;
+};
 
 // The operation as a log line names it: its action and entry, nothing the user wrote.
 QString describe(const Op& op)
@@ -224,7 +241,8 @@ bool SyncEngine::settle(const Op& op, std::exception_ptr failure)
         case APIError::Kind::Invalid:
             if (queued) {
                 host->changeQueue([&](QList<Op> queue) { return Outbox::remove(std::move(queue), op.id); });
-                host->rejected(op, caught.message());
+                const auto* withCopy = dynamic_cast<const RefusalWithCopy*>(&caught);
+                host->rejected(op, caught.message(), withCopy ? std::optional(withCopy->serverCopy()) : std::nullopt);
             }
             return true;
         case APIError::Kind::RateLimited:
@@ -332,17 +350,35 @@ QCoro::Task<> SyncEngine::executeDelete(Op op)
 {
     QPointer<SyncEngine> self(this);
     std::exception_ptr failure;
+    std::optional<APIError> refusal;
     try {
         co_await m_api.deleteTimeEntry(op.entryId);
     } catch (const APIError& error) {
         // The server no longer has it: that is what the delete wanted.
         if (error.kind() != APIError::Kind::NotFound)
             failure = std::current_exception();
+        const APIError::Kind kind = error.kind();
+        if (kind == APIError::Kind::ReadOnly || kind == APIError::Kind::Forbidden || kind == APIError::Kind::Invalid)
+            refusal = error;
     } catch (...) {
         failure = std::current_exception();
     }
     if (!self)
         co_return;
+    if (refusal && hostStillWanting(op.id)) {
+        // The server keeps the entry that is gone here: read it back, so that it shows again.
+        std::optional<TimeEntryDTO> copy;
+        try {
+            copy = co_await m_api.timeEntry(op.entryId);
+        } catch (const std::exception& error) {
+            qCWarning(lcSync).noquote() << "reading back entry" << op.entryId
+                                        << "after a refused delete failed:" << error.what();
+        }
+        if (!self)
+            co_return;
+        if (copy)
+            throw RefusalWithCopy(*refusal, std::move(*copy));
+    }
     if (failure)
         std::rethrow_exception(failure);
     if (SyncHost* host = hostStillWanting(op.id))
@@ -353,7 +389,7 @@ QCoro::Task<> SyncEngine::executeTimer(Op op, bool restart)
 {
     QPointer<SyncEngine> self(this);
     std::optional<TimeEntryDTO> record;
-    bool reread = false;
+    std::optional<APIError> invalid;
     try {
         QCoro::Task<TimeEntryDTO> call = restart ? m_api.restartTimeEntry(op.entryId) : m_api.stopTimeEntry(op.entryId);
         record = co_await std::move(call);
@@ -361,16 +397,19 @@ QCoro::Task<> SyncEngine::executeTimer(Op op, bool restart)
         // Already running or already stopped on the server: take its current copy instead.
         if (error.kind() != APIError::Kind::Invalid)
             throw;
-        reread = true;
+        invalid = error;
     }
     if (!self)
         co_return;
-    if (reread) {
+    if (invalid) {
         if (!hostStillWanting(op.id))
             co_return;
         record = co_await m_api.timeEntry(op.entryId);
         if (!self)
             co_return;
+        // A timer that is not as asked was not already so: the server refused the change.
+        if (record->isRunning != restart)
+            throw RefusalWithCopy(*invalid, *record);
     }
     SyncHost* host = hostStillWanting(op.id);
     if (!host)
