@@ -1,9 +1,12 @@
 #include "UI/Accessibility.h"
 
 #include <QAbstractButton>
+#include <QAccessibleObject>
 #include <QAccessibleWidget>
+#include <QApplication>
 #include <QVariant>
 #include <QWidget>
+#include <QWindow>
 
 namespace quillmoor::Accessibility {
 
@@ -14,6 +17,41 @@ constexpr const char* hiddenProperty = "quillmoor.accessibleHidden";
 constexpr const char* optionProperty = "quillmoor.accessibleOption";
 constexpr const char* selectedProperty = "quillmoor.accessibleSelected";
 constexpr const char* activeProperty = "quillmoor.accessibleActive";
+constexpr const char* keptProperty = "quillmoor.accessibleKeptInApplication";
+
+// The application with its windows as children: those Qt lists (every one but popups), and the
+// popups of the views that asked to be kept.
+class ApplicationAccessible : public QAccessibleApplication {
+public:
+    int childCount() const override { return static_cast<int>(windows().size()); }
+
+    int indexOfChild(const QAccessibleInterface* child) const override
+    {
+        return child ? static_cast<int>(windows().indexOf(child->object())) : -1;
+    }
+
+    QAccessibleInterface* child(int index) const override
+    {
+        const QObjectList all = windows();
+        return index >= 0 && index < all.size() ? QAccessible::queryAccessibleInterface(all.at(index)) : nullptr;
+    }
+
+private:
+    static QObjectList windows()
+    {
+        QObjectList list;
+        for (QWindow* window : QGuiApplication::topLevelWindows()) {
+            if (window->type() == Qt::Desktop)
+                continue;
+            QAccessibleInterface* root = window->accessibleRoot();
+            QObject* object = root ? root->object() : nullptr;
+            if (!object || (window->type() == Qt::Popup && !object->property(keptProperty).toBool()))
+                continue;
+            list.append(object);
+        }
+        return list;
+    }
+};
 
 class ThemedWidgetAccessible : public QAccessibleWidget {
 public:
@@ -67,6 +105,8 @@ public:
 
 QAccessibleInterface* create(const QString&, QObject* object)
 {
+    if (object && object == qApp)
+        return new ApplicationAccessible;
     if (!object || !object->isWidgetType())
         return nullptr;
     if (object->property(optionProperty).toBool())
@@ -100,6 +140,12 @@ void hide(QWidget* widget)
 {
     installFactory();
     widget->setProperty(hiddenProperty, true);
+}
+
+void keepInApplication(QWidget* window)
+{
+    installFactory();
+    window->setProperty(keptProperty, true);
 }
 
 void makeOption(QAbstractButton* option)
