@@ -108,6 +108,7 @@ void AppDelegate::applicationDidFinishLaunching()
     // The tray icon, its popover and its menu. A left click toggles the popover; Control and a
     // left click, like a right click, opens the menu instead.
     m_popover = new PopoverWindow(&model, this);
+    connect(m_popover, &PopoverWindow::quickAddRequested, this, &AppDelegate::showQuickAdd);
     m_menuBarLabel = new MenuBarLabel(&model, this);
     m_statusMenu = new QMenu;
     QSystemTrayIcon* tray = m_menuBarLabel->tray();
@@ -146,6 +147,9 @@ void AppDelegate::showQuickAdd()
         panel.hide();
         return;
     }
+    // Quick add takes the place of the popover, wherever the keyboard was.
+    if (m_popover)
+        m_popover->hide();
     panel.show(new QuickAddPanelView(&model, weakly([](AppDelegate& delegate) { delegate.quickAddPanel().hide(); })),
         quickAddSize);
     model.appeared();

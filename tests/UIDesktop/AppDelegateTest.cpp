@@ -207,6 +207,29 @@ TEST_F(AppDelegateTest, TheShortcutTogglesQuickAddOnlyWhenSignedIn)
     EXPECT_FALSE(panel.isVisible());
 }
 
+TEST_F(AppDelegateTest, TheShortcutPressedInTheOpenPopoverOpensQuickAddInItsPlace)
+{
+    auto delegate = launched(true);
+    delegate->openPopover();
+    PopoverWindow& popover = *delegate->popover();
+    ASSERT_TRUE(waitUntil([&] { return popover.window()->isActiveWindow() && QApplication::focusWidget(); }));
+    // The popover holds the keyboard (on X11 the global shortcut then never fires): its own field
+    // has the focus when the keys come.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space, Qt::ControlModifier | Qt::AltModifier);
+    PanelController& panel = delegate->quickAddPanel();
+    EXPECT_TRUE(panel.isVisible());
+    EXPECT_FALSE(popover.isVisible());
+    EXPECT_EQ(delegate->model().quickAddText(), QString());
+
+    // The global shortcut closes the popover just the same.
+    panel.hide();
+    delegate->openPopover();
+    ASSERT_TRUE(popover.isVisible());
+    m_hotKey->press();
+    EXPECT_TRUE(panel.isVisible());
+    EXPECT_FALSE(popover.isVisible());
+}
+
 TEST_F(AppDelegateTest, EscapeInTheEmptyQuickAddFieldClosesThePanel)
 {
     auto delegate = launched(true);

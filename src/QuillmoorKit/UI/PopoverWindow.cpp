@@ -1,5 +1,6 @@
 #include "UI/PopoverWindow.h"
 
+#include "App/GlobalHotKey.h"
 #include "UI/FloatingPanel.h"
 #include "UI/Logging.h"
 #include "UI/PanelController.h"
@@ -8,6 +9,7 @@
 #include <QCursor>
 #include <QEvent>
 #include <QLayout>
+#include <QShortcut>
 
 #include <algorithm>
 
@@ -28,6 +30,8 @@ PopoverWindow::PopoverWindow(AppModel* model, QObject* parent)
     };
     m_window->installEventFilter(this);
     m_view->installEventFilter(this);
+    auto* quickAdd = new QShortcut(QKeySequence(GlobalHotKey::quickAdd), m_window);
+    connect(quickAdd, &QShortcut::activated, this, &PopoverWindow::quickAddRequested);
 }
 
 PopoverWindow::~PopoverWindow()

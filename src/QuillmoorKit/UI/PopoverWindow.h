@@ -47,6 +47,13 @@ public:
     void setAvailableArea(std::optional<QRect> area) { m_availableOverride = area; }
 
     FloatingPanel* window() const { return m_window; }
+
+Q_SIGNALS:
+    // The quick-add shortcut was pressed while the popover had the keyboard: on X11 the popover
+    // then holds the keyboard, and the global shortcut never sees the keys.
+    void quickAddRequested();
+
+public:
     PopoverView* view() const { return m_view; }
 
     struct Placement {
