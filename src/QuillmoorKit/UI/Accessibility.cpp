@@ -53,10 +53,49 @@ private:
     }
 };
 
-class ThemedWidgetAccessible : public QAccessibleWidget {
+// A widget of the views whose children are the child widgets shown now: those hidden, by
+// themselves or as decoration (hide()), are left out, as screen readers would read them although
+// nobody sees them ("Earlier" over no earlier entries).
+class ShownChildrenAccessible : public QAccessibleWidget {
+public:
+    ShownChildrenAccessible(QWidget* widget, QAccessible::Role role)
+        : QAccessibleWidget(widget, role)
+    {
+    }
+
+    int childCount() const override { return static_cast<int>(shownChildren().size()); }
+
+    QAccessibleInterface* child(int index) const override
+    {
+        const QList<QWidget*> children = shownChildren();
+        return index >= 0 && index < children.size() ? QAccessible::queryAccessibleInterface(children.at(index))
+                                                     : nullptr;
+    }
+
+    int indexOfChild(const QAccessibleInterface* child) const override
+    {
+        if (!child || !child->object() || !child->object()->isWidgetType())
+            return -1;
+        return static_cast<int>(shownChildren().indexOf(static_cast<QWidget*>(child->object())));
+    }
+
+private:
+    QList<QWidget*> shownChildren() const
+    {
+        QList<QWidget*> shown;
+        for (QObject* object : widget()->children()) {
+            auto* child = qobject_cast<QWidget*>(object);
+            if (child && !child->isWindow() && !child->isHidden() && !child->property(hiddenProperty).toBool())
+                shown.append(child);
+        }
+        return shown;
+    }
+};
+
+class ThemedWidgetAccessible : public ShownChildrenAccessible {
 public:
     ThemedWidgetAccessible(QWidget* widget, QAccessible::Role role, bool hidden)
-        : QAccessibleWidget(widget, role)
+        : ShownChildrenAccessible(widget, role)
         , m_hidden(hidden)
     {
     }
@@ -113,8 +152,16 @@ QAccessibleInterface* create(const QString&, QObject* object)
         return new OptionAccessible(static_cast<QWidget*>(object));
     const QVariant role = object->property(roleProperty);
     const bool hidden = object->property(hiddenProperty).toBool();
-    if (!role.isValid() && !hidden)
+    if (!role.isValid() && !hidden) {
+        // A container of the views' own (a class of ours made straight from QWidget); other
+        // widgets keep the interfaces Qt gives their kind (buttons, fields, scroll areas).
+        const QMetaObject* qtBase = object->metaObject();
+        while (qtBase && QByteArrayView(qtBase->className()).startsWith("quillmoor::"))
+            qtBase = qtBase->superClass();
+        if (qtBase != object->metaObject() && qtBase == &QWidget::staticMetaObject)
+            return new ShownChildrenAccessible(static_cast<QWidget*>(object), QAccessible::Client);
         return nullptr;
+    }
     const auto chosen = role.isValid() ? static_cast<QAccessible::Role>(role.toInt()) : QAccessible::Graphic;
     return new ThemedWidgetAccessible(static_cast<QWidget*>(object), chosen, hidden);
 }

@@ -150,6 +150,8 @@ StartPicker::StartPicker(AppModel* model, QWidget* parent)
 {
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     Accessibility::setRole(m_rowsBox, QAccessible::List);
+    m_rowsBox->setAccessibleName(
+        KitBundleToken::text("Projects and tasks", "VoiceOver name of the start picker's list of projects and tasks."));
 
     auto* header = new QHBoxLayout;
     header->addWidget(
