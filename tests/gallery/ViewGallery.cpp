@@ -14,12 +14,14 @@
 #include "UI/SecondaryButton.h"
 #include "UI/SettingsPanel.h"
 #include "UI/SignInView.h"
+#include "UI/StartPicker.h"
 #include "gallery/GalleryAccounts.h"
 #include "support/WaitUntil.h"
 
 #include <QCoreApplication>
 #include <QEvent>
 #include <QPainter>
+#include <QTest>
 
 #include <chrono>
 
@@ -380,6 +382,19 @@ QList<GalleryState> ViewGallery::states()
                 AppModel& model = signedIn(scene, with(someEntries(scene)));
                 model.setShowPicker(true);
                 popover(scene);
+            } },
+        { QStringLiteral("picker-keyboard"),
+            [](GalleryScene& scene) {
+                AppModel& model = signedIn(scene, with(someEntries(scene)));
+                model.setShowPicker(true);
+                PopoverView& view = popover(scene);
+                // Down, Down and Tab from the search field: the keyboard is in the list, on the third row.
+                auto* picker = view.findChild<StartPicker*>();
+                view.activateWindow();
+                settle();
+                picker->list()->setFocus(Qt::TabFocusReason);
+                QTest::keyClick(picker->list(), Qt::Key_Down);
+                QTest::keyClick(picker->list(), Qt::Key_Down);
             } },
         { QStringLiteral("picker-no-match"),
             [](GalleryScene& scene) {
