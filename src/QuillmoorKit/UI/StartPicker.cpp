@@ -98,13 +98,15 @@ protected:
     void focusInEvent(QFocusEvent* event) override
     {
         QWidget::focusInEvent(event);
-        onFocusChanged();
+        if (onFocusChanged)
+            onFocusChanged();
     }
 
     void focusOutEvent(QFocusEvent* event) override
     {
         QWidget::focusOutEvent(event);
-        onFocusChanged();
+        if (onFocusChanged)
+            onFocusChanged();
     }
 };
 
@@ -265,9 +267,10 @@ StartPicker::StartPicker(AppModel* model, QWidget* parent)
 
 StartPicker::~StartPicker()
 {
-    // The fields go after this part of the picker, and the search field reports losing the focus
-    // as it goes: nothing of the picker may answer then.
+    // The fields and the list go after this part of the picker, and report losing the focus as
+    // they go: nothing of the picker may answer then.
     disconnect(m_search->input(), nullptr, this, nullptr);
+    m_rowsBox->onFocusChanged = nullptr;
 }
 
 int StartPicker::moveDown(int selection, qsizetype count)
