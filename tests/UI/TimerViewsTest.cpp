@@ -388,17 +388,50 @@ TEST(EntryRowText, TheDetailLineAddsTheShortDateOnlyWhenAsked)
     EXPECT_EQ(EntryRow::detailText(e, true), u"Design review \u00B7 Thu 20 Nov");
 }
 
-TEST_F(TimerViews, TheProjectNameGetsAllTheRoomTheClockDoesNotNeed)
+TEST_F(TimerViews, AnEarlierRowCutsItsClientAndTaskButNeverItsDate)
+{
+    LocalEntry earlier = entry("y", 2, yesterday, 20, 200, ago(86400));
+    earlier.clientName = QStringLiteral("Northwind Traders Worldwide");
+    earlier.taskName = QStringLiteral("Accessibility review and workshops");
+    AppModel& model = modelWith({ earlier });
+    EntryRow row(&model, earlier, true);
+    row.resize(288, row.sizeHint().height());
+    row.show();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    const QString shown = row.detail()->lines(row.detail()->width()).value(0);
+    EXPECT_TRUE(shown.endsWith(u" \u00B7 Tue 18 Nov")) << shown.toStdString();
+    EXPECT_TRUE(shown.contains(u'\u2026')) << shown.toStdString();
+}
+
+TEST_F(TimerViews, TheNamesHaveTheCardsWidthAboveTheClockAndTheStopButton)
 {
     AppModel& model = modelWith({});
-    LocalEntry running = entry("run", 1, today, 10, 100, ago(3723), 0, ago(3723));
-    running.projectName = QStringLiteral("Website redesign");
+    // A name of 25 letters, its detail, and a timer of more than a hundred hours.
+    LocalEntry running = entry("run", 1, today, 10, 100, ago(102 * 3600), 0, ago(102 * 3600));
+    running.projectName = QStringLiteral("Quarterly Reporting Suite");
+    running.clientName = QStringLiteral("Fabrikam Residences");
+    running.taskName = QStringLiteral("Development");
     TimerCard card(&model, running);
     // The popover's width less its inset.
-    card.resize(288, card.heightForWidth(288) > 0 ? card.heightForWidth(288) : card.sizeHint().height());
+    card.resize(288, card.heightForWidth(288));
     card.show();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-    ASSERT_EQ(card.clock()->text(), u"1:02:03");
+    ASSERT_EQ(card.clock()->text(), u"102:00:00");
+
+    // Both names whole, on one line each.
+    EXPECT_EQ(card.projectLabel()->lines(card.projectLabel()->width()), QStringList { running.projectName });
+    EXPECT_EQ(card.detailLabel()->lines(card.detailLabel()->width()), QStringList { running.detail() });
+    EXPECT_EQ(card.projectLabel()->width(), 288 - 2 * TimerCard::padding);
+
+    // Under them the clock, whole, and the stop button at the right edge.
+    const auto inCard = [&](QWidget* widget) { return QRect(widget->mapTo(&card, QPoint()), widget->size()); };
+    const QRect clock = inCard(card.clock());
+    const QRect stop = inCard(card.stopButton());
+    EXPECT_GT(clock.top(), inCard(card.detailLabel()).bottom());
+    EXPECT_EQ(clock.left(), TimerCard::padding);
+    EXPECT_GE(clock.width(), card.clock()->sizeHint().width());
+    EXPECT_EQ(stop.right() + 1, 288 - TimerCard::padding);
+    EXPECT_LT(clock.right(), stop.left());
 
     // The clock is as wide as its digits in the heavy face, not a face stretched wider.
     QFont plain = Typo::clock();
@@ -407,9 +440,4 @@ TEST_F(TimerViews, TheProjectNameGetsAllTheRoomTheClockDoesNotNeed)
     if (!Typo::hasExpandedFace(Typo::clock())) {
         EXPECT_LE(card.clock()->width(), digits);
     }
-    // The name takes everything up to the clock, 12 before it.
-    const QRect name(card.projectLabel()->mapTo(&card, QPoint()), card.projectLabel()->size());
-    EXPECT_EQ(name.left(), TimerCard::padding);
-    EXPECT_EQ(name.right() + 1 + 12, card.clock()->mapTo(&card, QPoint()).x());
-    EXPECT_GE(name.width(), 288 - 2 * TimerCard::padding - 2 * 12 - TimerCard::stopSide - digits);
 }
