@@ -8,6 +8,7 @@
 #include "UI/Presence.h"
 #include "UI/PressableButton.h"
 #include "UI/QuickAddView.h"
+#include "UI/Typo.h"
 
 #include <QCoreApplication>
 #include <QKeyEvent>
@@ -246,6 +247,25 @@ TEST_F(QuickAddViewTest, WithReduceMotionTheChipsOnlyFade)
     EXPECT_LT(view.chipsSlot()->contentOpacity(), 1);
     ASSERT_TRUE(waitUntil([&] { return !view.chipsSlot()->isAnimating(); }));
     EXPECT_EQ(view.chipsSlot()->contentOpacity(), 1);
+}
+
+TEST_F(QuickAddViewTest, ThePlaceholderShowsWholeBesideTheKeyCap)
+{
+    launchWithCatalog();
+    Host& host = showView(true);
+    // The popover's width inside its inset.
+    const QMargins margins = host.layout()->contentsMargins();
+    host.resize(288 + margins.left() + margins.right(), host.height());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    QuickAddView& view = *host.view;
+    ASSERT_EQ(view.width(), 288);
+    ASSERT_TRUE(view.keyCap()->isVisible());
+    const InputField& field = *view.field();
+    const qreal room = field.width() - InputField::editorTextMargin;
+    EXPECT_EQ(field.shownPlaceholder(room), QStringLiteral("2h acme logo yesterday"));
+    EXPECT_GE(field.placeholderFont(room).pointSizeF(), Typo::caption().pointSizeF());
+    // With room to spare it keeps the field's own size.
+    EXPECT_EQ(field.placeholderFont(1000).pointSizeF(), Typo::input().pointSizeF());
 }
 
 TEST_F(QuickAddViewTest, InThePanelTheKeyCapNeverShows)
