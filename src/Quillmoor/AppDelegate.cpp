@@ -82,8 +82,15 @@ AppModel& AppDelegate::model()
 
 PanelController& AppDelegate::quickAddPanel()
 {
-    if (!m_quickAddPanel)
+    if (!m_quickAddPanel) {
         m_quickAddPanel = std::make_unique<PanelController>(PanelController::Placement::Spotlight, true, true);
+        // A click on the tray right after a save opens the popover while the desktop still moves
+        // the keyboard back from the panel.
+        connect(m_quickAddPanel.get(), &PanelController::hidden, this, [this] {
+            if (m_popover)
+                m_popover->otherWindowClosed();
+        });
+    }
     return *m_quickAddPanel;
 }
 
