@@ -124,6 +124,7 @@ void AppDelegate::applicationDidFinishLaunching()
     connect(&model, &AppModel::phaseChanged, this, &AppDelegate::refreshStatusMenu);
     connect(&model, &AppModel::entriesChanged, this, &AppDelegate::refreshStatusMenu);
     connect(&model, &AppModel::canWriteChanged, this, &AppDelegate::refreshStatusMenu);
+    connect(&model, &AppModel::hotKeyAvailableChanged, this, &AppDelegate::refreshStatusMenu);
     refreshStatusMenu();
     connect(tray, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
         if (reason != QSystemTrayIcon::Trigger)
@@ -211,7 +212,7 @@ void AppDelegate::refreshStatusMenu()
     actions.openWebApp = weakly([](AppDelegate& delegate) { WebAppLink::open(delegate.model().dependencies()); });
     actions.quit = [] { QCoreApplication::quit(); };
     StatusMenu::fill(*m_statusMenu, m_model->phase() == AppModel::Phase::Ready, m_model->running().has_value(),
-        m_model->canWrite(), actions);
+        m_model->canWrite(), m_model->hotKeyAvailable(), actions);
 }
 
 std::function<void()> AppDelegate::weakly(std::function<void(AppDelegate&)> action)

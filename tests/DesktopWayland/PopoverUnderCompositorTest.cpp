@@ -41,6 +41,15 @@ protected:
         return model;
     }
 
+    // Whether `window` became the active window (for a popup: is shown), given a moment more to
+    // settle, as a user would wait before typing.
+    static bool settled(QWidget* window)
+    {
+        const bool active = waitUntil([&] { return window->isActiveWindow(); }, 5s);
+        pump(200ms);
+        return active;
+    }
+
     CompositorKeyboard m_keyboard;
 };
 
@@ -60,18 +69,19 @@ TEST_F(UnderCompositorTest, ThePopoverTakesTheTypedKeysAndClosesOnEscape)
     ASSERT_TRUE(waitUntil([&] { return popover.isVisible(); }));
     InputField* field = quickAddField(popover);
     ASSERT_NE(field, nullptr);
-    pump(300ms);
+    // Keys typed before the compositor has placed the window go elsewhere: it settles first.
+    ASSERT_TRUE(settled(popover.window()));
 
     ASSERT_TRUE(m_keyboard.type(QStringLiteral("hi")));
-    EXPECT_TRUE(waitUntil([&] { return field->text() == u"hi"; }, 3s))
+    EXPECT_TRUE(waitUntil([&] { return field->text() == u"hi"; }, 5s))
         << "the field holds \"" << field->text().toStdString() << "\"";
     EXPECT_EQ(model.quickAddText(), QStringLiteral("hi"));
 
     // Escape clears the sentence first; on the empty field it closes the popover.
     ASSERT_TRUE(m_keyboard.key(CompositorKeyboard::escape));
-    EXPECT_TRUE(waitUntil([&] { return field->text().isEmpty(); }, 3s));
+    EXPECT_TRUE(waitUntil([&] { return field->text().isEmpty(); }, 5s));
     ASSERT_TRUE(m_keyboard.key(CompositorKeyboard::escape));
-    EXPECT_TRUE(waitUntil([&] { return !popover.isVisible(); }, 3s));
+    EXPECT_TRUE(waitUntil([&] { return !popover.isVisible(); }, 5s));
 }
 
 TEST_F(UnderCompositorTest, TheQuickAddPanelTakesTheTypedKeysAndClosesOnEscape)
@@ -86,14 +96,14 @@ TEST_F(UnderCompositorTest, TheQuickAddPanelTakesTheTypedKeysAndClosesOnEscape)
     panel.show(view, QSize(568, 260));
     ASSERT_TRUE(waitUntil([&] { return panel.isVisible(); }));
     InputField* field = view->quickAdd()->field();
-    pump(300ms);
+    ASSERT_TRUE(settled(panel.panel()));
 
     ASSERT_TRUE(m_keyboard.type(QStringLiteral("2h")));
-    EXPECT_TRUE(waitUntil([&] { return field->text() == u"2h"; }, 3s))
+    EXPECT_TRUE(waitUntil([&] { return field->text() == u"2h"; }, 5s))
         << "the field holds \"" << field->text().toStdString() << "\"";
     ASSERT_TRUE(m_keyboard.key(CompositorKeyboard::escape));
     ASSERT_TRUE(m_keyboard.key(CompositorKeyboard::escape));
-    EXPECT_TRUE(waitUntil([&] { return !panel.isVisible(); }, 3s));
+    EXPECT_TRUE(waitUntil([&] { return !panel.isVisible(); }, 5s));
 }
 
 TEST_F(UnderCompositorTest, ThePopoverClosesWhenAnotherWindowTakesTheKeyboard)
@@ -101,12 +111,11 @@ TEST_F(UnderCompositorTest, ThePopoverClosesWhenAnotherWindowTakesTheKeyboard)
     AppModel& model = ready();
     PopoverWindow popover(&model);
     popover.open(QRect());
-    ASSERT_TRUE(waitUntil([&] { return popover.window()->isActiveWindow(); }, 3s));
-    pump(300ms);
+    ASSERT_TRUE(settled(popover.window()));
 
     QWidget other;
     other.setGeometry(40, 500, 200, 80);
     other.show();
     other.activateWindow();
-    EXPECT_TRUE(waitUntil([&] { return !popover.isVisible(); }, 3s));
+    EXPECT_TRUE(waitUntil([&] { return !popover.isVisible(); }, 5s));
 }

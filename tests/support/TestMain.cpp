@@ -21,6 +21,11 @@ class EndHeldCalls : public ::testing::EmptyTestEventListener {
     void OnTestEnd(const ::testing::TestInfo&) override { quillmoor::test::HeldCalls::endEverywhere(); }
 };
 
+#ifdef QUILLMOOR_TEST_NEEDS_COMPOSITOR
+// LeakSanitizer's switch, present only in the sanitizer build.
+extern "C" void __lsan_disable() __attribute__((weak));
+#endif
+
 } // namespace
 
 // Every suite runs inside a QApplication. Suites that do not talk to an X server run on the
@@ -34,10 +39,16 @@ int main(int argc, char** argv)
     // Listing the tests needs no compositor.
     const bool listing
         = std::any_of(argv, argv + argc, [](const char* a) { return qstrcmp(a, "--gtest_list_tests") == 0; });
+    const QByteArray platform = qgetenv("QUILLMOOR_TEST_PLATFORM");
     if (!listing && quillmoor::test::HeadlessCompositor::shared().start())
-        qputenv("QT_QPA_PLATFORM", qEnvironmentVariable("QUILLMOOR_TEST_PLATFORM", QStringLiteral("xcb")).toLatin1());
+        qputenv("QT_QPA_PLATFORM", platform.isEmpty() ? QByteArray("xcb") : platform);
     else
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Qt's own Wayland platform (Qt 6.4) unloads its plugins as the application ends, and what they
+    // still held then looks like leaks: not checked there. The same views run leak-checked on
+    // XWayland, and no Wayland code of ours runs in these processes.
+    if (platform == "wayland" && __lsan_disable)
+        __lsan_disable();
 #elif !defined(QUILLMOOR_TEST_NEEDS_X)
     qputenv("QT_QPA_PLATFORM", "offscreen");
 #endif
