@@ -43,7 +43,7 @@ PopoverView::PopoverView(AppModel* model, QWidget* parent)
 {
     setFixedWidth(width);
     // The keys of the tray menu's Quit (every desktop's Quit keys are Ctrl+Q, but not every Qt theme says so).
-    auto* quit = new QShortcut(StatusMenu::keyEquivalent(StatusMenu::Entry::Quit), this);
+    auto* quit = new QShortcut(StatusMenu::keyEquivalent(StatusMenu::Entry::Quit, false), this);
     connect(quit, &QShortcut::activated, this, [this] {
         // The action may end everything, this view included: run a copy.
         if (const auto action = m_quitAction)
