@@ -12,9 +12,25 @@ namespace {
 
 const QString refusal = QStringLiteral("Time entries of a closed week can't be changed.");
 
-// The fake service over loopback, with a timer running on an entry whose every change it refuses
-// with 422 and a message.
-class EntryRefusalTest : public ModelOverHttpTest {
+// The fake service over loopback, refusing some changes with 422 and a message.
+class RefusingServiceTest : public ModelOverHttpTest {
+protected:
+    // The model signed in through the service's authorization page, as a browser does it, once
+    // `loaded` holds for it.
+    AppModel& signedIn(const std::function<bool(const AppModel&)>& loaded)
+    {
+        AppModel& model = makeModelOverHttp();
+        launch();
+        model.signIn();
+        EXPECT_TRUE(waitUntil([&] { return !m_services.opened->isEmpty(); }));
+        EXPECT_TRUE(model.webAuth().deliver(browse(m_services.opened->value(0))));
+        EXPECT_TRUE(waitUntil([&] { return model.phase() == Phase::Ready && loaded(model); }));
+        return model;
+    }
+};
+
+// A timer running on an entry whose every change the service refuses.
+class EntryRefusalTest : public RefusingServiceTest {
 protected:
     EntryRefusalTest()
     {
@@ -36,12 +52,8 @@ protected:
 
 TEST_F(EntryRefusalTest, TheServiceRefusesTheChosenEntrysChangeAndTheAppTakesItsCopyBack)
 {
-    AppModel& model = makeModelOverHttp();
-    launch();
-    model.signIn();
-    ASSERT_TRUE(waitUntil([&] { return !m_services.opened->isEmpty(); }));
-    ASSERT_TRUE(model.webAuth().deliver(browse(m_services.opened->first())));
-    ASSERT_TRUE(waitUntil([&] { return model.phase() == Phase::Ready && model.running(); }));
+    AppModel& model = signedIn([](const AppModel& m) { return m.running().has_value(); });
+    ASSERT_TRUE(model.running());
 
     model.stopTimer();
     ASSERT_FALSE(model.running());
@@ -61,8 +73,8 @@ TEST_F(EntryRefusalTest, TheServiceRefusesTheChosenEntrysChangeAndTheAppTakesIts
 
 namespace {
 
-// The fake service over loopback, refusing every delete as --refuse delete=... makes it do.
-class RefusedUndoTest : public ModelOverHttpTest {
+// Every delete refused, as --refuse delete=... makes the service do.
+class RefusedUndoTest : public RefusingServiceTest {
 protected:
     RefusedUndoTest()
     {
@@ -77,12 +89,8 @@ protected:
 
 TEST_F(RefusedUndoTest, AnUndoTheServiceRefusesBringsTheEntryBackWithItsReason)
 {
-    AppModel& model = makeModelOverHttp();
-    launch();
-    model.signIn();
-    ASSERT_TRUE(waitUntil([&] { return !m_services.opened->isEmpty(); }));
-    ASSERT_TRUE(model.webAuth().deliver(browse(m_services.opened->first())));
-    ASSERT_TRUE(waitUntil([&] { return model.phase() == Phase::Ready && !model.catalog().projects.isEmpty(); }));
+    AppModel& model = signedIn([](const AppModel& m) { return !m.catalog().projects.isEmpty(); });
+    ASSERT_FALSE(model.catalog().projects.isEmpty());
 
     model.setQuickAddText(QStringLiteral("1h website relaunch design"));
     model.submitQuickAdd();
