@@ -24,7 +24,7 @@ namespace {
 constexpr char folderVariable[] = "QUILLMOOR_KILL_TEST_FOLDER";
 constexpr char fromVariable[] = "QUILLMOOR_KILL_TEST_FROM";
 
-const QDateTime t0 = QDateTime(QDate(2025, 3, 4), QTime(9, 15), Qt::UTC);
+const QDateTime savedStart = QDateTime(QDate(2025, 3, 4), QTime(9, 15), Qt::UTC);
 
 // The states saved one after another, the same in both processes. Each changes the notes of one
 // entry by some 3 KiB, so that a file is begun every score of saves; every seventh also changes the
@@ -36,11 +36,12 @@ public:
         m_state.catalog.projects = { CatalogProject { 10, QStringLiteral("Logo"), std::nullopt, 3,
             QStringLiteral("Acme"), { CatalogTask { 100, QStringLiteral("Design"), true } } } };
         for (int i = 0; i < 3000; ++i) {
-            m_state.entries.append(LocalEntry { QStringLiteral("e%1").arg(i), i, QStringLiteral("2025-03-03"), 10,
-                QStringLiteral("Logo"), 3, QStringLiteral("Acme"), 100, QStringLiteral("Design"),
-                QStringLiteral("notes %1").arg(i), 60 * i, std::nullopt, std::nullopt, false, t0, std::nullopt });
+            m_state.entries.append(
+                LocalEntry { QStringLiteral("e%1").arg(i), i, QStringLiteral("2025-03-03"), 10, QStringLiteral("Logo"),
+                    3, QStringLiteral("Acme"), 100, QStringLiteral("Design"), QStringLiteral("notes %1").arg(i), 60 * i,
+                    std::nullopt, std::nullopt, false, savedStart, std::nullopt });
         }
-        m_state.savedAt = t0;
+        m_state.savedAt = savedStart;
     }
 
     // The state of save `index`; indexes only go up.
@@ -52,12 +53,12 @@ public:
                 = QStringLiteral("change %1 ").arg(m_index).repeated(250);
             if (m_index % 7 == 0)
                 m_state.queue.append(Op { QStringLiteral("op-%1").arg(m_index), m_index,
-                    OpAction::update({ EntryField::Notes }), 0, t0, t0, false });
+                    OpAction::update({ EntryField::Notes }), 0, savedStart, savedStart, false });
             if (m_index % 7 == 3 && !m_state.queue.isEmpty())
                 m_state.queue.removeFirst();
             if (m_index % 40 == 0)
                 m_state.catalog.projects.first().name = QStringLiteral("Logo %1").arg(m_index);
-            m_state.savedAt = t0.addSecs(m_index);
+            m_state.savedAt = savedStart.addSecs(m_index);
         }
         return m_state;
     }
