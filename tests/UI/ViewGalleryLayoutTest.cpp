@@ -194,3 +194,28 @@ TEST_F(ViewGalleryLanguage, EachStateSpeaksItsOwnLanguageWhateverCameBefore)
     }
     EXPECT_EQ(AppLanguage::code(), QStringLiteral("de"));
 }
+
+TEST(ViewGalleryScrollBar, WhereTheScreenScrollsItsBarTakesThePalettesColours)
+{
+    Compositing::setOverride(true);
+    // The small screen of the stress account in the dark: the sections below the field scroll.
+    const auto scene
+        = ViewGallery::make(stateNamed(QStringLiteral("small-screen-ready-stress")), ColorScheme::Scheme::Dark);
+    const auto* area = scene->shown()->findChild<QScrollArea*>();
+    ASSERT_NE(area, nullptr);
+    QScrollBar* bar = area->verticalScrollBar();
+    ASSERT_TRUE(bar->isVisible());
+    EXPECT_LE(bar->width(), ReadyView::scrollBarWidth);
+    // No light track or arrow buttons: nothing in it is lighter than the palette's muted text.
+    const QImage image = bar->grab().toImage();
+    const int lightest = Palette::dark().muted.lightness();
+    int lighter = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor pixel = image.pixelColor(x, y);
+            lighter += pixel.alpha() > 0 && pixel.lightness() > lightest + 8 ? 1 : 0;
+        }
+    }
+    EXPECT_EQ(lighter, 0);
+    Compositing::setOverride(std::nullopt);
+}
