@@ -21,6 +21,8 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QPainter>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 
 #include <chrono>
@@ -331,7 +333,10 @@ QList<GalleryState> ViewGallery::states()
             [](GalleryScene& scene) {
                 AppModel& model = signedIn(scene, stress(scene));
                 model.setShowSettings(true);
-                popoverOn(scene, smallScreen());
+                PopoverView& view = popoverOn(scene, smallScreen());
+                // Scrolled down to the settings, as the user who opened them sees them.
+                if (auto* scroll = view.findChild<QScrollArea*>())
+                    scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
             } },
         smallScreenQuickAdd(QStringLiteral("small-screen-quickadd-candidates"), QStringLiteral("1h development")),
         smallScreenQuickAdd(QStringLiteral("small-screen-quickadd-long-chips"), QStringLiteral("1h inter")),
