@@ -687,5 +687,10 @@
         <comment>VoiceOver label of the day&apos;s total (Today&apos;s total: 7 hours 20 minutes).</comment>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>Projects and tasks</source>
+        <comment>VoiceOver name of the start picker&apos;s list of projects and tasks.</comment>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 </TS>

@@ -253,8 +253,9 @@ TEST(SyncEngine, HandlesEachOutcomeByItsKind)
         }
         EXPECT_EQ(rig.host.rejections.size(), row.rejected ? 1 : 0);
         if (row.rejected) {
-            EXPECT_EQ(rig.host.rejections[0].first.id, sent);
-            EXPECT_EQ(rig.host.rejections[0].second, QStringLiteral("The server says no."));
+            EXPECT_EQ(rig.host.rejections[0].op.id, sent);
+            EXPECT_EQ(rig.host.rejections[0].message, QStringLiteral("The server says no."));
+            EXPECT_FALSE(rig.host.rejections[0].serverCopy);
         }
         EXPECT_EQ(rig.idsOf(Method::Update), row.passGoesOn ? (QList<qint64> { 11, 12 }) : (QList<qint64> { 11 }));
         EXPECT_EQ(rig.host.statuses.last(), row.last);
@@ -547,6 +548,65 @@ TEST(SyncEngine, ReadsTheEntryWhenTheServerFindsARestartOrStopInvalid)
         ASSERT_FALSE(rig.host.fromServer.isEmpty());
         EXPECT_EQ(rig.host.fromServer[0], serverCopy);
         EXPECT_TRUE(rig.host.rejections.isEmpty());
+        EXPECT_TRUE(rig.host.ops.isEmpty());
+    }
+}
+
+TEST(SyncEngine, AStopOrRestartTheServerRefusesHandsItsCopyOverWithTheRefusal)
+{
+    for (const bool restart : { true, false }) {
+        SCOPED_TRACE(restart ? "restart" : "stop");
+        Rig rig;
+        // Stopped here, running there (a refused stop), or the other way round (a refused restart).
+        rig.addEntry(11, 1800, restart ? std::optional(rig.clock.now()) : std::nullopt);
+        rig.addServerEntry(11, 0.5, !restart);
+        const TimeEntryDTO serverCopy = rig.api.entries().value(11);
+        rig.queue(11, restart ? OpAction::restart() : OpAction::stop());
+        const QString reason = QStringLiteral("Time entries of a closed week can't be changed.");
+        rig.api.fail(restart ? Method::Restart : Method::Stop, APIError(Kind::Invalid, 422, reason));
+
+        rig.kick();
+        EXPECT_EQ(rig.api.methods(), (QList<Method> { restart ? Method::Restart : Method::Stop, Method::Read }));
+        ASSERT_EQ(rig.host.rejections.size(), 1);
+        EXPECT_EQ(rig.host.rejections[0].message, reason);
+        EXPECT_EQ(rig.host.rejections[0].serverCopy, serverCopy);
+        EXPECT_TRUE(rig.host.fromServer.isEmpty());
+        EXPECT_TRUE(rig.host.ops.isEmpty());
+    }
+}
+
+TEST(SyncEngine, ARefusedDeleteReadsTheEntryBackWhenItCan)
+{
+    struct Row {
+        const char* name;
+        Kind refusal;
+        std::optional<APIError> readFailure;
+        bool copy;
+    };
+    const QList<Row> rows = {
+        { "invalid", Kind::Invalid, std::nullopt, true },
+        { "forbidden", Kind::Forbidden, std::nullopt, true },
+        { "read only", Kind::ReadOnly, std::nullopt, true },
+        { "the read fails too", Kind::Invalid, APIError(Kind::Network, 0, QStringLiteral("offline")), false },
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        Rig rig;
+        // Discarded here already: only the server has it.
+        rig.addServerEntry(11);
+        const TimeEntryDTO serverCopy = rig.api.entries().value(11);
+        rig.queue(11, OpAction::remove());
+        rig.api.fail(
+            Method::Delete, APIError(row.refusal, row.refusal == Kind::Invalid ? 422 : 403, QStringLiteral("No.")));
+        if (row.readFailure)
+            rig.api.fail(Method::Read, *row.readFailure);
+
+        rig.kick();
+        EXPECT_EQ(rig.api.methods(), (QList<Method> { Method::Delete, Method::Read }));
+        ASSERT_EQ(rig.host.rejections.size(), 1);
+        EXPECT_EQ(rig.host.rejections[0].message, u"No.");
+        EXPECT_EQ(rig.host.rejections[0].serverCopy, row.copy ? std::optional(serverCopy) : std::nullopt);
+        EXPECT_TRUE(rig.host.deleted.isEmpty());
         EXPECT_TRUE(rig.host.ops.isEmpty());
     }
 }

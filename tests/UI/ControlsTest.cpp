@@ -8,6 +8,7 @@
 #include "UI/PressableButton.h"
 #include "UI/PrimaryButton.h"
 #include "UI/SecondaryButton.h"
+#include "UI/TextButton.h"
 #include "UI/Typo.h"
 #include "support/LanguageTest.h"
 #include "support/WaitUntil.h"
@@ -18,6 +19,8 @@
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
+
+#include <limits>
 
 #include <cmath>
 
@@ -211,4 +214,68 @@ TEST_F(ControlsTest, TheDividerIsHalfAPointHighWhateverItsHeight)
     painter.end();
     EXPECT_NEAR(tall.pixelColor(10, 0).alpha(), 128, 2);
     EXPECT_EQ(tall.pixelColor(10, 1).alpha(), 0);
+}
+
+namespace {
+
+// A text button as it is drawn while the keyboard is on it.
+class FocusedTextButton : public TextButton {
+public:
+    using TextButton::TextButton;
+    bool showsFocusRing() const override { return true; }
+};
+
+// The device pixels of `image` that are not transparent.
+QList<QPoint> inked(const QImage& image)
+{
+    QList<QPoint> points;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            if (qAlpha(image.pixel(x, y)) > 40)
+                points.append({ x, y });
+        }
+    }
+    return points;
+}
+
+} // namespace
+
+TEST_F(ControlsTest, ATextButtonsFocusRingStandsClearOfItsLetters)
+{
+    struct Case {
+        QString title;
+        QFont font;
+    };
+    const Case cases[] = {
+        { QStringLiteral("Cancel"), Typo::bodyStrong() },
+        { QStringLiteral("Open Quillmoor"), Typo::bodyStrong() },
+        { QStringLiteral("Undo"), Typo::weighted(Typo::detail(), QFont::Bold) },
+        { QStringLiteral("Remove"), Typo::weighted(Typo::caption(), QFont::DemiBold) },
+    };
+    constexpr int ratio = 2;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title.toStdString());
+        TextButton plain(c.title, c.font, &Palette::ink);
+        FocusedTextButton ringed(c.title, c.font, &Palette::ink);
+        plain.resize(plain.sizeHint());
+        ringed.resize(ringed.sizeHint());
+        const QImage letters = test::render(plain, ratio);
+        const QImage withRing = test::render(ringed, ratio);
+        // The ring is what the focused button draws beyond its letters.
+        QList<QPoint> ring;
+        for (const QPoint& point : inked(withRing)) {
+            if (letters.pixel(point) != withRing.pixel(point))
+                ring.append(point);
+        }
+        const QList<QPoint> glyphs = inked(letters);
+        ASSERT_FALSE(ring.isEmpty());
+        ASSERT_FALSE(glyphs.isEmpty());
+        int closest = std::numeric_limits<int>::max();
+        for (const QPoint& r : ring) {
+            for (const QPoint& g : glyphs)
+                closest = std::min(closest, std::max(std::abs(r.x() - g.x()), std::abs(r.y() - g.y())));
+        }
+        // At least a point of room between the ring and every letter.
+        EXPECT_GE(closest, ratio) << "closest " << closest << " device pixels";
+    }
 }

@@ -49,7 +49,11 @@ int main(int argc, char** argv)
         QStringLiteral("base-path"), QStringLiteral("Path the API lives under, such as /api."), QStringLiteral("path"));
     const QCommandLineOption gzip(
         QStringLiteral("gzip"), QStringLiteral("Compress answers for requests that accept gzip."));
-    parser.addOptions({ port, seed, token, readOnly, pageSize, basePath, gzip });
+    const QCommandLineOption refuse(QStringLiteral("refuse"),
+        QStringLiteral("Refuse every change of this kind (update, restart, stop or delete) with 422, as the service "
+                       "refuses a change it finds invalid; the message after = is the reason it gives (repeatable)."),
+        QStringLiteral("change[=message]"));
+    parser.addOptions({ port, seed, token, readOnly, pageSize, basePath, gzip, refuse });
     parser.process(app);
 
     try {
@@ -71,6 +75,17 @@ int main(int argc, char** argv)
             scopes.append(QStringLiteral("quillmoor:write"));
         for (const QString& value : parser.values(token))
             state.accessTokens.insert(value, { scopes, std::nullopt });
+        for (const QString& value : parser.values(refuse)) {
+            const qsizetype equals = value.indexOf(u'=');
+            const QString change = value.left(equals);
+            if (!FakeState::refusedChangeNames().contains(change)) {
+                std::fprintf(stderr, "--refuse takes one of %s, not %s\n",
+                    qPrintable(FakeState::refusedChangeNames().join(QStringLiteral(", "))), qPrintable(change));
+                return 2;
+            }
+            state.refusedActions.insert(
+                change, equals < 0 ? QStringLiteral("This time entry can't be changed now.") : value.mid(equals + 1));
+        }
 
         FakeService service(std::move(state), parser.value(basePath));
         service.start(parser.value(port).toInt());

@@ -152,6 +152,10 @@ struct FakeState {
     // Entries whose every change (update, restart, stop, delete) is refused with 422 and the given
     // message, as the service refuses a change it finds invalid.
     QHash<qint64, QString> refusedChanges;
+    // Changes refused with 422 and the given message whatever the entry, by the change's name:
+    // "update", "restart", "stop" or "delete" (see refusedChangeNames).
+    QHash<QString, QString> refusedActions;
+    static const QStringList& refusedChangeNames();
 
     QDateTime now() const;
     qint64 newId() { return ++lastId; }

@@ -33,7 +33,12 @@ public:
     QList<std::pair<qint64, TimeEntryDTO>> created; // temporary id, server record
     QList<TimeEntryDTO> fromServer;
     QList<qint64> deleted;
-    QList<std::pair<Op, QString>> rejections;
+    struct Rejection {
+        Op op;
+        QString message;
+        std::optional<TimeEntryDTO> serverCopy;
+    };
+    QList<Rejection> rejections;
     QList<SyncStatus> statuses;
     int queueWrites = 0;
 
@@ -44,7 +49,7 @@ public:
     void entryCreated(qint64 tempId, const TimeEntryDTO& server) override;
     void entryFromServer(const TimeEntryDTO& record) override;
     void entryDeleted(qint64 id) override;
-    void rejected(const Op& op, const QString& message) override;
+    void rejected(const Op& op, const QString& message, const std::optional<TimeEntryDTO>& serverCopy) override;
     void syncStatusChanged(SyncStatus status) override;
     bool maySend() const override { return mayGo; }
 

@@ -126,14 +126,35 @@ void ModelSyncHost::entryDeleted(qint64 id)
     m_model.afterStateChange();
 }
 
-void ModelSyncHost::rejected(const Op& op, const QString& message)
+void ModelSyncHost::rejected(const Op& op, const QString& message, const std::optional<TimeEntryDTO>& serverCopy)
 {
-    const qsizetype index = indexOfEntry(op.entryId);
-    if (index >= 0) {
-        QList<LocalEntry> entries = m_model.entries();
-        entries[index].error = message;
-        m_model.setEntries(entries);
+    QList<LocalEntry> entries = m_model.entries();
+    qsizetype index = indexOfEntry(op.entryId);
+    const bool timer = op.action.is<OpAction::Stop>() || op.action.is<OpAction::Restart>();
+    if (serverCopy && timer && index >= 0) {
+        // The timer is as the server keeps it (a refused stop runs on), unless another timer has
+        // started here since: the server stops this one when that one reaches it.
+        const LocalEntry kept = ServerMerge::localEntry(*serverCopy, entries[index]);
+        const bool otherRuns = std::any_of(
+            entries.cbegin(), entries.cend(), [&](const LocalEntry& e) { return e.isRunning() && e.id != op.entryId; });
+        if (!kept.isRunning() || !otherRuns) {
+            entries[index].seconds = kept.seconds;
+            entries[index].runningSince = kept.runningSince;
+            entries[index].segmentStart = kept.segmentStart;
+        }
+    } else if (serverCopy && index < 0) {
+        // A refused delete: the entry the user threw away is still the server's, and shows again.
+        const LocalEntry kept = ServerMerge::localEntry(*serverCopy, std::nullopt);
+        const auto newer = std::find_if(
+            entries.cbegin(), entries.cend(), [&](const LocalEntry& e) { return e.createdAt < kept.createdAt; });
+        index = newer - entries.cbegin();
+        entries.insert(index, kept);
     }
+    // The reason stays on the entry, whose row offers to remove it; a timer the server only kept as
+    // it was differs in nothing from the server's, and has nothing to remove.
+    if (index >= 0 && !(serverCopy && timer))
+        entries[index].error = message;
+    m_model.setEntries(entries);
     m_model.showBanner(KitBundleToken::fill(KitBundleToken::text("Quillmoor refused a change: %@",
                                                 "The server's reason follows, in its own words."),
                            { message }),

@@ -25,7 +25,7 @@ public:
     void entryCreated(qint64 tempId, const TimeEntryDTO& server) override;
     void entryFromServer(const TimeEntryDTO& record) override;
     void entryDeleted(qint64 id) override;
-    void rejected(const Op& op, const QString& message) override;
+    void rejected(const Op& op, const QString& message, const std::optional<TimeEntryDTO>& serverCopy) override;
     void syncStatusChanged(SyncStatus status) override;
     bool maySend() const override;
 

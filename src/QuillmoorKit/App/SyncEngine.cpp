@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cmath>
 #include <exception>
+#include <optional>
 #include <stdexcept>
 #include <utility>
 
@@ -60,6 +61,22 @@ bool mayHaveLanded(const std::exception_ptr& failure)
         return false;
     }
 }
+
+// A refusal after which the engine read the entry back: the change did not happen, and the copy is
+// the entry as the server keeps it.
+class RefusalWithCopy : public APIError {
+public:
+    RefusalWithCopy(const APIError& refusal, TimeEntryDTO copy)
+        : APIError(refusal)
+        , m_copy(std::move(copy))
+    {
+    }
+
+    const TimeEntryDTO& serverCopy() const { return m_copy; }
+
+private:
+    TimeEntryDTO m_copy;
+};
 
 // The operation as a log line names it: its action and entry, nothing the user wrote.
 QString describe(const Op& op)
@@ -269,7 +286,8 @@ bool SyncEngine::settle(const Op& op, std::exception_ptr failure)
         case APIError::Kind::Invalid:
             if (queued) {
                 host->changeQueue([&](QList<Op> queue) { return Outbox::remove(std::move(queue), op.id); });
-                host->rejected(op, caught.message());
+                const auto* withCopy = dynamic_cast<const RefusalWithCopy*>(&caught);
+                host->rejected(op, caught.message(), withCopy ? std::optional(withCopy->serverCopy()) : std::nullopt);
             }
             return true;
         case APIError::Kind::RateLimited:
@@ -480,6 +498,8 @@ QCoro::Task<> SyncEngine::executeDelete(Op op)
 {
     QPointer<SyncEngine> self(this);
     markSent(op, std::nullopt);
+    std::exception_ptr failure;
+    std::optional<APIError> refusal;
     try {
         QCoro::Task<> deleting = answerOf(op, m_api.deleteTimeEntry(op.entryId));
         co_await std::move(deleting);
@@ -487,10 +507,31 @@ QCoro::Task<> SyncEngine::executeDelete(Op op)
         // The server no longer has it: that is what the delete wanted, also when an earlier
         // attempt whose answer never came deleted it.
         if (error.kind() != APIError::Kind::NotFound)
-            throw;
+            failure = std::current_exception();
+        const APIError::Kind kind = error.kind();
+        if (kind == APIError::Kind::ReadOnly || kind == APIError::Kind::Forbidden || kind == APIError::Kind::Invalid)
+            refusal = error;
+    } catch (...) {
+        failure = std::current_exception();
     }
     if (!self)
         co_return;
+    if (refusal && hostStillWanting(op.id)) {
+        // The server keeps the entry that is gone here: read it back, so that it shows again.
+        std::optional<TimeEntryDTO> copy;
+        try {
+            copy = co_await m_api.timeEntry(op.entryId);
+        } catch (const std::exception& error) {
+            qCWarning(lcSync).noquote() << "reading back entry" << op.entryId
+                                        << "after a refused delete failed:" << error.what();
+        }
+        if (!self)
+            co_return;
+        if (copy)
+            throw RefusalWithCopy(*refusal, std::move(*copy));
+    }
+    if (failure)
+        std::rethrow_exception(failure);
     if (SyncHost* host = hostStillWanting(op.id))
         host->entryDeleted(op.entryId);
 }
@@ -508,6 +549,7 @@ QCoro::Task<> SyncEngine::executeTimer(Op op, bool restart)
     }
     markSent(op, std::nullopt);
     std::optional<TimeEntryDTO> record;
+    std::optional<APIError> invalid;
     try {
         QCoro::Task<TimeEntryDTO> changing
             = answerOf(op, restart ? m_api.restartTimeEntry(op.entryId) : m_api.stopTimeEntry(op.entryId));
@@ -516,6 +558,7 @@ QCoro::Task<> SyncEngine::executeTimer(Op op, bool restart)
         // Already running or already stopped on the server: take its current copy instead.
         if (error.kind() != APIError::Kind::Invalid)
             throw;
+        invalid = error;
     }
     if (!self || !hostStillWanting(op.id))
         co_return;
@@ -523,6 +566,9 @@ QCoro::Task<> SyncEngine::executeTimer(Op op, bool restart)
         record = co_await m_api.timeEntry(op.entryId);
         if (!self || !hostStillWanting(op.id))
             co_return;
+        // A timer that is not as asked was not already so: the server refused the change.
+        if (record->isRunning != restart)
+            throw RefusalWithCopy(*invalid, *record);
     }
     timerChanged(op, restart, *record);
 }

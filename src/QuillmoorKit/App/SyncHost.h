@@ -68,8 +68,11 @@ public:
     virtual void entryFromServer(const TimeEntryDTO& record) = 0;
     // The server no longer has the entry (deleted now, or already gone).
     virtual void entryDeleted(qint64 id) = 0;
-    // The server refused the operation for good; `message` is its reason in its own words.
-    virtual void rejected(const Op& op, const QString& message) = 0;
+    // The server refused the operation for good; `message` is its reason in its own words. With
+    // `serverCopy`, the engine read the entry back after the refusal (a stop or restart the server
+    // would not make, a delete it would not take): the change did not happen, and the copy is the
+    // entry as the server keeps it.
+    virtual void rejected(const Op& op, const QString& message, const std::optional<TimeEntryDTO>& serverCopy) = 0;
     virtual void syncStatusChanged(SyncStatus status) = 0;
 
     // Whether the queue may go out under the current sign-in. A host says no while it does not

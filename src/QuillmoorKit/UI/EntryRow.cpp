@@ -104,6 +104,8 @@ void EntryRow::setEntry(const LocalEntry& entry)
     m_entry = entry;
     m_project->setText(entry.projectName);
     m_detail->setText(detailText(entry, m_showsDate));
+    // Cut short, the line loses some of its client and task rather than its day.
+    m_detail->setKeptEnd(m_showsDate ? dateEnd(entry) : QString());
     m_error->setTextIfAny(entry.error);
     m_duration->setText(DurationText::hm(entry.seconds));
     m_duration->setSpokenText(DurationText::spoken(entry.seconds));
@@ -125,7 +127,12 @@ QString EntryRow::detailText(const LocalEntry& entry, bool showsDate)
 {
     if (!showsDate)
         return entry.detail();
-    return entry.detail() + QStringLiteral(" \u00B7 ") + LocalDate::shortLabel(entry.spentDate);
+    return entry.detail() + dateEnd(entry);
+}
+
+QString EntryRow::dateEnd(const LocalEntry& entry)
+{
+    return QStringLiteral(" \u00B7 ") + LocalDate::shortLabel(entry.spentDate);
 }
 
 QString EntryRow::accessibleLabel(const LocalEntry& entry, bool showsDate)

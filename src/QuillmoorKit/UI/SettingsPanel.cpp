@@ -40,9 +40,11 @@ SettingsPanel::SettingsPanel(AppModel* model, QWidget* parent)
     stack->addWidget(m_writePermission);
 
     auto* shortcut = new QHBoxLayout;
-    shortcut->addWidget(new ThemedText(
-        KitBundleToken::text("Quick add from anywhere"), Typo::detail(), &Palette::mutedStrong, 1, this));
-    shortcut->addStretch(1);
+    // Beside a wide key cap ("Strg+Alt+Leertaste") it wraps rather than being cut.
+    auto* shortcutLabel = new ThemedText(
+        KitBundleToken::text("Quick add from anywhere"), Typo::detail(), &Palette::mutedStrong, 0, this);
+    shortcutLabel->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    shortcut->addWidget(shortcutLabel, 1);
     m_keyCap = new KeyCap(KeyCap::shortcutText(GlobalHotKey::quickAdd), this);
     shortcut->addWidget(m_keyCap);
     stack->addLayout(shortcut);

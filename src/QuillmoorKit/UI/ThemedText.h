@@ -42,6 +42,9 @@ public:
     void setAlignment(Qt::Alignment alignment);
     // What a screen reader says instead of the text; an empty text reads the text again.
     void setSpokenText(const QString& spoken);
+    // A single line that ends with `end` keeps that end whole when it is cut: the ellipsis goes into
+    // what comes before it (a detail line keeps its date). Empty: the line is cut at its end.
+    void setKeptEnd(const QString& end);
 
     // The lines the text takes at `width`, each as drawn (the last one cut when lines run out).
     QStringList lines(qreal width) const;
@@ -64,6 +67,7 @@ private:
     bool m_tabular = false;
     Qt::Alignment m_alignment = Qt::AlignLeft;
     QString m_spoken;
+    QString m_keptEnd;
 };
 
 } // namespace quillmoor
