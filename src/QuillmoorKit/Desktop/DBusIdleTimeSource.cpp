@@ -84,8 +84,9 @@ double DBusIdleTimeSource::idleSeconds()
 void DBusIdleTimeSource::ask(const Service& service)
 {
     m_asking = true;
-    // Built from the service's description rather than a generated proxy: the candidates are data
-    // (tests put stand-ins under names of their own), and either integer width is taken from each.
+    // One call built from the candidate's description serves every candidate, where generated proxies
+    // would need one per service: they differ only in names and in the width of the one number they
+    // answer, which milliseconds() reads in either width.
     const QDBusMessage call
         = QDBusMessage::createMethodCall(service.name, service.path, service.interface, service.method);
     DBusReplies::whenAnswered(QDBusPendingReply<>(m_bus.asyncCall(call, callTimeoutMs)), this,
