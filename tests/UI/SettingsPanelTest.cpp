@@ -178,6 +178,7 @@ TEST_F(SettingsPanelTest, AShortcutThatCouldNotBeHadShowsItsNoticeInSealBelowThe
 {
     SettingsPanel& panel = showPanel(0);
     m_model->setHotKeyAvailable(false);
+    finishTurn();
     ASSERT_FALSE(panel.hotKeyNoticeLabel()->isHidden());
     // The tests run on the offscreen platform, which has no global shortcuts.
     EXPECT_EQ(panel.hotKeyNoticeLabel()->text(), noShortcutsText);
@@ -186,6 +187,7 @@ TEST_F(SettingsPanelTest, AShortcutThatCouldNotBeHadShowsItsNoticeInSealBelowThe
     EXPECT_GT(panel.hotKeyNoticeLabel()->y(), panel.keyCap()->geometry().bottom());
     EXPECT_LT(panel.hotKeyNoticeLabel()->geometry().bottom(), panel.signOutButton()->y());
     m_model->setHotKeyAvailable(true);
+    finishTurn();
     EXPECT_TRUE(panel.hotKeyNoticeLabel()->isHidden());
 }
 
@@ -223,6 +225,7 @@ TEST_F(SettingsPanelTest, WhenTheQueueEmptiesWhileArmedTheWarningGoesAndTheNextC
     ASSERT_FALSE(panel.warningLabel()->isHidden());
     // Everything reached the server meanwhile.
     m_model->sync().host()->setQueue({});
+    finishTurn();
     EXPECT_TRUE(panel.warningLabel()->isHidden());
     EXPECT_EQ(panel.signOutButton()->text(), QStringLiteral("Sign out"));
     QTest::mouseClick(panel.signOutButton(), Qt::LeftButton);

@@ -113,6 +113,7 @@ TEST_F(Picker, TypingSearchesAndSelectsTheBestMatchAgain)
     ASSERT_TRUE(picker.searchField()->isFocused());
     press(picker, Qt::Key_Down, 3);
     QTest::keyClicks(picker.searchField()->lineEdit(), QStringLiteral("web"));
+    finishTurn();
     EXPECT_EQ(model.pickerQuery(), u"web");
     EXPECT_EQ(picker.selection(), 0);
     EXPECT_EQ(ids(picker.options()), ids(model.pickerOptions()));
@@ -121,6 +122,7 @@ TEST_F(Picker, TypingSearchesAndSelectsTheBestMatchAgain)
 
     // The model's query shows in the field.
     model.setPickerQuery(QStringLiteral("audit"));
+    finishTurn();
     EXPECT_EQ(picker.searchField()->text(), u"audit");
     EXPECT_EQ(ids(picker.options()), QStringList { "30:300" });
 }
@@ -136,6 +138,7 @@ TEST_F(Picker, WithoutOptionsItSaysWhy)
     AppModel& model = modelWith({}, pickerCatalog());
     StartPicker& other = openPicker(model);
     model.setPickerQuery(QStringLiteral("zzzz"));
+    finishTurn();
     EXPECT_TRUE(other.rows().isEmpty());
     EXPECT_TRUE(other.emptyLine()->isVisible());
     EXPECT_EQ(other.emptyLine()->text(), u"No project or task matches.");
@@ -158,6 +161,7 @@ TEST_F(Picker, EscapeInEitherFieldAndCancelCloseThePickerAndForgetTheTexts)
     for (int way = 0; way < 3; ++way) {
         StartPicker& picker = openPicker(model);
         model.setPickerQuery(QStringLiteral("web"));
+        finishTurn();
         model.setPickerNotes(QStringLiteral("call"));
         if (way == 0) {
             picker.notesField()->setFocused(true);
@@ -229,6 +233,7 @@ TEST_F(Picker, RowsThatANarrowerSearchDropsGoAwayOnceTheEventLoopRuns)
     const QPointer<QAbstractButton> dropped = picker.rows().value(3);
     ASSERT_TRUE(dropped);
     QTest::keyClicks(picker.searchField()->lineEdit(), QStringLiteral("web"));
+    finishTurn();
     ASSERT_EQ(picker.rows().size(), 2);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(dropped.isNull());

@@ -1,6 +1,7 @@
 #include "UI/MenuBarLabel.h"
 
 #include "App/AppModel.h"
+#include "UI/ModelFollower.h"
 #include "UI/TabularDigits.h"
 #include "UI/Typo.h"
 
@@ -49,10 +50,10 @@ MenuBarLabel::MenuBarLabel(AppModel* model, QObject* parent)
     , m_model(model)
     , m_tray(new QSystemTrayIcon(this))
 {
-    connect(model, &AppModel::menuBarTextChanged, this, &MenuBarLabel::refresh);
-    connect(model, &AppModel::entriesChanged, this, &MenuBarLabel::refresh);
-    connect(model, &AppModel::phaseChanged, this, &MenuBarLabel::refresh);
-    connect(&ColorScheme::shared(), &ColorScheme::changed, this, &MenuBarLabel::refresh);
+    // Always on screen: it follows every turn that changed what it shows, once.
+    auto* follower = new ModelFollower(this, [this] { refresh(); });
+    follower->follow(model, &AppModel::menuBarTextChanged, &AppModel::entriesChanged, &AppModel::phaseChanged);
+    follower->follow(&ColorScheme::shared(), &ColorScheme::changed);
     refresh();
 }
 
@@ -70,7 +71,10 @@ void MenuBarLabel::refresh()
         m_iconShows.emplace(text, tone);
         m_tray->setIcon(icon(text, tone));
     }
-    m_tray->setToolTip(toolTip(text, m_model->menuBarAccessibilityLabel()));
+    // The tray tells its host of every new tip: only a tip that differs is set.
+    const QString tip = toolTip(text, m_model->menuBarAccessibilityLabel());
+    if (tip != m_tray->toolTip())
+        m_tray->setToolTip(tip);
 }
 
 QImage MenuBarLabel::iconImage(const std::optional<QString>& text, BrandImages::PanelTone tone, int side)

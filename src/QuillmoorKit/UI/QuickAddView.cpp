@@ -9,6 +9,7 @@
 #include "UI/FieldFrame.h"
 #include "UI/InputField.h"
 #include "UI/KeyCap.h"
+#include "UI/ModelFollower.h"
 #include "UI/Presence.h"
 #include "UI/PressableButton.h"
 #include "UI/RoundedShape.h"
@@ -166,11 +167,10 @@ QuickAddView::QuickAddView(AppModel* model, bool showsShortcut, std::function<vo
     });
     connect(m_field, &InputField::focusedChanged, row, qOverload<>(&QWidget::update));
 
+    m_follower = new ModelFollower(this, [this] { refresh(); });
     if (m_model) {
-        for (auto changed : { &AppModel::quickAddTextChanged, &AppModel::catalogChanged, &AppModel::entriesChanged,
-                 &AppModel::accountChanged, &AppModel::hotKeyAvailableChanged }) {
-            connect(m_model, changed, this, &QuickAddView::refresh);
-        }
+        m_follower->follow(m_model.data(), &AppModel::quickAddTextChanged, &AppModel::catalogChanged,
+            &AppModel::entriesChanged, &AppModel::accountChanged, &AppModel::hotKeyAvailableChanged);
         connect(m_model, &AppModel::focusRequestChanged, this, &QuickAddView::focusSoon);
     }
     refresh();

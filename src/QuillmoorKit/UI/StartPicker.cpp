@@ -7,6 +7,7 @@
 #include "UI/Environment.h"
 #include "UI/FieldFrame.h"
 #include "UI/InputField.h"
+#include "UI/ModelFollower.h"
 #include "UI/PressableButton.h"
 #include "UI/RoundedShape.h"
 #include "UI/SystemSymbol.h"
@@ -191,18 +192,18 @@ StartPicker::StartPicker(AppModel* model, QWidget* parent)
     connect(search, &InputField::textEdited, model, &AppModel::setPickerQuery);
     connect(notes, &InputField::textEdited, model, &AppModel::setPickerNotes);
 
+    m_follower = new ModelFollower(this, [this] { rebuild(); });
     connect(model, &AppModel::pickerQueryChanged, this, [this] {
         m_search->input()->setText(m_model->pickerQuery());
         m_selection = 0;
         m_arrowed = false;
-        rebuild();
+        m_follower->changed();
     });
     // The selected row reads as focused only while the search field has the keyboard.
     connect(search, &InputField::focusedChanged, this, [this] { select(m_selection); });
     connect(model, &AppModel::pickerNotesChanged, this, [this] { m_notes->input()->setText(m_model->pickerNotes()); });
     // The options follow the catalog and, through how often each pair was used, the entries.
-    connect(model, &AppModel::catalogChanged, this, &StartPicker::rebuild);
-    connect(model, &AppModel::entriesChanged, this, &StartPicker::rebuild);
+    m_follower->follow(model, &AppModel::catalogChanged, &AppModel::entriesChanged);
     rebuild();
 }
 
@@ -300,6 +301,8 @@ void StartPicker::close()
 
 void StartPicker::startSelected()
 {
+    // The options of every change so far, as the rows will show them.
+    m_follower->catchUp();
     if (m_selection >= 0 && m_selection < m_options.size())
         start(m_options[m_selection]);
 }
@@ -325,6 +328,8 @@ bool StartPicker::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == m_search->input()->lineEdit() && event->type() == QEvent::KeyPress) {
         const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_Down || key->key() == Qt::Key_Up)
+            m_follower->catchUp();
         if (key->key() == Qt::Key_Down) {
             m_arrowed = true;
             select(moveDown(m_selection, m_options.size()));

@@ -6,6 +6,7 @@
 #include "UI/Divider8.h"
 #include "UI/EntryRow.h"
 #include "UI/Environment.h"
+#include "UI/ModelFollower.h"
 #include "UI/ThemedText.h"
 #include "UI/Ticking.h"
 #include "UI/Typo.h"
@@ -71,6 +72,7 @@ TodaySection::TodaySection(AppModel* model, QWidget* parent)
     , m_empty(new EmptyDay)
     , m_earlierHeading(new QWidget)
     , m_ticking(nullptr)
+    , m_follower(nullptr)
 {
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     auto* column = new QVBoxLayout(this);
@@ -104,7 +106,8 @@ TodaySection::TodaySection(AppModel* model, QWidget* parent)
         m_total->setSpokenText(KitBundleToken::text("Today's total: %@",
             "VoiceOver label of the day's total (Today's total: 7 hours 20 minutes).", DurationText::spoken(total)));
     });
-    connect(model, &AppModel::entriesChanged, this, &TodaySection::rebuild);
+    m_follower = new ModelFollower(this, [this] { rebuild(); });
+    m_follower->follow(model, &AppModel::entriesChanged);
     rebuild();
 }
 
@@ -114,7 +117,10 @@ void TodaySection::rebuild()
 {
     if (!m_model)
         return;
-    m_listing = listing(m_model->todayEntries(), m_model->recentEntries(), m_model->running().has_value());
+    const QList<LocalEntry> today = m_model->todayEntries(todayLimit);
+    // Earlier entries show only on a short day.
+    const QList<LocalEntry> earlier = today.size() < shortDay ? m_model->recentEntries() : QList<LocalEntry>();
+    m_listing = listing(today, earlier, m_model->running().has_value());
     m_empty->setVisible(m_listing.showsEmptyText);
     showRows(m_todayRows, m_today, m_listing.today, false);
     m_earlierHeading->setVisible(!m_listing.earlier.isEmpty());
