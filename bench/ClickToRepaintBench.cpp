@@ -50,8 +50,8 @@ enum class Action { Start = 0, Stop = 1, Letter = 2 };
 
 const QString typed = QStringLiteral("2h design ");
 
-// Notes the repaints of one window: the first after a mark, and the first that shows every view
-// in line with the model (none waits to follow a change).
+// Notes the repaints of one window: the first after a mark, and the first after the event was
+// handled that shows every view in line with the model (none waits to follow a change).
 class RepaintWatch final : public QObject {
 public:
     explicit RepaintWatch(QWidget* window)
@@ -64,7 +64,10 @@ public:
     {
         first.reset();
         followed.reset();
+        m_acted = false;
     }
+    // The event has been handled: the repaints from now on may show its outcome.
+    void acted() { m_acted = true; }
 
     std::optional<qint64> first;
     std::optional<qint64> followed;
@@ -77,7 +80,7 @@ protected:
             if (!first)
                 first = now;
             const QList<ModelFollower*> followers = m_window->findChildren<ModelFollower*>();
-            if (!followed
+            if (m_acted && !followed
                 && std::none_of(followers.cbegin(), followers.cend(), [](ModelFollower* f) { return f->isBehind(); }))
                 followed = now;
         }
@@ -86,6 +89,7 @@ protected:
 
 private:
     QWidget* m_window;
+    bool m_acted = false;
 };
 
 // The program launched on the account with its popover open, once everything has settled.
@@ -208,6 +212,7 @@ void BM_ClickToRepaint(benchmark::State& bench)
         watch.mark();
         const qint64 start = nowNs();
         act(open, action);
+        watch.acted();
         // The repaint itself ends the pass that holds it.
         while (!watch.followed && nowNs() - start < 5'000'000'000)
             QCoreApplication::processEvents(QEventLoop::AllEvents);

@@ -202,10 +202,14 @@ bool runUntil(const std::function<bool()>& done, std::chrono::milliseconds limit
 {
     QElapsedTimer timer;
     timer.start();
+    // The loop waits for events as the program's does (and says so to the dispatcher's
+    // aboutToBlock); this wakes it to look at the limit while nothing happens.
+    QTimer wake;
+    wake.start(20);
     while (!done()) {
         if (timer.hasExpired(limit.count()))
             return false;
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     }
     return true;
 }
@@ -214,8 +218,7 @@ void runUntilQuiet(std::chrono::milliseconds settle)
 {
     QElapsedTimer timer;
     timer.start();
-    while (!timer.hasExpired(settle.count()))
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
+    runUntil([&] { return timer.hasExpired(settle.count()); }, settle + std::chrono::seconds(1));
 }
 
 } // namespace quillmoor::bench

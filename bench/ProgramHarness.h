@@ -136,10 +136,10 @@ std::shared_ptr<HTTPTransport> programTransport();
 // reminder is only recorded.
 std::unique_ptr<AppDelegate> launchProgram(const AppDependencies& dependencies);
 
-// Runs the event loop until `done` holds; false after `limit`.
+// Runs the event loop, waiting for events as the program's loop does, until `done` holds; false
+// after `limit`.
 bool runUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = std::chrono::minutes(5));
-// Runs the event loop until nothing is left to do, then `settle` more without anything happening
-// (animations ended, posted work done).
+// Runs the event loop for `settle` (animations end, posted work is done).
 void runUntilQuiet(std::chrono::milliseconds settle = std::chrono::milliseconds(300));
 
 } // namespace bench
