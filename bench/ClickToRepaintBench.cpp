@@ -106,8 +106,8 @@ struct OpenProgram {
         if (!service->isRunning() || !folder->isValid())
             return false;
         const QString path = folder->filePath(QStringLiteral("state.json"));
-        program = launchProgram(programDependencies(
-            service->baseUrl(), programTransport(), std::make_shared<FileStateStore>(path)));
+        program = launchProgram(
+            programDependencies(service->baseUrl(), programTransport(), std::make_shared<FileStateStore>(path)));
         AppModel& model = program->model();
         if (!runUntil([&] { return model.phase() == AppModel::Phase::Ready && !model.catalog().projects.isEmpty(); },
                 std::chrono::seconds(60)))

@@ -61,6 +61,13 @@ qint64 nowNs()
     return qint64(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
 }
 
+qint64 threadCpuNs()
+{
+    timespec used {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &used);
+    return qint64(used.tv_sec) * 1'000'000'000 + used.tv_nsec;
+}
+
 WatchingTransport::WatchingTransport(std::shared_ptr<HTTPTransport> inner)
     : m_inner(std::move(inner))
 {
@@ -106,6 +113,8 @@ void WatchedStore::save(const PersistedState& state)
     longestSaveNs = std::max(longestSaveNs, took);
     if (inodeOf(m_path) != before)
         ++rewrites;
+    if (onSave)
+        onSave();
 }
 
 TurnWatch::TurnWatch(const WatchedStore* store, std::chrono::milliseconds period)

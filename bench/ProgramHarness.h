@@ -53,6 +53,8 @@ private:
 
 // Nanoseconds on one monotonic clock shared by everything the benchmarks note.
 qint64 nowNs();
+// Nanoseconds of processor time the calling thread has used.
+qint64 threadCpuNs();
 
 // Sends through the program's own transport and tells, on the event loop's thread, when each
 // request leaves and when its whole answer has come.
@@ -79,6 +81,8 @@ public:
     void save(const PersistedState& state) override;
     void clear() override { m_inner->clear(); }
 
+    // Told after each save.
+    std::function<void()> onSave;
     qint64 saves = 0;
     qint64 saveNs = 0;
     qint64 longestSaveNs = 0;

@@ -1,12 +1,14 @@
 // The program's own time in a refresh of the large account (300 projects of 8 tasks, 2,000 entries
 // in the window a refresh reads), against the fake service as a program of its own: from each answer
-// to the program's next request, or, after the last answer, to the moment the event loop has
-// nothing left to do (the merge, the save, the views), summed. The reference, in the same run: a
+// to the program's next request, or, after the last answer, to the end of the turn that saved what
+// the refresh brought (the merge, the save, the views), summed. The reference, in the same run: a
 // plain decode of the same answer bodies by the project's JSON reader.
 //
 // The program has read the account once at launch; each sample is a later refresh (as the timed one
 // or the one on opening the popover runs), the clock moved on past the 15 s between refreshes. The
-// first refresh, into a model without entries, is given apart. Run under a display (xvfb-run -a).
+// first refresh, into a model without entries, is given apart. The longest turn of the event loop
+// during a refresh is what a key or a click waits for at worst meanwhile. Run under a display
+// (xvfb-run -a).
 #include "ProgramHarness.h"
 
 #include "App/AppModel.h"
@@ -30,10 +32,12 @@ namespace {
 
 enum class Views { None = 0, Hidden = 1, Shown = 2 };
 
-// Sums the program's time between the answers of a refresh and what follows each.
+// Sums the program's time between the answers of a refresh and what follows each: from an answer
+// (none other on its way) to the next request, and from the last answer to the end of the turn that
+// saved its outcome. Beside the time, the processor time the GUI thread used in those spans.
 class RefreshClock final : public QObject {
 public:
-    explicit RefreshClock(WatchingTransport& transport)
+    RefreshClock(WatchingTransport& transport, WatchedStore& store)
     {
         transport.onSend = [this](const HTTPRequest&) {
             ++m_outstanding;
@@ -46,39 +50,56 @@ public:
                 m_lastAnswered = true;
             // Another answer still on its way: the program waits for it rather than working.
             if (m_outstanding == 0)
-                m_openSince = nowNs();
+                open();
+        };
+        store.onSave = [this] {
+            if (m_lastAnswered)
+                m_saved = true;
         };
         connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, this, [this] {
-            close();
-            if (m_lastAnswered && m_outstanding == 0)
+            if (m_saved && m_outstanding == 0 && !done) {
+                close();
                 done = true;
+            }
         });
     }
 
     void start()
     {
         programNs = 0;
+        guiCpuNs = 0;
         bodies.clear();
         done = false;
         m_lastAnswered = false;
+        m_saved = false;
         m_openSince.reset();
     }
 
     qint64 programNs = 0;
+    qint64 guiCpuNs = 0;
     QList<QByteArray> bodies;
     bool done = false;
 
 private:
+    void open()
+    {
+        m_openSince = nowNs();
+        m_cpuSince = threadCpuNs();
+    }
     void close()
     {
-        if (m_openSince)
-            programNs += nowNs() - *m_openSince;
+        if (!m_openSince)
+            return;
+        programNs += nowNs() - *m_openSince;
+        guiCpuNs += threadCpuNs() - m_cpuSince;
         m_openSince.reset();
     }
 
     int m_outstanding = 0;
     bool m_lastAnswered = false;
+    bool m_saved = false;
     std::optional<qint64> m_openSince;
+    qint64 m_cpuSince = 0;
 };
 
 qint64 plainDecodeNs(const QList<QByteArray>& bodies)
@@ -108,12 +129,13 @@ void BM_RefreshOfLargeAccount(benchmark::State& bench)
         return;
     }
     auto transport = std::make_shared<WatchingTransport>(programTransport());
-    RefreshClock clock(*transport);
+    const QString path = folder->filePath(QStringLiteral("state.json"));
+    auto store = std::make_shared<WatchedStore>(std::make_shared<FileStateStore>(path), path);
+    RefreshClock clock(*transport, *store);
     // Moved on by hand past the spacing between two refreshes.
     auto offset = std::make_shared<qint64>(0);
     const Clock shifted = [offset] { return QDateTime::currentDateTimeUtc().addSecs(*offset); };
-    const AppDependencies dependencies = programDependencies(service.baseUrl(), transport,
-        std::make_shared<FileStateStore>(folder->filePath(QStringLiteral("state.json"))), shifted);
+    const AppDependencies dependencies = programDependencies(service.baseUrl(), transport, store, shifted);
 
     clock.start();
     std::unique_ptr<AppDelegate> program;
@@ -135,16 +157,21 @@ void BM_RefreshOfLargeAccount(benchmark::State& bench)
         program->openPopover();
     runUntilQuiet(std::chrono::milliseconds(500));
 
-    std::vector<double> programMs, decodeMs;
+    std::vector<double> programMs, decodeMs, turnMs, guiMs;
     qint64 bytes = 0;
+    TurnWatch turns;
     for (auto _ : bench) {
         *offset += 20;
         clock.start();
+        turns.start();
         model.appeared();
         if (!runUntil([&] { return clock.done; }, std::chrono::seconds(60))) {
             bench.SkipWithError("the refresh did not end");
             return;
         }
+        turns.stop();
+        turnMs.push_back(turns.longestMs());
+        guiMs.push_back(double(clock.guiCpuNs) / 1e6);
         bench.SetIterationTime(double(clock.programNs) / 1e9);
         programMs.push_back(double(clock.programNs) / 1e6);
         decodeMs.push_back(double(plainDecodeNs(clock.bodies)) / 1e6);
@@ -157,6 +184,10 @@ void BM_RefreshOfLargeAccount(benchmark::State& bench)
     bench.counters["plain_decode_ms"] = median(decodeMs);
     bench.counters["x_decode"] = median(programMs) / median(decodeMs);
     bench.counters["answer_kB"] = double(bytes) / 1024;
+    // Of the program's time, what the GUI thread spent; the rest is work on other threads.
+    bench.counters["gui_thread_ms"] = median(guiMs);
+    // What a key or click waits for at worst while the refresh runs.
+    bench.counters["longest_turn_ms"] = median(turnMs);
     bench.counters["first_refresh_program_ms"] = firstMs;
     bench.counters["first_refresh_x_decode"] = firstMs / firstDecodeMs;
 }

@@ -11,10 +11,16 @@
 #include "Net/TimeEntriesPage.h"
 #include "Net/URLPath.h"
 
+#include <QFuture>
 #include <QMap>
+#include <QPromise>
 #include <QSet>
+#include <QThreadPool>
+
+#include <QCoro/QCoroFuture>
 
 #include <exception>
+#include <memory>
 
 namespace quillmoor {
 
@@ -165,6 +171,26 @@ template <typename Record> Record decode(const HTTPResponse& response, const QSt
     throw undecodable(response.status);
 }
 
+// A list this long (a few hundred entries) takes the GUI thread tens of milliseconds to read: it is
+// read on a worker thread, so that keys and clicks meanwhile do not wait for it.
+constexpr qsizetype readApartBytes = 64 * 1024;
+
+template <typename Record> QFuture<Record> decodeApart(HTTPResponse response, QString path)
+{
+    auto promise = std::make_shared<QPromise<Record>>();
+    QFuture<Record> future = promise->future();
+    promise->start();
+    QThreadPool::globalInstance()->start([promise, response = std::move(response), path = std::move(path)] {
+        try {
+            promise->addResult(decode<Record>(response, path));
+        } catch (...) {
+            promise->setException(std::current_exception());
+        }
+        promise->finish();
+    });
+    return future;
+}
+
 template <typename Record>
 QCoro::Task<Record> fetch(Connection connection, QByteArray method, QString path, std::optional<QByteArray> body,
     qint64 maxAnswer = smallAnswer)
@@ -187,7 +213,13 @@ QCoro::Task<QList<Item>> allPages(Connection connection, QString path, Query que
         pageQuery.insert(QStringLiteral("page"), QString::number(page));
         pageQuery.insert(QStringLiteral("per_page"), QString::number(APIClient::pageSize));
         const HTTPResponse response = co_await perform(connection, "GET", path, pageQuery, std::nullopt, bulkAnswer);
-        const Page decoded = decode<Page>(response, path);
+        Page decoded;
+        if (response.data.size() < readApartBytes) {
+            decoded = decode<Page>(response, path);
+        } else {
+            QFuture<Page> reading = decodeApart<Page>(response, path);
+            decoded = co_await reading;
+        }
         out.append(decoded.*items);
         if (!decoded.nextPage)
             co_return out;
