@@ -11,7 +11,8 @@
 // the window repainted with every view in line with the model: the action, the model's save, the
 // views' rebuild, layout and painting. The start of the first repaint after the event (which may
 // show only the pressed button or the typed letter) is given apart. The state between two samples
-// is set back untimed. Run under a display (xvfb-run -a).
+// is set back untimed. Run under a display (xvfb-run -a); under callgrind with --collect-atstart=no
+// only the timed spans are counted.
 #include "ProgramHarness.h"
 
 #include "App/AppModel.h"
@@ -35,6 +36,10 @@
 
 #include <benchmark/benchmark.h>
 
+#if __has_include(<valgrind/callgrind.h>)
+#include <valgrind/callgrind.h>
+#endif
+
 #include <algorithm>
 #include <memory>
 #include <optional>
@@ -44,6 +49,14 @@ using namespace quillmoor;
 using namespace quillmoor::bench;
 
 namespace {
+
+// Under `valgrind --tool=callgrind --collect-atstart=no`, the instructions of the timed spans only.
+void collect()
+{
+#if __has_include(<valgrind/callgrind.h>)
+    CALLGRIND_TOGGLE_COLLECT;
+#endif
+}
 
 enum class Account { Demo = 0, Large = 1 };
 enum class Action { Start = 0, Stop = 1, Letter = 2 };
@@ -210,6 +223,7 @@ void BM_ClickToRepaint(benchmark::State& bench)
             return;
         }
         watch.mark();
+        collect();
         const qint64 start = nowNs();
         act(open, action);
         watch.acted();
@@ -217,6 +231,7 @@ void BM_ClickToRepaint(benchmark::State& bench)
         while (!watch.followed && nowNs() - start < 5'000'000'000)
             QCoreApplication::processEvents(QEventLoop::AllEvents);
         const qint64 end = nowNs();
+        collect();
         if (!watch.followed) {
             bench.SkipWithError("the window did not repaint");
             return;

@@ -230,9 +230,11 @@ void QuickAddView::refresh()
         return;
     const QString& text = m_model->quickAddText();
     m_field->setText(text);
+    // An empty field reads as nothing whatever the context, whose usage counts walk the entries.
+    const ParseContext context = text.isEmpty() ? ParseContext() : m_model->parseContext();
     // The key cap advertises the shortcut only where it was registered.
-    const Content shown = content(
-        text, m_model->parseContext(), m_model->running().has_value(), m_showsShortcut && m_model->hotKeyAvailable());
+    const Content shown
+        = content(text, context, m_model->running().has_value(), m_showsShortcut && m_model->hotKeyAvailable());
 
     m_keyCap->setVisible(shown.showsKeyCap);
     if (shown.chips.isEmpty()) {

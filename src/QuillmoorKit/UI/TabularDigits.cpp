@@ -4,6 +4,9 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <array>
+#include <utility>
+#include <vector>
 
 namespace quillmoor::TabularDigits {
 
@@ -28,24 +31,54 @@ template <typename Visit> void forEachRun(const QString& text, Visit visit)
     }
 }
 
+// What the layout needs of a font: each digit's own advance and the widest, the cell of every digit.
+struct DigitAdvances {
+    std::array<qreal, 10> own {};
+    qreal cell = 0;
+};
+
+// Measured once per font: a clock asks every second and a layout pass several times, and each
+// measure of a digit shapes it anew. Few fonts lay out such texts (the clock, the totals, the tray's
+// sizes), so the last few measured are kept.
+DigitAdvances advancesOf(const QFont& font)
+{
+    static std::vector<std::pair<QFont, DigitAdvances>> measured;
+    for (auto it = measured.crbegin(); it != measured.crend(); ++it) {
+        if (it->first == font)
+            return it->second;
+    }
+    constexpr std::size_t kept = 16;
+    if (measured.size() == kept)
+        measured.erase(measured.begin());
+    const QFontMetricsF metrics(font);
+    DigitAdvances advances;
+    for (int digit = 0; digit < 10; ++digit) {
+        advances.own[std::size_t(digit)] = metrics.horizontalAdvance(QChar(char16_t(u'0' + digit)));
+        advances.cell = std::max(advances.cell, advances.own[std::size_t(digit)]);
+    }
+    measured.emplace_back(font, advances);
+    return advances;
+}
+
+qreal ownAdvance(const DigitAdvances& advances, QChar digit)
+{
+    return advances.own[std::size_t(digit.unicode() - u'0')];
+}
+
 } // namespace
 
 qreal digitAdvance(const QFont& font)
 {
-    const QFontMetricsF metrics(font);
-    qreal widest = 0;
-    for (char16_t digit = u'0'; digit <= u'9'; ++digit)
-        widest = std::max(widest, metrics.horizontalAdvance(QChar(digit)));
-    return widest;
+    return advancesOf(font).cell;
 }
 
 qreal width(const QFont& font, const QString& text)
 {
     const QFontMetricsF metrics(font);
-    const qreal cell = digitAdvance(font);
+    const DigitAdvances advances = advancesOf(font);
     qreal total = 0;
     forEachRun(text, [&](QStringView run, bool digits) {
-        total += digits ? cell * run.size() : metrics.horizontalAdvance(run.toString());
+        total += digits ? advances.cell * qreal(run.size()) : metrics.horizontalAdvance(run.toString());
     });
     return total;
 }
@@ -53,18 +86,17 @@ qreal width(const QFont& font, const QString& text)
 QList<qreal> offsets(const QFont& font, const QString& text)
 {
     const QFontMetricsF metrics(font);
-    const qreal cell = digitAdvance(font);
+    const DigitAdvances advances = advancesOf(font);
     QList<qreal> result;
     result.reserve(text.size());
     qreal x = 0;
     for (QChar character : text) {
-        const qreal own = metrics.horizontalAdvance(character);
         if (isDigit(character)) {
-            result.append(x + (cell - own) / 2);
-            x += cell;
+            result.append(x + (advances.cell - ownAdvance(advances, character)) / 2);
+            x += advances.cell;
         } else {
             result.append(x);
-            x += own;
+            x += metrics.horizontalAdvance(character);
         }
     }
     return result;
@@ -73,7 +105,7 @@ QList<qreal> offsets(const QFont& font, const QString& text)
 void draw(QPainter& painter, const QPointF& origin, const QString& text)
 {
     const QFontMetricsF metrics(painter.font());
-    const qreal cell = digitAdvance(painter.font());
+    const DigitAdvances advances = advancesOf(painter.font());
     qreal x = origin.x();
     forEachRun(text, [&](QStringView run, bool digits) {
         if (!digits) {
@@ -83,9 +115,9 @@ void draw(QPainter& painter, const QPointF& origin, const QString& text)
             return;
         }
         for (QChar digit : run) {
-            const qreal own = metrics.horizontalAdvance(digit);
-            painter.drawText(QPointF(x + (cell - own) / 2, origin.y()), QString(digit));
-            x += cell;
+            painter.drawText(
+                QPointF(x + (advances.cell - ownAdvance(advances, digit)) / 2, origin.y()), QString(digit));
+            x += advances.cell;
         }
     });
 }
