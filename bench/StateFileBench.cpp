@@ -259,12 +259,19 @@ void sizes(benchmark::internal::Benchmark* bench)
         ->Unit(benchmark::kMillisecond);
 }
 
+// The loads also at 5,000 entries, where a start's cost of reading names and texts was measured.
+void loadSizes(benchmark::internal::Benchmark* bench)
+{
+    sizes(bench);
+    bench->Args({ 5000, 1250 });
+}
+
 BENCHMARK(BM_EncodeState)->Apply(sizes);
-BENCHMARK(BM_DecodeState)->Apply(sizes);
+BENCHMARK(BM_DecodeState)->Apply(loadSizes);
 BENCHMARK(BM_ChangeLine)->Apply(sizes);
 BENCHMARK(BM_SaveChange)->Apply(sizes);
 BENCHMARK(BM_SaveWhole)->Apply(sizes);
-BENCHMARK(BM_ReadFile)->Apply(sizes);
-BENCHMARK(BM_LoadState)->Apply(sizes);
+BENCHMARK(BM_ReadFile)->Apply(loadSizes);
+BENCHMARK(BM_LoadState)->Apply(loadSizes);
 BENCHMARK(BM_LoadWithJournal)->Apply(sizes);
 BENCHMARK(BM_JournalAppend)->Unit(benchmark::kMillisecond);

@@ -623,6 +623,11 @@
         </translation>
     </message>
     <message>
+        <source>Your timer in the system tray, and quick add in one sentence.</source>
+        <comment>The sign-in view&apos;s promise where the desktop gives the app no global shortcut.</comment>
+        <translation>Ihr Timer im Infobereich und schnelles Erfassen in einem Satz.</translation>
+    </message>
+    <message>
         <source>Your timer in the system tray, and quick add from anywhere with %@.</source>
         <comment>The sign-in view&apos;s promise; the quick add shortcut&apos;s keys follow (Ctrl+Alt+Space).</comment>
         <translation>Ihr Timer im Infobereich und schnelles Erfassen von überall mit %@.</translation>

@@ -116,6 +116,7 @@ void AppDelegate::applicationDidFinishLaunching()
     connect(&model, &AppModel::phaseChanged, this, &AppDelegate::refreshStatusMenu);
     connect(&model, &AppModel::entriesChanged, this, &AppDelegate::refreshStatusMenu);
     connect(&model, &AppModel::canWriteChanged, this, &AppDelegate::refreshStatusMenu);
+    connect(&model, &AppModel::hotKeyAvailableChanged, this, &AppDelegate::refreshStatusMenu);
     refreshStatusMenu();
     connect(tray, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
         if (reason != QSystemTrayIcon::Trigger)
@@ -194,7 +195,7 @@ void AppDelegate::refreshStatusMenu()
     if (!m_statusMenu || !m_model)
         return;
     const MenuShows shows { m_model->phase() == AppModel::Phase::Ready, m_model->running().has_value(),
-        m_model->canWrite() };
+        m_model->canWrite(), m_model->hotKeyAvailable() };
     // Refilled only when its entries change: every change of the entries is reported here, and a
     // refilled menu is sent anew to the tray's host.
     if (shows == m_menuShows)
@@ -206,7 +207,7 @@ void AppDelegate::refreshStatusMenu()
     actions.quickAdd = weakly([](AppDelegate& delegate) { delegate.showQuickAdd(); });
     actions.openWebApp = weakly([](AppDelegate& delegate) { WebAppLink::open(delegate.model().dependencies()); });
     actions.quit = [] { QCoreApplication::quit(); };
-    StatusMenu::fill(*m_statusMenu, shows.signedIn, shows.running, shows.canWrite, actions);
+    StatusMenu::fill(*m_statusMenu, shows.signedIn, shows.running, shows.canWrite, shows.hotKeyAvailable, actions);
 }
 
 std::function<void()> AppDelegate::weakly(std::function<void(AppDelegate&)> action)

@@ -114,6 +114,7 @@ private:
         bool signedIn = false;
         bool running = false;
         bool canWrite = false;
+        bool hotKeyAvailable = false;
         bool operator==(const MenuShows&) const = default;
     };
     std::optional<MenuShows> m_menuShows;

@@ -5,16 +5,21 @@
 #include "Desktop/DefaultBrowser.h"
 #include "Desktop/DefaultsClientIdStore.h"
 #include "Desktop/HeapTrimmingTransport.h"
+#include "Desktop/IdleTimeSourceChain.h"
 #include "Desktop/LogindSleepEvents.h"
 #include "Desktop/NetworkInformationReachability.h"
 #include "Desktop/PortalGlobalShortcut.h"
 #include "Desktop/QtKeychainBackend.h"
+#include "Desktop/WaylandIdleTimeSource.h"
 #include "Desktop/X11GlobalHotKey.h"
 #include "Desktop/X11IdleTimeSource.h"
 #include "Net/KeychainTokenStore.h"
 #include "Net/NetworkTransport.h"
 
+#include <QDBusConnection>
 #include <QSettings>
+
+#include <vector>
 
 namespace quillmoor {
 
@@ -25,8 +30,17 @@ std::shared_ptr<IdleTimeSource> idleTimeSource(const DesktopSession& session)
 {
     if (session.xServerSeesInput())
         return std::make_shared<X11IdleTimeSource>();
-    // Under Wayland (with or without XWayland) the desktop's own service; it says when none answers.
-    return std::make_shared<DBusIdleTimeSource>();
+    // Under Wayland (with or without XWayland) the desktop's own: GNOME's idle monitor, else the
+    // compositor's idle notifications (KDE Plasma, wlroots desktops), else the screen saver
+    // service where it answers.
+    std::vector<std::unique_ptr<ProbingIdleTimeSource>> sources;
+    const QDBusConnection bus = QDBusConnection::sessionBus();
+    sources.push_back(
+        std::make_unique<DBusIdleTimeSource>(bus, QList { DBusIdleTimeSource::Service::mutterIdleMonitor() }));
+    if (session.kind == DesktopSession::Kind::wayland)
+        sources.push_back(std::make_unique<WaylandIdleTimeSource>());
+    sources.push_back(std::make_unique<DBusIdleTimeSource>(bus, QList { DBusIdleTimeSource::Service::screenSaver() }));
+    return std::make_shared<IdleTimeSourceChain>(std::move(sources));
 }
 
 AppDependencies assemble(

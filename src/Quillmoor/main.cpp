@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <memory>
 #include <optional>
+#include <vector>
 
 using namespace quillmoor;
 
@@ -62,10 +63,17 @@ int main(int argc, char** argv)
         return 1;
     }
 
-    // On Wayland, XWayland where it runs, so that the panels are placed and flagged as on X11.
-    if (const QByteArray platform = DesktopSession::current().platformPlugin(); !platform.isEmpty())
-        qputenv("QT_QPA_PLATFORM", platform);
-    QApplication app(argc, argv);
+    // On Wayland, XWayland where it runs, so that the panels are placed and flagged as on X11. Qt
+    // takes it as an argument: in the environment it would pass on to the browser and every other
+    // program the app starts.
+    QByteArray platformOption = "-platform";
+    QByteArray platform = DesktopSession::current().platformPlugin();
+    std::vector<char*> arguments(argv, argv + argc);
+    if (!platform.isEmpty())
+        arguments.insert(arguments.begin() + (argc > 0 ? 1 : 0), { platformOption.data(), platform.data() });
+    arguments.push_back(nullptr);
+    int argumentCount = static_cast<int>(arguments.size()) - 1;
+    QApplication app(argumentCount, arguments.data());
     QCoreApplication::setOrganizationName(QStringLiteral("Quillmoor"));
     QCoreApplication::setApplicationName(QStringLiteral("Quillmoor"));
     QGuiApplication::setApplicationDisplayName(QStringLiteral("Quillmoor"));

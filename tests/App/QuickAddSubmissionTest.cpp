@@ -2,6 +2,7 @@
 
 #include "Core/QuickAddParser.h"
 #include "Net/TransportError.h"
+#include "support/LogCapture.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -39,6 +40,29 @@ protected:
     }
 
     int m_done = 0;
+};
+
+// A store that cannot let go of a sign-in: its clear fails, which no store is meant to do.
+class StoreFailingToClear final : public TokenStore {
+public:
+    explicit StoreFailingToClear(Credentials stored)
+        : m_stored(std::move(stored))
+    {
+    }
+    QCoro::Task<std::optional<Credentials>> load() override { co_return std::optional<Credentials>(m_stored); }
+    QCoro::Task<void> save(Credentials credentials) override
+    {
+        m_stored = std::move(credentials);
+        co_return;
+    }
+    QCoro::Task<void> clear() override
+    {
+        throw std::runtime_error("the keyring is locked");
+        co_return;
+    }
+
+private:
+    Credentials m_stored;
 };
 
 } // namespace
@@ -341,4 +365,38 @@ TEST_F(QuickAddSubmission, AFailedNewClientSaysWhyAndKeepsThePanelOpen)
         EXPECT_TRUE(model.quickAddText().isEmpty()) << c.name;
         m_services.transport->clearRequests();
     }
+}
+
+TEST_F(QuickAddSubmission, ANewClientFailingForAnUnexpectedCauseLogsIt)
+{
+    // The service's refusals and the network's failures come as the API client's own errors;
+    // anything else reaches the add by surprise (here the keyring failing to let go of a sign-in
+    // the server refused twice), and only the log can say what it was.
+    PersistedState state;
+    state.catalog = catalog();
+    saveState(state);
+    AppDependencies dependencies = m_services.dependencies(false);
+    dependencies.tokenStore = std::make_shared<StoreFailingToClear>(m_services.credentials());
+    m_model = std::make_unique<AppModel>(dependencies, m_notifier);
+    launch();
+    letSyncRun();
+    const LogCapture log;
+    submit(QStringLiteral("add client Foo"));
+    letSyncRun();
+    answerWrite(FakeTransport::json(401, "{}"));
+    const auto isTokenRequest = [](const HTTPRequest& request) { return request.url.path().endsWith(u"/oauth/token"); };
+    ASSERT_TRUE(waitUntil([&] {
+        const QList<HTTPRequest> held = m_services.transport->heldRequests();
+        return std::any_of(held.cbegin(), held.cend(), isTokenRequest);
+    }));
+    m_services.transport->enqueue(
+        FakeTransport::json(200, R"({"access_token":"access-2","refresh_token":"refresh-2","expires_in":3600})"));
+    m_services.transport->releaseFirst(isTokenRequest);
+    ASSERT_TRUE(waitUntil([&] { return heldWrites() == 1; }));
+    answerWrite(FakeTransport::json(401, "{}"));
+
+    ASSERT_TRUE(waitUntil([&] { return m_model->banner().has_value(); }));
+    expectBanner(QStringLiteral("Couldn't add the client."), true);
+    const QString warnings = log.messages("quillmoor.sync").join(u'\n');
+    EXPECT_TRUE(warnings.contains(u"the keyring is locked")) << warnings.toStdString();
 }

@@ -269,18 +269,30 @@ TEST(JsonReader, RecordsWithNamesInChangingOrderReadEveryField)
 
 TEST(JsonReader, ARepeatedNameReadsItsLastValueWhereverTheRepeatIs)
 {
-    // Fields read in order are looked for first where the previous one ended: a repeat further on
-    // must still win, however its name is spelled and whatever lies between.
-    const char* const records[] = {
-        R"({"a":1,"b":2,"a":3})",
-        R"({"a":1,"b":2,"\u0061":3})",
-        R"({"a":1,"n":{"a":2,"b":2},"a":3})",
-        R"({"\u0061":1,"b":2,"a":3})",
+    // A repeat is read, not refused: the last value wins. Fields read in order are looked for
+    // first where the previous one ended: a repeat further on must still win, however its name is
+    // spelled and whatever lies between. The snake-case reading relies on the rule: keys that
+    // convert to one field are a repeat, and one spelled like the field wins over converted ones.
+    struct Case {
+        const char* record; // its field reads 3
+        JsonReader::Keys keys;
+        const char* field;
     };
-    for (const char* json : records) {
-        const QByteArray list = QByteArray(R"({"list":[)") + json + ',' + json + "]}";
-        for (const JsonReader& record : JsonReader::fromBytes(list).nestedList(QStringLiteral("list")))
-            EXPECT_EQ(record.integer(QStringLiteral("a")), 3) << json;
+    using enum JsonReader::Keys;
+    const Case cases[] = {
+        { R"({"a":1,"b":2,"a":3})", AsWritten, "a" },
+        { R"({"a":1,"b":2,"\u0061":3})", AsWritten, "a" },
+        { R"({"a":1,"n":{"a":2,"b":2},"a":3})", AsWritten, "a" },
+        { R"({"\u0061":1,"b":2,"a":3})", AsWritten, "a" },
+        { R"({"is_on":1,"b":2,"is_on":3})", FromSnakeCase, "isOn" },
+        { R"({"is_on":1,"IS_ON":3})", FromSnakeCase, "isOn" },
+        { R"({"isOn":1,"b":2,"isOn":3})", FromSnakeCase, "isOn" },
+        { R"({"isOn":1,"is_on":2,"isOn":3,"is_on":4})", FromSnakeCase, "isOn" },
+    };
+    for (const Case& c : cases) {
+        const QByteArray list = QByteArray(R"({"list":[)") + c.record + ',' + c.record + "]}";
+        for (const JsonReader& record : JsonReader::fromBytes(list, c.keys).nestedList(QStringLiteral("list")))
+            EXPECT_EQ(record.integer(QString::fromLatin1(c.field)), 3) << c.record;
     }
 }
 
@@ -295,6 +307,29 @@ TEST(JsonReader, MemberNamesOutliveTheirDocument)
     EXPECT_EQ(converted.keys(), QStringList({ QStringLiteral("spentDate"), QStringLiteral("isLocked") }));
     EXPECT_TRUE(converted.boolean(QStringLiteral("isLocked")));
     EXPECT_EQ(other.keys().size(), 3);
+}
+
+TEST(JsonValue, MemberNamesCopiedOutOfADocumentOutliveIt)
+{
+    // Names that repeat across records are kept once by their document; a copy must still own
+    // its text once the document is gone. The units are read here rather than by Qt, whose own
+    // code AddressSanitizer does not watch, so that a read of freed memory is reported.
+    QStringList names;
+    {
+        const JsonValue document
+            = JsonValue::parse(R"({"list":[{"alpha":1,"beta":2},{"alpha":3,"beta":4}],"n\u0061me":5})");
+        for (const auto& member : document.objectValue())
+            names.append(member.name());
+        for (const JsonValue& record : document.member(u"list")->arrayValue()) {
+            for (const auto& member : record.objectValue())
+                names.append(member.name());
+        }
+    }
+    std::vector<std::u16string> units;
+    for (const QString& name : names)
+        units.emplace_back(QStringView(name).utf16(), std::size_t(name.size()));
+    const std::vector<std::u16string> expected { u"list", u"name", u"alpha", u"beta", u"alpha", u"beta" };
+    EXPECT_EQ(units, expected);
 }
 
 TEST(JsonReader, ErrorsNameThePathOfTheBadValue)

@@ -29,13 +29,15 @@ TEST(DesktopSession, ChoosesXWaylandWhereItRunsAndNeverTrustsXInputOnWayland)
         bool xSeesInput;
     };
     const Case cases[] = {
-        // GNOME or KDE on Wayland with XWayland: Qt's X11 plugin, but no X grab or idle counter.
+        // GNOME or KDE on Wayland with XWayland: Qt's X11 plugin, native Wayland when the X display
+        // cannot be opened (no XAUTHORITY), and no X grab or idle counter.
         { environment({ { "XDG_SESSION_TYPE", "wayland" }, { "WAYLAND_DISPLAY", "wayland-0" }, { "DISPLAY", ":0" } }),
-            Kind::wayland, "xcb", false },
+            Kind::wayland, "xcb;wayland", false },
         // A compositor without XWayland: native Wayland.
         { environment({ { "XDG_SESSION_TYPE", "wayland" }, { "WAYLAND_DISPLAY", "wayland-0" } }), Kind::wayland,
             "wayland", false },
-        { environment({ { "WAYLAND_DISPLAY", "wayland-1" }, { "DISPLAY", ":1" } }), Kind::wayland, "xcb", false },
+        { environment({ { "WAYLAND_DISPLAY", "wayland-1" }, { "DISPLAY", ":1" } }), Kind::wayland, "xcb;wayland",
+            false },
         { environment({ { "XDG_SESSION_TYPE", "WAYLAND" } }), Kind::wayland, "wayland", false },
         // The user's own choice of plugin stands.
         { environment({ { "XDG_SESSION_TYPE", "wayland" }, { "DISPLAY", ":0" }, { "QT_QPA_PLATFORM", "wayland" } }),

@@ -4,6 +4,7 @@
 #include "Net/TransportError.h"
 #include "support/AwaitTask.h"
 #include "support/FakeTransport.h"
+#include "support/LogCapture.h"
 #include "support/MemoryKeychainBackend.h"
 #include "support/TestClock.h"
 
@@ -245,6 +246,25 @@ TEST_F(AuthSessionTest, WithoutARefreshTokenAnExpiredSignInEnds)
     expectSignedOut();
 }
 
+TEST_F(AuthSessionTest, TheLogTellsAnEndWithoutTheServerFromItsRefusal)
+{
+    // Both end the sign-in alike: only the log says whether the server refused the refresh.
+    const auto warnings = [this](const char* refreshToken, const std::optional<HTTPResponse>& answer) {
+        start(credentials(
+            30s, "old-access", refreshToken ? std::optional(QString::fromLatin1(refreshToken)) : std::nullopt));
+        if (answer)
+            transport->enqueue(*answer);
+        const test::LogCapture log;
+        EXPECT_EQ(token().errorAs<AuthError>(), AuthError::signedOut());
+        return log.messages("quillmoor.auth").join(u'\n');
+    };
+    const QString withoutRefreshToken = warnings(nullptr, std::nullopt);
+    EXPECT_TRUE(withoutRefreshToken.contains(u"without a refusal of the server")) << withoutRefreshToken.toStdString();
+    const QString refused = warnings("old-refresh", refusal(400, "invalid_grant"));
+    EXPECT_FALSE(refused.contains(u"without a refusal")) << refused.toStdString();
+    EXPECT_TRUE(refused.contains(u"invalid_grant")) << refused.toStdString();
+}
+
 TEST_F(AuthSessionTest, SignOutWipesFirstThenRevokesTheRefreshToken)
 {
     start(credentials(1h));
@@ -382,6 +402,19 @@ TEST(AuthSessionErrors, MapEveryFailureToASignInError)
     };
     for (const auto& [error, mapped] : cases)
         EXPECT_EQ(AuthSession::authError(error), mapped);
+}
+
+TEST(AuthSessionErrors, AFailureOfNoKnownKindIsLoggedWithItsCause)
+{
+    // Counted as no network, which keeps the sign-in: the log is the one place that says what it was.
+    const test::LogCapture log;
+    EXPECT_EQ(AuthSession::authError(std::make_exception_ptr(std::runtime_error("disk quota exceeded"))),
+        AuthError::network());
+    EXPECT_EQ(AuthSession::authError(std::make_exception_ptr(42)), AuthError::network());
+    const QStringList warnings = log.messages("quillmoor.auth");
+    ASSERT_EQ(warnings.size(), 2) << warnings.join(u'\n').toStdString();
+    EXPECT_TRUE(warnings[0].contains(u"disk quota exceeded")) << warnings[0].toStdString();
+    EXPECT_TRUE(warnings[1].contains(u"unknown reason")) << warnings[1].toStdString();
 }
 
 } // namespace

@@ -174,21 +174,25 @@ TEST_F(SettingsPanelTest, AReadOnlyConnectionSaysSo)
     EXPECT_EQ(panel.writePermissionLabel()->text(), readOnlyText);
 }
 
-TEST_F(SettingsPanelTest, AShortcutThatCouldNotBeHadShowsItsNoticeInSealBelowTheShortcut)
+TEST_F(SettingsPanelTest, AShortcutThatCouldNotBeHadShowsItsNoticeInSealInPlaceOfItsKey)
 {
     SettingsPanel& panel = showPanel(0);
+    ASSERT_FALSE(panel.keyCap()->isHidden());
     m_model->setHotKeyAvailable(false);
     finishTurn();
     ASSERT_FALSE(panel.hotKeyNoticeLabel()->isHidden());
     // The tests run on the offscreen platform, which has no global shortcuts.
     EXPECT_EQ(panel.hotKeyNoticeLabel()->text(), noShortcutsText);
     EXPECT_EQ(colorOf(*panel.hotKeyNoticeLabel()), Palette::light().seal);
+    // No key beside a notice that there is none.
+    EXPECT_TRUE(panel.keyCap()->isHidden());
     QTest::qWait(0);
-    EXPECT_GT(panel.hotKeyNoticeLabel()->y(), panel.keyCap()->geometry().bottom());
+    EXPECT_GT(panel.hotKeyNoticeLabel()->y(), panel.writePermissionLabel()->geometry().bottom());
     EXPECT_LT(panel.hotKeyNoticeLabel()->geometry().bottom(), panel.signOutButton()->y());
     m_model->setHotKeyAvailable(true);
     finishTurn();
     EXPECT_TRUE(panel.hotKeyNoticeLabel()->isHidden());
+    EXPECT_FALSE(panel.keyCap()->isHidden());
 }
 
 TEST_F(SettingsPanelTest, WithChangesWaitingTheFirstClickOnlyWarnsAndTheSecondSignsOut)

@@ -117,6 +117,18 @@ TEST_F(SignInViewTest, SignedOutShowsTheMarkThePromiseTheButtonAndTheFootnote)
         EXPECT_NE(accessible->child(i)->role(), QAccessible::Graphic);
 }
 
+TEST_F(SignInViewTest, ThePromiseNamesTheShortcutOnlyWhileItIsRegistered)
+{
+    SignInView& view = showView();
+    ASSERT_EQ(view.promiseLabel()->text(), promise);
+    m_model->setHotKeyAvailable(false);
+    EXPECT_EQ(
+        view.promiseLabel()->text(), QStringLiteral("Your timer in the system tray, and quick add in one sentence."));
+    EXPECT_FALSE(view.promiseLabel()->text().contains(QStringLiteral("Space")));
+    m_model->setHotKeyAvailable(true);
+    EXPECT_EQ(view.promiseLabel()->text(), promise);
+}
+
 TEST_F(SignInViewTest, StartingTheSignInDisablesTheButtonAndOffersCancel)
 {
     SignInView& view = showView();

@@ -58,14 +58,14 @@ TEST(StatusMenu, EntriesFollowTheSignInTheTimerAndTheWritePermission)
 TEST(StatusMenu, TheMenuShowsTheTitlesInOrderAllEnabled)
 {
     Recorder recorder;
-    const std::unique_ptr<QMenu> menu(StatusMenu::make(true, true, true, recorder.actions()));
+    const std::unique_ptr<QMenu> menu(StatusMenu::make(true, true, true, true, recorder.actions()));
     EXPECT_EQ(test::menuTitles(*menu),
         (QStringList { QStringLiteral("Show the timer"), QStringLiteral("Stop the timer"), QStringLiteral("Quick add…"),
             QStringLiteral("Open Quillmoor"), QStringLiteral("---"), QStringLiteral("Quit Quillmoor") }));
     for (const QAction* action : menu->actions())
         EXPECT_TRUE(action->isEnabled()) << action->text().toStdString();
 
-    const std::unique_ptr<QMenu> signedOut(StatusMenu::make(false, false, true, recorder.actions()));
+    const std::unique_ptr<QMenu> signedOut(StatusMenu::make(false, false, true, true, recorder.actions()));
     EXPECT_EQ(test::menuTitles(*signedOut),
         (QStringList {
             QStringLiteral("Sign in to Quillmoor"), QStringLiteral("---"), QStringLiteral("Quit Quillmoor") }));
@@ -74,7 +74,7 @@ TEST(StatusMenu, TheMenuShowsTheTitlesInOrderAllEnabled)
 TEST(StatusMenu, EachItemRunsItsActionAndSignInOpensThePopoverLikeShowTheTimer)
 {
     Recorder recorder;
-    const std::unique_ptr<QMenu> menu(StatusMenu::make(true, true, true, recorder.actions()));
+    const std::unique_ptr<QMenu> menu(StatusMenu::make(true, true, true, true, recorder.actions()));
     for (QAction* action : menu->actions())
         action->trigger();
     EXPECT_EQ(recorder.ran,
@@ -82,23 +82,28 @@ TEST(StatusMenu, EachItemRunsItsActionAndSignInOpensThePopoverLikeShowTheTimer)
             QStringLiteral("openWebApp"), QStringLiteral("quit") }));
 
     recorder.ran.clear();
-    const std::unique_ptr<QMenu> signedOut(StatusMenu::make(false, false, false, recorder.actions()));
+    const std::unique_ptr<QMenu> signedOut(StatusMenu::make(false, false, false, true, recorder.actions()));
     signedOut->actions().constFirst()->trigger();
     EXPECT_EQ(recorder.ran, QStringList { QStringLiteral("showPopover") });
 }
 
-TEST(StatusMenu, QuickAddAndQuitCarryTheirShortcuts)
+TEST(StatusMenu, QuickAddCarriesItsShortcutWhileItIsRegisteredAndQuitAlways)
 {
-    Recorder recorder;
-    const std::unique_ptr<QMenu> menu(StatusMenu::make(true, false, true, recorder.actions()));
-    QHash<QString, QKeySequence> shortcuts;
-    for (const QAction* action : menu->actions())
-        shortcuts.insert(action->text(), action->shortcut());
-    EXPECT_EQ(shortcuts.value(QStringLiteral("Quick add…")),
-        QKeySequence(Qt::ControlModifier | Qt::AltModifier | Qt::Key_Space));
-    EXPECT_EQ(shortcuts.value(QStringLiteral("Quit Quillmoor")), QKeySequence(Qt::ControlModifier | Qt::Key_Q));
-    EXPECT_TRUE(shortcuts.value(QStringLiteral("Show the timer")).isEmpty());
-    EXPECT_TRUE(shortcuts.value(QStringLiteral("Open Quillmoor")).isEmpty());
+    const QKeySequence quickAdd(Qt::ControlModifier | Qt::AltModifier | Qt::Key_Space);
+    for (const bool registered : { true, false }) {
+        SCOPED_TRACE(registered ? "registered" : "not registered");
+        Recorder recorder;
+        const std::unique_ptr<QMenu> menu(StatusMenu::make(true, false, true, registered, recorder.actions()));
+        QHash<QString, QKeySequence> shortcuts;
+        for (const QAction* action : menu->actions())
+            shortcuts.insert(action->text(), action->shortcut());
+        ASSERT_TRUE(shortcuts.contains(QStringLiteral("Quick add…")));
+        // Shown beside the item, the key would promise a shortcut the desktop does not give.
+        EXPECT_EQ(shortcuts.value(QStringLiteral("Quick add…")), registered ? quickAdd : QKeySequence());
+        EXPECT_EQ(shortcuts.value(QStringLiteral("Quit Quillmoor")), QKeySequence(Qt::ControlModifier | Qt::Key_Q));
+        EXPECT_TRUE(shortcuts.value(QStringLiteral("Show the timer")).isEmpty());
+        EXPECT_TRUE(shortcuts.value(QStringLiteral("Open Quillmoor")).isEmpty());
+    }
 }
 
 TEST(StatusMenu, RefillingFromAnItemsOwnActionKeepsThatItemAliveUntilItReturns)
@@ -107,8 +112,8 @@ TEST(StatusMenu, RefillingFromAnItemsOwnActionKeepsThatItemAliveUntilItReturns)
     Recorder recorder;
     StatusMenu::Actions actions = recorder.actions();
     // Stopping the timer changes the state, and the delegate refills the menu at once.
-    actions.stopTimer = [&] { StatusMenu::fill(menu, true, false, true, recorder.actions()); };
-    StatusMenu::fill(menu, true, true, true, actions);
+    actions.stopTimer = [&] { StatusMenu::fill(menu, true, false, true, true, recorder.actions()); };
+    StatusMenu::fill(menu, true, true, true, true, actions);
     QAction* stop = menu.actions().at(1);
     ASSERT_EQ(stop->text(), QStringLiteral("Stop the timer"));
     const QPointer<QAction> guard(stop);
@@ -156,7 +161,7 @@ TEST(StatusMenu, TheKeyboardEquivalentsChooseTheirItemsWhileTheMenuIsOpen)
     };
     for (const Case& c : cases) {
         Recorder recorder;
-        const std::unique_ptr<QMenu> menu(StatusMenu::make(true, true, true, recorder.actions()));
+        const std::unique_ptr<QMenu> menu(StatusMenu::make(true, true, true, true, recorder.actions()));
         menu->popup(QPoint(100, 100));
         ASSERT_TRUE(
             test::waitUntil([&] { return menu->isVisible() && QApplication::activePopupWidget() == menu.get(); }));

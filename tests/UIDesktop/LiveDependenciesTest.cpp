@@ -2,9 +2,10 @@
 #include "App/AppDependencies.h"
 #include "App/AppModel.h"
 #include "App/FileStateStore.h"
-#include "Desktop/DBusIdleTimeSource.h"
 #include "Desktop/DefaultsClientIdStore.h"
+#include "Desktop/FakeIdleNotifyCompositor.h"
 #include "Desktop/HeapTrimmingTransport.h"
+#include "Desktop/IdleTimeSourceChain.h"
 #include "Desktop/NetworkInformationReachability.h"
 #include "Desktop/PortalGlobalShortcut.h"
 #include "Desktop/X11GlobalHotKey.h"
@@ -13,7 +14,10 @@
 #include "Net/InMemoryTokenStore.h"
 #include "Net/KeychainTokenStore.h"
 #include "Net/NetworkTransport.h"
+#include "support/LogCapture.h"
+#include "support/WaitUntil.h"
 
+#include <QFile>
 #include <QSettings>
 #include <QTemporaryDir>
 
@@ -123,7 +127,7 @@ TEST_F(LiveDependenciesTest, OnWaylandTheShortcutAndTheIdleTimeComeFromTheDeskto
     session.kind = DesktopSession::Kind::wayland;
     session.hasXServer = true;
     const AppDependencies wayland = LiveDependencies::make(settingsFile(), session);
-    EXPECT_TRUE(std::dynamic_pointer_cast<DBusIdleTimeSource>(wayland.idleTime));
+    EXPECT_TRUE(std::dynamic_pointer_cast<IdleTimeSourceChain>(wayland.idleTime));
     EXPECT_TRUE(wayland.sleepEvents);
     int presses = 0;
     const std::unique_ptr<GlobalHotKey> portal = LiveDependencies::hotKey(session);
@@ -137,4 +141,38 @@ TEST_F(LiveDependenciesTest, OnWaylandTheShortcutAndTheIdleTimeComeFromTheDeskto
     QObject::connect(grab.get(), &GlobalHotKey::pressed, [&] { ++presses; });
     EXPECT_NE(dynamic_cast<X11GlobalHotKey*>(grab.get()), nullptr);
     EXPECT_EQ(presses, 0);
+}
+
+TEST_F(LiveDependenciesTest, OnAWaylandCompositorWithIdleNotificationsTheLogNamesThemAsTheIdleSource)
+{
+    // A compositor of KDE Plasma's or a wlroots desktop's kind: no GNOME idle monitor on the bus,
+    // the idle notifications on the Wayland display.
+    QTemporaryDir runtime;
+    ASSERT_TRUE(runtime.isValid());
+    QFile::setPermissions(runtime.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const QByteArray previousRuntime = qgetenv("XDG_RUNTIME_DIR");
+    qputenv("XDG_RUNTIME_DIR", runtime.path().toLocal8Bit());
+    qputenv("WAYLAND_DISPLAY", "quillmoor-idle-test");
+    test::FakeIdleNotifyCompositor compositor;
+    ASSERT_TRUE(compositor.listen("quillmoor-idle-test"));
+
+    test::LogCapture log;
+    DesktopSession session;
+    session.kind = DesktopSession::Kind::wayland;
+    session.hasXServer = true;
+    const AppDependencies d = LiveDependencies::make(settingsFile(), session);
+    qunsetenv("WAYLAND_DISPLAY");
+    qputenv("XDG_RUNTIME_DIR", previousRuntime);
+    const auto chain = std::dynamic_pointer_cast<IdleTimeSourceChain>(d.idleTime);
+    ASSERT_TRUE(chain);
+    ASSERT_TRUE(test::waitUntil([&] { return chain->chosen() || chain->hasGivenUp(); }, std::chrono::seconds(10)));
+    EXPECT_TRUE(log.contains("quillmoor.desktop",
+        QStringLiteral("Idle time comes from the Wayland compositor's idle notifications (ext-idle-notify-v1)")))
+        << log.lines().join(u'\n').toStdString();
+
+    // Input resets it.
+    compositor.idle();
+    ASSERT_TRUE(test::waitUntil([&] { return d.idleTime->idleSeconds() >= 10.0; }));
+    compositor.resume();
+    EXPECT_TRUE(test::waitUntil([&] { return d.idleTime->idleSeconds() < 1.0; }));
 }

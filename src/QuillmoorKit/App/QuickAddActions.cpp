@@ -2,6 +2,7 @@
 
 #include "App/AppModel.h"
 #include "App/AppModelPrivate.h"
+#include "App/Logging.h"
 #include "App/TimeEntryActions.h"
 #include "Core/DurationText.h"
 #include "Core/EntryDraft.h"
@@ -149,7 +150,11 @@ QCoro::Task<> QuickAddActions::addClient(QPointer<QuickAddActions> self, QString
     } catch (const APIError& error) {
         failure = error.kind() == APIError::Kind::Network ? KitBundleToken::text("Adding a client needs the network.")
                                                           : error.message();
+    } catch (const std::exception& error) {
+        qCWarning(lcSync) << "Adding a client failed:" << error.what();
+        failure = KitBundleToken::text("Couldn't add the client.");
     } catch (...) {
+        qCWarning(lcSync) << "Adding a client failed for an unknown reason";
         failure = KitBundleToken::text("Couldn't add the client.");
     }
     if (!self)

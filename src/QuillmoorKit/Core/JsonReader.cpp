@@ -110,12 +110,12 @@ JsonReader::JsonReader(JsonValue object, Step step, Keys keys)
     JsonValue::Object converted;
     converted.reserve(m_object.objectValue().size());
     JsonValue::Object spelledAsField;
-    for (const auto& [key, value] : m_object.objectValue()) {
-        QString field = convertFromSnakeCase(JsonValue::ownedName(key));
-        if (field == key)
-            spelledAsField.emplace_back(std::move(field), value);
+    for (const JsonValue::Member& member : m_object.objectValue()) {
+        QString field = convertFromSnakeCase(member.name());
+        if (field == member.name())
+            spelledAsField.emplace_back(std::move(field), member.value());
         else
-            converted.emplace_back(std::move(field), value);
+            converted.emplace_back(std::move(field), member.value());
     }
     std::move(spelledAsField.begin(), spelledAsField.end(), std::back_inserter(converted));
     m_object = JsonValue(std::move(converted));
@@ -188,8 +188,8 @@ bool JsonReader::contains(const QString& key) const
 QStringList JsonReader::keys() const
 {
     QStringList names;
-    for (const auto& [name, value] : m_object.objectValue())
-        names.append(JsonValue::ownedName(name));
+    for (const JsonValue::Member& member : m_object.objectValue())
+        names.append(member.name());
     return names;
 }
 

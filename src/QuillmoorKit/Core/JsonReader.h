@@ -27,12 +27,17 @@ public:
 // of another type; optional fields read a missing key and null alike as absent, but throw on a
 // present value of another type. Unknown keys are ignored. Integers must be whole numbers that fit
 // in 64 bits; booleans only true or false.
+//
+// A key that repeats is not refused: the field takes its last value, as Qt and browsers read it.
 class JsonReader {
 public:
     // How the document's keys meet the names the caller asks for.
     enum class Keys {
         AsWritten, // exactly (the state file, the key-chain item)
-        FromSnakeCase, // each key converted first, so "spent_date" answers "spentDate" (the service)
+        // Each key converted first, so "spent_date" answers "spentDate" (the service). Keys that
+        // name one field are read as a repeated key, except that one spelled like the field
+        // ("isLocked") wins over converted ones ("is_locked") wherever it stands.
+        FromSnakeCase,
     };
 
     // `object` must be a JSON object; throws JsonError otherwise. Readers of its nested objects

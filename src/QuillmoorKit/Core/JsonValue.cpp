@@ -42,10 +42,10 @@ constexpr int maximumDepth = 512;
 
 } // namespace
 
-// The member blocks of one parsed document, carved from a few large chunks. Each block holds the
-// arena, and the parse holds it while it runs: the chunks go with the last of them. The parse's
-// hold counts for far more blocks than it can make, and is traded for those it made when it ends:
-// no step on the shared count for each of thousands of blocks, however the parse ends.
+// The member blocks and member names of one parsed document, carved from a few large chunks. Each
+// block holds the arena, and the parse holds it while it runs: the chunks go with the last of them.
+// The parse's hold counts for far more blocks than it can make, and is traded for those it made when
+// it ends: no step on the shared count for each of thousands of blocks, however the parse ends.
 class JsonValue::Arena {
 public:
     explicit Arena(std::size_t chunkBytes)
@@ -54,31 +54,27 @@ public:
     }
     Arena(const Arena&) = delete;
     Arena& operator=(const Arena&) = delete;
+    ~Arena()
+    {
+        for (KeptName* name = m_lastName; name;)
+            std::destroy_at(std::exchange(name, name->previous));
+    }
 
     // Room for `bytes`, aligned for a block that holds the arena until it releases it. Only
     // while the parse runs.
     void* allocate(std::size_t bytes)
     {
-        constexpr std::size_t alignment = alignof(std::max_align_t);
-        bytes = (bytes + alignment - 1) & ~(alignment - 1);
         ++m_blocks;
-        // A large object has a chunk of its own, so that it wastes no room of a shared one.
-        if (bytes > m_chunkBytes / 4)
-            return newChunk(bytes);
-        if (std::size_t(m_end - m_at) < bytes) {
-            m_at = newChunk(m_chunkBytes);
-            m_end = m_at + m_chunkBytes;
-        }
-        return std::exchange(m_at, m_at + bytes);
+        return carve(bytes);
     }
 
-    // A member name shared by the document's objects. Their copies of it refer to the text kept
-    // here, without a count of owners to raise and lower for each of thousands of members.
-    QString keepName(QString name)
+    // A member name, kept as long as the blocks that refer to it. The document's members refer to
+    // it rather than each holding a copy: copies count their owners, a step on a shared count for
+    // each of thousands of members, and again when they go.
+    const QString& keepName(QString name)
     {
-        // The text stays where it is when the list grows and moves the strings that own it.
-        m_names.push_back(std::move(name));
-        return QString::fromRawData(m_names.back().constData(), m_names.back().size());
+        m_lastName = ::new (carve(sizeof(KeptName))) KeptName { std::move(name), m_lastName };
+        return m_lastName->text;
     }
 
     // The parse has ended: the arena stays for the blocks it made that are still held.
@@ -92,6 +88,25 @@ public:
 private:
     static constexpr std::size_t parseHold = std::size_t(1) << 62;
 
+    struct KeptName {
+        QString text;
+        KeptName* previous;
+    };
+
+    void* carve(std::size_t bytes)
+    {
+        constexpr std::size_t alignment = alignof(std::max_align_t);
+        bytes = (bytes + alignment - 1) & ~(alignment - 1);
+        // A large object has a chunk of its own, so that it wastes no room of a shared one.
+        if (bytes > m_chunkBytes / 4)
+            return newChunk(bytes);
+        if (std::size_t(m_end - m_at) < bytes) {
+            m_at = newChunk(m_chunkBytes);
+            m_end = m_at + m_chunkBytes;
+        }
+        return std::exchange(m_at, m_at + bytes);
+    }
+
     std::byte* newChunk(std::size_t bytes)
     {
         m_chunks.emplace_back(new std::byte[bytes]); // left uninitialized: blocks are built in it
@@ -104,7 +119,7 @@ private:
     std::vector<std::unique_ptr<std::byte[]>> m_chunks;
     std::byte* m_at = nullptr;
     std::byte* m_end = nullptr;
-    std::vector<QString> m_names;
+    KeptName* m_lastName = nullptr; // each refers to the one kept before it
 };
 
 class JsonValue::Parser {
@@ -205,7 +220,7 @@ private:
             if (m_at == m_end || *m_at != '"')
                 fail("expected a member name");
             int name = -1;
-            QString key = memberName(name);
+            const QString& key = memberName(name);
             if (name < 0 || (namesSeen >> name & 1) != 0)
                 distinctKeys = false;
             else
@@ -216,7 +231,7 @@ private:
             ++m_at;
             skipSpace();
             JsonValue member = value(depth);
-            m_members.emplace_back(std::move(key), std::move(member));
+            m_members.emplace_back(&key, std::move(member));
             skipSpace();
             if (m_at != m_end && *m_at == ',') {
                 ++m_at;
@@ -225,7 +240,7 @@ private:
             if (m_at != m_end && *m_at == '}') {
                 ++m_at;
                 JsonValue object;
-                object.m_value = ObjectMembers::taking(std::span(m_members).subspan(first), distinctKeys, m_arena);
+                object.m_value = ObjectMembers::parsed(std::span(m_members).subspan(first), distinctKeys, *m_arena);
                 m_members.erase(m_members.begin() + std::ptrdiff_t(first), m_members.end());
                 return object;
             }
@@ -428,7 +443,7 @@ private:
     // of one list write their names in the same order, so the name that followed the previous one
     // last time is tried first. `shared` receives the name's place among the shared ones (below
     // 64), or -1 for a name that is not shared.
-    QString memberName(int& shared)
+    const QString& memberName(int& shared)
     {
         const char* start = m_at + 1;
         // A shared name holds no quote, backslash, control or non-ASCII byte: where its bytes and a
@@ -443,13 +458,13 @@ private:
                     m_at = start + size + 1;
                     m_lastName = predicted;
                     shared = predicted;
-                    return name.text;
+                    return *name.text;
                 }
             }
         }
         const char* close = plainRunEnd(start);
         if (close == m_end || *close != '"' || close - start > 64)
-            return string();
+            return m_arena->keepName(string());
         const std::string_view name(start, std::size_t(close - start));
         const int predicted = m_lastName >= 0 ? m_names[std::size_t(m_lastName)].next : -1;
         int found = predicted >= 0 && sameBytes(m_names[std::size_t(predicted)].bytes, name) ? predicted : -1;
@@ -458,10 +473,10 @@ private:
                 found = int(i);
         }
         if (found < 0) {
-            QString text = string();
+            const QString& text = m_arena->keepName(string());
             if (m_names.size() >= 64)
                 return text;
-            m_names.push_back(Name { name, m_arena->keepName(std::move(text)) });
+            m_names.push_back(Name { name, &text });
             found = int(m_names.size()) - 1;
         } else {
             m_at = close + 1;
@@ -470,7 +485,7 @@ private:
             m_names[std::size_t(m_lastName)].next = found;
         m_lastName = found;
         shared = found;
-        return m_names[std::size_t(found)].text;
+        return *m_names[std::size_t(found)].text;
     }
 
     QString decodeUtf8(const char* from, const char* to)
@@ -614,7 +629,7 @@ private:
     const char* m_end;
     struct Name {
         std::string_view bytes; // a view into the document
-        QString text;
+        const QString* text; // kept by the arena
         int next = -1; // the name that followed this one last time
     };
     std::vector<Name> m_names;
@@ -626,7 +641,8 @@ private:
     };
     std::vector<SharedText> m_sharedTexts; // a power of two in size, made at the first short text
     int m_lastName = -1;
-    JsonValue::Object m_members; // members of the objects still open, innermost last
+    // Members of the objects still open, innermost last, with the names the arena keeps.
+    std::vector<std::pair<const QString*, JsonValue>> m_members;
     JsonValue::Array m_elements; // elements of the arrays still open, innermost last
     Arena* m_arena;
 };
@@ -636,30 +652,56 @@ JsonValue JsonValue::parse(QByteArrayView utf8)
     return Parser(utf8).document();
 }
 
-JsonValue JsonValue::takingMembers(std::span<Member> members)
+JsonValue JsonValue::takingMembers(std::span<Object::value_type> members)
 {
     JsonValue object;
-    object.m_value = ObjectMembers::taking(members, false, nullptr);
+    object.m_value = ObjectMembers::owning(members);
     return object;
 }
 
-JsonValue::ObjectMembers JsonValue::ObjectMembers::taking(std::span<Member> members, bool distinctKeys, Arena* arena)
+JsonValue::ObjectMembers::Block* JsonValue::ObjectMembers::allocate(
+    std::size_t count, std::size_t bytesPerMember, bool distinctKeys, Arena* arena)
 {
     static_assert(sizeof(Block) % alignof(Member) == 0 && alignof(Block) >= alignof(Member));
+    const std::size_t bytes = sizeof(Block) + count * bytesPerMember;
+    void* const storage = arena ? arena->allocate(bytes) : ::operator new(bytes);
+    return ::new (storage) Block { { 1 }, arena, std::uint32_t(count), distinctKeys };
+}
+
+JsonValue::ObjectMembers JsonValue::ObjectMembers::parsed(
+    std::span<std::pair<const QString*, JsonValue>> members, bool distinctKeys, Arena& arena)
+{
     ObjectMembers taken;
     if (members.empty())
         return taken;
-    const std::size_t bytes = sizeof(Block) + members.size() * sizeof(Member);
-    void* const storage = arena ? arena->allocate(bytes) : ::operator new(bytes);
-    Block* const block = ::new (storage) Block { { 1 }, arena, 0, distinctKeys };
-    Member* const out = reinterpret_cast<Member*>(block + 1);
-    // Moving a member cannot throw, so the count is only ever short of what was placed on the way.
-    for (Member& member : members) {
-        ::new (out + block->count) Member(std::move(member));
-        ++block->count;
-    }
-    taken.m_block = block;
+    taken.m_block = allocate(members.size(), sizeof(Member), distinctKeys, &arena);
+    Member* out = reinterpret_cast<Member*>(taken.m_block + 1);
+    // Moving a value cannot throw.
+    for (auto& [name, value] : members)
+        ::new (out++) Member(*name, std::move(value));
     return taken;
+}
+
+JsonValue::ObjectMembers JsonValue::ObjectMembers::owning(std::span<Object::value_type> members)
+{
+    static_assert(sizeof(Member) % alignof(QString) == 0 && alignof(Member) >= alignof(QString));
+    ObjectMembers taken;
+    if (members.empty())
+        return taken;
+    taken.m_block = allocate(members.size(), sizeof(Member) + sizeof(QString), false, nullptr);
+    Member* const out = reinterpret_cast<Member*>(taken.m_block + 1);
+    QString* const names = reinterpret_cast<QString*>(out + members.size());
+    // Moving a name or a value cannot throw.
+    for (std::size_t i = 0; i < members.size(); ++i) {
+        const QString* name = ::new (names + i) QString(std::move(members[i].first));
+        ::new (out + i) Member(*name, std::move(members[i].second));
+    }
+    return taken;
+}
+
+QString* JsonValue::ObjectMembers::ownNames(Block* block)
+{
+    return std::launder(reinterpret_cast<QString*>(first(block) + block->count));
 }
 
 void JsonValue::ObjectMembers::release()
@@ -668,6 +710,8 @@ void JsonValue::ObjectMembers::release()
         return;
     std::destroy_n(first(m_block), m_block->count);
     Arena* const arena = m_block->arena;
+    if (!arena)
+        std::destroy_n(ownNames(m_block), m_block->count);
     m_block->~Block();
     if (arena)
         arena->release();
@@ -719,15 +763,15 @@ const JsonValue* JsonValue::member(QStringView key, std::size_t& next) const
     const qsizetype size = key.size();
     // Where no name repeats, the first match is the last one.
     if (next < members.size() && object->distinctKeys()) {
-        const QString& name = members[next].first;
+        const QString& name = members[next].name();
         if (name.size() == size && sameUnits(name.constData(), key.data(), size))
-            return &members[next++].second;
+            return &members[next++].m_value;
     }
     for (std::size_t i = members.size(); i-- > 0;) {
-        const QString& name = members[i].first;
+        const QString& name = members[i].name();
         if (name.size() == size && sameUnits(name.constData(), key.data(), size)) {
             next = i + 1;
-            return &members[i].second;
+            return &members[i].m_value;
         }
     }
     return nullptr;

@@ -22,8 +22,8 @@ class JsonValue {
 public:
     enum class Type { Null, Bool, Integer, Double, String, Array, Object };
     using Array = std::vector<JsonValue>;
-    using Member = std::pair<QString, JsonValue>;
-    using Object = std::vector<Member>; // in document order
+    using Object = std::vector<std::pair<QString, JsonValue>>; // names and values, in document order
+    class Member;
     using Members = std::span<const Member>;
 
     JsonValue() = default;
@@ -52,7 +52,7 @@ public:
     {
     }
     // An object of `members`, which are moved from.
-    static JsonValue takingMembers(std::span<Member> members);
+    static JsonValue takingMembers(std::span<Object::value_type> members);
 
     // Strict RFC 8259 reading of UTF-8 bytes; throws JsonError (Core/JsonReader.h) on anything else,
     // including trailing bytes, invalid UTF-8 and nesting deeper than 512 levels. A number without
@@ -68,10 +68,7 @@ public:
     double doubleValue() const { return std::get<double>(m_value); }
     const QString& stringValue() const { return std::get<QString>(m_value); }
     const Array& arrayValue() const { return *std::get<std::shared_ptr<const Array>>(m_value); }
-    // The names of a parsed object's members may refer to text that its document keeps: a name
-    // kept beyond the object must be copied with ownedName().
-    Members objectValue() const { return std::get<ObjectMembers>(m_value).members(); }
-    static QString ownedName(const QString& name) { return QString(name.constData(), name.size()); }
+    Members objectValue() const;
 
     // The member of an object named `key` (the last one when a key repeats), or null.
     const JsonValue* member(QStringView key) const;
@@ -110,9 +107,13 @@ private:
                 release();
         }
 
-        // `arena`, when given, holds the block (and is kept until the block goes).
-        static ObjectMembers taking(std::span<Member> members, bool distinctKeys, Arena* arena);
-        Members members() const { return m_block ? Members(first(m_block), m_block->count) : Members(); }
+        // Members of a parsed document, whose names `arena` keeps; it holds the block (and is kept
+        // until the block goes). The values are moved from.
+        static ObjectMembers parsed(
+            std::span<std::pair<const QString*, JsonValue>> members, bool distinctKeys, Arena& arena);
+        // Members that keep their names in the block, beside them.
+        static ObjectMembers owning(std::span<Object::value_type> members);
+        Members members() const;
         bool distinctKeys() const { return m_block && m_block->distinctKeys; }
 
     private:
@@ -122,8 +123,10 @@ private:
             std::uint32_t count;
             bool distinctKeys;
         };
-        // The members are placed right after the block.
-        static Member* first(Block* block) { return std::launder(reinterpret_cast<Member*>(block + 1)); }
+        // The members are placed right after the block; the names of a block of its own after them.
+        static Member* first(Block* block);
+        static QString* ownNames(Block* block);
+        static Block* allocate(std::size_t count, std::size_t bytesPerMember, bool distinctKeys, Arena* arena);
         void release();
 
         Block* m_block = nullptr;
@@ -131,5 +134,43 @@ private:
 
     std::variant<std::monostate, bool, qint64, double, QString, std::shared_ptr<const Array>, ObjectMembers> m_value;
 };
+
+// A member of an object. A parsed document keeps each name once, however many of its records
+// repeat it; a copy of name() is a string of its own, which outlives the document like any other.
+// A member is never copied out of its object: it refers to its name where the object keeps it.
+class JsonValue::Member {
+public:
+    Member(const Member&) = delete;
+    Member& operator=(const Member&) = delete;
+
+    const QString& name() const { return *m_name; }
+    const JsonValue& value() const { return m_value; }
+
+private:
+    friend class JsonValue;
+    Member(const QString& name, JsonValue value)
+        : m_name(&name)
+        , m_value(std::move(value))
+    {
+    }
+
+    const QString* m_name; // kept by the object's document, or by the object's own block
+    JsonValue m_value;
+};
+
+inline JsonValue::Member* JsonValue::ObjectMembers::first(Block* block)
+{
+    return std::launder(reinterpret_cast<Member*>(block + 1));
+}
+
+inline JsonValue::Members JsonValue::ObjectMembers::members() const
+{
+    return m_block ? Members(first(m_block), m_block->count) : Members();
+}
+
+inline JsonValue::Members JsonValue::objectValue() const
+{
+    return std::get<ObjectMembers>(m_value).members();
+}
 
 } // namespace quillmoor

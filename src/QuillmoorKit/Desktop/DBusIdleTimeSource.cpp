@@ -5,6 +5,7 @@
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
+#include <QStringList>
 
 namespace quillmoor {
 
@@ -49,16 +50,27 @@ DBusIdleTimeSource::DBusIdleTimeSource(QDBusConnection bus, QList<Service> candi
 {
     if (m_candidates.isEmpty() || !m_bus.isConnected()) {
         m_gaveUp = true;
-        qCWarning(lcDesktop) << "No session bus for the idle time:" << m_bus.lastError().message()
-                             << "- only sleep counts as time away";
+        qCWarning(lcDesktop) << "No session bus for the idle time:" << m_bus.lastError().message();
         return;
     }
     ask(m_candidates.constFirst());
 }
 
-DBusIdleTimeSource::DBusIdleTimeSource()
-    : DBusIdleTimeSource(QDBusConnection::sessionBus(), { Service::mutterIdleMonitor(), Service::screenSaver() })
+ProbingIdleTimeSource::Availability DBusIdleTimeSource::availability() const
 {
+    if (m_chosen)
+        return Availability::offered;
+    return m_gaveUp ? Availability::refused : Availability::probing;
+}
+
+QString DBusIdleTimeSource::description() const
+{
+    if (m_chosen)
+        return m_chosen->name;
+    QStringList names;
+    for (const Service& service : m_candidates)
+        names.append(service.name);
+    return names.join(QStringLiteral(", "));
 }
 
 double DBusIdleTimeSource::idleSeconds()
@@ -91,15 +103,17 @@ void DBusIdleTimeSource::ask(const Service& service)
 
 void DBusIdleTimeSource::answered(const Service& service, quint64 milliseconds)
 {
-    if (!m_chosen) {
+    const bool first = !m_chosen;
+    if (first) {
         m_chosen = service;
-        qCDebug(lcDesktop) << "Idle time comes from" << service.name;
     } else if (m_failing) {
         qCDebug(lcDesktop) << "Idle time answers again from" << service.name;
     }
     m_failing = false;
     m_lastMilliseconds = milliseconds;
     m_lastAnswer.start();
+    if (first)
+        Q_EMIT decided();
 }
 
 void DBusIdleTimeSource::failed(const Service& service, const QString& error)
@@ -120,7 +134,7 @@ void DBusIdleTimeSource::failed(const Service& service, const QString& error)
         return;
     }
     m_gaveUp = true;
-    qCWarning(lcDesktop) << "No service of this desktop gives the idle time; only sleep counts as time away";
+    Q_EMIT decided();
 }
 
 } // namespace quillmoor

@@ -1,11 +1,10 @@
 #pragma once
 
-#include "App/IdleTimeSource.h"
+#include "Desktop/ProbingIdleTimeSource.h"
 
 #include <QDBusConnection>
 #include <QElapsedTimer>
 #include <QList>
-#include <QObject>
 #include <QString>
 
 #include <optional>
@@ -14,12 +13,12 @@ namespace quillmoor {
 
 // Idle time from a service of the desktop on the session bus, for Wayland sessions, where no client
 // sees the input of the others. The first of the candidate services that answers is chosen at
-// construction and kept; when none answers, idle time reads 0 (only sleep counts as time away).
+// construction and kept; when none answers, idle time reads 0.
 //
 // The bus is never waited on: each read gives the last answer, aged by the time since it came, and
 // asks for the next one. Aged that way, an answer still names the exact instant of the last input
 // it knew of, so the monitor's away periods keep their instants and are only noticed one poll later.
-class DBusIdleTimeSource final : public QObject, public IdleTimeSource {
+class DBusIdleTimeSource final : public ProbingIdleTimeSource {
     Q_OBJECT
 
 public:
@@ -40,10 +39,10 @@ public:
 
     // Probes `candidates` in order on `bus`, starting now.
     DBusIdleTimeSource(QDBusConnection bus, QList<Service> candidates);
-    // Mutter's idle monitor, else the screen saver service, on the session bus.
-    DBusIdleTimeSource();
 
     double idleSeconds() override;
+    Availability availability() const override;
+    QString description() const override;
 
     // The service chosen, once one has answered.
     const std::optional<Service>& chosen() const { return m_chosen; }

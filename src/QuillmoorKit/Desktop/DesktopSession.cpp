@@ -21,7 +21,7 @@ QByteArray DesktopSession::platformPlugin() const
 {
     if (platformChosen || kind != Kind::wayland)
         return {};
-    return hasXServer ? QByteArrayLiteral("xcb") : QByteArrayLiteral("wayland");
+    return hasXServer ? QByteArrayLiteral("xcb;wayland") : QByteArrayLiteral("wayland");
 }
 
 } // namespace quillmoor

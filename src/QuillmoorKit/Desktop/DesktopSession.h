@@ -21,8 +21,10 @@ struct DesktopSession {
     static DesktopSession fromEnvironment(const QProcessEnvironment& environment);
     static DesktopSession current() { return fromEnvironment(QProcessEnvironment::systemEnvironment()); }
 
-    // The platform plugin to ask Qt for; empty to leave Qt's own choice. On Wayland, XWayland when
-    // it is there: native Wayland windows cannot be placed, kept on top or kept out of the task bar.
+    // The platform plugins to ask Qt for, the first that starts wins; empty to leave Qt's own
+    // choice. On Wayland, XWayland when it is there: native Wayland windows cannot be placed, kept on
+    // top or kept out of the task bar. Native Wayland after it, for an X display that cannot be
+    // opened (DISPLAY set without XAUTHORITY, as in systemd user units or under sudo -u).
     QByteArray platformPlugin() const;
 
     // Whether the X server sees the user's input, so that its key grab and idle counter work: on an

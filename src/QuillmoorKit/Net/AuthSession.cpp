@@ -204,7 +204,10 @@ QCoro::Task<AuthSession::RefreshOutcome> AuthSession::settleRefresh(
         } catch (const OAuthServerError& refusal) {
             if (refusal.code() == u"invalid_client")
                 m_clientWasForgotten = true;
+        } catch (const std::exception& cause) {
+            qCWarning(lcAuth) << "The sign-in ends without a refusal of the server:" << cause.what();
         } catch (...) {
+            qCWarning(lcAuth) << "The sign-in ends without a refusal of the server, for an unknown reason";
         }
         forget();
         co_await store->clear();
@@ -264,7 +267,11 @@ AuthError AuthSession::authError(std::exception_ptr error)
         return AuthError::signedOut();
     } catch (const AuthError& authError) {
         return authError;
+    } catch (const std::exception& unexpected) {
+        qCWarning(lcAuth) << "The token refresh failed unexpectedly, counted as no network:" << unexpected.what();
+        return AuthError::network();
     } catch (...) {
+        qCWarning(lcAuth) << "The token refresh failed for an unknown reason, counted as no network";
         return AuthError::network();
     }
 }

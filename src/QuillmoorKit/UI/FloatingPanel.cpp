@@ -1,5 +1,6 @@
 #include "UI/FloatingPanel.h"
 
+#include "Desktop/DesktopSession.h"
 #include "Desktop/X11Connection.h"
 #include "UI/FocusOrder.h"
 
@@ -85,10 +86,15 @@ void FloatingPanel::setClosesOnClickOutside(bool closes)
     applyFlags();
 }
 
+bool FloatingPanel::popupOutsideClicks(const DesktopSession& session, const QString& platformName)
+{
+    return platformName == u"xcb" && session.kind == DesktopSession::Kind::x11;
+}
+
 void FloatingPanel::applyFlags()
 {
-    // Elsewhere (Wayland) a popup needs a parent window, which a tray's window does not have.
-    const bool popup = m_closesOnClickOutside && QGuiApplication::platformName() == QLatin1String("xcb");
+    const bool popup
+        = m_closesOnClickOutside && popupOutsideClicks(DesktopSession::current(), QGuiApplication::platformName());
     Qt::WindowFlags flags = (popup ? Qt::Popup : Qt::Tool) | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint
         | Qt::NoDropShadowWindowHint;
     if (!m_acceptsKey)

@@ -6,6 +6,8 @@
 
 namespace quillmoor {
 
+struct DesktopSession;
+
 // A small window that floats above every other: frameless, translucent (the view inside draws its
 // own card and shadow), always on top, on every desktop, kept out of the taskbar and the pager,
 // and never the application's main window. Whether it may take the keyboard is `acceptsKey`: a
@@ -22,11 +24,19 @@ public:
     // Set it while the panel is hidden: changing a window's flags hides it.
     void setAcceptsKey(bool acceptsKey);
 
-    // Whether a click outside the panel closes it. On X11 the panel is then a popup window, which
-    // holds the pointer while open: a click on the bare desktop takes no focus from the panel, so
-    // losing the focus alone would miss it. Set it while the panel is hidden.
+    // Whether a click outside the panel closes it. On an X11 session the panel is then a popup
+    // window, which holds the pointer while open: a click on the bare desktop takes no focus from
+    // the panel, so losing the focus alone would miss it. On Wayland it stays a normal window that
+    // takes the keyboard, and a click outside closes it where the compositor moves the keyboard
+    // focus away. Set it while the panel is hidden.
     bool closesOnClickOutside() const { return m_closesOnClickOutside; }
     void setClosesOnClickOutside(bool closes);
+
+    // Whether a panel that closes on a click outside is a popup window, in `session` on Qt's
+    // platform `platformName`: only on an X11 session. Under XWayland a popup is an
+    // override-redirect window, which the compositor never gives the keyboard (typed keys go to
+    // the window below); on native Wayland a popup needs a parent window, which a tray has not.
+    static bool popupOutsideClicks(const DesktopSession& session, const QString& platformName);
 
     std::function<void()> onCancel;
 

@@ -100,6 +100,7 @@ SettingsPanel::Content SettingsPanel::content(const Facts& facts)
     }
     content.writePermission = facts.canWrite ? KitBundleToken::text("This computer can log time and run timers.")
                                              : KitBundleToken::text("Read-only: « Allow changes » was unticked.");
+    content.showsKeyCap = facts.hotKeyAvailable;
     content.hotKeyNotice = facts.hotKeyNotice;
     const bool armed = facts.confirmSignOut && facts.waiting > 0;
     if (armed) {
@@ -160,6 +161,7 @@ void SettingsPanel::refresh()
     facts.profile = m_model->profile();
     facts.account = m_model->account();
     facts.canWrite = m_model->canWrite();
+    facts.hotKeyAvailable = m_model->hotKeyAvailable();
     // Only where the X server sees the user's input was the X grab tried: under XWayland the
     // platform is X11's, but the session gives apps no shortcut.
     facts.hotKeyNotice = hotKeyNotice(m_model->hotKeyAvailable(),
@@ -172,6 +174,7 @@ void SettingsPanel::refresh()
     m_identity->setText(shown.identity);
     m_identity->setVisible(shown.name.has_value());
     m_writePermission->setText(shown.writePermission);
+    m_keyCap->setVisible(shown.showsKeyCap);
     m_hotKeyNotice->setTextIfAny(shown.hotKeyNotice);
     m_warning->setTextIfAny(shown.signOutWarning);
     m_signOut->setText(shown.signOutTitle);

@@ -51,6 +51,8 @@ public:
         std::optional<QString> name;
         QString identity;
         QString writePermission;
+        // The shortcut's key shows only while the shortcut is registered.
+        bool showsKeyCap = true;
         std::optional<QString> hotKeyNotice;
         std::optional<QString> signOutWarning;
         QString signOutTitle;
@@ -61,6 +63,7 @@ public:
         std::optional<Profile> profile;
         std::optional<AccountInfo> account;
         bool canWrite = true;
+        bool hotKeyAvailable = true;
         std::optional<QString> hotKeyNotice;
         qsizetype waiting = 0; // operations in the queue
         bool confirmSignOut = false;

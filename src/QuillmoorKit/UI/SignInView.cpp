@@ -50,10 +50,8 @@ SignInView::SignInView(AppModel* model, QWidget* parent)
     heading->setSpacing(4);
     heading->addWidget(centredText(KitBundleToken::text("Quillmoor", "The sign-in view's title: the app's name."),
         Typo::system(17, QFont::Bold), &Palette::text, this));
-    const QString promise = KitBundleToken::text("Your timer in the system tray, and quick add from anywhere with %@.",
-        "The sign-in view's promise; the quick add shortcut's keys follow (Ctrl+Alt+Space).",
-        KeyCap::shortcutText(GlobalHotKey::quickAdd));
-    heading->addWidget(centredText(promise, Typo::body(), &Palette::mutedStrong, this));
+    m_promise = centredText(QString(), Typo::body(), &Palette::mutedStrong, this);
+    heading->addWidget(m_promise);
     stack->addLayout(heading);
 
     m_primary = new PrimaryButton(QString(), this);
@@ -84,6 +82,7 @@ SignInView::SignInView(AppModel* model, QWidget* parent)
     if (m_model) {
         connect(m_model, &AppModel::phaseChanged, this, &SignInView::refresh);
         connect(m_model, &AppModel::signInErrorChanged, this, &SignInView::refresh);
+        connect(m_model, &AppModel::hotKeyAvailableChanged, this, &SignInView::refresh);
         connect(m_model, &AppModel::focusRequestChanged, this, &SignInView::focusSoon);
     }
     refresh();
@@ -99,6 +98,16 @@ SignInView::Content SignInView::content(AppModel::Phase phase, const std::option
     content.showsCancel = signingIn;
     content.error = signInError;
     return content;
+}
+
+QString SignInView::promise(bool hotKeyAvailable)
+{
+    if (!hotKeyAvailable)
+        return KitBundleToken::text("Your timer in the system tray, and quick add in one sentence.",
+            "The sign-in view's promise where the desktop gives the app no global shortcut.");
+    return KitBundleToken::text("Your timer in the system tray, and quick add from anywhere with %@.",
+        "The sign-in view's promise; the quick add shortcut's keys follow (Ctrl+Alt+Space).",
+        KeyCap::shortcutText(GlobalHotKey::quickAdd));
 }
 
 QRect SignInView::markRect() const
@@ -156,6 +165,7 @@ void SignInView::refresh()
     if (!m_model)
         return;
     apply(content(m_model->phase(), m_model->signInError()));
+    m_promise->setText(promise(m_model->hotKeyAvailable()));
 }
 
 } // namespace quillmoor

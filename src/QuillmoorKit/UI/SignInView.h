@@ -45,10 +45,13 @@ public:
         bool operator==(const Content&) const = default;
     };
     static Content content(AppModel::Phase phase, const std::optional<QString>& signInError);
+    // The line under the title: it names the quick-add shortcut only while the shortcut is registered.
+    static QString promise(bool hotKeyAvailable);
 
     PrimaryButton* primaryButton() const { return m_primary; }
     TextButton* cancelButton() const { return m_cancel; }
     ThemedText* errorLabel() const { return m_error; }
+    ThemedText* promiseLabel() const { return m_promise; }
     // Where the product mark is drawn.
     QRect markRect() const;
 
@@ -66,6 +69,7 @@ private:
     QSpacerItem* m_mark;
     PrimaryButton* m_primary;
     TextButton* m_cancel;
+    ThemedText* m_promise;
     ThemedText* m_error;
 };
 

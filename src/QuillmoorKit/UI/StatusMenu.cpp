@@ -107,11 +107,13 @@ QString title(Entry entry)
     return {};
 }
 
-QKeySequence keyEquivalent(Entry entry)
+QKeySequence keyEquivalent(Entry entry, bool shortcutRegistered)
 {
     switch (entry) {
     case Entry::QuickAdd:
-        return QKeySequence(Qt::ControlModifier | Qt::AltModifier | Qt::Key_Space);
+        // Shown beside the item, the key would promise quick add from anywhere.
+        return shortcutRegistered ? QKeySequence(Qt::ControlModifier | Qt::AltModifier | Qt::Key_Space)
+                                  : QKeySequence();
     case Entry::Quit:
         return QKeySequence(Qt::ControlModifier | Qt::Key_Q);
     default:
@@ -119,14 +121,15 @@ QKeySequence keyEquivalent(Entry entry)
     }
 }
 
-QMenu* make(bool signedIn, bool running, bool canWrite, const Actions& actions, QWidget* parent)
+QMenu* make(
+    bool signedIn, bool running, bool canWrite, bool shortcutRegistered, const Actions& actions, QWidget* parent)
 {
     auto* menu = new QMenu(parent);
-    fill(*menu, signedIn, running, canWrite, actions);
+    fill(*menu, signedIn, running, canWrite, shortcutRegistered, actions);
     return menu;
 }
 
-void fill(QMenu& menu, bool signedIn, bool running, bool canWrite, const Actions& actions)
+void fill(QMenu& menu, bool signedIn, bool running, bool canWrite, bool shortcutRegistered, const Actions& actions)
 {
     if (!menu.findChild<QObject*>(QLatin1String(keyEquivalentsName), Qt::FindDirectChildrenOnly))
         new KeyEquivalents(menu);
@@ -142,7 +145,7 @@ void fill(QMenu& menu, bool signedIn, bool running, bool canWrite, const Actions
             continue;
         }
         auto* item = new ClosureMenuItem(title(entry), actionOf(entry, actions), &menu);
-        item->setShortcut(keyEquivalent(entry));
+        item->setShortcut(keyEquivalent(entry, shortcutRegistered));
         menu.addAction(item);
     }
 }

@@ -31,13 +31,15 @@ QList<Entry> entries(bool signedIn, bool running, bool canWrite);
 // The localized title; empty for the separator.
 QString title(Entry entry);
 
-// Control-Alt-Space for quick add (the global shortcut), Control-Q for quit, none for the others.
-QKeySequence keyEquivalent(Entry entry);
+// Control-Alt-Space for quick add while that global shortcut is registered (`shortcutRegistered`),
+// Control-Q for quit, none for the others.
+QKeySequence keyEquivalent(Entry entry, bool shortcutRegistered);
 
 // A new menu with the entries of the state, every item enabled, each running its action.
-QMenu* make(bool signedIn, bool running, bool canWrite, const Actions& actions, QWidget* parent = nullptr);
+QMenu* make(bool signedIn, bool running, bool canWrite, bool shortcutRegistered, const Actions& actions,
+    QWidget* parent = nullptr);
 
 // Replaces the items of `menu` with those make() would give it; the tray keeps one menu object.
-void fill(QMenu& menu, bool signedIn, bool running, bool canWrite, const Actions& actions);
+void fill(QMenu& menu, bool signedIn, bool running, bool canWrite, bool shortcutRegistered, const Actions& actions);
 
 } // namespace quillmoor::StatusMenu
