@@ -274,13 +274,10 @@ TEST_F(QuickAddViewTest, EscapeClearsTheTextFirstThenRunsThePanelsClose)
     Host& host = showView(false, [&] { ++closes; });
     ASSERT_TRUE(waitUntil([&] { return host.view->isFocused(); }));
     QTest::keyClicks(edit(), QStringLiteral("2h acme"));
-    finishTurn();
     QTest::keyClick(edit(), Qt::Key_Escape);
-    finishTurn();
     EXPECT_EQ(m_model->quickAddText(), QString());
     EXPECT_EQ(closes, 0);
     QTest::keyClick(edit(), Qt::Key_Escape);
-    finishTurn();
     EXPECT_EQ(closes, 1);
     EXPECT_FALSE(host.keysSeen.contains(Qt::Key_Escape));
 }
@@ -291,13 +288,10 @@ TEST_F(QuickAddViewTest, InThePopoverEscapeOnAnEmptyFieldIsLeftToTheWindow)
     Host& host = showView(true);
     ASSERT_TRUE(waitUntil([&] { return host.view->isFocused(); }));
     QTest::keyClicks(edit(), QStringLiteral("2h"));
-    finishTurn();
     QTest::keyClick(edit(), Qt::Key_Escape);
-    finishTurn();
     EXPECT_EQ(m_model->quickAddText(), QString());
     EXPECT_FALSE(host.keysSeen.contains(Qt::Key_Escape));
     QTest::keyClick(edit(), Qt::Key_Escape);
-    finishTurn();
     EXPECT_TRUE(host.keysSeen.contains(Qt::Key_Escape));
 }
 

@@ -225,6 +225,20 @@ TEST_F(Picker, ASelectionLeftPastTheRowsByARefreshStartsNothingUntilAnArrowBring
     EXPECT_FALSE(model.showPicker());
 }
 
+TEST_F(Picker, ReturnRightAfterTypingStartsTheBestMatchOfWhatWasTyped)
+{
+    AppModel& model = ready({}, true);
+    model.setShowPicker(true);
+    StartPicker picker(&model);
+    showActive(picker);
+    ASSERT_TRUE(waitUntil([&] { return picker.searchField()->isFocused(); }));
+    // Typed faster than the rows follow: the keys come before the end of the turn.
+    QTest::keyClicks(picker.searchField()->lineEdit(), QStringLiteral("website"));
+    QTest::keyClick(picker.searchField()->lineEdit(), Qt::Key_Return);
+    ASSERT_TRUE(model.running());
+    EXPECT_EQ(model.running()->projectId, 20);
+}
+
 TEST_F(Picker, RowsThatANarrowerSearchDropsGoAwayOnceTheEventLoopRuns)
 {
     AppModel& model = modelWith({}, pickerCatalog());

@@ -1,11 +1,60 @@
 #include "UI/ModelFollower.h"
 
+#include <QCoreApplication>
 #include <QEvent>
 #include <QList>
 #include <QMetaObject>
 #include <QWidget>
 
+#include <utility>
+
 namespace quillmoor {
+
+namespace {
+
+// The followers that have a change waiting.
+QList<QPointer<ModelFollower>>& behind()
+{
+    static QList<QPointer<ModelFollower>> followers;
+    return followers;
+}
+
+// Keys and clicks reach the views only once these show the model as it is: two keys handled in
+// one turn (Escape that clears the quick-add field, then Escape that closes the panel) act on
+// what the first one left, not on what the view showed before it.
+class InputGate final : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        switch (event->type()) {
+        case QEvent::KeyPress:
+        case QEvent::ShortcutOverride:
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+            if (!behind().isEmpty())
+                ModelFollower::catchUpWithin(nullptr);
+            break;
+        default:
+            break;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+void installInputGate()
+{
+    static QPointer<InputGate> gate;
+    if (gate || !QCoreApplication::instance())
+        return;
+    gate = new InputGate(QCoreApplication::instance());
+    QCoreApplication::instance()->installEventFilter(gate);
+}
+
+} // namespace
 
 ModelFollower::ModelFollower(QObject* owner, QWidget* view, std::function<void()> rebuild)
     : QObject(owner)
@@ -13,6 +62,7 @@ ModelFollower::ModelFollower(QObject* owner, QWidget* view, std::function<void()
     , m_view(view)
     , m_rebuild(std::move(rebuild))
 {
+    installInputGate();
     if (view)
         view->installEventFilter(this);
 }
@@ -34,6 +84,8 @@ bool ModelFollower::onScreen() const
 
 void ModelFollower::changed()
 {
+    if (!m_behind)
+        behind().append(this);
     m_behind = true;
     if (m_posted || !onScreen())
         return;
@@ -62,14 +114,18 @@ void ModelFollower::catchUp()
 
 void ModelFollower::catchUpWithin(QObject* root)
 {
-    QList<QPointer<ModelFollower>> followers;
-    if (auto* own = qobject_cast<ModelFollower*>(root))
-        followers.append(own);
-    for (ModelFollower* follower : root->findChildren<ModelFollower*>())
-        followers.append(follower);
-    // A rebuild may remove views, and their followers with them.
-    for (const QPointer<ModelFollower>& follower : std::as_const(followers)) {
-        if (follower)
+    // A rebuild may remove views, and their followers with them, or change the model again.
+    const QList<QPointer<ModelFollower>> waiting = std::exchange(behind(), {});
+    for (const QPointer<ModelFollower>& follower : waiting) {
+        if (!follower || !follower->m_behind)
+            continue;
+        bool within = !root;
+        for (const QObject* up = follower; up && !within; up = up->parent())
+            within = up == root;
+        // Out of `root`, or hidden (it catches up as it is shown): it waits on.
+        if (!within || (!root && !follower->onScreen()))
+            behind().append(follower);
+        else
             follower->catchUp();
     }
 }

@@ -16,8 +16,9 @@ namespace quillmoor {
 // paint: the sync engine draining its queue behind a closed popover costs the views nothing.
 //
 // Made as a child of the view with the view's rebuild; the view connects the signals it reads
-// with follow(), or calls changed() from handlers of its own that note what changed. Whatever acts
-// on what the view shows (a key that starts the selected row) catches up first.
+// with follow(), or calls changed() from handlers of its own that note what changed. Keys and
+// clicks are let through to the application only once every view on screen has caught up, so that
+// they act on what the model is now (Escape that cleared a field, then Escape that closes it).
 class ModelFollower : public QObject {
     Q_OBJECT
 
@@ -39,8 +40,9 @@ public:
     void catchUp();
     bool isBehind() const { return m_behind; }
 
-    // Every follower within `root` (itself and its descendants) catches up: a window about to
-    // open measures its content as it will show.
+    // Every follower within `root` (itself and its descendants) catches up, on screen or not: a
+    // window about to open measures its content as it will show. Without a root, every follower
+    // on screen does.
     static void catchUpWithin(QObject* root);
 
 protected:

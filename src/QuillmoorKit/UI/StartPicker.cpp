@@ -301,8 +301,6 @@ void StartPicker::close()
 
 void StartPicker::startSelected()
 {
-    // The options of every change so far, as the rows will show them.
-    m_follower->catchUp();
     if (m_selection >= 0 && m_selection < m_options.size())
         start(m_options[m_selection]);
 }
@@ -328,8 +326,6 @@ bool StartPicker::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == m_search->input()->lineEdit() && event->type() == QEvent::KeyPress) {
         const auto* key = static_cast<QKeyEvent*>(event);
-        if (key->key() == Qt::Key_Down || key->key() == Qt::Key_Up)
-            m_follower->catchUp();
         if (key->key() == Qt::Key_Down) {
             m_arrowed = true;
             select(moveDown(m_selection, m_options.size()));
