@@ -12,6 +12,7 @@
 //
 // Run under a display (xvfb-run -a), e.g.
 //   build/bench/ProgramDrainBench --benchmark_repetitions=3 --benchmark_filter='queued:100/'
+#include "OfflineState.h"
 #include "ProgramHarness.h"
 
 #include "App/AppModel.h"
@@ -92,61 +93,6 @@ void BM_BareRoundTrip(benchmark::State& bench)
         }
     }
     bench.SetItemsProcessed(bench.iterations());
-}
-
-// The demo account's pairs, so that the entries are spread over several of them.
-struct Pair {
-    qint64 projectId, taskId;
-    const char* project;
-    const char* client;
-    const char* task;
-};
-constexpr Pair pairs[] = {
-    { 401, 301, "Website relaunch", "Acme", "Design" },
-    { 401, 302, "Website relaunch", "Acme", "Development" },
-    { 402, 302, "Mobile app", "Acme", "Development" },
-    { 403, 302, "Data warehouse", "Globex", "Development" },
-    { 404, 304, "Operations", "Internal", "Admin" },
-};
-
-LocalEntry benchEntry(qint64 id, const QString& key, const QString& day, const QDateTime& at, int n)
-{
-    const Pair& pair = pairs[n % std::size(pairs)];
-    LocalEntry entry;
-    entry.key = key;
-    entry.id = id;
-    entry.spentDate = day;
-    entry.projectId = pair.projectId;
-    entry.projectName = QString::fromLatin1(pair.project);
-    entry.clientId = pair.projectId == 404 ? 103 : pair.projectId == 403 ? 102 : 101;
-    entry.clientName = QString::fromLatin1(pair.client);
-    entry.taskId = pair.taskId;
-    entry.taskName = QString::fromLatin1(pair.task);
-    entry.notes = QStringLiteral("Worked on the thing that needed doing, part %1").arg(n);
-    entry.seconds = 900 + n;
-    entry.createdAt = at;
-    return entry;
-}
-
-PersistedState offlineState(int known, int queued)
-{
-    const QDateTime now = QDateTime::currentDateTimeUtc();
-    const QString today = now.date().toString(Qt::ISODate);
-    PersistedState state;
-    for (int i = 0; i < queued; ++i) {
-        // Made one after another, the newest first as the model keeps them.
-        const LocalEntry entry
-            = benchEntry(-1 - i, LocalEntry::newLocalKey(), today, now.addSecs(-qint64(i) * 30 - 60), i);
-        state.entries.append(entry);
-        state.queue.prepend(Op::make(entry.id, OpAction::create(entry.key, false), entry.createdAt));
-    }
-    for (int i = 0; i < known; ++i) {
-        const QDate day = now.date().addDays(-60 - i / 100);
-        state.entries.append(benchEntry(900000 + i, LocalEntry::serverKey(900000 + i), day.toString(Qt::ISODate),
-            QDateTime(day, QTime(18, 0), Qt::UTC).addSecs(-(i % 100) * 60), i));
-    }
-    state.savedAt = now;
-    return state;
 }
 
 void BM_ProgramDrain(benchmark::State& bench)
