@@ -84,8 +84,10 @@ bool ModelFollower::onScreen() const
 
 void ModelFollower::changed()
 {
-    if (!m_behind)
+    if (!m_listed) {
         behind().append(this);
+        m_listed = true;
+    }
     m_behind = true;
     if (m_posted || !onScreen())
         return;
@@ -115,18 +117,23 @@ void ModelFollower::catchUp()
 void ModelFollower::catchUpWithin(QObject* root)
 {
     // A rebuild may remove views, and their followers with them, or change the model again.
-    const QList<QPointer<ModelFollower>> waiting = std::exchange(behind(), {});
-    for (const QPointer<ModelFollower>& follower : waiting) {
-        if (!follower || !follower->m_behind)
+    const QList<QPointer<ModelFollower>> listed = std::exchange(behind(), {});
+    for (const QPointer<ModelFollower>& follower : listed) {
+        if (!follower)
+            continue;
+        follower->m_listed = false;
+        if (!follower->m_behind)
             continue;
         bool within = !root;
         for (const QObject* up = follower; up && !within; up = up->parent())
             within = up == root;
         // Out of `root`, or hidden (it catches up as it is shown): it waits on.
-        if (!within || (!root && !follower->onScreen()))
+        if (!within || (!root && !follower->onScreen())) {
             behind().append(follower);
-        else
+            follower->m_listed = true;
+        } else {
             follower->catchUp();
+        }
     }
 }
 

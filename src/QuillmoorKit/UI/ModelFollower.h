@@ -58,6 +58,8 @@ private:
     std::function<void()> m_rebuild;
     bool m_behind = false;
     bool m_posted = false;
+    // In the list of followers that had a change, which keys and clicks look through.
+    bool m_listed = false;
 };
 
 } // namespace quillmoor
