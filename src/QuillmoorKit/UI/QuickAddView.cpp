@@ -55,8 +55,17 @@ protected:
 
         const qreal side = QuickAddView::symbolSide;
         const QRectF circle(QuickAddView::rowPadding, (bounds.height() - side) / 2, side, side);
-        painter.fillPath(QuickAddView::plusCircle(circle), palette.ink);
+        // The sign is cut out of the circle once: the row repaints as the field's text changes.
+        if (circle != m_signCircle) {
+            m_sign = QuickAddView::plusCircle(circle);
+            m_signCircle = circle;
+        }
+        painter.fillPath(m_sign, palette.ink);
     }
+
+private:
+    QRectF m_signCircle;
+    QPainterPath m_sign;
 };
 
 // One candidate: the project name, then client and task, on a `chip` rounded rectangle.
@@ -250,7 +259,11 @@ void QuickAddView::refresh()
         showCandidates(shown.candidates);
         present(m_candidatesSlot);
     }
-    m_row->update();
+    // The border stays highlighted while the field holds text.
+    if (!text.isEmpty() != m_rowHoldsText) {
+        m_rowHoldsText = !text.isEmpty();
+        m_row->update();
+    }
     updateEscape();
 }
 

@@ -100,6 +100,8 @@ private:
     QList<Candidate> m_shownCandidates;
     QList<PressableButton*> m_buttons;
     ModelFollower* m_follower = nullptr;
+    // The field row was last drawn for a field that holds text.
+    bool m_rowHoldsText = false;
 };
 
 } // namespace quillmoor
