@@ -1,10 +1,13 @@
 #include "UI/TabularDigits.h"
 
 #include <QFontMetricsF>
+#include <QHash>
 #include <QPainter>
+#include <QStaticText>
 
 #include <algorithm>
 #include <array>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -31,54 +34,84 @@ template <typename Visit> void forEachRun(const QString& text, Visit visit)
     }
 }
 
-// What the layout needs of a font: each digit's own advance and the widest, the cell of every digit.
-struct DigitAdvances {
+// What laying out and drawing in one font needs: each digit's own advance and the widest, the cell
+// of every digit, and the digits and other runs shaped for drawing.
+struct Figures {
+    explicit Figures(const QFont& font)
+        : font(font)
+    {
+        const QFontMetricsF metrics(font);
+        ascent = metrics.ascent();
+        for (std::size_t digit = 0; digit < 10; ++digit) {
+            const QChar character(char16_t(u'0' + digit));
+            own[digit] = metrics.horizontalAdvance(character);
+            cell = std::max(cell, own[digit]);
+            digits[digit] = shaped(QString(character));
+        }
+    }
+
+    QStaticText shaped(const QString& text) const
+    {
+        QStaticText result(text);
+        result.setTextFormat(Qt::PlainText);
+        result.prepare(QTransform(), font);
+        return result;
+    }
+
+    // A run of other characters (":", " h "), shaped once, with its advance.
+    const std::pair<QStaticText, qreal>& other(QStringView run)
+    {
+        const QString text = run.toString();
+        auto found = others.constFind(text);
+        if (found == others.cend()) {
+            constexpr qsizetype kept = 32;
+            if (others.size() == kept)
+                others.clear();
+            found = others.insert(text, { shaped(text), QFontMetricsF(font).horizontalAdvance(text) });
+        }
+        return *found;
+    }
+
+    qreal ownAdvance(QChar digit) const { return own[std::size_t(digit.unicode() - u'0')]; }
+
+    QFont font;
+    qreal ascent = 0;
     std::array<qreal, 10> own {};
     qreal cell = 0;
+    std::array<QStaticText, 10> digits;
+    QHash<QString, std::pair<QStaticText, qreal>> others;
 };
 
-// Measured once per font: a clock asks every second and a layout pass several times, and each
-// measure of a digit shapes it anew. Few fonts lay out such texts (the clock, the totals, the tray's
-// sizes), so the last few measured are kept.
-DigitAdvances advancesOf(const QFont& font)
+// Measured and shaped once per font: a clock draws every second and a layout pass measures several
+// times, and each measure or draw of a character shapes it anew. Few fonts show such texts (the
+// clock, the totals, the tray's sizes), so the last few are kept.
+Figures& figuresOf(const QFont& font)
 {
-    static std::vector<std::pair<QFont, DigitAdvances>> measured;
-    for (auto it = measured.crbegin(); it != measured.crend(); ++it) {
-        if (it->first == font)
-            return it->second;
+    static std::vector<std::unique_ptr<Figures>> kept;
+    for (auto it = kept.rbegin(); it != kept.rend(); ++it) {
+        if ((*it)->font == font)
+            return **it;
     }
-    constexpr std::size_t kept = 16;
-    if (measured.size() == kept)
-        measured.erase(measured.begin());
-    const QFontMetricsF metrics(font);
-    DigitAdvances advances;
-    for (int digit = 0; digit < 10; ++digit) {
-        advances.own[std::size_t(digit)] = metrics.horizontalAdvance(QChar(char16_t(u'0' + digit)));
-        advances.cell = std::max(advances.cell, advances.own[std::size_t(digit)]);
-    }
-    measured.emplace_back(font, advances);
-    return advances;
-}
-
-qreal ownAdvance(const DigitAdvances& advances, QChar digit)
-{
-    return advances.own[std::size_t(digit.unicode() - u'0')];
+    constexpr std::size_t limit = 16;
+    if (kept.size() == limit)
+        kept.erase(kept.begin());
+    kept.push_back(std::make_unique<Figures>(font));
+    return *kept.back();
 }
 
 } // namespace
 
 qreal digitAdvance(const QFont& font)
 {
-    return advancesOf(font).cell;
+    return figuresOf(font).cell;
 }
 
 qreal width(const QFont& font, const QString& text)
 {
-    const QFontMetricsF metrics(font);
-    const DigitAdvances advances = advancesOf(font);
+    Figures& figures = figuresOf(font);
     qreal total = 0;
     forEachRun(text, [&](QStringView run, bool digits) {
-        total += digits ? advances.cell * qreal(run.size()) : metrics.horizontalAdvance(run.toString());
+        total += digits ? figures.cell * qreal(run.size()) : figures.other(run).second;
     });
     return total;
 }
@@ -86,14 +119,14 @@ qreal width(const QFont& font, const QString& text)
 QList<qreal> offsets(const QFont& font, const QString& text)
 {
     const QFontMetricsF metrics(font);
-    const DigitAdvances advances = advancesOf(font);
+    const Figures& figures = figuresOf(font);
     QList<qreal> result;
     result.reserve(text.size());
     qreal x = 0;
     for (QChar character : text) {
         if (isDigit(character)) {
-            result.append(x + (advances.cell - ownAdvance(advances, character)) / 2);
-            x += advances.cell;
+            result.append(x + (figures.cell - figures.ownAdvance(character)) / 2);
+            x += figures.cell;
         } else {
             result.append(x);
             x += metrics.horizontalAdvance(character);
@@ -104,20 +137,21 @@ QList<qreal> offsets(const QFont& font, const QString& text)
 
 void draw(QPainter& painter, const QPointF& origin, const QString& text)
 {
-    const QFontMetricsF metrics(painter.font());
-    const DigitAdvances advances = advancesOf(painter.font());
+    Figures& figures = figuresOf(painter.font());
+    // Shaped texts are placed by their top; the origin is on the baseline.
+    const qreal top = origin.y() - figures.ascent;
     qreal x = origin.x();
     forEachRun(text, [&](QStringView run, bool digits) {
         if (!digits) {
-            const QString other = run.toString();
-            painter.drawText(QPointF(x, origin.y()), other);
-            x += metrics.horizontalAdvance(other);
+            const auto& [shaped, advance] = figures.other(run);
+            painter.drawStaticText(QPointF(x, top), shaped);
+            x += advance;
             return;
         }
         for (QChar digit : run) {
-            painter.drawText(
-                QPointF(x + (advances.cell - ownAdvance(advances, digit)) / 2, origin.y()), QString(digit));
-            x += advances.cell;
+            painter.drawStaticText(QPointF(x + (figures.cell - figures.ownAdvance(digit)) / 2, top),
+                figures.digits[std::size_t(digit.unicode() - u'0')]);
+            x += figures.cell;
         }
     });
 }
