@@ -98,13 +98,14 @@ public:
     }
 
     std::optional<PersistedState> load() override { return m_file.load(); }
-    void save(const PersistedState& state) override
+    std::optional<SaveFailure> save(const PersistedState& state) override
     {
         QElapsedTimer timer;
         timer.start();
-        m_file.save(state);
+        std::optional<SaveFailure> failure = m_file.save(state);
         nanoseconds += timer.nsecsElapsed();
         ++saves;
+        return failure;
     }
     void clear() override { m_file.clear(); }
 

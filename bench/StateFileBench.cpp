@@ -3,11 +3,14 @@
 #include "App/FileStateStore.h"
 #include "App/StateJournal.h"
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <ctime>
 #include <memory>
 #include <unistd.h>
 
@@ -83,19 +86,122 @@ void BM_SaveChange(benchmark::State& bench)
     bench.counters["file_writes"] = double(compactions);
 }
 
-// The whole file written, with a new journal: what every save cost before the journal, and what a
-// change of the catalog or the profile costs still.
+// The saves of a drain as the GUI thread meets them: each step's save, then the events it handles
+// before the next step (where the store's own posted work runs). The time reported is the longest
+// of these spans in a run of `drainSteps` steps, which is what can hold a frame back; the journal
+// reaches its limit, and the file is written, a few times in such a run. On a shared machine the
+// longest span also catches the moments the thread waited for the processor or the disk: the
+// counter "cpu_ms" is the longest time the thread itself ran in one span, which they do not touch.
+constexpr int drainSteps = 400;
+
+qint64 threadNanoseconds()
+{
+    timespec now {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return qint64(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
+}
+
+void BM_LongestSave(benchmark::State& bench)
+{
+    const QTemporaryDir dir = stateFolder();
+    const PersistedState initial = largeState(int(bench.range(0)), int(bench.range(1)));
+    QList<qint64> cpu;
+    for (auto _ : bench) {
+        bench.PauseTiming();
+        FileStateStore store(dir.filePath(QStringLiteral("state.json")));
+        PersistedState state = initial;
+        store.save(state);
+        QCoreApplication::processEvents();
+        qint64 longest = 0;
+        qint64 longestCpu = 0;
+        const auto span = [&](auto&& work) {
+            QElapsedTimer timer;
+            const qint64 cpuBefore = threadNanoseconds();
+            timer.start();
+            work();
+            longest = std::max(longest, timer.nsecsElapsed());
+            longestCpu = std::max(longestCpu, threadNanoseconds() - cpuBefore);
+        };
+        for (int step = 0; step < drainSteps && !state.queue.isEmpty(); ++step) {
+            const qint64 entryId = state.queue.first().entryId;
+            state.queue.removeFirst();
+            state.entries[entryId].id = 1'000'000 + entryId;
+            span([&] { store.save(state); });
+            span([] { QCoreApplication::processEvents(); });
+        }
+        bench.SetIterationTime(double(longest) / 1e9);
+        cpu.append(longestCpu);
+        bench.ResumeTiming();
+    }
+    std::sort(cpu.begin(), cpu.end());
+    bench.counters["cpu_ms"] = double(cpu[cpu.size() / 2]) / 1e6;
+}
+
+// The reference for the longest save: the longest of as many raw appends of one line, each flushed,
+// on the same disk.
+void BM_LongestAppend(benchmark::State& bench)
+{
+    const QTemporaryDir dir = stateFolder();
+    const QByteArray record = largeState(0, 1).queue.first().id.toUtf8().repeated(8) + '\n';
+    QList<qint64> cpu;
+    for (auto _ : bench) {
+        QFile journal(dir.filePath(QStringLiteral("raw.journal")));
+        if (!journal.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+            bench.SkipWithError("no journal");
+            return;
+        }
+        qint64 longest = 0;
+        qint64 longestCpu = 0;
+        QElapsedTimer timer;
+        for (int step = 0; step < drainSteps; ++step) {
+            const qint64 cpuBefore = threadNanoseconds();
+            timer.start();
+            journal.write(record);
+            journal.flush();
+            ::fdatasync(journal.handle());
+            longest = std::max(longest, timer.nsecsElapsed());
+            longestCpu = std::max(longestCpu, threadNanoseconds() - cpuBefore);
+        }
+        bench.SetIterationTime(double(longest) / 1e9);
+        cpu.append(longestCpu);
+    }
+    std::sort(cpu.begin(), cpu.end());
+    bench.counters["cpu_ms"] = double(cpu[cpu.size() / 2]) / 1e6;
+}
+
+// The whole file written at once, with a new journal, as the first save of a store does (and one
+// after a journal fails, and the last at quit): what every save cost before the journal.
 void BM_SaveWhole(benchmark::State& bench)
+{
+    const QTemporaryDir dir = stateFolder();
+    const PersistedState state = largeState(int(bench.range(0)), int(bench.range(1)));
+    for (auto _ : bench) {
+        bench.PauseTiming();
+        auto store = std::make_unique<FileStateStore>(dir.filePath(QStringLiteral("state.json")));
+        bench.ResumeTiming();
+        store->save(state);
+        bench.PauseTiming();
+        store.reset();
+        bench.ResumeTiming();
+    }
+    bench.counters["bytes"] = double(state.toJson().size());
+}
+
+// A change of the catalog: a journal line that carries the whole catalog, and (being larger than
+// the journal's limit) a new file begun in the background.
+void BM_SaveCatalogChange(benchmark::State& bench)
 {
     const QTemporaryDir dir = stateFolder();
     FileStateStore store(dir.filePath(QStringLiteral("state.json")));
     const PersistedState state = largeState(int(bench.range(0)), int(bench.range(1)));
     PersistedState other = state;
     other.catalog.projects.removeLast();
+    store.save(state);
     bool flip = false;
-    for (auto _ : bench)
+    for (auto _ : bench) {
         store.save((flip = !flip) ? other : state);
-    bench.counters["bytes"] = double(state.toJson().size());
+        QCoreApplication::processEvents();
+    }
 }
 
 // A start after a normal quit: the file alone.
@@ -159,8 +265,9 @@ void BM_LoadWithJournal(benchmark::State& bench)
             const qint64 entryId = next.queue.first().entryId;
             next.queue.removeFirst();
             next.entries[entryId].id = 1'000'000 + entryId;
-            const qint64 lineBytes = StateJournal::change(state, next)->size() + 1;
-            if (journalBytes + lineBytes > FileStateStore::journalLimitBytes)
+            // The line that reaches the limit begins a new file.
+            const qint64 lineBytes = StateJournal::change(state, next, lines + 1).size() + 1;
+            if (journalBytes + lineBytes >= FileStateStore::journalLimitBytes)
                 break;
             writer.save(next);
             state = next;
@@ -223,7 +330,7 @@ void BM_ChangeLine(benchmark::State& bench)
     after.queue.removeFirst();
     after.entries[entryId].id = 1'000'000 + entryId;
     for (auto _ : bench)
-        benchmark::DoNotOptimize(StateJournal::change(before, after));
+        benchmark::DoNotOptimize(StateJournal::change(before, after, 1));
 }
 
 // The JSON alone, without the file: what the save and load spend besides the disk.
@@ -275,3 +382,10 @@ BENCHMARK(BM_ReadFile)->Apply(loadSizes);
 BENCHMARK(BM_LoadState)->Apply(loadSizes);
 BENCHMARK(BM_LoadWithJournal)->Apply(sizes);
 BENCHMARK(BM_JournalAppend)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SaveCatalogChange)->Apply(sizes);
+BENCHMARK(BM_LongestSave)
+    ->Args({ 8000, 2000 })
+    ->ArgNames({ "entries", "queued" })
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LongestAppend)->UseManualTime()->Unit(benchmark::kMillisecond);

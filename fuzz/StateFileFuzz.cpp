@@ -1,7 +1,8 @@
-// Reads arbitrary bytes as a saved state and the journal lines after it (the first line break ends
-// the state): the readers must refuse or accept, never crash. Whatever state they accept must write
-// back and read again to the same state, and every change of the journal that applies must be
-// recorded again as a line that makes the same change.
+// Reads arbitrary bytes as a saved state and the journal after it (the first line break ends the
+// state), as a start reads the two files: the readers must refuse or accept, never crash. Whatever
+// state they accept must write back and read again to the same state; every line of the journal
+// that applies must be recorded again as a line that makes the same change, and one refused
+// changes nothing; the replay of the journal must stay within it.
 #include "App/PersistedState.h"
 #include "App/StateJournal.h"
 #include "Core/JsonReader.h"
@@ -16,12 +17,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const QByteArray bytes(reinterpret_cast<const char*>(data), qsizetype(size));
     const qsizetype stateEnd = bytes.indexOf('\n');
     try {
-        PersistedState state = PersistedState::fromJson(stateEnd < 0 ? bytes : bytes.first(stateEnd));
-        if (PersistedState::fromJson(state.toJson()) != state)
+        std::optional<qint64> generation;
+        PersistedState state = PersistedState::fromJson(stateEnd < 0 ? bytes : bytes.first(stateEnd), &generation);
+        if (PersistedState::fromJson(state.toJson(generation)) != state)
             std::abort();
         if (stateEnd < 0)
             return 0;
-        for (const QByteArray& line : bytes.sliced(stateEnd + 1).split('\n')) {
+        const QByteArrayView journal = QByteArrayView(bytes).sliced(stateEnd + 1);
+
+        PersistedState replayed = state;
+        const StateJournal::Replay replay = StateJournal::replay(replayed, generation.value_or(0), journal);
+        if (replay.base > replay.end || replay.end > journal.size() || (replay.changes > 0 && !replay.continues))
+            std::abort();
+        if (replay.changes == 0 && replayed != state)
+            std::abort();
+
+        qint64 number = 0;
+        for (const QByteArray& line : journal.toByteArray().split('\n')) {
             const PersistedState before = state;
             try {
                 StateJournal::apply(state, line);
@@ -30,12 +42,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                     std::abort(); // a refused line changes nothing
                 continue;
             }
-            const std::optional<QByteArray> again = StateJournal::change(before, state);
-            if (!again)
-                std::abort();
-            PersistedState replayed = before;
-            StateJournal::apply(replayed, *again);
-            if (replayed != state)
+            PersistedState again = before;
+            StateJournal::apply(again, StateJournal::change(before, state, ++number));
+            if (again != state)
                 std::abort();
         }
     } catch (const JsonError&) {

@@ -284,6 +284,11 @@
         <translation>Quillmoor hat mit %lld geantwortet.</translation>
     </message>
     <message>
+        <source>Quillmoor can&apos;t save your changes on this computer: %@.</source>
+        <comment>A banner while saving fails; the argument says why, such as “the disk is full”.</comment>
+        <translation>Quillmoor kann Ihre Änderungen auf diesem Computer nicht speichern: %@.</translation>
+    </message>
+    <message>
         <source>Quillmoor couldn&apos;t connect this computer (%@).</source>
         <comment>A sign-in refused by the server, with its OAuth error code (server_error).</comment>
         <translation>Quillmoor konnte diesen Computer nicht verbinden (%@).</translation>
@@ -636,6 +641,21 @@
         <source>date.short</source>
         <comment>A short date: abbreviated weekday, day of the month, abbreviated month (Thu 19 Nov).</comment>
         <translation>%@, %lld. %@</translation>
+    </message>
+    <message>
+        <source>no permission to write to its data folder</source>
+        <comment>Why changes cannot be saved, after a colon.</comment>
+        <translation>keine Schreibberechtigung für seinen Datenordner</translation>
+    </message>
+    <message>
+        <source>the disk is full</source>
+        <comment>Why changes cannot be saved, after a colon.</comment>
+        <translation>der Datenträger ist voll</translation>
+    </message>
+    <message>
+        <source>the disk is read-only</source>
+        <comment>Why changes cannot be saved, after a colon.</comment>
+        <translation>der Datenträger ist schreibgeschützt</translation>
     </message>
     <message>
         <source>the timer</source>

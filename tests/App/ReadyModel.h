@@ -52,6 +52,18 @@ protected:
         return model;
     }
 
+    // Signed in like ready(), with `store` in place of the memory store.
+    AppModel& readyOn(std::shared_ptr<StateStore> store)
+    {
+        storeCredentials(m_services.credentials());
+        AppDependencies d = m_services.dependencies(false);
+        d.stateStore = std::move(store);
+        m_model = std::make_unique<AppModel>(d, m_notifier);
+        launch();
+        letSyncRun();
+        return *m_model;
+    }
+
     // Runs what the event loop has waiting (the sync engine's drain up to its held requests).
     static void letSyncRun() { pump(std::chrono::milliseconds(20)); }
 

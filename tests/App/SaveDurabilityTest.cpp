@@ -26,10 +26,11 @@ public:
     }
 
     std::optional<PersistedState> load() override { return m_file.load(); }
-    void save(const PersistedState& state) override
+    std::optional<SaveFailure> save(const PersistedState& state) override
     {
-        m_file.save(state);
+        std::optional<SaveFailure> failure = m_file.save(state);
         snapshots.append(Snapshot { FileStateStore(m_path).load(), m_writesSent() });
+        return failure;
     }
     void clear() override { m_file.clear(); }
 
@@ -50,13 +51,7 @@ protected:
         state.catalog = catalog();
         state.entries = std::move(entries);
         FileStateStore(path()).save(state);
-        storeCredentials(m_services.credentials());
-        AppDependencies d = m_services.dependencies(false);
-        d.stateStore = store;
-        m_model = std::make_unique<AppModel>(d, m_notifier);
-        launch();
-        letSyncRun();
-        return *m_model;
+        return readyOn(store);
     }
 
     QString path() const { return m_dir.filePath(QStringLiteral("state.json")); }

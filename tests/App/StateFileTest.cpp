@@ -1,3 +1,5 @@
+#include "FileSizeLimit.h"
+
 #include "App/FileStateStore.h"
 #include "App/PersistedState.h"
 #include "App/StateJournal.h"
@@ -13,10 +15,13 @@
 
 #include <gtest/gtest.h>
 
-#include <csignal>
+#include <atomic>
+#include <cerrno>
+#include <fcntl.h>
 #include <functional>
-#include <sys/resource.h>
 #include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
 
 using namespace quillmoor;
 
@@ -233,19 +238,19 @@ TEST_F(StateFile, AFailedWriteLeavesThePreviousFileWhole)
         bigger.entries.append(before.entries[1]);
 
     // Let the process write no file past 4 KiB: the save fails midway through its bytes.
-    std::signal(SIGXFSZ, SIG_IGN);
-    rlimit original {};
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &original), 0);
-    rlimit limited = original;
-    limited.rlim_cur = 4096;
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
-    m_store.save(bigger);
-    setrlimit(RLIMIT_FSIZE, &original);
+    test::FileSizeLimit limit(4096);
+    ASSERT_TRUE(limit.isSet());
+    const std::optional<SaveFailure> failure = m_store.save(bigger);
+    limit.lift();
 
+    EXPECT_EQ(failure, SaveFailure { EFBIG });
     EXPECT_EQ(read(path()), previous);
     EXPECT_EQ(m_store.load(), before);
     // No temporary left behind.
     EXPECT_EQ(QDir(m_dir.path()).entryList(QDir::Files), (QStringList { "state.journal", "state.json" }));
+    // Once the disk takes it again, so does the store.
+    EXPECT_EQ(m_store.save(bigger), std::nullopt);
+    EXPECT_EQ(FileStateStore(path()).load(), bigger);
 }
 
 TEST_F(StateFile, TheFileIsTheUsersOnlyWhateverTheUmaskOrTheFileBefore)
@@ -270,20 +275,23 @@ TEST_F(StateFile, TheFileIsTheUsersOnlyWhateverTheUmaskOrTheFileBefore)
     ::umask(umaskBefore);
 }
 
-TEST_F(StateFile, LoadRemovesOnlyTheTemporaryFilesAnInterruptedSaveLeft)
+TEST_F(StateFile, LoadRemovesOnlyTheTemporaryFilesThisStoreMakes)
 {
     m_store.save(fullState());
     const struct {
         const char* name;
         bool removed;
     } cases[] = {
-        { "state.json.Ab3dE9", true },
-        { "state.json.zzzzzz", true },
-        { "state.json.Ab3dE", false },
-        { "state.json.Ab3dE9x", false },
-        { "state.json.Ab-dE9", false },
-        { "state.json.backup1", false },
-        { "other.json.Ab3dE9", false },
+        { "state.json.quillmoor-save-Ab3dE9", true },
+        { "state.journal.quillmoor-save-zz09zz", true },
+        { "state.json.quillmoor-save-Ab3dE", false },
+        { "state.json.quillmoor-save-Ab3dE9x", false },
+        { "state.json.quillmoor-save-Ab-dE9", false },
+        { "other.json.quillmoor-save-Ab3dE9", false },
+        // The user's own copies, whatever their name looks like.
+        { "state.json.backup", false },
+        { "state.json.old123", false },
+        { "state.json.Ab3dE9", false },
         { "state.unreadable-20250304T091500Z.json", false },
     };
     for (const auto& c : cases) {
@@ -294,6 +302,114 @@ TEST_F(StateFile, LoadRemovesOnlyTheTemporaryFilesAnInterruptedSaveLeft)
     EXPECT_EQ(m_store.load(), fullState());
     for (const auto& c : cases)
         EXPECT_EQ(QFile::exists(m_dir.filePath(QLatin1String(c.name))), !c.removed) << c.name;
+}
+
+namespace {
+
+// What stands at the state file's or the journal's name in place of a regular file.
+struct NotAFile {
+    const char* name;
+    std::function<void(const QString& at, const QString& elsewhere)> make;
+};
+
+const NotAFile notFiles[] = {
+    { "a symbolic link to a file",
+        [](const QString& at, const QString& elsewhere) { ASSERT_TRUE(QFile::link(elsewhere, at)); } },
+    { "a dangling symbolic link",
+        [](const QString& at, const QString& elsewhere) {
+            ASSERT_TRUE(QFile::link(elsewhere + QStringLiteral(".nowhere"), at));
+        } },
+    { "a named pipe",
+        [](const QString& at, const QString&) { ASSERT_EQ(::mkfifo(QFile::encodeName(at).constData(), 0600), 0); } },
+};
+
+// Opens the pipe's writing end after a while: a load that waits on the pipe then goes on and fails
+// its test instead of hanging it.
+class PipeWatch {
+public:
+    explicit PipeWatch(QString path)
+        : m_thread([this, path = std::move(path)] {
+            for (int i = 0; i < 300 && !m_finished; ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            if (m_finished)
+                return;
+            fired = true;
+            const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_NONBLOCK);
+            if (fd >= 0)
+                ::close(fd);
+        })
+    {
+    }
+    ~PipeWatch()
+    {
+        m_finished = true;
+        m_thread.join();
+    }
+
+    std::atomic<bool> fired = false;
+
+private:
+    std::atomic<bool> m_finished = false;
+    std::thread m_thread;
+};
+
+} // namespace
+
+TEST_F(StateFile, ALinkOrAPipeInPlaceOfAFileIsSetAsideUntouchedAndNeverWrittenThrough)
+{
+    // Another file of the user's that a link could lead to: a saved state, which would load.
+    const QString elsewhere = m_dir.filePath(QStringLiteral("elsewhere.json"));
+    PersistedState theirs = fullState();
+    theirs.entries.removeFirst();
+    const QFileDevice::Permissions wide
+        = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther;
+    for (const bool journal : { false, true }) {
+        for (const NotAFile& notFile : notFiles) {
+            const std::string what = std::string(notFile.name) + (journal ? " as the journal" : " as the file");
+            for (const QString& name : QDir(m_dir.path()).entryList(QDir::Files | QDir::System | QDir::Hidden))
+                ::unlink(QFile::encodeName(m_dir.filePath(name)).constData());
+            {
+                QFile other(elsewhere);
+                ASSERT_TRUE(other.open(QIODevice::WriteOnly));
+                other.write(theirs.toJson());
+            }
+            ASSERT_TRUE(QFile::setPermissions(elsewhere, wide));
+            const QFileDevice::Permissions before = QFile::permissions(elsewhere);
+            // With a journal: a file that names one, as the store writes it.
+            if (journal)
+                FileStateStore(path()).save(fullState());
+            const QString at = journal ? m_store.journalPath() : path();
+            ::unlink(QFile::encodeName(at).constData());
+            notFile.make(at, elsewhere);
+
+            std::optional<PersistedState> loaded;
+            {
+                PipeWatch watch(at);
+                loaded = m_store.load();
+                EXPECT_FALSE(watch.fired) << what << ": the load waited on it";
+            }
+            EXPECT_EQ(loaded, journal ? std::optional(fullState()) : std::nullopt) << what;
+            // Set aside as it is: still a link, still a pipe.
+            const QStringList aside
+                = QDir(m_dir.path())
+                      .entryList({ QStringLiteral("state.unreadable-*") }, QDir::Files | QDir::System | QDir::Hidden);
+            ASSERT_EQ(aside.size(), 1) << what;
+            EXPECT_EQ(
+                QFileInfo(m_dir.filePath(aside.first())).isSymLink(), !QByteArrayView(notFile.name).contains("pipe"))
+                << what;
+
+            PersistedState next = fullState();
+            next.savedAt = t0.addSecs(60);
+            EXPECT_EQ(m_store.save(next), std::nullopt) << what;
+            EXPECT_EQ(FileStateStore(path()).load(), next) << what;
+            for (const QString& file : { path(), m_store.journalPath() }) {
+                const QFileInfo info(file);
+                EXPECT_TRUE(info.isFile() && !info.isSymLink()) << what;
+            }
+            EXPECT_EQ(read(elsewhere), theirs.toJson()) << what;
+            EXPECT_EQ(QFile::permissions(elsewhere), before) << what;
+        }
+    }
 }
 
 TEST_F(StateFile, AFileFarLargerThanAnyRealOneIsKeptAsideUnread)
@@ -324,8 +440,8 @@ struct Files {
     std::optional<QByteArray> journal;
 };
 
-// Four saves: the first and the last write the file (the last changes the catalog), the two
-// between append to the journal.
+// Three saves: the first writes the file, the two after it append to the journal. A fourth state
+// changes the catalog as well, for the tests to save.
 class StateJournalFile : public StateFile {
 protected:
     void SetUp() override
@@ -338,14 +454,14 @@ protected:
         states[2].entries.last().key = QStringLiteral("e43");
         states.append(states.last());
         states[3].catalog.projects.removeLast();
-        for (qsizetype i = 0; i < states.size(); ++i) {
+        for (qsizetype i = 0; i < states.size(); ++i)
             states[i].savedAt = t0.addSecs(i);
-            m_store.save(states[i]);
+        for (qsizetype i = 0; i < 3; ++i) {
+            ASSERT_EQ(m_store.save(states[i]), std::nullopt);
             files.append(onDisk());
         }
         ASSERT_EQ(files[1].file, files[0].file);
         ASSERT_EQ(files[2].file, files[0].file);
-        ASSERT_NE(files[3].file, files[0].file);
     }
 
     Files onDisk() const
@@ -392,54 +508,27 @@ QByteArray cutInLastLine(const QByteArray& journal, qsizetype keep)
 
 } // namespace
 
-TEST_F(StateJournalFile, AKillAtAnyStepLeavesWhatLoadsWithEverySaveThatReturned)
+TEST_F(StateJournalFile, AKillWhileAppendingLeavesWhatLoadsWithEverySaveThatReturned)
 {
+    const QByteArray lines = linesOf(*files[2].journal);
+    const qsizetype lastLine = lines.size() - 1 - lines.lastIndexOf('\n', lines.size() - 2) - 1;
     const struct {
         const char* moment;
-        std::function<Files(const QList<Files>&)> onDisk;
+        Files onDisk;
         int loads; // the state of that save
     } cases[] = {
-        { "after each save", [](const QList<Files>& f) { return f[2]; }, 2 },
-        { "appending, the line cut in its middle",
-            [](const QList<Files>& f) {
-                return Files { f[2].file, cutInLastLine(*f[2].journal, 20) };
-            },
-            1 },
+        { "after each save", files[2], 2 },
+        { "appending, the line cut in its middle", Files { files[2].file, cutInLastLine(*files[2].journal, 20) }, 1 },
         { "appending, all but the line break written",
-            [](const QList<Files>& f) {
-                const QByteArray lines = linesOf(*f[2].journal);
-                return Files { f[2].file,
-                    cutInLastLine(*f[2].journal, lines.size() - 1 - lines.lastIndexOf('\n', lines.size() - 2) - 1) };
-            },
-            1 },
-        { "writing the file, before its rename", [](const QList<Files>& f) { return f[2]; }, 2 },
-        { "after the file's rename, before the journal is begun anew",
-            [](const QList<Files>& f) {
-                return Files { f[3].file, f[2].journal };
-            },
-            3 },
-        { "beginning the journal, emptied",
-            [](const QList<Files>& f) {
-                return Files { f[3].file, QByteArray() };
-            },
-            3 },
-        { "beginning the journal, its first line cut",
-            [](const QList<Files>& f) {
-                return Files { f[3].file, f[3].journal->left(5) };
-            },
-            3 },
-        { "the journal's entry not yet on disk",
-            [](const QList<Files>& f) {
-                return Files { f[3].file, std::nullopt };
-            },
-            3 },
+            Files { files[2].file, cutInLastLine(*files[2].journal, lastLine) }, 1 },
+        { "writing a file, at its temporary name", files[2], 2 },
     };
     for (const auto& c : cases) {
-        put(c.onDisk(files));
-        if (QByteArrayView(c.moment).startsWith("writing the file")) {
-            QFile leftover(path() + QStringLiteral(".Xy12z9"));
+        put(c.onDisk);
+        if (QByteArrayView(c.moment).startsWith("writing a file")) {
+            QFile leftover(path() + QStringLiteral(".quillmoor-save-Xy12z9"));
             ASSERT_TRUE(leftover.open(QIODevice::WriteOnly));
-            leftover.write(files[3].file.left(100));
+            leftover.write(fullState().toJson().left(100));
         }
         FileStateStore store(path(), [] { return t0; });
         EXPECT_EQ(store.load(), states[c.loads]) << c.moment;
@@ -486,9 +575,14 @@ TEST_F(StateJournalFile, AnUnreadableLineIsKeptAsideWithItsJournalAndTheLinesBef
 {
     const QByteArray journal = linesOf(*files[2].journal);
     const QByteArray lastLine = journal.mid(journal.lastIndexOf('\n', journal.size() - 2) + 1);
-    for (const QByteArray& bad : { QByteArray("{\"savedAt\":12}\n"), QByteArray("garbage\n"),
-             QByteArray(R"({"queue":{"at":40,"drop":1,"put":[]},"savedAt":"2025-03-04T09:16:00Z"})"
-                        "\n") }) {
+    const QByteArray firstLine = journal.chopped(lastLine.size()).mid(journal.indexOf('\n') + 1);
+    // Numbered as the line it stands in place of.
+    const QByteArray numbered = R"({"line":2,"queue":{"at":0,"drop":1,"put":[]},"savedAt":"2025-03-04T09:16:00Z"})"
+                                "\n";
+    for (const QByteArray& bad : { QByteArray("{\"line\":2,\"savedAt\":12}\n"), QByteArray("garbage\n"),
+             QByteArray(numbered).replace("\"at\":0", "\"at\":40"),
+             // A line repeated, or one from elsewhere, even one that would apply.
+             firstLine, QByteArray(numbered).replace("\"line\":2", "\"line\":7") }) {
         const QByteArray broken = journal.chopped(lastLine.size()) + bad + lastLine;
         put(Files { files[2].file, broken });
         FileStateStore store(path(), [this] { return m_now; });
@@ -548,43 +642,53 @@ TEST_F(StateJournalFile, AStoreThatSavedLeavesTheWholeStateInTheFileAndOneThatOn
 TEST_F(StateJournalFile, TheJournalStaysWithinItsLimitAndEverySaveLoads)
 {
     // A file larger than the journal's limit: the limit holds however large the file is.
-    PersistedState state = states[3];
+    PersistedState state = states[2];
     for (int i = 0; i < 400; ++i)
         state.entries.append(state.entries.first());
     m_store.save(state);
+    m_store.finishWriting();
     ASSERT_GT(QFileInfo(path()).size(), FileStateStore::journalLimitBytes);
+    qsizetype filesWritten = 0;
     for (int i = 0; i < 600; ++i) {
         state.entries[i % state.entries.size()].notes = QStringLiteral("change %1 ").arg(i).repeated(10);
         state.savedAt = t0.addSecs(100 + i);
-        m_store.save(state);
-        ASSERT_LE(linesOf(*onDisk().journal).size(), FileStateStore::journalLimitBytes) << i;
+        ASSERT_EQ(m_store.save(state), std::nullopt);
+        filesWritten += m_store.isWriting();
+        m_store.finishWriting();
+        // What follows the mark of the file: the lines a load after a kill reads.
+        const QByteArray lines = linesOf(*onDisk().journal);
+        ASSERT_LE(lines.size() - lines.indexOf('\n') - 1, FileStateStore::journalLimitBytes) << i;
         ASSERT_LE(QFileInfo(m_store.journalPath()).size(),
             FileStateStore::journalLimitBytes + FileStateStore::journalGrowthBytes)
             << i;
+        if (i % 50 == 0) {
+            ASSERT_EQ(FileStateStore(path()).load(), state) << i;
+        }
     }
+    EXPECT_GT(filesWritten, 2);
     EXPECT_EQ(FileStateStore(path()).load(), state);
 }
 
 TEST_F(StateJournalFile, AChangeTheJournalCannotTakeIsSavedInTheFileInstead)
 {
-    // The last state's catalog began a fresh journal, which holds only its header, so the first
-    // change lays zeros far past the small file's size: a limit on file sizes just above the file
-    // then fails only the journal.
+    // Files may not grow much past the small state file: a journal begun now has no zeros laid
+    // ahead, and the first change, which would lay them, fails in the journal only.
     const qint64 fileSize = QFileInfo(path()).size();
-    PersistedState next = states[3];
+    PersistedState next = states[2];
     next.entries.first().seconds += 1;
     next.savedAt = t0.addSecs(100);
-    ASSERT_LT(fileSize + 100, QFileInfo(m_store.journalPath()).size() + FileStateStore::journalGrowthBytes);
 
-    std::signal(SIGXFSZ, SIG_IGN);
-    rlimit original {};
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &original), 0);
-    rlimit limited = original;
-    limited.rlim_cur = rlim_t(fileSize + 100);
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
-    m_store.save(next);
-    setrlimit(RLIMIT_FSIZE, &original);
+    test::FileSizeLimit limit(fileSize + 1000);
+    ASSERT_TRUE(limit.isSet());
+    m_store.clear();
+    const std::optional<SaveFailure> first = m_store.save(states[2]);
+    const qint64 journalSize = QFileInfo(m_store.journalPath()).size();
+    const std::optional<SaveFailure> failure = m_store.save(next);
+    limit.lift();
 
+    EXPECT_EQ(first, std::nullopt);
+    EXPECT_LT(journalSize, 1000);
+    EXPECT_EQ(failure, std::nullopt);
     EXPECT_EQ(PersistedState::fromJson(read(path())), next);
     EXPECT_EQ(onDisk().journal->count('\n'), 1);
     EXPECT_EQ(FileStateStore(path()).load(), next);

@@ -81,19 +81,20 @@ TEST(StateJournal, EveryChangeOfTheListsReplaysToTheStateSaved)
         c.change(to);
         to.savedAt = t0.addSecs(30);
 
-        const std::optional<QByteArray> line = StateJournal::change(from, to);
-        ASSERT_TRUE(line) << c.name;
-        EXPECT_FALSE(line->contains('\n')) << c.name;
+        const QByteArray line = StateJournal::change(from, to, 1);
+        EXPECT_FALSE(line.contains('\n')) << c.name;
+        // Only what is not in the lists is carried whole.
+        EXPECT_FALSE(line.contains("\"others\"")) << c.name;
         PersistedState replayed = from;
-        StateJournal::apply(replayed, *line);
-        EXPECT_EQ(replayed, to) << c.name << ": " << line->constData();
+        StateJournal::apply(replayed, line);
+        EXPECT_EQ(replayed, to) << c.name << ": " << line.constData();
     }
     // From nothing to something and back.
     PersistedState empty = base(0, 0);
     const PersistedState full = base(3, 2);
-    StateJournal::apply(empty, *StateJournal::change(empty, full));
+    StateJournal::apply(empty, StateJournal::change(empty, full, 1));
     EXPECT_EQ(empty, full);
-    StateJournal::apply(empty, *StateJournal::change(full, base(0, 0)));
+    StateJournal::apply(empty, StateJournal::change(full, base(0, 0), 2));
     EXPECT_EQ(empty, base(0, 0));
 }
 
@@ -104,7 +105,7 @@ TEST(StateJournal, TheUsualChangesCostTheChangeNotTheState)
     const auto lineSize = [](const PersistedState& from, const Change& change) {
         PersistedState to = from;
         change(to);
-        return StateJournal::change(from, to)->size();
+        return StateJournal::change(from, to, 12345).size();
     };
     const Change changes[] = {
         [](PersistedState& s) { s.queue.removeFirst(); },
@@ -116,7 +117,7 @@ TEST(StateJournal, TheUsualChangesCostTheChangeNotTheState)
         EXPECT_LE(lineSize(large, change), lineSize(small, change) + 8);
 }
 
-TEST(StateJournal, OtherChangesAreLeftToTheFile)
+TEST(StateJournal, AChangeBeyondTheListsCarriesTheOtherFieldsWithTheListsChange)
 {
     const Change changes[] = {
         [](PersistedState& s) { s.profile.reset(); },
@@ -125,14 +126,23 @@ TEST(StateJournal, OtherChangesAreLeftToTheFile)
             s.account = AccountInfo { QStringLiteral("Acme"), QStringLiteral("Monday"), true };
         },
         [](PersistedState& s) { s.catalog.projects.first().tasks.first().billable = false; },
+        [](PersistedState& s) { s.catalog.projects.clear(); },
         [](PersistedState& s) {
-            s.setAside.append(PersistedState::SetAside { *s.profile, {}, {} });
+            s.setAside.append(PersistedState::SetAside { *s.profile, { entry(90) }, { op(90) } });
         },
     };
     for (const Change& change : changes) {
-        PersistedState to = base(2, 1);
+        const PersistedState from = base(4, 2);
+        PersistedState to = from;
         change(to);
-        EXPECT_FALSE(StateJournal::change(base(2, 1), to));
+        to.entries[1].notes = QStringLiteral("changed as well");
+        to.queue.removeFirst();
+        to.savedAt = t0.addSecs(9);
+        const QByteArray line = StateJournal::change(from, to, 3);
+        EXPECT_TRUE(line.contains("\"others\"")) << line.constData();
+        PersistedState replayed = from;
+        StateJournal::apply(replayed, line);
+        EXPECT_EQ(replayed, to) << line.constData();
     }
 }
 
@@ -152,6 +162,9 @@ TEST(StateJournal, ALineThatIsNoChangeOfTheStateIsRefusedWholeAndChangesNothing)
         R"({"entries":{"at":0,"drop":1,"put":[{"key":"x"}]},"queue":{"at":0,"drop":1,"put":[]},)"
         R"("savedAt":"2025-03-04T09:16:00Z"})",
         R"({"queue":{"at":0,"drop":1,"put":[]},"savedAt":"2025-03-04T09:16:00.5Z"})",
+        // Other fields that are no saved state's, with a good change of the queue.
+        R"({"others":"{}","queue":{"at":0,"drop":1,"put":[]},"savedAt":"2025-03-04T09:16:00Z"})",
+        R"({"others":{"catalog":{"projects":[]}},"queue":{"at":0,"drop":1,"put":[]},"savedAt":"2025-03-04T09:16:00Z"})",
     };
     for (const QByteArray& line : lines) {
         PersistedState state = base(2, 4);
@@ -160,10 +173,115 @@ TEST(StateJournal, ALineThatIsNoChangeOfTheStateIsRefusedWholeAndChangesNothing)
     }
 }
 
-TEST(StateJournal, TheHeaderNamesItsGeneration)
+namespace {
+
+// A journal as the store writes it: the mark of the file's generation, then a numbered line for
+// each state after the first.
+struct Journal {
+    QList<PersistedState> states;
+    QList<QByteArray> lines;
+
+    explicit Journal(qint64 generation, int count)
+    {
+        states.append(base(6, 3));
+        lines.append(StateJournal::mark(generation, 0));
+        for (int i = 1; i <= count; ++i) {
+            PersistedState next = states.last();
+            next.entries[i % 6].notes = QStringLiteral("change %1").arg(i);
+            next.savedAt = t0.addSecs(i);
+            lines.append(StateJournal::change(states.last(), next, i));
+            states.append(next);
+        }
+    }
+
+    QByteArray bytes() const { return lines.join('\n') + '\n'; }
+};
+
+} // namespace
+
+TEST(StateJournal, ReplayAppliesTheLinesAfterTheFilesMarkInTheirOrder)
 {
-    EXPECT_EQ(StateJournal::generationOf(StateJournal::header(4611686018427387904)), 4611686018427387904);
-    for (const QByteArray& line : { QByteArray(), QByteArray(R"({"generation":12)"), QByteArray(R"({"savedAt":1})"),
-             QByteArray(R"({"generation":"12"})") })
-        EXPECT_FALSE(StateJournal::generationOf(line)) << line.constData();
+    constexpr qint64 file = 41;
+    const Journal journal(file, 4);
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        int loads; // the state the replay comes to, or -1 when the journal does not continue the file
+        bool stops;
+    } cases[] = {
+        { "every line", journal.bytes(), 4, false },
+        { "a line repeated",
+            journal.lines.mid(0, 3).join('\n') + '\n' + journal.lines[2] + '\n' + journal.lines[3] + '\n', 2, true },
+        { "two lines swapped",
+            QList<QByteArray> { journal.lines[0], journal.lines[1], journal.lines[3], journal.lines[2] }.join('\n')
+                + '\n',
+            1, true },
+        { "a line missing", QList<QByteArray> { journal.lines[0], journal.lines[2] }.join('\n') + '\n', 0, true },
+        { "an unnumbered line",
+            journal.lines[0] + '\n' + R"({"savedAt":"2025-03-04T09:16:00Z"})" + '\n' + journal.lines[1] + '\n', 0,
+            true },
+        { "a line that is no change", journal.lines.mid(0, 2).join('\n') + "\n{\"line\":2,\"entries\":4}\n", 1, true },
+        { "the last line cut short by a kill", journal.bytes().chopped(10) + QByteArray(30, '\0'), 3, false },
+        { "the mark of another file", StateJournal::mark(file + 1, 0) + '\n' + journal.lines.mid(1).join('\n') + '\n',
+            -1, false },
+    };
+    for (const auto& c : cases) {
+        PersistedState state = journal.states.first();
+        const StateJournal::Replay replay = StateJournal::replay(state, file, c.bytes);
+        EXPECT_EQ(replay.continues, c.loads >= 0) << c.name;
+        EXPECT_EQ(state, journal.states[std::max(c.loads, 0)]) << c.name;
+        EXPECT_EQ(replay.stop != nullptr, c.stops) << c.name;
+        EXPECT_EQ(replay.changes, std::max(c.loads, 0)) << c.name;
+    }
+}
+
+TEST(StateJournal, ReplayBeginsAtTheMarkOfTheFileAndGoesOnPastMarksOfLaterOnes)
+{
+    // A file began to be written after line 2 and another after line 3 (say the first failed):
+    // each mark takes its own number in the one sequence.
+    const Journal journal(41, 4);
+    QList<QByteArray> lines = journal.lines.mid(0, 3);
+    lines.append(StateJournal::mark(42, 3));
+    QList<PersistedState> states = journal.states.mid(0, 3);
+    for (int i = 3; i <= 4; ++i) {
+        PersistedState next = states.last();
+        next.queue.removeFirst();
+        next.savedAt = t0.addSecs(100 + i);
+        lines.append(StateJournal::change(states.last(), next, lines.size()));
+        states.append(next);
+        if (i == 3)
+            lines.append(StateJournal::mark(43, lines.size()));
+    }
+    const QByteArray bytes = lines.join('\n') + '\n';
+    const struct {
+        qint64 file;
+        PersistedState from;
+        qsizetype changes;
+    } files[] = { { 41, states[0], 4 }, { 42, states[2], 2 }, { 43, states[3], 1 } };
+    for (const auto& f : files) {
+        PersistedState state = f.from;
+        const StateJournal::Replay replay = StateJournal::replay(state, f.file, bytes);
+        EXPECT_TRUE(replay.continues && !replay.stop) << f.file;
+        EXPECT_EQ(state, states.last()) << f.file;
+        EXPECT_EQ(replay.changes, f.changes) << f.file;
+        EXPECT_EQ(replay.end, bytes.size()) << f.file;
+        EXPECT_EQ(replay.next, 7) << f.file;
+    }
+}
+
+TEST(StateJournal, AJournalOfUnnumberedLinesIsReadInItsOrder)
+{
+    // As versions before numbered lines wrote it.
+    const Journal journal(41, 3);
+    QByteArray bytes = R"({"generation":41})"
+                       "\n";
+    for (qsizetype i = 1; i < journal.lines.size(); ++i) {
+        bytes += QByteArray(journal.lines[i]).replace(QByteArray("\"line\":") + QByteArray::number(i) + ',', "") + '\n';
+    }
+    ASSERT_FALSE(bytes.contains("\"line\""));
+    PersistedState state = journal.states.first();
+    const StateJournal::Replay replay = StateJournal::replay(state, 41, bytes);
+    EXPECT_TRUE(replay.continues);
+    EXPECT_FALSE(replay.next);
+    EXPECT_EQ(state, journal.states.last());
 }

@@ -340,8 +340,8 @@ void AppModel::flushSave()
     if (!m_private->saveDue)
         return;
     m_private->saveDue = false;
-    m_dependencies.stateStore->save(PersistedState { m_state.profile, m_state.account, m_state.catalog, m_state.entries,
-        m_state.outbox, m_dependencies.clock(), m_private->queueAccount->setAside() });
+    reportSave(m_dependencies.stateStore->save(PersistedState { m_state.profile, m_state.account, m_state.catalog,
+        m_state.entries, m_state.outbox, m_dependencies.clock(), m_private->queueAccount->setAside() }));
 }
 
 // The common step after any change of entries, queue or phase: save, the menu-bar text, the

@@ -221,6 +221,7 @@ private:
     void apply(const PersistedState& state);
     void persist();
     void flushSave();
+    void reportSave(const std::optional<SaveFailure>& failure);
     void afterStateChange();
     void updateMenuBar();
     QString today() const;

@@ -4,7 +4,10 @@
 #include "Core/UsageTable.h"
 #include "Net/OAuthClient.h"
 
+#include <QUuid>
+
 #include <memory>
+#include <optional>
 
 namespace quillmoor {
 
@@ -41,6 +44,8 @@ struct AppModelPrivate {
     bool started = false;
     // A change is not saved yet; its write is posted to the end of the turn.
     bool saveDue = false;
+    // While saves fail: the banner that says so, which nothing else replaces until a save succeeds.
+    std::optional<QUuid> saveFailureBanner;
 
     std::unique_ptr<WebAuthenticator> webAuth;
     OAuthClient oauth;

@@ -97,31 +97,61 @@ void writeOp(JsonWriter& json, const Op& op)
     op.write(json);
 }
 
+// Everything a line records apart from the lists (and savedAt, which every line carries).
+PersistedState othersOf(const PersistedState& state)
+{
+    PersistedState others = state;
+    others.entries = {};
+    others.queue = {};
+    return others;
+}
+
+bool sameOthers(const PersistedState& from, const PersistedState& to)
+{
+    PersistedState others = othersOf(from);
+    others.savedAt = to.savedAt;
+    return others == othersOf(to);
+}
+
+// Marks are written with their generation first: a reader looking for one parses no other line.
+constexpr QByteArrayView markStart = R"({"generation":)";
+
+void applyChange(PersistedState& state, const JsonReader& line)
+{
+    // In the file's form, read by the file's reader: a field the file gains is carried as well.
+    std::optional<PersistedState> others;
+    if (const std::optional<QString> text = line.optionalString(QStringLiteral("others")))
+        others = PersistedState::fromJson(text->toUtf8());
+    auto entries = readSplice(line, QStringLiteral("entries"), state.entries, &PersistedState::entryFromJson);
+    auto queue = readSplice(line, QStringLiteral("queue"), state.queue, &Op::fromJson);
+    const QDateTime savedAt = line.instant(QStringLiteral("savedAt"), Iso8601::Fraction::Refused);
+    if (others) {
+        others->entries = std::move(state.entries);
+        others->queue = std::move(state.queue);
+        state = std::move(*others);
+    }
+    if (entries)
+        applySplice(state.entries, std::move(*entries));
+    if (queue)
+        applySplice(state.queue, std::move(*queue));
+    state.savedAt = savedAt;
+}
+
 } // namespace
 
-QByteArray StateJournal::header(qint64 generation)
+QByteArray StateJournal::mark(qint64 generation, qint64 number)
 {
     JsonWriter json;
-    json.beginObject().member(u"generation", generation).endObject();
+    json.beginObject().member(u"generation", generation).member(u"line", number).endObject();
     return json.take();
 }
 
-std::optional<qint64> StateJournal::generationOf(QByteArrayView line)
+QByteArray StateJournal::change(const PersistedState& from, const PersistedState& to, qint64 number)
 {
-    try {
-        return JsonReader::fromBytes(line).integer(QStringLiteral("generation"));
-    } catch (const JsonError&) {
-        return std::nullopt;
-    }
-}
-
-std::optional<QByteArray> StateJournal::change(const PersistedState& from, const PersistedState& to)
-{
-    if (from.profile != to.profile || from.account != to.account || from.catalog.projects != to.catalog.projects
-        || from.setAside != to.setAside)
-        return std::nullopt;
     JsonWriter json;
-    json.beginObject();
+    json.beginObject().member(u"line", number);
+    if (!sameOthers(from, to))
+        json.member(u"others", QString::fromUtf8(othersOf(to).toJson()));
     if (const std::optional<Splice> entries = spliceBetween(from.entries, to.entries))
         writeSplice(json, u"entries", *entries, to.entries, &PersistedState::writeEntry);
     if (const std::optional<Splice> queue = spliceBetween(from.queue, to.queue))
@@ -132,15 +162,57 @@ std::optional<QByteArray> StateJournal::change(const PersistedState& from, const
 
 void StateJournal::apply(PersistedState& state, QByteArrayView line)
 {
-    const JsonReader reader = JsonReader::fromBytes(line);
-    auto entries = readSplice(reader, QStringLiteral("entries"), state.entries, &PersistedState::entryFromJson);
-    auto queue = readSplice(reader, QStringLiteral("queue"), state.queue, &Op::fromJson);
-    const QDateTime savedAt = reader.instant(QStringLiteral("savedAt"), Iso8601::Fraction::Refused);
-    if (entries)
-        applySplice(state.entries, std::move(*entries));
-    if (queue)
-        applySplice(state.queue, std::move(*queue));
-    state.savedAt = savedAt;
+    applyChange(state, JsonReader::fromBytes(line));
+}
+
+StateJournal::Replay StateJournal::replay(PersistedState& state, qint64 generation, QByteArrayView journal)
+{
+    Replay replay;
+    const qsizetype whole = journal.lastIndexOf('\n') + 1;
+    // The lines before the mark are in the file already: only marks are read among them.
+    qsizetype start = 0;
+    while (start < whole && !replay.continues) {
+        const qsizetype end = journal.indexOf('\n', start);
+        const QByteArrayView line = journal.sliced(start, end - start);
+        start = end + 1;
+        if (!line.startsWith(markStart))
+            continue;
+        try {
+            const JsonReader mark = JsonReader::fromBytes(line);
+            if (mark.integer(QStringLiteral("generation")) != generation)
+                continue;
+            replay.continues = true;
+            // A journal written before lines were numbered has no number in its first line.
+            if (const std::optional<qint64> number = mark.optionalInteger(QStringLiteral("line")))
+                replay.next = *number + 1;
+        } catch (const JsonError&) {
+        }
+    }
+    if (!replay.continues)
+        return replay;
+    replay.base = replay.end = start;
+    while (replay.end < whole) {
+        const qsizetype end = journal.indexOf('\n', replay.end);
+        try {
+            const JsonReader line = JsonReader::fromBytes(journal.sliced(replay.end, end - replay.end));
+            if (replay.next && line.optionalInteger(QStringLiteral("line")) != replay.next) {
+                replay.stop = "holds a line repeated or out of its order";
+                return replay;
+            }
+            // A mark of a file begun later changes nothing here.
+            if (!line.has(u"generation")) {
+                applyChange(state, line);
+                ++replay.changes;
+            }
+        } catch (const JsonError&) {
+            replay.stop = "holds a line that is no change of the state";
+            return replay;
+        }
+        if (replay.next)
+            ++*replay.next;
+        replay.end = end + 1;
+    }
+    return replay;
 }
 
 } // namespace quillmoor

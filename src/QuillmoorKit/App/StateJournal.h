@@ -9,26 +9,47 @@
 
 namespace quillmoor {
 
+class JsonReader;
+
 // The journal that continues a state file's snapshot: one line per save, each the difference from
 // the state before it, so that a save costs about what changed rather than the whole state.
 //
 // A line records the entries and the queue as splices (at a position, so many items dropped and
 // these put in their place: the usual changes, a head removed, a tail appended or one item
-// changed, are one small splice) and the new savedAt. Any other change is left to a new snapshot.
-// The first line names the snapshot that the rest continues, so that lines a later snapshot already
-// holds are never applied to it.
+// changed, are one small splice) and the new savedAt; when anything else changed, it also carries
+// every other field in the file's own form.
+//
+// Lines are numbered in the order written: a line repeated or out of its place ends the reading
+// there, like a line that is no change of the state. A mark line names a snapshot: the lines before
+// it are in the file of that generation, so that lines a later file already holds are never applied
+// to it. The first line is such a mark; another comes where a new file began to be written while
+// the journal went on.
 namespace StateJournal {
 
-QByteArray header(qint64 generation);
-// The generation a first line names; absent when it is no header.
-std::optional<qint64> generationOf(QByteArrayView line);
+QByteArray mark(qint64 generation, qint64 number);
 
-// The line (without its line break) that turns `from` into `to`; absent when the change reaches
-// beyond the entries, the queue and savedAt.
-std::optional<QByteArray> change(const PersistedState& from, const PersistedState& to);
+// The line (without its line break), numbered `number`, that turns `from` into `to`.
+QByteArray change(const PersistedState& from, const PersistedState& to, qint64 number);
 
-// Applies one line to `state`, whole or not at all; throws JsonError when it is no change of it.
+// Applies one change line to `state`, whole or not at all; throws JsonError when it is no change of it.
 void apply(PersistedState& state, QByteArrayView line);
+
+// What a journal holds for the file of one generation.
+struct Replay {
+    bool continues = false; // a mark names the file's generation
+    qsizetype changes = 0; // lines applied
+    qsizetype base = 0; // just past that mark: the lines after it are not in the file
+    qsizetype end = 0; // just past the last line read whole and in order
+    // The number of the line that goes at `end`; absent for a journal whose lines are not
+    // numbered (written before they were), which is read in its order without a check.
+    std::optional<qint64> next;
+    const char* stop = nullptr; // why the reading ended before the last whole line, if it did
+};
+
+// Applies to `state`, the file of `generation`, the lines after the mark that names it, up to the
+// last whole line (a kill may cut the last one short) or the first that is unreadable, repeated or
+// out of order. The lines read before such a line stay applied.
+Replay replay(PersistedState& state, qint64 generation, QByteArrayView journal);
 
 } // namespace StateJournal
 

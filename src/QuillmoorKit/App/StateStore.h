@@ -6,13 +6,21 @@
 
 namespace quillmoor {
 
-// Keeps the saved state. No operation reports a failure: what cannot be read loads as nothing,
-// and failed writes are dropped.
+// Why a save did not reach the disk: the system's error number of the step that failed.
+struct SaveFailure {
+    int error = 0;
+
+    bool operator==(const SaveFailure&) const = default;
+};
+
+// Keeps the saved state. What cannot be read loads as nothing; a save says when the state it was
+// given is not on disk, so that the user can be told (the store itself only logs it).
 class StateStore {
 public:
     virtual ~StateStore() = default;
     virtual std::optional<PersistedState> load() = 0;
-    virtual void save(const PersistedState& state) = 0;
+    // Absent once the state is on disk; a failure leaves what was saved before.
+    virtual std::optional<SaveFailure> save(const PersistedState& state) = 0;
     virtual void clear() = 0;
 };
 
@@ -20,7 +28,7 @@ public:
 class NoStateStore final : public StateStore {
 public:
     std::optional<PersistedState> load() override { return std::nullopt; }
-    void save(const PersistedState&) override { }
+    std::optional<SaveFailure> save(const PersistedState&) override { return std::nullopt; }
     void clear() override { }
 };
 
