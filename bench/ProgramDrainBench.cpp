@@ -7,8 +7,9 @@
 // Each drain starts the program on a state file that holds `entries` entries the server already
 // has (dated before the refresh window, so that the launch's refresh leaves them alone) and
 // `queued` entries made offline today, each with its create queued. It is timed from the first
-// create sent to the queue's end. During it a timer due every 2 ms notes how late it fires: the
-// longest turn of the event loop, also without the turns that wrote the whole state file.
+// create sent to the queue's end. Meanwhile a timer due every 2 ms notes how late it fires: the
+// longest turn of the event loop during the drain, also without the turns that wrote the whole
+// state file.
 //
 // Run under a display (xvfb-run -a), e.g.
 //   build/bench/ProgramDrainBench --benchmark_repetitions=3 --benchmark_filter='queued:100/'
@@ -129,9 +130,13 @@ void BM_ProgramDrain(benchmark::State& bench)
         auto transport = std::make_shared<WatchingTransport>(programTransport());
         std::optional<qint64> firstCreate;
         int created = 0;
+        TurnWatch turns(store.get());
         transport->onSend = [&](const HTTPRequest& request) {
-            if (request.method == "POST" && !firstCreate)
+            if (request.method == "POST" && !firstCreate) {
                 firstCreate = nowNs();
+                // The drain's turns, not the launch's (loading the file, making the views).
+                turns.start();
+            }
         };
         transport->onAnswer = [&](const HTTPRequest& request, const HTTPResponse& response) {
             if (request.method == "POST" && response.status == 201)
@@ -139,8 +144,6 @@ void BM_ProgramDrain(benchmark::State& bench)
         };
         const AppDependencies dependencies = programDependencies(service.baseUrl(), transport, store);
 
-        TurnWatch turns(store.get());
-        turns.start();
         std::unique_ptr<AppDelegate> program;
         std::unique_ptr<AppModel> bare;
         AppModel* model = nullptr;

@@ -85,16 +85,10 @@ QCoro::Task<HTTPResponse> WatchingTransport::send(HTTPRequest request)
     co_return response;
 }
 
-WatchedStore::WatchedStore(std::shared_ptr<StateStore> inner, QString path)
-    : m_inner(std::move(inner))
-    , m_path(std::move(path))
-{
-}
-
 namespace {
 
 // The file's inode: a new one each time the whole file is replaced.
-ino_t inodeOf(const QString& path)
+quint64 inodeOf(const QString& path)
 {
     struct stat info { };
     return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_ino : 0;
@@ -102,19 +96,29 @@ ino_t inodeOf(const QString& path)
 
 } // namespace
 
-void WatchedStore::save(const PersistedState& state)
+WatchedStore::WatchedStore(std::shared_ptr<StateStore> inner, QString path)
+    : m_inner(std::move(inner))
+    , m_path(std::move(path))
+    , m_inode(inodeOf(m_path))
 {
-    const ino_t before = inodeOf(m_path);
+}
+
+std::optional<SaveFailure> WatchedStore::save(const PersistedState& state)
+{
     const qint64 start = nowNs();
-    m_inner->save(state);
+    const std::optional<SaveFailure> failure = m_inner->save(state);
     const qint64 took = nowNs() - start;
     ++saves;
     saveNs += took;
     longestSaveNs = std::max(longestSaveNs, took);
-    if (inodeOf(m_path) != before)
+    // Replaced by this save, or by a write that went on elsewhere since the last one.
+    const quint64 inode = inodeOf(m_path);
+    if (inode != m_inode)
         ++rewrites;
+    m_inode = inode;
     if (onSave)
         onSave();
+    return failure;
 }
 
 TurnWatch::TurnWatch(const WatchedStore* store, std::chrono::milliseconds period)

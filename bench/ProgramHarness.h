@@ -71,14 +71,14 @@ private:
     std::shared_ptr<HTTPTransport> m_inner;
 };
 
-// The store the program uses, noting how long its saves take and how many of them replaced the
-// whole file (its inode changes) rather than appending to the journal.
+// The store the program uses, noting how long its saves take and how many of them found the whole
+// file replaced (its inode changed) since the last, rather than only the journal grown.
 class WatchedStore final : public StateStore {
 public:
     explicit WatchedStore(std::shared_ptr<StateStore> inner, QString path);
 
     std::optional<PersistedState> load() override { return m_inner->load(); }
-    void save(const PersistedState& state) override;
+    std::optional<SaveFailure> save(const PersistedState& state) override;
     void clear() override { m_inner->clear(); }
 
     // Told after each save.
@@ -91,6 +91,7 @@ public:
 private:
     std::shared_ptr<StateStore> m_inner;
     QString m_path;
+    quint64 m_inode = 0; // the file's after the last save
 };
 
 // The event loop's longest turn while it runs: a precise timer due every `period` notes how late
