@@ -265,6 +265,11 @@
         <translation>Projekte</translation>
     </message>
     <message>
+        <source>Projects and tasks</source>
+        <comment>VoiceOver name of the start picker&apos;s list of projects and tasks.</comment>
+        <translation>Projekte und Aufgaben</translation>
+    </message>
+    <message>
         <source>Quick add from anywhere</source>
         <translation>Schnell erfassen</translation>
     </message>

@@ -82,8 +82,15 @@ AppModel& AppDelegate::model()
 
 PanelController& AppDelegate::quickAddPanel()
 {
-    if (!m_quickAddPanel)
+    if (!m_quickAddPanel) {
         m_quickAddPanel = std::make_unique<PanelController>(PanelController::Placement::Spotlight, true, true);
+        // A click on the tray right after a save opens the popover while the desktop still moves
+        // the keyboard back from the panel.
+        connect(m_quickAddPanel.get(), &PanelController::hidden, this, [this] {
+            if (m_popover)
+                m_popover->otherWindowClosed();
+        });
+    }
     return *m_quickAddPanel;
 }
 
@@ -108,6 +115,7 @@ void AppDelegate::applicationDidFinishLaunching()
     // The tray icon, its popover and its menu. A left click toggles the popover; Control and a
     // left click, like a right click, opens the menu instead.
     m_popover = new PopoverWindow(&model, this);
+    connect(m_popover, &PopoverWindow::quickAddRequested, this, &AppDelegate::showQuickAdd);
     m_menuBarLabel = new MenuBarLabel(&model, this);
     m_statusMenu = new QMenu;
     QSystemTrayIcon* tray = m_menuBarLabel->tray();
@@ -147,6 +155,9 @@ void AppDelegate::showQuickAdd()
         panel.hide();
         return;
     }
+    // Quick add takes the place of the popover, wherever the keyboard was.
+    if (m_popover)
+        m_popover->hide();
     panel.show(new QuickAddPanelView(&model, weakly([](AppDelegate& delegate) { delegate.quickAddPanel().hide(); })),
         quickAddSize);
     model.appeared();

@@ -73,7 +73,8 @@ public:
     // Releases the global shortcut. Nothing is saved here: every change was saved when it was made.
     void applicationWillTerminate();
 
-    // Opens or closes the quick-add panel; only when signed in.
+    // Opens or closes the quick-add panel; only when signed in. Opening it closes the popover. The
+    // global shortcut, and the same keys pressed in the popover, come here.
     void showQuickAdd();
     // Shows (true) or hides (false) the away-time panel, at the model's idlePromptToggled.
     void showIdlePanel(bool show);

@@ -1,3 +1,4 @@
+#include "App/QueueAccount.h"
 #include "ScriptedServer.h"
 #include "support/RecordIds.h"
 
@@ -52,6 +53,24 @@ protected:
         m_model->handleOpenURL(QUrl(QStringLiteral("quillmoor://oauth/callback?code=abc&state=") + state));
         ASSERT_TRUE(waitUntil([&] { return server.answered.value(QStringLiteral("assignments")) == refreshed + 1; }));
         pump(20ms);
+    }
+
+    // Launches with `state`, the stored credentials' user not yet named by the service: while it
+    // is not, nothing but reads goes out. Then lets the launch's refresh through.
+    AppModel& launchUntilNamed(PersistedState state)
+    {
+        m_services.transport->setHolding(true);
+        saveState(std::move(state));
+        AppModel& model = makeModel(true);
+        launch();
+        pump(20ms);
+        for (const HTTPRequest& request : m_services.transport->requests())
+            EXPECT_EQ(request.method, "GET") << request.url.path().toStdString();
+        m_services.transport->setHolding(false);
+        m_services.transport->releaseAll();
+        EXPECT_TRUE(waitUntil([&] { return server.answered.value(QStringLiteral("assignments")) == 1; }));
+        pump(20ms);
+        return model;
     }
 
     QStringList writes;
@@ -115,18 +134,7 @@ TEST_F(AccountSwitch, AtLaunchNothingIsSentBeforeTheServiceNamesTheUser)
     Credentials ada = m_services.credentials();
     ada.accessToken = QStringLiteral("access-ada");
     storeCredentials(ada);
-    // While the service has not named the user yet, nothing is sent.
-    m_services.transport->setHolding(true);
-    saveState(state);
-    AppModel& model = makeModel(true);
-    launch();
-    pump(20ms);
-    for (const HTTPRequest& request : m_services.transport->requests())
-        EXPECT_EQ(request.method, "GET") << request.url.path().toStdString();
-    m_services.transport->setHolding(false);
-    m_services.transport->releaseAll();
-    ASSERT_TRUE(waitUntil([&] { return server.answered.value(QStringLiteral("assignments")) == 1; }));
-    pump(20ms);
+    AppModel& model = launchUntilNamed(state);
 
     EXPECT_TRUE(writes.isEmpty());
     EXPECT_EQ(model.profile()->firstName, u"Ada");
@@ -139,4 +147,94 @@ TEST_F(AccountSwitch, AtLaunchNothingIsSentBeforeTheServiceNamesTheUser)
     launchReady(state);
     ASSERT_TRUE(waitUntil([&] { return !writes.isEmpty(); }));
     EXPECT_EQ(writes, QStringList { QStringLiteral("jane POST /v2/time_entries") });
+}
+
+TEST_F(AccountSwitch, ChangesKeptForNoKnownAccountAreBoundedToTheNewest)
+{
+    // Entries made under a sign-in whose user the service never named, waiting from before, and
+    // three more such ones made under another unnamed sign-in: only the newest are kept.
+    const QDateTime t0 = now();
+    PersistedState state;
+    state.profile = jane;
+    PersistedState::SetAside unknown { Profile { 0, {}, {}, {}, std::nullopt }, {}, {} };
+    for (qint64 i = 1; i < QueueAccount::maxUnknownChanges; ++i) {
+        const LocalEntry old = entry(QStringLiteral("OLD-%1").arg(i), -i, QStringLiteral("2025-11-18"), 10, 100, t0);
+        unknown.entries.append(old);
+        unknown.queue.append(Op::make(old.id, OpAction::create(old.key, false), t0));
+    }
+    state.setAside = { unknown };
+    for (qint64 i = 1; i <= 3; ++i) {
+        const LocalEntry made = entry(QStringLiteral("NEW-%1").arg(i), -i, QStringLiteral("2025-11-19"), 10, 100, t0);
+        state.entries.append(made);
+        Op create = Op::make(made.id, OpAction::create(made.key, false), t0);
+        create.signIn = QStringLiteral("A-SIGN-IN-NEVER-NAMED");
+        state.queue.append(create);
+    }
+    storeCredentials(m_services.credentials());
+    launchReady(state);
+    pump(20ms);
+
+    EXPECT_TRUE(writes.isEmpty());
+    const PersistedState saved = *m_services.state->stored();
+    ASSERT_EQ(saved.setAside.size(), 1);
+    const PersistedState::SetAside& kept = saved.setAside[0];
+    ASSERT_EQ(kept.queue.size(), QueueAccount::maxUnknownChanges);
+    EXPECT_EQ(keys(kept.entries).mid(0, 2), (QStringList { QStringLiteral("OLD-3"), QStringLiteral("OLD-4") }));
+    EXPECT_EQ(keys(kept.entries).mid(kept.entries.size() - 3),
+        (QStringList { QStringLiteral("NEW-1"), QStringLiteral("NEW-2"), QStringLiteral("NEW-3") }));
+    EXPECT_EQ(kept.entries.size(), kept.queue.size());
+}
+
+TEST_F(AccountSwitch, TheFirstOpeningAfterASignInRefreshesWhateverTheLastAccountRead)
+{
+    // Jane's refresh has just run; Ada signs in and her first user read fails.
+    storeCredentials(m_services.credentials());
+    AppModel& model = launchReady();
+    m_services.clientIds->save(QStringLiteral("client-1"));
+    model.signOut();
+    ASSERT_TRUE(waitUntil([&] { return model.phase() == Phase::SignedOut; }));
+    int adaReads = 0;
+    server.first = [&](const HTTPRequest& request) -> std::optional<FakeTransport::Outcome> {
+        if (ScriptedServer::route(request) != u"me" || userOf(request) != u"ada")
+            return std::nullopt;
+        if (adaReads++ == 0)
+            return FakeTransport::json(503, R"({"message":"Busy."})");
+        return FakeTransport::json(200, R"({"id":8,"first_name":"Ada","last_name":"King","email":"ada@example.com"})");
+    };
+    server.answers.insert(QStringLiteral("exchange"),
+        FakeTransport::json(200,
+            R"({"access_token":"access-ada","token_type":"Bearer","expires_in":3600,"refresh_token":"r","scope":"quillmoor:read quillmoor:write offline_access"})"));
+    model.signIn();
+    ASSERT_TRUE(waitUntil([&] { return !m_services.opened->isEmpty(); }));
+    const QString state = QUrlQuery(m_services.opened->takeLast()).queryItemValue(QStringLiteral("state"));
+    model.handleOpenURL(QUrl(QStringLiteral("quillmoor://oauth/callback?code=abc&state=") + state));
+    ASSERT_TRUE(waitUntil([&] { return adaReads == 1 && model.banner(); }));
+
+    // Opening the popover five seconds later reads the service again, for the new sign-in.
+    m_services.clock.advance(5s);
+    model.appeared();
+    EXPECT_TRUE(waitUntil([&] { return adaReads == 2; }));
+    EXPECT_TRUE(waitUntil([&] { return model.profile() && model.profile()->firstName == u"Ada"; }));
+}
+
+TEST_F(AccountSwitch, WithoutAProfileAChangeOfASignInNeverNamedIsNotSentUnderTheNext)
+{
+    // A state with no profile, whose change was made under a sign-in the service never named;
+    // Ada's credentials are stored now.
+    const QDateTime t0 = now();
+    const LocalEntry made = entry(QStringLiteral("UNNAMED"), -1, QStringLiteral("2025-11-19"), 10, 100, t0);
+    PersistedState state;
+    state.entries = { made };
+    Op create = Op::make(-1, OpAction::create(made.key, false), t0);
+    create.signIn = QStringLiteral("A-SIGN-IN-NEVER-NAMED");
+    state.queue = { create };
+    Credentials ada = m_services.credentials();
+    ada.accessToken = QStringLiteral("access-ada");
+    storeCredentials(ada);
+    launchUntilNamed(state);
+
+    EXPECT_TRUE(writes.isEmpty());
+    ASSERT_EQ(m_services.state->stored()->setAside.size(), 1);
+    EXPECT_EQ(m_services.state->stored()->setAside[0].owner.userId, 0);
+    EXPECT_EQ(m_services.state->stored()->setAside[0].queue.size(), 1);
 }

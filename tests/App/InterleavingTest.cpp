@@ -44,27 +44,38 @@ QString scheduleText(const InterleavingSession& session)
     return session.schedule().join(u'\n');
 }
 
+// Some seeds page the service's lists at a handful of entries, so that writes land between pages.
+int pageSizeOf(quint64 seed)
+{
+    static const int sizes[] = { 2000, 2, 3 };
+    return sizes[seed % std::size(sizes)];
+}
+
 QList<Violation> playSeed(quint64 seed, QString& schedule)
 {
-    InterleavingSession session;
+    InterleavingSession session(pageSizeOf(seed));
     session.begin();
     std::mt19937_64 random(seed);
     for (int i = 0; i < stepsPerSession; ++i)
         session.run(session.randomStep(random));
     session.settle();
     schedule = scheduleText(session);
-    return session.check();
+    return session.violations();
 }
 
-QList<Violation> playSteps(const QStringList& steps, QString& schedule)
+// A schedule as printed; a first line "pages N" sets the service's page size.
+QList<Violation> playSteps(QStringList steps, QString& schedule)
 {
-    InterleavingSession session;
+    int pageSize = 2000;
+    if (!steps.isEmpty() && steps.first().startsWith(QStringLiteral("pages ")))
+        pageSize = steps.takeFirst().mid(6).toInt();
+    InterleavingSession session(pageSize);
     session.begin();
     for (const QString& step : steps)
         session.run(step);
     session.settle();
     schedule = scheduleText(session);
-    return session.check();
+    return session.violations();
 }
 
 } // namespace
@@ -75,9 +86,10 @@ TEST(Interleaving, RandomSessionsKeepTheInvariants)
         QFile in(file);
         ASSERT_TRUE(in.open(QIODevice::ReadOnly | QIODevice::Text)) << file.toStdString();
         QStringList steps = QString::fromUtf8(in.readAll()).split(u'\n', Qt::SkipEmptyParts);
-        // Every session starts with these; a printed schedule shows them.
-        if (steps.mid(0, 2) == QStringList { QStringLiteral("sign-in A"), QStringLiteral("drain") })
-            steps.remove(0, 2);
+        // Every session starts with these; a printed schedule shows them after its page size.
+        const qsizetype start = !steps.isEmpty() && steps.first().startsWith(QStringLiteral("pages ")) ? 1 : 0;
+        if (steps.mid(start, 2) == QStringList { QStringLiteral("sign-in A"), QStringLiteral("drain") })
+            steps.remove(start, 2);
         QString schedule;
         const QList<Violation> violations = playSteps(steps, schedule);
         EXPECT_TRUE(violations.isEmpty()) << "schedule:\n"
@@ -131,6 +143,7 @@ namespace {
 struct Regression {
     const char* name;
     QStringList steps;
+    int pageSize = 2000;
 };
 
 const Regression regressions[] = {
@@ -181,6 +194,54 @@ const Regression regressions[] = {
         { "log 0", "release create 429", "restart 1", "release restart 429", "restart 0", "wait 3", "drain" } },
     { "AnOlderStartSentLateDoesNotStopTheNewerTimer",
         { "qstart 0", "stop", "release create 429", "start 1", "release create answer", "wait 3", "drain" } },
+    // A sign-in whose user read failed; a timer started under it; the app killed and started
+    // again with the service answering: the change is that sign-in's, sent, not kept for nobody.
+    { "AnEntryMadeBeforeTheUserWasNamedIsSentAfterARestart",
+        { "end-sign-in", "wait 20", "refresh", "drain", "sign-in A", "release exchange answer", "release me 503",
+            "qstart 0", "relaunch", "drain" } },
+    // A's create on its way while B signs in: its answer settles first and goes with A, whose next
+    // sign-in sends nothing twice.
+    { "ACreateOnItsWayDuringAnAccountSwitchIsCreatedOnce",
+        { "log 0", "release create serve", "end-sign-in", "wait 20", "refresh", "release me answer",
+            "release company answer", "release refresh answer", "release refresh answer", "sign-in B",
+            "release exchange answer", "release me answer", "release company answer", "release create answer", "drain",
+            "end-sign-in", "wait 20", "refresh", "drain", "sign-in A", "drain" } },
+    // Writes whose answers are lost after the service carried them out, and a create on its way
+    // when the app is killed: each is found on the service rather than sent again.
+    { "ACreateWhoseAnswerIsLostIsCreatedOnce", { "log 0", "release create lost", "wait 3", "drain" } },
+    { "ACreateOnItsWayAtAKillIsCreatedOnce", { "qstart 0", "release create serve", "relaunch", "drain" } },
+    { "AStopWhoseAnswerIsLostIsNotRefused", { "qstart 0", "drain", "stop", "release stop lost", "relaunch", "drain" } },
+    // A timer started elsewhere while a logged entry's create is on its way is shown by the refresh.
+    { "ATimerStartedElsewhereShowsWhileACreateIsOnItsWay",
+        { "log 0", "release create serve", "elsewhere-start 0", "wait 20", "refresh", "release me answer",
+            "release company answer", "release list answer", "release running answer", "release assignments answer" } },
+    // The same hour logged elsewhere while this one's create is on its way: held back while it may
+    // be that create's work, it shows as soon as the create's answer names another entry.
+    { "AnEntryAlikeMadeElsewhereShowsOnceTheCreateIsAnswered",
+        { "log 0", "release create serve", "elsewhere-twin", "wait 20", "refresh", "release me answer",
+            "release company answer", "release list answer", "release running answer", "release create answer",
+            "release assignments answer" } },
+    // The company read keeps failing: the queue goes once the user is named.
+    { "TheQueueDoesNotWaitForTheCompanyRead",
+        { "offline", "log 0", "release create drop", "relaunch", "online", "release me answer",
+            "release company 503" } },
+    // An entry discarded while its create is on its way never comes back from a refresh.
+    { "ADiscardedEntryWhoseCreateIsOnItsWayNeverReturns",
+        { "log 0", "release create serve", "discard 0", "wait 20", "refresh", "release me answer",
+            "release company answer", "release list answer", "release running answer", "release create answer",
+            "release assignments answer" } },
+    // Pages of 10: a create lands between the window's pages (one entry comes again on page 2), and a
+    // discard lands between them (one entry is on neither page).
+    { "ACreateLandingBetweenPagesShowsItsEntryOnce",
+        { "history 12", "wait 20", "refresh", "drain", "log 0", "release create serve", "wait 20", "refresh",
+            "release me answer", "release company answer", "release list answer", "release create answer",
+            "release list answer", "release running answer", "release assignments answer" },
+        10 },
+    { "ADiscardLandingBetweenPagesHidesNoOtherEntry",
+        { "history 12", "wait 20", "refresh", "drain", "discard 0", "wait 20", "refresh", "release me answer",
+            "release company answer", "release list answer", "release delete answer", "release list answer",
+            "release running answer", "release assignments answer" },
+        10 },
     // The service made an offline entry while a refresh read its list, and the create's answer
     // comes after the merge: the list's copy never shows beside the entry under a key of its own.
     { "OfflineEntryCreatedDuringARefreshNeverShowsUnderAnotherKey",
@@ -201,7 +262,10 @@ class InterleavingRegression : public ::testing::TestWithParam<Regression> { };
 TEST_P(InterleavingRegression, KeepsTheInvariants)
 {
     QString schedule;
-    const QList<Violation> violations = playSteps(GetParam().steps, schedule);
+    QStringList steps = GetParam().steps;
+    if (GetParam().pageSize != 2000)
+        steps.prepend(QStringLiteral("pages %1").arg(GetParam().pageSize));
+    const QList<Violation> violations = playSteps(steps, schedule);
     EXPECT_TRUE(violations.isEmpty()) << "schedule:\n"
                                       << schedule.toStdString() << "\nbroken:\n"
                                       << describe(violations).toStdString();
@@ -219,7 +283,7 @@ TEST(InterleavingRegressionKept, AnEntryMadeUnderASignInNeverNamedStaysInTheStat
     for (const char* step : { "end-sign-in", "wait 20", "refresh", "drain", "sign-in B", "release exchange answer",
              "release me drop", "log 0", "end-sign-in", "wait 20", "refresh", "drain", "sign-in A", "drain" })
         session.run(QString::fromLatin1(step));
-    const std::optional<PersistedState>& saved = session.services().state->stored();
+    const std::optional<PersistedState>& saved = session.saved();
     ASSERT_TRUE(saved);
     ASSERT_EQ(saved->setAside.size(), 1);
     const PersistedState::SetAside& kept = saved->setAside.first();
@@ -229,4 +293,21 @@ TEST(InterleavingRegressionKept, AnEntryMadeUnderASignInNeverNamedStaysInTheStat
     ASSERT_EQ(kept.entries.size(), 1);
     EXPECT_EQ(kept.entries.first().id, kept.queue.first().entryId);
     EXPECT_TRUE(saved->queue.isEmpty());
+}
+
+// A's create on its way while B signs in: it is settled before B's account takes the queue, and its
+// answer lands on A's entry, so nothing of A's waits unanswered for A's next sign-in.
+TEST(InterleavingRegressionKept, ACreateOnItsWayWhenAnotherAccountSignsInIsAnsweredForItsOwner)
+{
+    InterleavingSession session;
+    session.begin();
+    for (const char* step : { "log 0", "release create serve", "end-sign-in", "wait 20", "refresh", "release me answer",
+             "release company answer", "release refresh answer", "release refresh answer", "sign-in B",
+             "release exchange answer", "release me answer", "release company answer", "release create answer",
+             "drain" })
+        session.run(QString::fromLatin1(step));
+    ASSERT_TRUE(session.saved());
+    EXPECT_EQ(session.saved()->profile->userId, InterleavingSession::userB);
+    EXPECT_TRUE(session.saved()->setAside.isEmpty());
+    EXPECT_TRUE(session.saved()->queue.isEmpty());
 }

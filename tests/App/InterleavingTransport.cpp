@@ -54,10 +54,18 @@ HTTPResponse toResponse(const FakeAnswer& answer)
     return out;
 }
 
+// The connection broke after the request went out.
 std::exception_ptr connectionFailed()
 {
     return std::make_exception_ptr(
         TransportError(QNetworkReply::RemoteHostClosedError, QStringLiteral("connection closed")));
+}
+
+// No connection came about: the request never left.
+std::exception_ptr connectionRefused()
+{
+    return std::make_exception_ptr(
+        TransportError(QNetworkReply::ConnectionRefusedError, QStringLiteral("connection refused")));
 }
 
 } // namespace
@@ -70,6 +78,11 @@ InterleavingTransport::InterleavingTransport(FakeService& service, std::function
 }
 
 InterleavingTransport::~InterleavingTransport()
+{
+    abandonAll();
+}
+
+void InterleavingTransport::abandonAll()
 {
     const QList<std::shared_ptr<Slot>> waiting = std::exchange(m_state->waiting, {});
     m_state->held.clear();
@@ -86,12 +99,27 @@ QCoro::Task<HTTPResponse> InterleavingTransport::send(HTTPRequest request)
     auto slot = std::make_shared<Slot>();
     slot->released.start();
     const QFuture<void> released = slot->released.future();
-    state->held.append({ request, labelOf(request), std::nullopt });
+    state->held.append({ request, labelOf(request), std::nullopt, m_now() });
     state->waiting.append(slot);
     co_await released;
     if (slot->failure)
         std::rethrow_exception(slot->failure);
     co_return *slot->response;
+}
+
+void InterleavingTransport::expire(const QDateTime& cutoff)
+{
+    for (qsizetype i = 0; i < m_state->held.size();) {
+        if (m_state->held[i].sentAt >= cutoff) {
+            ++i;
+            continue;
+        }
+        m_state->held.removeAt(i);
+        const std::shared_ptr<Slot> slot = m_state->waiting.takeAt(i);
+        slot->failure = std::make_exception_ptr(
+            TransportError(QNetworkReply::TimeoutError, QStringLiteral("no whole answer before the deadline")));
+        slot->released.finish();
+    }
 }
 
 QList<InterleavingTransport::Held> InterleavingTransport::held() const
@@ -149,7 +177,7 @@ FakeAnswer InterleavingTransport::release(qsizetype index, Fate fate)
     case Fate::Serve:
         break;
     case Fate::Drop:
-        slot->failure = connectionFailed();
+        slot->failure = connectionRefused();
         break;
     case Fate::ServerError:
         slot->response = toResponse(
@@ -207,8 +235,11 @@ QString InterleavingTransport::labelOf(const HTTPRequest& request)
     if (request.method == "GET") {
         if (byId)
             return QStringLiteral("read");
-        return QUrlQuery(request.url).queryItemValue(QStringLiteral("is_running")) == u"true"
-            ? QStringLiteral("running")
+        const QUrlQuery query(request.url);
+        if (query.queryItemValue(QStringLiteral("is_running")) == u"true")
+            return QStringLiteral("running");
+        return query.queryItemValue(QStringLiteral("from")) == query.queryItemValue(QStringLiteral("to"))
+            ? QStringLiteral("day")
             : QStringLiteral("list");
     }
     if (request.method == "POST")

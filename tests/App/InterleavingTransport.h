@@ -30,6 +30,7 @@ public:
         HTTPRequest request;
         QString label; // the kind of request ("create", "list", "refresh"…), see labelOf
         std::optional<FakeAnswer> served; // the service's answer, when it has handled the request
+        QDateTime sentAt; // by the session's clock
     };
 
     // Called right before the service handles a request, with the account its token opens
@@ -47,13 +48,20 @@ public:
     // Lets the waiting request at `index` go with `fate`; its answer arrives from the event loop.
     // Returns what the service answered (status 0 when it did not see the request).
     FakeAnswer release(qsizetype index, Fate fate);
+    // The app's process ends: every waiting request fails where it is, and nothing more reaches the
+    // service for it (what the service handled already stays handled).
+    void abandonAll();
+    // The requests sent before `cutoff` reach their deadline: each fails with a time-out, whether
+    // or not the service handled it.
+    void expire(const QDateTime& cutoff);
     // What the service answers at once, as to a browser.
     HTTPResponse answerAtOnce(const HTTPRequest& request);
     // Every request sent so far.
     quint64 sendCount() const;
     void onDelivering(Delivering delivering) { m_delivering = std::move(delivering); }
 
-    // A short name for what the request asks: "me", "company", "assignments", "list", "running",
+    // A short name for what the request asks: "me", "company", "assignments", "list" (the window's
+    // entries), "running", "day" (one day's entries: the check of a create whose answer never came),
     // "read", "create", "update", "delete", "restart", "stop", "client", "register", "exchange",
     // "refresh", "revoke".
     static QString labelOf(const HTTPRequest& request);

@@ -170,8 +170,9 @@ TEST_F(Refresh, ReactsToEachFailureByItsKind)
         bool userTaken;
     } cases[] = {
         { "me", noAnswer(), std::nullopt, SyncStatus::Offline, false },
+        // The user alone tells whose queue this is.
         { "company", refusal(500, "Down for maintenance."), QStringLiteral("Down for maintenance."), SyncStatus::Idle,
-            false },
+            true },
         { "entries", refusal(403, "Not yours."), QStringLiteral("Not yours."), SyncStatus::Idle, true },
         { "entries", refusal(422, "Bad dates."), QStringLiteral("Bad dates."), SyncStatus::Idle, true },
         { "running", FakeTransport::json(200, "{\"time_entries\":7}"),
@@ -208,6 +209,28 @@ TEST_F(Refresh, ReactsToEachFailureByItsKind)
         EXPECT_EQ(server.answered.value(QStringLiteral("assignments")), 0);
         EXPECT_EQ(model.phase(), Phase::Ready);
     }
+}
+
+TEST_F(Refresh, ChangesGoOutOnceTheUserIsNamedWhateverTheCompanyRead)
+{
+    // Jane's change waits; the service names her at once but its company read keeps failing.
+    PersistedState state;
+    state.profile = jane;
+    const LocalEntry stopped = entry(QStringLiteral("e5"), 5, QStringLiteral("2025-11-18"), 10, 100, now());
+    state.entries = { stopped };
+    state.queue = { Op::make(5, OpAction::update({ EntryField::Notes }), now()) };
+    server.answers.insert(QStringLiteral("company"), refusal(503, "Down for maintenance."));
+    QStringList writes;
+    server.others = [&](const HTTPRequest& request) -> FakeTransport::Outcome {
+        writes.append(QString::fromLatin1(request.method) + u' ' + request.url.path());
+        return FakeTransport::json(200, serverEntry(5, QStringLiteral("2025-11-18"), 10, 100, now()).toJson());
+    };
+    saveState(state);
+    AppModel& model = makeModel(true);
+    launch();
+    ASSERT_TRUE(waitUntil([&] { return model.outbox().isEmpty(); }));
+    EXPECT_EQ(writes, QStringList { QStringLiteral("PATCH /v2/time_entries/5") });
+    EXPECT_EQ(server.answered.value(QStringLiteral("assignments")), 0);
 }
 
 TEST_F(Refresh, ProjectAssignmentsNotFoundTakesTheCatalogFromTheEntries)

@@ -1,4 +1,5 @@
 #include "App/ServerMerge.h"
+#include "App/LostAnswers.h"
 #include "ModelFixtures.h"
 #include "ScriptedServer.h"
 #include "support/RecordIds.h"
@@ -307,47 +308,115 @@ TEST(ServerMerge, TheRunningListReadLastDecidesWhatRuns)
     EXPECT_EQ(joined[2], stillRunning);
 }
 
-TEST(ServerMerge, ACopyThatMayBeAnUnansweredCreateIsHeldBack)
+namespace {
+
+// A create whose attempt went out at t0 with the values of serverEntry(…, day, 10, 100, …, 0.5).
+Op createSent(const char* id, bool inflight, bool unanswered)
+{
+    Op op = queued(-1, OpAction::create(QStringLiteral("NEW-KEY"), false));
+    op.id = QString::fromLatin1(id);
+    op.inflight = inflight;
+    op.sent = OpSent { t0, unanswered, SentEntry { 10, 100, QStringLiteral("2025-11-19"), QString(), 1800 } };
+    return op;
+}
+
+QList<qint64> idsOf(const QList<TimeEntryDTO>& entries)
+{
+    QList<qint64> out;
+    for (const TimeEntryDTO& entry : entries)
+        out.append(entry.id);
+    return out;
+}
+
+} // namespace
+
+TEST(ServerMerge, ACopyThatMayBeTheWorkOfAnUndecidedCreateIsHeldBack)
 {
     const QString day = QStringLiteral("2025-11-19");
     const LocalEntry made = entry(QStringLiteral("NEW-KEY"), -1, day, 10, 100, t0);
     const LocalEntry known = entry(QStringLiteral("e7"), 7, day, 10, 100, t0.addSecs(-600));
-    Op sent = queued(-1, OpAction::create(QStringLiteral("NEW-KEY"), false));
-    sent.inflight = true;
-    Op triedBefore = sent;
-    triedBefore.inflight = false;
-    triedBefore.attempts = 1;
-    Op notSentYet = sent;
+    const Op inFlight = createSent("c", true, true);
+    const Op answerLost = createSent("c", false, true);
+    const Op answered = createSent("c", false, false);
+    Op notSentYet = inFlight;
     notSentYet.inflight = false;
+    notSentYet.sent.reset();
     const TimeEntryDTO copy = serverEntry(42, day, 10, 100, t0, 0.5);
+    const TimeEntryDTO twin = serverEntry(45, day, 10, 100, t0.addSecs(30), 0.5);
     const TimeEntryDTO otherTask = serverEntry(43, day, 10, 101, t0, 0.5);
     const TimeEntryDTO otherDay = serverEntry(44, QStringLiteral("2025-11-18"), 10, 100, t0, 0.5);
+    const TimeEntryDTO otherTime = serverEntry(48, day, 10, 100, t0, 0.75);
     const TimeEntryDTO knownCopy = serverEntry(7, day, 10, 100, t0.addSecs(-600), 0.5);
-    const TimeEntryDTO twin = serverEntry(45, day, 10, 100, t0, 0.5);
-    // The server's clock a minute behind ours, and an entry made an hour before the create.
-    const TimeEntryDTO skewed = serverEntry(46, day, 10, 100, t0.addSecs(-60), 0.5);
-    const TimeEntryDTO older = serverEntry(47, day, 10, 100, t0.addSecs(-3600), 0.5);
+    TimeEntryDTO undated = copy;
+    undated.id = 49;
+    undated.createdAt.reset();
+    // The server's clock a few seconds behind ours, and an entry made a minute before the first attempt.
+    const TimeEntryDTO skewed = serverEntry(46, day, 10, 100, t0.addSecs(-LostAnswers::clockSkewSeconds), 0.5);
+    const TimeEntryDTO older = serverEntry(47, day, 10, 100, t0.addSecs(-60), 0.5);
 
     const struct {
         const char* name;
         QList<Op> queue;
         QList<TimeEntryDTO> server;
-        QList<qint64> kept;
+        QList<qint64> shown;
     } cases[] = {
-        { "an entry alike is the create in flight", { sent }, { knownCopy, copy, otherTask, otherDay }, { 7, 43, 44 } },
+        { "an entry alike is the work of the create in flight", { inFlight },
+            { knownCopy, copy, otherTask, otherDay, otherTime }, { 7, 43, 44, 48 } },
+        { "or of a create whose answer never came", { answerLost }, { copy }, {} },
+        { "every entry alike waits for the create's outcome", { inFlight }, { copy, twin }, {} },
         { "a create not sent yet made nothing", { notSentYet }, { copy }, { 42 } },
-        { "nor one whose last try failed", { triedBefore }, { copy }, { 42 } },
+        { "nor one whose last attempt was answered", { answered }, { copy }, { 42 } },
         { "an update is no create", { queued(-1) }, { copy }, { 42 } },
-        { "one create holds back one entry", { sent }, { copy, twin }, { 45 } },
-        { "the server's clock may lag a minute", { sent }, { skewed }, {} },
-        { "an entry made before the create was queued is another", { sent }, { older }, { 47 } },
+        { "the server's clock may lag a few seconds", { inFlight }, { skewed }, {} },
+        { "an entry made before the first attempt went out is another", { inFlight }, { older }, { 47 } },
+        { "an entry without a creation time is never held", { inFlight }, { undated }, { 49 } },
+        { "nor one discarded here whose delete waits", { inFlight, queued(42, OpAction::remove()) }, { copy }, { 42 } },
     };
     for (const auto& c : cases) {
-        QList<qint64> kept;
-        for (const TimeEntryDTO& s : ServerMerge::withoutUnansweredCreates(c.server, { made, known }, c.queue))
-            kept.append(s.id);
-        EXPECT_EQ(kept, c.kept) << c.name;
+        const ServerMerge::HeldBack split = ServerMerge::holdBack(c.server, { made, known }, c.queue);
+        EXPECT_EQ(idsOf(split.shown), c.shown) << c.name;
+        EXPECT_EQ(split.shown.size() + split.held.size(), c.server.size()) << c.name;
     }
+}
+
+TEST(ServerMerge, AHeldEntryComesInOnceNoCreateMayHaveMadeIt)
+{
+    const QString day = QStringLiteral("2025-11-19");
+    const TimeEntryDTO made = serverEntry(42, day, 10, 100, t0, 0.5);
+    const TimeEntryDTO elsewhere = serverEntry(45, day, 10, 100, t0.addSecs(30), 0.5);
+    const QList<ServerMerge::HeldEntry> held { { made, { QStringLiteral("c") } },
+        { elsewhere, { QStringLiteral("c"), QStringLiteral("d") } } };
+
+    // While both creates are undecided nothing is released.
+    const ServerMerge::Released waiting
+        = ServerMerge::release(held, { createSent("c", true, true), createSent("d", false, true) });
+    EXPECT_EQ(waiting.held, held);
+    EXPECT_TRUE(waiting.released.isEmpty());
+
+    // "c" was answered with 42, which its local entry now bears: only the other entry comes in.
+    const ServerMerge::Released afterC = ServerMerge::release(held, { createSent("d", false, true) });
+    EXPECT_EQ(idsOf(afterC.released), QList<qint64> { 42 });
+    ASSERT_EQ(afterC.held.size(), 1);
+    EXPECT_EQ(afterC.held[0].creates, QStringList { QStringLiteral("d") });
+    const ServerMerge::Released afterBoth = ServerMerge::release(held, {});
+    const LocalEntry answered = entry(QStringLiteral("NEW-KEY"), 42, day, 10, 100, t0);
+    const QList<LocalEntry> admitted = ServerMerge::admit({ answered }, afterBoth.released, {});
+    EXPECT_EQ(keys(admitted), (QStringList { QStringLiteral("e45"), QStringLiteral("NEW-KEY") }));
+    // An entry the user discarded while its create was on its way stays out: its delete waits.
+    EXPECT_TRUE(ServerMerge::admit({}, { made }, { queued(42, OpAction::remove()) }).isEmpty());
+}
+
+TEST(ServerMerge, AnEntryListedTwiceIsMergedOnce)
+{
+    const TimeEntryDTO e = serverEntry(5, QStringLiteral("2025-11-19"), 10, 100, t0);
+    EXPECT_EQ(keys(ServerMerge::mergeServer({}, { e, e }, {}, from, to)), QStringList { QStringLiteral("e5") });
+}
+
+TEST(ServerMerge, WithoutEvidenceOfDeletionNothingIsDropped)
+{
+    const LocalEntry inWindow = entry(QStringLiteral("e5"), 5, QStringLiteral("2025-11-18"), 10, 100, t0);
+    EXPECT_TRUE(ServerMerge::mergeServer({ inWindow }, {}, {}, from, to, true).isEmpty());
+    EXPECT_EQ(ServerMerge::mergeServer({ inWindow }, {}, {}, from, to, false), QList<LocalEntry> { inWindow });
 }
 
 TEST(ServerMerge, TheMergedListHoldsNoRoomForTheCopiesItReplaced)

@@ -68,6 +68,9 @@ PersistedState fullState()
         Profile { 8, QStringLiteral("Ada"), QStringLiteral("King"), QStringLiteral("ada@example.com"), std::nullopt },
         { theirs },
         { Op { QStringLiteral("op-6"), -2, OpAction::create(theirs.key, false), 2, t0.addSecs(8), t0, false } } } };
+    // The sign-in whose user the service has not named yet, which the running entry was made under.
+    state.unnamedSignIn = QStringLiteral("3D7A9B1C-5E2F-4A6B-8C0D-1E2F3A4B5C6D");
+    state.queue[0].signIn = state.unnamedSignIn;
     return state;
 }
 
@@ -113,14 +116,17 @@ TEST_F(StateFile, KeepsWholeSecondsAndLeavesAbsentOptionalsOut)
     state.profile.reset();
     state.account.reset();
     state.setAside.clear();
+    state.unnamedSignIn.reset();
     state.entries[0].runningSince = t0.addMSecs(750);
     m_store.save(state);
 
     const QJsonObject root = QJsonDocument::fromJson(read(path())).object();
     EXPECT_FALSE(root.contains(QStringLiteral("profile")));
     EXPECT_FALSE(root.contains(QStringLiteral("account")));
-    // A file without another account's changes has its earlier form, which reads as none set aside.
+    // A file without another account's changes, or without a sign-in waiting to be named, has its
+    // earlier form, which reads as none.
     EXPECT_FALSE(root.contains(QStringLiteral("setAside")));
+    EXPECT_FALSE(root.contains(QStringLiteral("unnamedSignIn")));
     const QJsonObject stopped = root[QStringLiteral("entries")].toArray()[1].toObject();
     for (const char* key : { "runningSince", "segmentStart", "error" })
         EXPECT_FALSE(stopped.contains(QLatin1String(key))) << key;
@@ -667,6 +673,15 @@ TEST_F(StateJournalFile, TheJournalStaysWithinItsLimitAndEverySaveLoads)
     }
     EXPECT_GT(filesWritten, 2);
     EXPECT_EQ(FileStateStore(path()).load(), state);
+}
+
+TEST_F(StateJournalFile, TheServiceNamingTheSignInIsSavedLikeAnyChangeBeyondTheEntries)
+{
+    PersistedState named = states.last();
+    named.unnamedSignIn.reset();
+    named.savedAt = t0.addSecs(100);
+    m_store.save(named);
+    EXPECT_EQ(FileStateStore(path()).load(), named);
 }
 
 TEST_F(StateJournalFile, AChangeTheJournalCannotTakeIsSavedInTheFileInstead)

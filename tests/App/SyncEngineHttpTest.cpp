@@ -135,6 +135,10 @@ TEST_F(SyncOverHttp, DrainsMixedOperationsThroughABurstOfRefusalsWithNothingLost
     const QString keyB = addEntry(-2, 20, QString()).key;
     addEntry(1001, 9000, QStringLiteral("Wireframes v2"));
     addEntry(1002, 4500, QString());
+    // 1004 runs again here: its restart is the timer that runs.
+    LocalEntry& restarted = addEntry(1004, 900, QString());
+    restarted.runningSince = t0.addSecs(-900);
+    restarted.segmentStart = t0;
     queue(-1, OpAction::create(keyA, false));
     queue(-1, OpAction::update({ EntryField::Notes }));
     queue(1001, OpAction::update({ EntryField::Notes }));
@@ -167,8 +171,11 @@ TEST_F(SyncOverHttp, DrainsMixedOperationsThroughABurstOfRefusalsWithNothingLost
             "PATCH /v2/time_entries/1001 200",
             "POST /v2/time_entries 201",
             "PATCH /v2/time_entries/2001 200",
+            // B no longer runs here: it is created stopped, so that it stops nothing on the
+            // service, and its stop finds it so.
             "POST /v2/time_entries 201",
-            "PATCH /v2/time_entries/2002/stop 200",
+            "PATCH /v2/time_entries/2002/stop 422",
+            "GET /v2/time_entries/2002 200",
             "PATCH /v2/time_entries/1004/restart 200",
         }));
     EXPECT_TRUE(host.ops.isEmpty());

@@ -235,10 +235,15 @@ TEST(SyncEngine, HandlesEachOutcomeByItsKind)
         case Fate::Removed:
             EXPECT_EQ(after, nullptr);
             break;
-        case Fate::Kept:
+        case Fate::Kept: {
             ASSERT_NE(after, nullptr);
-            EXPECT_EQ(*after, before);
+            // The refusal is an answer: the service holds nothing of the attempt.
+            EXPECT_FALSE(after->isUnanswered());
+            Op unchanged = *after;
+            unchanged.sent.reset();
+            EXPECT_EQ(unchanged, before);
             break;
+        }
         case Fate::BackedOff:
             ASSERT_NE(after, nullptr);
             EXPECT_EQ(after->attempts, 1);
@@ -248,8 +253,9 @@ TEST(SyncEngine, HandlesEachOutcomeByItsKind)
         }
         EXPECT_EQ(rig.host.rejections.size(), row.rejected ? 1 : 0);
         if (row.rejected) {
-            EXPECT_EQ(rig.host.rejections[0].first.id, sent);
-            EXPECT_EQ(rig.host.rejections[0].second, QStringLiteral("The server says no."));
+            EXPECT_EQ(rig.host.rejections[0].op.id, sent);
+            EXPECT_EQ(rig.host.rejections[0].message, QStringLiteral("The server says no."));
+            EXPECT_FALSE(rig.host.rejections[0].serverCopy);
         }
         EXPECT_EQ(rig.idsOf(Method::Update), row.passGoesOn ? (QList<qint64> { 11, 12 }) : (QList<qint64> { 11 }));
         EXPECT_EQ(rig.host.statuses.last(), row.last);
@@ -546,6 +552,65 @@ TEST(SyncEngine, ReadsTheEntryWhenTheServerFindsARestartOrStopInvalid)
     }
 }
 
+TEST(SyncEngine, AStopOrRestartTheServerRefusesHandsItsCopyOverWithTheRefusal)
+{
+    for (const bool restart : { true, false }) {
+        SCOPED_TRACE(restart ? "restart" : "stop");
+        Rig rig;
+        // Stopped here, running there (a refused stop), or the other way round (a refused restart).
+        rig.addEntry(11, 1800, restart ? std::optional(rig.clock.now()) : std::nullopt);
+        rig.addServerEntry(11, 0.5, !restart);
+        const TimeEntryDTO serverCopy = rig.api.entries().value(11);
+        rig.queue(11, restart ? OpAction::restart() : OpAction::stop());
+        const QString reason = QStringLiteral("Time entries of a closed week can't be changed.");
+        rig.api.fail(restart ? Method::Restart : Method::Stop, APIError(Kind::Invalid, 422, reason));
+
+        rig.kick();
+        EXPECT_EQ(rig.api.methods(), (QList<Method> { restart ? Method::Restart : Method::Stop, Method::Read }));
+        ASSERT_EQ(rig.host.rejections.size(), 1);
+        EXPECT_EQ(rig.host.rejections[0].message, reason);
+        EXPECT_EQ(rig.host.rejections[0].serverCopy, serverCopy);
+        EXPECT_TRUE(rig.host.fromServer.isEmpty());
+        EXPECT_TRUE(rig.host.ops.isEmpty());
+    }
+}
+
+TEST(SyncEngine, ARefusedDeleteReadsTheEntryBackWhenItCan)
+{
+    struct Row {
+        const char* name;
+        Kind refusal;
+        std::optional<APIError> readFailure;
+        bool copy;
+    };
+    const QList<Row> rows = {
+        { "invalid", Kind::Invalid, std::nullopt, true },
+        { "forbidden", Kind::Forbidden, std::nullopt, true },
+        { "read only", Kind::ReadOnly, std::nullopt, true },
+        { "the read fails too", Kind::Invalid, APIError(Kind::Network, 0, QStringLiteral("offline")), false },
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        Rig rig;
+        // Discarded here already: only the server has it.
+        rig.addServerEntry(11);
+        const TimeEntryDTO serverCopy = rig.api.entries().value(11);
+        rig.queue(11, OpAction::remove());
+        rig.api.fail(
+            Method::Delete, APIError(row.refusal, row.refusal == Kind::Invalid ? 422 : 403, QStringLiteral("No.")));
+        if (row.readFailure)
+            rig.api.fail(Method::Read, *row.readFailure);
+
+        rig.kick();
+        EXPECT_EQ(rig.api.methods(), (QList<Method> { Method::Delete, Method::Read }));
+        ASSERT_EQ(rig.host.rejections.size(), 1);
+        EXPECT_EQ(rig.host.rejections[0].message, u"No.");
+        EXPECT_EQ(rig.host.rejections[0].serverCopy, row.copy ? std::optional(serverCopy) : std::nullopt);
+        EXPECT_TRUE(rig.host.deleted.isEmpty());
+        EXPECT_TRUE(rig.host.ops.isEmpty());
+    }
+}
+
 TEST(SyncEngine, ARestartWithinAMinuteOfTheLocalStartNeedsNoCorrection)
 {
     Rig rig;
@@ -735,4 +800,202 @@ TEST(SyncEngine, TheDefaultDrawLiesBetweenZeroAndOne)
     EXPECT_LT(lowest, 0.01);
     EXPECT_LE(highest, 1.0);
     EXPECT_GT(highest, 0.99);
+}
+
+TEST(SyncEngine, AWriteWhoseAnswerNeverCameIsCheckedBeforeItGoesOutAgain)
+{
+    enum class Lost {
+        Carried, // the service carried it out; its answer was lost
+        NotCarried, // the connection broke before the service saw it, after it left here
+        NeverLeft, // no connection: nothing left here
+    };
+    struct Case {
+        const char* name;
+        Method method;
+        Lost lost;
+        QList<Method> calls;
+    };
+    const Case cases[] = {
+        { "a create carried out is found on its day", Method::Create, Lost::Carried, { Method::Create, Method::List } },
+        { "a create not carried out goes out again", Method::Create, Lost::NotCarried,
+            { Method::Create, Method::List, Method::Create } },
+        { "a create that never left goes out again unchecked", Method::Create, Lost::NeverLeft,
+            { Method::Create, Method::Create } },
+        { "a stop carried out shows on the entry", Method::Stop, Lost::Carried, { Method::Stop, Method::Read } },
+        { "a stop not carried out goes out again", Method::Stop, Lost::NotCarried,
+            { Method::Stop, Method::Read, Method::Stop } },
+        { "a restart carried out shows on the entry", Method::Restart, Lost::Carried,
+            { Method::Restart, Method::Read } },
+        { "an update carried out shows on the entry", Method::Update, Lost::Carried, { Method::Update, Method::Read } },
+        { "an update not carried out goes out again", Method::Update, Lost::NotCarried,
+            { Method::Update, Method::Read, Method::Update } },
+        { "a delete carried out is done when the service no longer has it", Method::Delete, Lost::Carried,
+            { Method::Delete, Method::Delete } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Rig rig;
+        switch (c.method) {
+        case Method::Create:
+            rig.queue(-1, OpAction::create(rig.addEntry(-1).key, false));
+            break;
+        case Method::Stop:
+            rig.addEntry(11);
+            rig.addServerEntry(11, 0.5, true);
+            rig.queue(11, OpAction::stop());
+            break;
+        case Method::Restart:
+            rig.addEntry(11, 1800, rig.clock.now().addSecs(-1800));
+            rig.addServerEntry(11);
+            rig.queue(11, OpAction::restart());
+            break;
+        case Method::Update:
+            rig.addEntry(11);
+            rig.addServerEntry(11);
+            rig.queue(11, OpAction::update({ EntryField::Notes }));
+            break;
+        default:
+            rig.addServerEntry(11);
+            rig.queue(11, OpAction::remove());
+            break;
+        }
+        switch (c.lost) {
+        case Lost::Carried:
+            rig.api.loseAnswer(c.method);
+            break;
+        case Lost::NotCarried:
+            rig.api.fail(c.method, APIError::answerLost());
+            break;
+        case Lost::NeverLeft:
+            rig.api.fail(c.method, APIError::offline());
+            break;
+        }
+        rig.kick();
+        ASSERT_EQ(rig.host.ops.size(), 1);
+        EXPECT_EQ(rig.host.ops[0].isUnanswered(), c.lost != Lost::NeverLeft);
+        rig.advance(2s);
+
+        EXPECT_EQ(rig.api.methods(), c.calls);
+        EXPECT_TRUE(rig.host.ops.isEmpty());
+        EXPECT_TRUE(rig.host.rejections.isEmpty());
+        if (c.method == Method::Create) {
+            ASSERT_EQ(rig.api.entries().size(), 1);
+            ASSERT_EQ(rig.host.created.size(), 1);
+            EXPECT_EQ(rig.host.created[0].second.id, rig.api.entries().firstKey());
+            EXPECT_EQ(rig.host.entries[0].id, rig.api.entries().firstKey());
+        }
+    }
+}
+
+TEST(SyncEngine, TheCheckOfALostCreateTakesNoEntryKnownHereNorOneMadeBeforeIt)
+{
+    Rig rig;
+    // The same hour logged twice: the first create was answered, the second's answer never came and
+    // it never reached the service. Alike entries made before the second create's first attempt, or
+    // known here, are not its work.
+    rig.api.putEntry([&] {
+        TimeEntryDTO earlier = record(4000, 0.5, false);
+        earlier.project.id = 401;
+        earlier.task.id = 301;
+        earlier.notes = QStringLiteral("Wireframes");
+        earlier.createdAt = rig.clock.now().addSecs(-600);
+        return earlier;
+    }());
+    rig.queue(-1, OpAction::create(rig.addEntry(-1).key, false));
+    rig.kick();
+    ASSERT_EQ(rig.host.entries[0].id, 5001);
+    rig.queue(-2, OpAction::create(rig.addEntry(-2).key, false));
+    rig.api.fail(Method::Create, APIError::answerLost());
+    rig.kick();
+    rig.advance(2s);
+
+    EXPECT_EQ(rig.api.methods(), (QList<Method> { Method::Create, Method::Create, Method::List, Method::Create }));
+    EXPECT_EQ(rig.host.entries[1].id, 5002);
+    EXPECT_EQ(rig.api.entries().size(), 3);
+}
+
+TEST(SyncEngine, AnOperationSavedOnItsWayIsCheckedAfterARestart)
+{
+    // The state file of a run killed while the create was on its way; the service had made it.
+    Rig rig;
+    const LocalEntry& made = rig.addEntry(-1);
+    Op create = Op::make(-1, OpAction::create(made.key, false), rig.clock.now());
+    create.inflight = false; // loading clears the flag
+    create.sent = OpSent { rig.clock.now(), true,
+        SentEntry { made.projectId, made.taskId, made.spentDate, made.notes, made.seconds } };
+    rig.host.ops.append(create);
+    TimeEntryDTO onService = record(4100, 0.5, false);
+    onService.project.id = 401;
+    onService.task.id = 301;
+    onService.notes = QStringLiteral("Wireframes");
+    onService.createdAt = rig.clock.now().addSecs(2);
+    rig.api.putEntry(onService);
+    rig.kick();
+
+    EXPECT_EQ(rig.api.methods(), QList<Method> { Method::List });
+    EXPECT_EQ(rig.api.calls()[0].id, 1); // the user the service named
+    EXPECT_EQ(rig.host.entries[0].id, 4100);
+    EXPECT_TRUE(rig.host.ops.isEmpty());
+}
+
+TEST(SyncEngine, APassThatMayNotSendReportsWhereItRests)
+{
+    Rig rig;
+    rig.addEntry(11);
+    rig.addServerEntry(11);
+    rig.queue(11, OpAction::update({ EntryField::Notes }));
+    rig.queue(11, OpAction::update({ EntryField::Hours }));
+    rig.api.setHolding(true);
+    rig.kick();
+    EXPECT_EQ(rig.host.statuses.last(), SyncStatus::Syncing);
+    // Another account signs in while the first change is on its way: the rest must wait for the
+    // service to name it, and the footer must not say "syncing" meanwhile.
+    rig.host.mayGo = false;
+    rig.api.releaseNext();
+    Rig::settle();
+    EXPECT_EQ(rig.host.ops.size(), 1);
+    EXPECT_EQ(rig.host.statuses.last(), SyncStatus::Idle);
+}
+
+TEST(SyncEngine, AStartThatKeepsFailingHoldsTheRunningTimersStartBackOnlyAFewTimes)
+{
+    // A timer started, and stopped while its create was on its way; then the timer that runs. The
+    // older start keeps failing: the running one's start goes after a few of its failures, and the
+    // older one, sent at last, starts nothing on the service.
+    Rig rig;
+    const QString older = rig.addEntry(-1).key;
+    rig.queue(-1, OpAction::create(older, true));
+    rig.queue(-1, OpAction::stop());
+    const QString current = rig.addEntry(-2, 0, rig.clock.now()).key;
+    rig.queue(-2, OpAction::create(current, true));
+    const APIError busy(Kind::Server, 503, QStringLiteral("Busy."));
+    rig.api.fail(Method::Create, busy, int(Outbox::startHoldAttempts));
+    static_assert(Outbox::startHoldAttempts == 3);
+    rig.kick();
+    rig.advance(2s);
+    EXPECT_EQ(rig.api.methods(), (QList<Method> { Method::Create, Method::Create }));
+    EXPECT_TRUE(rig.api.entries().isEmpty()) << "held while the older start has failed fewer times";
+    rig.advance(4s);
+    ASSERT_EQ(rig.host.byKey(current)->id, 5001) << "sent once the older start has failed often enough";
+    EXPECT_TRUE(rig.api.entries().value(5001).isRunning);
+
+    rig.advance(60s);
+    EXPECT_TRUE(rig.host.ops.isEmpty());
+    EXPECT_TRUE(rig.api.entries().value(5001).isRunning) << "the running timer still runs on the service";
+    EXPECT_FALSE(rig.api.entries().value(5002).isRunning);
+}
+
+TEST(SyncEngine, ARestartOfAnEntryThatNoLongerRunsHereStartsNothing)
+{
+    Rig rig;
+    rig.addEntry(11, 2400); // run for ten minutes more, and stopped again since its restart was queued
+    rig.addServerEntry(11);
+    rig.addEntry(12, 600, rig.clock.now().addSecs(-600));
+    rig.addServerEntry(12, 0.1, true);
+    rig.queue(11, OpAction::restart());
+    rig.queue(11, OpAction::stop());
+    rig.kick();
+    EXPECT_EQ(rig.api.methods(), (QList<Method> { Method::Stop, Method::Read, Method::Update }));
+    EXPECT_TRUE(rig.api.entries().value(12).isRunning);
+    EXPECT_TRUE(rig.host.ops.isEmpty());
 }

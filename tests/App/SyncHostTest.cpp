@@ -155,7 +155,7 @@ TEST_F(ModelAsSyncHost, ARefusalMarksTheEntryAndAlwaysShowsTheServersReason)
 {
     SyncHost& host = launchWith({ entry(QStringLiteral("a"), 5, QStringLiteral("2025-11-18"), 10, 100, t0),
         entry(QStringLiteral("b"), 5, QStringLiteral("2025-11-18"), 10, 100, t0) });
-    host.rejected(waiting(5), QStringLiteral("The entry is locked."));
+    host.rejected(waiting(5), QStringLiteral("The entry is locked."), std::nullopt);
     EXPECT_EQ(model().entries()[0].error, QStringLiteral("The entry is locked."));
     EXPECT_FALSE(model().entries()[1].error);
     ASSERT_TRUE(model().banner());
@@ -166,9 +166,57 @@ TEST_F(ModelAsSyncHost, ARefusalMarksTheEntryAndAlwaysShowsTheServersReason)
 
     // An entry that no longer exists: the reason is still shown and the state saved.
     const qsizetype before = saves();
-    host.rejected(waiting(77), QStringLiteral("No such project."));
+    host.rejected(waiting(77), QStringLiteral("No such project."), std::nullopt);
     EXPECT_EQ(model().banner()->text, u"Quillmoor refused a change: No such project.");
     EXPECT_EQ(saves(), before + 1);
+}
+
+TEST_F(ModelAsSyncHost, ARefusedDeleteBringsTheEntryBackWithTheReason)
+{
+    const QString day = QStringLiteral("2025-11-19");
+    // Undone here ("b" left the list), its delete refused there.
+    SyncHost& host = launchWith({ entry(QStringLiteral("a"), 5, day, 10, 100, t0, 1800),
+        entry(QStringLiteral("c"), 7, day, 10, 100, t0.addSecs(-7200), 1800) });
+    const qint64 before = model().todayTotal(t0);
+    host.rejected(waiting(6, OpAction::remove()), QStringLiteral("Time entries of a closed week can't be changed."),
+        serverEntry(6, day, 10, 100, t0.addSecs(-3600), 0.25));
+
+    ASSERT_EQ(model().entries().size(), 3);
+    // Back at its place among the others, newest first, marked with the reason.
+    const LocalEntry& back = model().entries()[1];
+    EXPECT_EQ(back.id, 6);
+    EXPECT_EQ(back.seconds, 900);
+    EXPECT_EQ(back.error, QStringLiteral("Time entries of a closed week can't be changed."));
+    EXPECT_EQ(model().todayTotal(t0), before + 900);
+    ASSERT_TRUE(model().banner());
+    EXPECT_EQ(model().banner()->text, u"Quillmoor refused a change: Time entries of a closed week can't be changed.");
+    EXPECT_TRUE(savedAsShown());
+}
+
+TEST_F(ModelAsSyncHost, ARefusedStopRunsOnAsTheServerKeepsItUnlessAnotherTimerStartedHere)
+{
+    const QString day = QStringLiteral("2025-11-19");
+    TimeEntryDTO stillRunning = serverEntry(5, day, 10, 100, t0.addSecs(-3600), 0.5);
+    stillRunning.isRunning = true;
+    stillRunning.hoursWithoutTimer = 0;
+    stillRunning.timerStartedAt = t0.addSecs(-1800);
+    for (const bool otherTimer : { false, true }) {
+        SCOPED_TRACE(otherTimer ? "another timer runs here" : "no other timer");
+        QList<LocalEntry> entries { entry(QStringLiteral("a"), 5, day, 10, 100, t0.addSecs(-3600), 1800) };
+        if (otherTimer)
+            entries.prepend(entry(QStringLiteral("b"), -1, day, 20, 200, t0, 0, t0));
+        SyncHost& host = launchWith(entries);
+        host.rejected(waiting(5, OpAction::stop()), QStringLiteral("Closed week."), stillRunning);
+
+        const LocalEntry& refused = model().entries().back();
+        EXPECT_EQ(refused.isRunning(), !otherTimer);
+        // Nothing here differs from the server: nothing for the user to remove.
+        EXPECT_FALSE(refused.error);
+        ASSERT_TRUE(model().banner());
+        EXPECT_EQ(model().banner()->text, u"Quillmoor refused a change: Closed week.");
+        ASSERT_TRUE(model().running());
+        EXPECT_EQ(model().running()->key, otherTimer ? u"b" : u"a");
+    }
 }
 
 TEST_F(ModelAsSyncHost, StatusReportsAndTheSignInTheServerEnded)
@@ -213,4 +261,31 @@ TEST_F(ModelAsSyncHost, OutsideTheReadyPhaseARefusalEndsNothing)
     pump(20ms);
     EXPECT_EQ(signedOut.phase(), Phase::SignedOut);
     EXPECT_FALSE(signedOut.signInError());
+}
+
+TEST_F(ModelAsSyncHost, ATimerTheServiceShowsRunningStopsTheOthersItStopped)
+{
+    // A timer started elsewhere, brought in by a refresh while this one's create was on its way.
+    const LocalEntry elsewhere
+        = entry(QStringLiteral("e7"), 7, QStringLiteral("2025-11-19"), 10, 100, t0, 0, t0.addSecs(-600));
+    const LocalEntry mine
+        = entry(QStringLiteral("MINE"), -1, QStringLiteral("2025-11-19"), 10, 100, t0, 0, t0.addSecs(-60));
+    // And one whose own start still waits: what runs of it here is newer than the service's word.
+    const LocalEntry waiting
+        = entry(QStringLiteral("e8"), 8, QStringLiteral("2025-11-19"), 10, 100, t0, 0, t0.addSecs(-30));
+    SyncHost& host = launchWith({ mine, elsewhere, waiting }, { ::waiting(8, OpAction::restart()) });
+    TimeEntryDTO created = serverEntry(42, QStringLiteral("2025-11-19"), 10, 100, t0, 0);
+    created.isRunning = true;
+    created.timerStartedAt = t0;
+    created.hoursWithoutTimer = 0;
+    host.entryCreated(-1, created);
+
+    const auto byKey = [&](const char* key) {
+        return *std::find_if(model().entries().cbegin(), model().entries().cend(),
+            [&](const LocalEntry& e) { return e.key == QString::fromLatin1(key); });
+    };
+    EXPECT_FALSE(byKey("e7").isRunning());
+    EXPECT_EQ(byKey("e7").seconds, 600);
+    EXPECT_TRUE(byKey("MINE").isRunning());
+    EXPECT_TRUE(byKey("e8").isRunning());
 }

@@ -68,17 +68,24 @@ TEST_F(LocalizationTest, CodeFollowsTheFirstShippedPreferredLanguage)
 
 TEST_F(LocalizationTest, LookupsGoThroughTheTableOfTheChosenLanguage)
 {
-    EXPECT_EQ(KitBundleToken::text("%lld h %lld",
-                  "A short duration in hours and minutes; English writes the minutes on two digits (7 h 05).", 7, 5),
+    EXPECT_EQ(KitBundleToken::fill(
+                  KitBundleToken::text("%lld h %lld",
+                      "A short duration in hours and minutes; English writes the minutes on two digits (7 h 05)."),
+                  { 7, 5 }),
         u"7 h 05");
-    EXPECT_EQ(KitBundleToken::text("%lld min", "A short duration under an hour (45 min).", 45), u"45 min");
+    EXPECT_EQ(
+        KitBundleToken::fill(KitBundleToken::text("%lld min", "A short duration under an hour (45 min)."), { 45 }),
+        u"45 min");
     EXPECT_EQ(KitBundleToken::text("No timer is running."), u"No timer is running.");
 
     AppLanguage::choose({ QStringLiteral("de-DE") });
-    EXPECT_EQ(KitBundleToken::text("%lld min", "A short duration under an hour (45 min).", 45), u"45 Min.");
+    EXPECT_EQ(
+        KitBundleToken::fill(KitBundleToken::text("%lld min", "A short duration under an hour (45 min)."), { 45 }),
+        u"45 Min.");
     EXPECT_EQ(KitBundleToken::text("No timer is running."), u"Es läuft kein Timer.");
     // A key the table lacks falls back to its English text.
-    EXPECT_EQ(KitBundleToken::text("Not in any table %@", nullptr, QStringLiteral("x")), u"Not in any table x");
+    EXPECT_EQ(KitBundleToken::fill(KitBundleToken::text("Not in any table %@"), { QStringLiteral("x") }),
+        u"Not in any table x");
 }
 
 TEST_F(LocalizationTest, PluralsTakeTheFormOfTheirCountInTheChosenLanguage)

@@ -28,6 +28,13 @@ OpAction update(QList<EntryField> fields)
     return OpAction::update(std::move(fields));
 }
 
+// The operation after an attempt that went out and whose answer never came back.
+Op unanswered(Op sent)
+{
+    sent.sent = OpSent { t0, true, std::nullopt };
+    return sent;
+}
+
 QStringList ids(const QList<Op>& queue)
 {
     QStringList out;
@@ -87,6 +94,16 @@ TEST(OutboxEnqueue, MergesWithTheEntrysLastPendingOperation)
             op("s", 1, OpAction::stop()), { op("c", 1, create("k", true), true), op("s", 1, OpAction::stop()) } },
         { "restart after a stop is appended", { op("s", 1, OpAction::stop()) }, op("r", 1, OpAction::restart()),
             { op("s", 1, OpAction::stop()), op("r", 1, OpAction::restart()) } },
+        { "delete of an entry whose create's answer was lost keeps the create and is appended",
+            { unanswered(pendingCreate), op("u", 1, update({ F::Notes })) }, op("d", 1, OpAction::remove()),
+            { unanswered(pendingCreate), op("d", 1, OpAction::remove()) } },
+        { "nothing merges into a create whose answer was lost", { unanswered(op("c", 1, create("k", true))) },
+            op("s", 1, OpAction::stop()), { unanswered(op("c", 1, create("k", true))), op("s", 1, OpAction::stop()) } },
+        { "an update after a create whose answer was lost is appended", { unanswered(pendingCreate) },
+            op("n", 1, update({ F::Notes })), { unanswered(pendingCreate), op("n", 1, update({ F::Notes })) } },
+        { "an update after an update whose answer was lost is appended",
+            { unanswered(op("u", 1, update({ F::Notes }))) }, op("n", 1, update({ F::Hours })),
+            { unanswered(op("u", 1, update({ F::Notes }))), op("n", 1, update({ F::Hours })) } },
         { "a create with a key already queued for any entry is dropped", { op("c", 7, create("k"), true) },
             op("x", 8, create("k")), { op("c", 7, create("k"), true) } },
         { "a create with a new key is appended", { pendingCreate }, op("x", 2, create("k2", true)),
@@ -147,6 +164,14 @@ TEST(OutboxNextReady, PicksTheFirstDueOperationInPerEntryOrder)
             { op("B1", 2, OpAction::restart()), op("A1", 1, OpAction::restart(), false, 1, 10),
                 op("A2", 1, OpAction::remove()) },
             std::nullopt, t0.addSecs(10) },
+        { "the running entry's start waits for a stopped start that has failed twice",
+            { op("A1", 1, OpAction::restart(), false, Outbox::startHoldAttempts - 1, 30), op("A2", 1, OpAction::stop()),
+                op("B1", 2, OpAction::restart()) },
+            std::nullopt, t0.addSecs(30) },
+        { "a stopped start that has failed again and again holds the running one back no longer",
+            { op("A1", 1, OpAction::restart(), false, Outbox::startHoldAttempts, 30), op("A2", 1, OpAction::stop()),
+                op("B1", 2, OpAction::restart()) },
+            QStringLiteral("B1"), t0.addSecs(30) },
         { "the running entry's start goes ahead of a logged entry that backs off",
             { op("A1", 1, create("a", false), false, 1, 30), op("B1", 2, create("b", true)) }, QStringLiteral("B1"),
             t0.addSecs(30) },
@@ -228,6 +253,27 @@ TEST(OutboxRewrites, ReleaseRemapInflightRemove)
     EXPECT_EQ(Outbox::remove(queue, QStringLiteral("none")), queue);
 }
 
+TEST(OutboxRewrites, AnAttemptStaysUnansweredUntilItsAnswerComes)
+{
+    const SentEntry first { 401, 301, QStringLiteral("2025-11-19"), QStringLiteral("Logo"), 3600 };
+    const SentEntry second { 401, 301, QStringLiteral("2025-11-19"), QStringLiteral("Logo"), 4200 };
+    QList<Op> queue { op("c", -1, create("k")), op("o", 2, OpAction::stop()) };
+    queue = Outbox::markSent(queue, QStringLiteral("c"), t0, first);
+    EXPECT_EQ(queue[0].sent, (OpSent { t0, true, first }));
+    // A later attempt while the first is still unanswered: the first one's time stays, the values
+    // are those sent last.
+    queue = Outbox::markSent(queue, QStringLiteral("c"), t0.addSecs(40), second);
+    EXPECT_EQ(queue[0].sent, (OpSent { t0, true, second }));
+    queue = Outbox::markAnswered(queue, QStringLiteral("c"));
+    EXPECT_FALSE(queue[0].isUnanswered());
+    // After an answer, the next attempt is the first that may have made something.
+    queue = Outbox::markSent(queue, QStringLiteral("c"), t0.addSecs(90), first);
+    EXPECT_EQ(queue[0].sent, (OpSent { t0.addSecs(90), true, first }));
+    EXPECT_FALSE(queue[1].sent);
+    // Nothing was sent for the other operation: there is nothing to answer.
+    EXPECT_EQ(Outbox::markAnswered(queue, QStringLiteral("o"))[1], queue[1]);
+}
+
 TEST(OutboxRewrites, RemoveDropsEveryOperationWithTheId)
 {
     // The same id twice, as a queue saved by hand or by an older build may hold it: neither copy
@@ -269,9 +315,9 @@ TEST(OutboxNextTempId, LiesBelowEveryIdInUseOrOnItsWay)
 
 namespace {
 
-Op readOp(const char* json)
+Op readOp(const QByteArray& json)
 {
-    return Op::fromJson(JsonReader::fromBytes(QByteArray(json)));
+    return Op::fromJson(JsonReader::fromBytes(json));
 }
 
 template <typename Record> QByteArray written(const Record& record)
@@ -357,6 +403,27 @@ TEST(OpJson, RefusesAnyBadPart)
     };
     for (const QByteArray& json : refused)
         EXPECT_NE(errorOf(json), u"(read without error)") << json.constData();
+}
+
+TEST(OpJson, KeepsWhatWentOutAndReadsFilesWithoutIt)
+{
+    Op created { QStringLiteral("a"), -1, create("k", true), 0, t0, t0, true };
+    created.sent = OpSent { t0, true, SentEntry { 401, 301, QStringLiteral("2025-11-19"), QString(), std::nullopt } };
+    EXPECT_EQ(Op::fromJson(JsonReader::fromBytes(written(created))), created);
+    created.sent->entry->seconds = 1800;
+    created.sent->unanswered = false;
+    EXPECT_EQ(Op::fromJson(JsonReader::fromBytes(written(created))), created);
+    Op stopped { QStringLiteral("b"), 9, OpAction::stop(), 2, t0, t0, false };
+    stopped.sent = OpSent { t0, true, std::nullopt };
+    EXPECT_EQ(Op::fromJson(JsonReader::fromBytes(written(stopped))), stopped);
+    // Files written before it existed, and a null in its place, read as nothing sent.
+    for (const char* sent : { "", R"(,"sent":null)" }) {
+        const Op read = readOp(QByteArray(R"({"id":"a","entryId":9,"action":{"stop":{}},"attempts":0,)"
+                                          R"("notBefore":"2023-11-14T22:13:20Z","createdAt":"2023-11-14T22:13:20Z",)"
+                                          R"("inflight":false)")
+            + sent + "}");
+        EXPECT_FALSE(read.sent) << sent;
+    }
 }
 
 TEST(OpJson, KeepsTheSignInMarkAndReadsFilesWithoutIt)

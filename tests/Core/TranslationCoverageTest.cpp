@@ -1,10 +1,9 @@
 #include "Core/AppLanguage.h"
 #include "Core/KitBundleToken.h"
 
-#include "SourceTexts.h"
-
+#include <QDir>
 #include <QFile>
-#include <QLocale>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QTranslator>
 #include <QXmlStreamReader>
@@ -12,22 +11,29 @@
 #include <gtest/gtest.h>
 
 #include <map>
-#include <set>
+#include <type_traits>
 
 using namespace quillmoor;
-using test::SourceText;
-using test::SourceTexts;
 
 namespace {
+
+// lupdate reads the keys from the calls: what is not a string literal must not compile.
+static_assert(std::is_constructible_v<TextLiteral, const char (&)[6]>);
+static_assert(std::is_constructible_v<TextLiteral, std::nullptr_t>);
+static_assert(!std::is_constructible_v<TextLiteral, const char*>);
+static_assert(!std::is_constructible_v<TextLiteral, QString>);
+static_assert(!std::is_constructible_v<TextLiteral, const char8_t (&)[6]>);
 
 // One message of a .ts table.
 struct TableMessage {
     QString context;
     QString key;
-    std::optional<QString> comment;
+    QString comment; // "" for none: Qt treats both alike
     bool plural = false;
     bool finished = true;
+    bool shipped = true; // vanished and obsolete messages are not
     QStringList values; // one, or one per plural form
+    QString where; // the first place lupdate found it, when it says so
 };
 
 struct Table {
@@ -35,13 +41,10 @@ struct Table {
     QList<TableMessage> messages;
 };
 
-Table readTable(const QString& path)
+// `folder` is where the table lies: lupdate writes the places of keys relative to it.
+Table readTable(QXmlStreamReader& xml, const QString& folder = QString())
 {
-    QFile file(path);
     Table table;
-    if (!file.open(QIODevice::ReadOnly))
-        return table;
-    QXmlStreamReader xml(&file);
     QString context;
     TableMessage message;
     while (!xml.atEnd()) {
@@ -50,18 +53,25 @@ Table readTable(const QString& path)
             table.messages.append(message);
         if (!xml.isStartElement())
             continue;
+        const QXmlStreamAttributes attributes = xml.attributes();
         if (xml.name() == u"name") {
             context = xml.readElementText();
         } else if (xml.name() == u"message") {
-            message = { context, {}, std::nullopt, xml.attributes().value(QLatin1StringView("numerus")) == u"yes", true,
-                {} };
+            message = { context, {}, {}, attributes.value(QLatin1StringView("numerus")) == u"yes", true, true, {}, {} };
+        } else if (xml.name() == u"location") {
+            if (message.where.isEmpty()) {
+                message.where
+                    = QDir::cleanPath(folder + u'/' + attributes.value(QLatin1StringView("filename")).toString()) + u':'
+                    + attributes.value(QLatin1StringView("line")).toString();
+            }
         } else if (xml.name() == u"source") {
             message.key = xml.readElementText();
         } else if (xml.name() == u"comment") {
             message.comment = xml.readElementText();
         } else if (xml.name() == u"translation") {
-            // Obsolete and vanished messages are not shipped; unfinished ones are no translation yet.
-            message.finished = xml.attributes().value(QLatin1StringView("type")).isEmpty();
+            const auto type = attributes.value(QLatin1StringView("type"));
+            message.finished = type.isEmpty();
+            message.shipped = type != u"vanished" && type != u"obsolete";
             if (!message.plural)
                 message.values.append(xml.readElementText());
         } else if (xml.name() == u"numerusform") {
@@ -74,48 +84,84 @@ Table readTable(const QString& path)
     return table;
 }
 
+Table readTableFile(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    QXmlStreamReader xml(&file);
+    return readTable(xml, QFileInfo(path).absolutePath());
+}
+
 QString tablePath(const QString& language)
 {
     return QStringLiteral(QUILLMOOR_SOURCE_DIR "/translations/quillmoor_") + language + QStringLiteral(".ts");
 }
 
-using Identity = std::pair<QString, QString>; // key, comment ("" for none: Qt treats both alike)
+using Identity = std::pair<QString, QString>; // key, comment
 
-Identity identity(const QString& key, const std::optional<QString>& comment)
+Identity identity(const TableMessage& message)
 {
-    return { key, comment.value_or(QString()) };
+    return { message.key, message.comment };
 }
 
-// What the code looks up, each key once, with whether it is looked up as a plural.
+// What the code looks up, each key once, from lupdate's reading of the text() and the plural() calls.
 struct Lookups {
-    std::map<Identity, SourceText> byIdentity;
-    QStringList conflicts;
+    std::map<Identity, TableMessage> byIdentity;
+    // Qt finds a text by its key and comment alone: one of them cannot be both a plural and not.
+    QStringList lookedUpBothWays;
 };
 
-Lookups lookups(const SourceTexts& scanned)
+Lookups lookups(const Table& texts, const Table& plurals)
 {
     Lookups result;
-    for (const SourceText& text : scanned.texts) {
-        const auto [at, added] = result.byIdentity.emplace(identity(text.key, text.comment), text);
-        if (!added && at->second.plural != text.plural)
-            result.conflicts.append(text.where + QStringLiteral(" and ") + at->second.where);
+    // A key looked up both ways counts as the plural the tables hold it as.
+    for (const Table* table : { &plurals, &texts }) {
+        for (const TableMessage& message : table->messages) {
+            const auto [at, added] = result.byIdentity.emplace(identity(message), message);
+            if (!added && at->second.plural != message.plural)
+                result.lookedUpBothWays.append(message.where + QStringLiteral(" and ") + at->second.where);
+        }
     }
     return result;
 }
 
-// A .ts message to paste for a key a table lacks.
-QString messageToAdd(const SourceText& text)
+// Where a shipped table falls short of what the code looks up.
+struct TableGaps {
+    QStringList missing; // looked up, but not in the table, or in it as the other kind (plural or not)
+    QStringList unused; // in the table, but no longer looked up
+    QStringList untranslated; // without a finished value in every plural form
+
+    bool operator==(const TableGaps&) const = default;
+};
+
+// English values are the keys themselves: an English table needs the forms of its plurals only.
+TableGaps gapsOf(const Table& table, const Lookups& lookedUp, bool everyKeyTranslated)
 {
-    const auto escaped
-        = [](const QString& t) { return t.toHtmlEscaped().replace(QStringLiteral("&quot;"), QStringLiteral("\"")); };
-    QString out = text.plural ? QStringLiteral("    <message numerus=\"yes\">\n") : QStringLiteral("    <message>\n");
-    out += QStringLiteral("        <source>") + escaped(text.key) + QStringLiteral("</source>\n");
-    if (text.comment)
-        out += QStringLiteral("        <comment>") + escaped(*text.comment) + QStringLiteral("</comment>\n");
-    out += text.plural
-        ? QStringLiteral("        <translation><numerusform></numerusform><numerusform></numerusform></translation>\n")
-        : QStringLiteral("        <translation></translation>\n");
-    return out + QStringLiteral("    </message>  <!-- ") + text.where + QStringLiteral(" -->\n");
+    TableGaps gaps;
+    std::map<Identity, const TableMessage*> held;
+    for (const TableMessage& message : table.messages) {
+        if (message.shipped && message.context == QLatin1StringView(KitBundleToken::context))
+            held.emplace(identity(message), &message);
+        else
+            gaps.unused.append(message.context + u'/' + message.key);
+    }
+    for (const auto& [id, text] : lookedUp.byIdentity) {
+        const auto found = held.find(id);
+        if (found == held.end() || found->second->plural != text.plural) {
+            gaps.missing.append(text.where.isEmpty() ? text.key : text.key + QStringLiteral("  (") + text.where + u')');
+            continue;
+        }
+        const TableMessage& message = *found->second;
+        if ((everyKeyTranslated || message.plural)
+            && (!message.finished || message.values.isEmpty() || message.values.contains(QString())))
+            gaps.untranslated.append(message.key);
+    }
+    for (const auto& [id, message] : held) {
+        if (!lookedUp.byIdentity.contains(id))
+            gaps.unused.append(message->key);
+    }
+    return gaps;
 }
 
 // The argument each placeholder of a format takes, by position, and whether it is a text ("%@")
@@ -144,177 +190,154 @@ Placeholders placeholdersOf(const QString& format)
     return result;
 }
 
+std::string lines(const QStringList& list)
+{
+    return list.join(u'\n').toStdString();
+}
+
+TEST(TableGapsTest, NamesTheKeysATableLacksHoldsInVainOrLeavesUntranslated)
+{
+    const auto table = [](const QString& messages) {
+        QXmlStreamReader xml(QStringLiteral("<TS version=\"2.1\" language=\"de\"><context><name>Quillmoor</name>")
+            + messages + QStringLiteral("</context></TS>"));
+        return readTable(xml);
+    };
+    const QString start = QStringLiteral("<message><source>Start a timer</source>"
+                                         "<translation>Timer starten</translation></message>");
+    const QString drop = QStringLiteral("<message><source>Drop %@</source><comment>Button</comment>"
+                                        "<translation>%@ verwerfen</translation></message>");
+    const QString hours = QStringLiteral("<message numerus=\"yes\"><source>%lld hours</source><translation>"
+                                         "<numerusform>%lld Stunde</numerusform><numerusform>%lld Stunden</numerusform>"
+                                         "</translation></message>");
+    const Table code = table(start + drop + hours);
+    const Lookups lookedUp = lookups(code, {});
+    ASSERT_EQ(lookedUp.byIdentity.size(), 3u);
+
+    struct Case {
+        const char* name;
+        QString messages;
+        bool everyKeyTranslated;
+        TableGaps expected;
+    };
+    const Case cases[] = {
+        { "complete", start + drop + hours, true, {} },
+        { "a key missing", start + hours, true, { { QStringLiteral("Drop %@") }, {}, {} } },
+        { "a key under another comment",
+            start + hours + QString(drop).replace(QStringLiteral("Button"), QStringLiteral("Knopf")), true,
+            { { QStringLiteral("Drop %@") }, { QStringLiteral("Drop %@") }, {} } },
+        { "a plural held as a plain text",
+            start + drop
+                + QStringLiteral("<message><source>%lld hours</source><translation>Stunden</translation></message>"),
+            true, { { QStringLiteral("%lld hours") }, {}, {} } },
+        { "a key no longer looked up, and a vanished one",
+            start + drop + hours
+                + QStringLiteral("<message><source>Gone</source><translation>Weg</translation></message>"
+                                 "<message><source>Start a timer</source><comment>Old</comment>"
+                                 "<translation type=\"vanished\">Alt</translation></message>"),
+            true, { {}, { QStringLiteral("Quillmoor/Start a timer"), QStringLiteral("Gone") }, {} } },
+        { "an unfinished translation",
+            start + hours
+                + QString(drop).replace(
+                    QStringLiteral("<translation>"), QStringLiteral("<translation type=\"unfinished\">")),
+            true, { {}, {}, { QStringLiteral("Drop %@") } } },
+        { "an empty plural form",
+            start + drop + QString(hours).replace(QStringLiteral("%lld Stunde<"), QStringLiteral("<")), true,
+            { {}, {}, { QStringLiteral("%lld hours") } } },
+        { "English needs only the forms of its plurals",
+            QString(start).replace(
+                QStringLiteral("<translation>Timer starten"), QStringLiteral("<translation type=\"unfinished\">"))
+                + QString(hours).replace(QStringLiteral("%lld Stunde<"), QStringLiteral("<")) + drop,
+            false, { {}, {}, { QStringLiteral("%lld hours") } } },
+    };
+    for (const Case& c : cases) {
+        const Table shipped = table(c.messages);
+        ASSERT_TRUE(shipped.readable) << c.name;
+        EXPECT_EQ(gapsOf(shipped, lookedUp, c.everyKeyTranslated), c.expected) << c.name;
+    }
+}
+
 class TranslationCoverage : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        scanned = new SourceTexts(SourceTexts::scanFolder(QStringLiteral(QUILLMOOR_SOURCE_DIR "/src")));
-        looked = new Lookups(lookups(*scanned));
-    }
-    static void TearDownTestSuite()
-    {
-        delete looked;
-        delete scanned;
+        texts = readTableFile(QStringLiteral(QUILLMOOR_EXTRACTED_TEXTS));
+        plurals = readTableFile(QStringLiteral(QUILLMOOR_EXTRACTED_PLURALS));
+        looked = lookups(texts, plurals);
     }
 
-    static SourceTexts* scanned;
-    static Lookups* looked;
+    static inline Table texts;
+    static inline Table plurals;
+    static inline Lookups looked;
 };
 
-SourceTexts* TranslationCoverage::scanned = nullptr;
-Lookups* TranslationCoverage::looked = nullptr;
-
-TEST(SourceTextsScan, ReadsKeysCommentsAndPluralsAsTheCompilerDoes)
+TEST_F(TranslationCoverage, LupdateReadsTheLookupsOfTheCodeEachOneWay)
 {
-    struct Case {
-        const char* name;
-        QString source;
-        QList<SourceText> texts;
-        qsizetype unreadable = 0;
-    };
-    const Case cases[] = {
-        { "a key alone", QStringLiteral(R"(KitBundleToken::text("Undo");)"),
-            { { QStringLiteral("Undo"), std::nullopt, false, "f:1" } } },
-        { "a comment and arguments, over lines",
-            QStringLiteral("x;\nKitBundleToken::text(\n    \"Drop %@\",\n    \"Button\", away);"),
-            { { QStringLiteral("Drop %@"), QStringLiteral("Button"), false, "f:2" } } },
-        { "no comment but arguments", QStringLiteral(R"(KitBundleToken::text("Save on %@, %@", nullptr, a, b))"),
-            { { QStringLiteral("Save on %@, %@"), std::nullopt, false, "f:1" } } },
-        { "adjacent literals are one key",
-            QStringLiteral(R"(KitBundleToken::text("Your sign-in " "ended.", "The " u8"comment"))"),
-            { { QStringLiteral("Your sign-in ended."), QStringLiteral("The comment"), false, "f:1" } } },
-        { "escapes", QStringLiteral(R"(KitBundleToken::text("Quillmoor's \"page\"\n"))"),
-            { { QStringLiteral("Quillmoor's \"page\"\n"), std::nullopt, false, "f:1" } } },
-        { "a plural", QStringLiteral(R"(KitBundleToken::plural("%lld hours", "Spoken.", h))"),
-            { { QStringLiteral("%lld hours"), QStringLiteral("Spoken."), true, "f:1" } } },
-        { "a lookup", QStringLiteral(R"(KitBundleToken::lookup("date.short"))"),
-            { { QStringLiteral("date.short"), std::nullopt, false, "f:1" } } },
-        { "calls in comments are no lookups",
-            QStringLiteral("// KitBundleToken::text(\"Gone\")\n/* KitBundleToken::text(\"Gone\") */ "
-                           "KitBundleToken::text(\"Kept\")"),
-            { { QStringLiteral("Kept"), std::nullopt, false, "f:2" } } },
-        { "comment marks and quotes inside literals",
-            QStringLiteral("a(u'\"'); b(\"//\"); c(1'000'000); d('\\''); KitBundleToken::text(\"Open https://x\")"),
-            { { QStringLiteral("Open https://x"), std::nullopt, false, "f:1" } } },
-        { "a raw literal with quotes and comment marks",
-            QStringLiteral("p(R\"(\"//\" /*)\"); KitBundleToken::text(\"After\")"),
-            { { QStringLiteral("After"), std::nullopt, false, "f:1" } } },
-        { "a key from a variable", QStringLiteral("KitBundleToken::text(key)"), {}, 1 },
-        { "a comment from a variable", QStringLiteral(R"(KitBundleToken::text("Key", comment))"), {}, 1 },
-        { "a key built from pieces", QStringLiteral(R"(KitBundleToken::text("Key" + suffix))"), {}, 1 },
-    };
-    for (const Case& c : cases) {
-        const SourceTexts found = SourceTexts::scan(c.source, QStringLiteral("f"));
-        EXPECT_EQ(found.texts, c.texts) << c.name;
-        EXPECT_EQ(found.unreadable.size(), c.unreadable) << c.name;
-    }
+    ASSERT_TRUE(texts.readable && plurals.readable);
+    // An empty reading would make every other check pass.
+    EXPECT_TRUE(looked.byIdentity.contains({ QStringLiteral("Start a timer"), QString() }));
+    const auto minutes = looked.byIdentity.find(
+        { QStringLiteral("%lld minutes"), QStringLiteral("A duration read by screen readers.") });
+    ASSERT_NE(minutes, looked.byIdentity.end());
+    EXPECT_TRUE(minutes->second.plural);
+    EXPECT_TRUE(looked.lookedUpBothWays.isEmpty()) << lines(looked.lookedUpBothWays);
 }
 
-TEST_F(TranslationCoverage, EveryLookupNamesItsKeyAndCommentAsLiterals)
-{
-    EXPECT_TRUE(scanned->unreadable.isEmpty()) << scanned->unreadable.join(u'\n').toStdString();
-    // The code does look texts up: an empty scan would make every other check pass.
-    EXPECT_GT(looked->byIdentity.size(), 100u);
-    EXPECT_TRUE(looked->byIdentity.contains(identity(QStringLiteral("Start a timer"), std::nullopt)));
-    // Qt finds a text by its key and comment alone: one of them cannot be both a plural and not.
-    EXPECT_TRUE(looked->conflicts.isEmpty()) << looked->conflicts.join(u'\n').toStdString();
-}
-
-TEST_F(TranslationCoverage, EveryShippedLanguageHasATableForEveryKeyTheCodeLooksUp)
+TEST_F(TranslationCoverage, EveryShippedTableHoldsExactlyTheKeysTheCodeLooksUpTranslated)
 {
     const QStringList languages = AppLanguage::shippedLanguages();
     ASSERT_TRUE(languages.contains(QStringLiteral("de")));
     for (const QString& language : languages) {
-        // English values are the keys themselves: its table holds only what differs.
-        if (language == u"en")
-            continue;
-        QTranslator shipped;
-        ASSERT_TRUE(shipped.load(QStringLiteral(":/i18n/quillmoor_") + language + QStringLiteral(".qm")))
-            << language.toStdString();
-        const Table table = readTable(tablePath(language));
+        const Table table = readTableFile(tablePath(language));
         ASSERT_TRUE(table.readable) << tablePath(language).toStdString();
-        std::map<Identity, TableMessage> finished;
-        for (const TableMessage& message : table.messages) {
-            if (message.finished && message.context == QLatin1StringView(KitBundleToken::context))
-                finished.emplace(identity(message.key, message.comment), message);
-        }
-        QString missing;
-        for (const auto& [id, text] : looked->byIdentity) {
-            const QByteArray key = text.key.toUtf8();
-            const QByteArray comment = text.comment.value_or(QString()).toUtf8();
-            // The compiled table is what users get; a plural needs its singular and its plural form.
-            bool translated = finished.contains(id);
-            if (text.plural) {
-                translated = translated && !shipped.translate(KitBundleToken::context, key, comment, 1).isEmpty()
-                    && !shipped.translate(KitBundleToken::context, key, comment, 5).isEmpty();
-            } else {
-                translated = translated && !shipped.translate(KitBundleToken::context, key, comment).isEmpty();
-            }
-            if (!translated)
-                missing += messageToAdd(text);
-        }
-        EXPECT_TRUE(missing.isEmpty()) << "quillmoor_" << language.toStdString() << ".ts lacks:\n"
-                                       << missing.toStdString();
-    }
-}
+        const bool english = language == u"en";
+        const TableGaps gaps = gapsOf(table, looked, !english);
+        const std::string name = "quillmoor_" + language.toStdString() + ".ts";
+        EXPECT_TRUE(gaps.missing.isEmpty()) << name
+                                            << " lacks keys the code looks up (run `cmake --build build "
+                                               "--target update_translations`):\n"
+                                            << lines(gaps.missing);
+        EXPECT_TRUE(gaps.unused.isEmpty()) << name
+                                           << " holds keys the code no longer looks up (run "
+                                              "`cmake --build build --target update_translations`):\n"
+                                           << lines(gaps.unused);
+        EXPECT_TRUE(gaps.untranslated.isEmpty()) << name << " has no finished translation of:\n"
+                                                 << lines(gaps.untranslated);
 
-TEST_F(TranslationCoverage, NoTableHoldsAKeyTheCodeNoLongerLooksUp)
-{
-    for (const QString& language : AppLanguage::shippedLanguages()) {
-        const Table table = readTable(tablePath(language));
-        ASSERT_TRUE(table.readable) << tablePath(language).toStdString();
-        QStringList unused;
-        for (const TableMessage& message : table.messages) {
-            if (message.context != QLatin1StringView(KitBundleToken::context)
-                || !looked->byIdentity.contains(identity(message.key, message.comment))) {
-                unused.append(message.context + u'/' + message.key + QStringLiteral(" // ")
-                    + message.comment.value_or(QString()));
-            }
+        // The compiled table is what users get: a plural needs its singular and its plural form.
+        QTranslator compiled;
+        ASSERT_TRUE(compiled.load(QStringLiteral(":/i18n/quillmoor_") + language + QStringLiteral(".qm"))) << name;
+        QStringList notCompiled;
+        for (const auto& [id, text] : looked.byIdentity) {
+            const QByteArray key = id.first.toUtf8();
+            const QByteArray comment = id.second.toUtf8();
+            const bool present = text.plural
+                ? !compiled.translate(KitBundleToken::context, key, comment, 1).isEmpty()
+                    && !compiled.translate(KitBundleToken::context, key, comment, 5).isEmpty()
+                : english || !compiled.translate(KitBundleToken::context, key, comment).isEmpty();
+            if (!present)
+                notCompiled.append(id.first);
         }
-        EXPECT_TRUE(unused.isEmpty()) << "quillmoor_" << language.toStdString() << ".ts:\n"
-                                      << unused.join(u'\n').toStdString();
-    }
-}
-
-TEST_F(TranslationCoverage, KeysLookedUpAsPluralsArePluralMessagesWithEveryForm)
-{
-    for (const QString& language : AppLanguage::shippedLanguages()) {
-        const Table table = readTable(tablePath(language));
-        ASSERT_TRUE(table.readable) << tablePath(language).toStdString();
-        std::map<Identity, TableMessage> messages;
-        for (const TableMessage& message : table.messages)
-            messages.emplace(identity(message.key, message.comment), message);
-        // English and German have a singular and a plural form.
-        const qsizetype forms = 2;
-        for (const auto& [id, text] : looked->byIdentity) {
-            const auto message = messages.find(id);
-            if (message == messages.end()) {
-                // The English key is the plural form; the singular needs the table.
-                EXPECT_FALSE(text.plural) << language.toStdString() << " lacks the plural " << text.key.toStdString();
-                continue;
-            }
-            EXPECT_EQ(message->second.plural, text.plural) << language.toStdString() << ": " << text.key.toStdString();
-            if (text.plural) {
-                EXPECT_EQ(message->second.values.size(), forms)
-                    << language.toStdString() << ": " << text.key.toStdString();
-            }
-        }
+        EXPECT_TRUE(notCompiled.isEmpty()) << "quillmoor_" << language.toStdString() << ".qm lacks:\n"
+                                           << lines(notCompiled);
     }
 }
 
 TEST_F(TranslationCoverage, TranslationsFillTheArgumentsTheirKeysName)
 {
     for (const QString& language : AppLanguage::shippedLanguages()) {
-        const Table table = readTable(tablePath(language));
+        const Table table = readTableFile(tablePath(language));
         ASSERT_TRUE(table.readable) << tablePath(language).toStdString();
         for (const TableMessage& message : table.messages) {
-            const auto text = looked->byIdentity.find(identity(message.key, message.comment));
-            if (text == looked->byIdentity.end())
+            const auto text = looked.byIdentity.find(identity(message));
+            if (text == looked.byIdentity.end())
                 continue;
-            // "date.short" is no English text: its default value names its arguments.
-            const QString format = message.key == u"date.short" ? KitBundleToken::lookup("date.short") : message.key;
+            // "date.short" is no English text: its default value, which a lookup without the comment
+            // finds in no table, names its arguments.
+            const QString format = message.key == u"date.short" ? KitBundleToken::text("date.short") : message.key;
             const Placeholders expected = placeholdersOf(format);
             for (const QString& value : message.values) {
+                if (value.isEmpty())
+                    continue; // English without a value of its own: the key is shown
                 const Placeholders actual = placeholdersOf(value);
                 const std::string where
                     = language.toStdString() + ": " + message.key.toStdString() + " -> " + value.toStdString();
@@ -339,19 +362,19 @@ TEST_F(TranslationCoverage, NoTextNamesTheMacOrShowsItsKeyGlyphs)
     // The client name the service registered ("Quillmoor for Mac") is filled in, never a key.
     static const QRegularExpression macWording(QStringLiteral(R"(\bMac\b|[\x{2303}\x{2325}\x{2318}])"));
     QStringList found;
-    for (const auto& [id, text] : looked->byIdentity) {
+    for (const auto& [id, text] : looked.byIdentity) {
         if (macWording.match(text.key).hasMatch())
             found.append(text.where + u' ' + text.key);
     }
     for (const QString& language : AppLanguage::shippedLanguages()) {
-        for (const TableMessage& message : readTable(tablePath(language)).messages) {
+        for (const TableMessage& message : readTableFile(tablePath(language)).messages) {
             for (const QString& value : message.values) {
                 if (macWording.match(value).hasMatch())
                     found.append(language + u' ' + value);
             }
         }
     }
-    EXPECT_TRUE(found.isEmpty()) << found.join(u'\n').toStdString();
+    EXPECT_TRUE(found.isEmpty()) << lines(found);
 }
 
 } // namespace

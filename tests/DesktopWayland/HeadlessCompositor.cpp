@@ -1,5 +1,8 @@
 #include "DesktopWayland/HeadlessCompositor.h"
 
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -74,6 +77,13 @@ bool ended(pid_t& pid)
         return false;
     pid = -1;
     return true;
+}
+
+// Whether the compositor has named its remote-desktop service on the session bus it was given.
+bool offersRemoteDesktop()
+{
+    const QDBusConnectionInterface* bus = QDBusConnection::sessionBus().interface();
+    return bus && bus->isServiceRegistered(QStringLiteral("org.gnome.Mutter.RemoteDesktop")).value();
 }
 
 } // namespace
@@ -151,7 +161,9 @@ bool HeadlessCompositor::start()
                 if (file.path().filename().string().starts_with(".mutter-Xwaylandauth."))
                     authority = file.path().string();
             }
-            if (!authority.empty() && accepts("/tmp/.X11-unix/X" + display.substr(1))) {
+            // The keyboard of the tests is the compositor's remote-desktop service, which it names on
+            // its bus a moment after its displays.
+            if (!authority.empty() && accepts("/tmp/.X11-unix/X" + display.substr(1)) && offersRemoteDesktop()) {
                 ::setenv("DISPLAY", display.c_str(), 1);
                 ::setenv("XAUTHORITY", authority.c_str(), 1);
                 ::setenv("WAYLAND_DISPLAY", waylandName.c_str(), 1);

@@ -200,6 +200,20 @@ TEST_F(APIClientTest, ALongListIsReadAwayFromTheEventLoop)
     }
 }
 
+TEST_F(APIClientTest, AnItemThatOpensTheNextPageAgainIsReadOnce)
+{
+    // An entry made between the reads shifts the pages: the last of page 1 opens page 2.
+    transport->enqueue(entriesPage({ 9, 8, 7 }, 2));
+    transport->enqueue(entriesPage({ 7, 6 }, std::nullopt));
+    EXPECT_EQ(await(api->timeEntries(42, QStringLiteral("2025-03-01"), QStringLiteral("2025-03-16"))).value,
+        (QList<TimeEntryDTO> { entry(9), entry(8), entry(7), entry(6) }));
+    const QByteArray assignment
+        = R"({"id":1,"is_active":true,"project":{"id":401,"name":"Web"},"client":{"id":101,"name":"Acme"},"task_assignments":[]})";
+    transport->enqueue(FakeTransport::json(200, R"({"project_assignments":[)" + assignment + R"(],"next_page":2})"));
+    transport->enqueue(FakeTransport::json(200, R"({"project_assignments":[)" + assignment + R"(],"next_page":null})"));
+    EXPECT_EQ(await(api->projectAssignments()).value.value_or(QList<ProjectAssignmentDTO>()).size(), 1);
+}
+
 TEST_F(APIClientTest, AListThatNeverEndsFailsInsteadOfLooping)
 {
     // Each page names the next one for ever, or names a page already read.
@@ -381,10 +395,26 @@ TEST_F(APIClientTest, WithoutTheNetworkEveryCallIsOffline)
     EXPECT_TRUE(store->stored());
     EXPECT_TRUE(isTokenRequest(transport->requests().last()));
 
+    // A connection that failed after the request went out may have carried it: the same failure
+    // for the user, but the server may have acted on it.
+    clock.advance(-2h);
+    for (const auto& [code, lost] :
+        { std::pair { QNetworkReply::RemoteHostClosedError, true }, std::pair { QNetworkReply::TimeoutError, true },
+            std::pair { QNetworkReply::ConnectionRefusedError, false },
+            std::pair { QNetworkReply::HostNotFoundError, false } }) {
+        transport->setResponder([code = code](const HTTPRequest&) -> FakeTransport::Outcome {
+            return std::make_exception_ptr(TransportError(code, QStringLiteral("failed")));
+        });
+        const auto failed = await(api->stopTimeEntry(9)).errorAs<APIError>();
+        ASSERT_TRUE(failed) << code;
+        EXPECT_EQ(failed->kind(), APIError::Kind::Network) << code;
+        EXPECT_EQ(failed->message(), APIError::offline().message()) << code;
+        EXPECT_EQ(failed->isAnswerLost(), lost) << code;
+    }
+
     // A transport that got something other than HTTP says so.
     transport->setResponder(
         [](const HTTPRequest&) -> FakeTransport::Outcome { return std::make_exception_ptr(APIError::noAnswer()); });
-    clock.advance(-2h);
     EXPECT_EQ(await(api->me()).errorAs<APIError>(), APIError::noAnswer());
 }
 

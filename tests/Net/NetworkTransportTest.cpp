@@ -228,6 +228,29 @@ TEST_F(NetworkTransportTest, AnAnswerBrokenOffAfterItsStatusIsATransportFailure)
     }
 }
 
+TEST_F(NetworkTransportTest, ACompressedAnswerCutShortIsATransportFailure)
+{
+    // A server that compresses whatever was asked for, and whose connection breaks halfway
+    // through the compressed body. Decoded by Qt, such a body would pass for a whole one, with
+    // no length left to hold it against.
+    const QString read = QStringLiteral("GET /v2/time_entries/{id}");
+    const QByteArray entry = R"({"id":9,"spent_date":"2025-03-04","hours":1.0,"notes":")" + QByteArray(4000, 'x')
+        + R"(","is_running":false})";
+    for (int attempt = 0; attempt < 20; ++attempt) {
+        NetworkTransport impatient(300ms);
+        FakeFault broken;
+        broken.status = 200;
+        broken.body = entry;
+        broken.delivery.gzip = true;
+        broken.delivery.cut = FakeDelivery::Cut::MidBody;
+        service.failNext(read, broken);
+        const auto outcome = await(impatient.send(request("GET", "v2/time_entries/9")));
+        ASSERT_FALSE(outcome.timedOut);
+        ASSERT_TRUE(outcome.errorAs<TransportError>()) << "half a compressed body is no answer; got "
+                                                       << (outcome.value ? outcome.value->data.size() : -1) << " bytes";
+    }
+}
+
 TEST_F(NetworkTransportTest, AnAnswerThatKeepsTricklingFailsAtTheRequestsDeadline)
 {
     // Never still for long enough to stall, but never done either.

@@ -338,7 +338,8 @@ TEST_F(SignInEndToEnd, AConnectionLostBeforeTheAnswerSendsEachWriteOncePerAttemp
     body.projectId = 401;
     body.taskId = 301;
     body.spentDate = QStringLiteral("2025-11-19");
-    EXPECT_EQ(await(api->createTimeEntry(body)).errorAs<APIError>(), APIError::offline());
+    // The request went out, so the service may have carried it out: no answer is not "not sent".
+    EXPECT_EQ(await(api->createTimeEntry(body)).errorAs<APIError>(), APIError::answerLost());
     EXPECT_EQ(service.requests(create).size(), 1);
     EXPECT_TRUE(await(api->createTimeEntry(body)).succeeded());
     EXPECT_EQ(service.requests(create).size(), 2) << "one sending for each of our attempts";

@@ -8,7 +8,9 @@
 #include "UI/PressableButton.h"
 #include "UI/PrimaryButton.h"
 #include "UI/SecondaryButton.h"
+#include "UI/TextButton.h"
 #include "UI/Typo.h"
+#include "support/LanguageTest.h"
 #include "support/WaitUntil.h"
 
 #include <QFontMetricsF>
@@ -18,6 +20,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include <cmath>
 
 using namespace quillmoor;
@@ -25,6 +29,7 @@ using namespace quillmoor;
 namespace {
 
 using ControlsTest = test::ThemeTest;
+using KeyNamesTest = test::LanguageTest;
 
 // A button that fills its whole rectangle, so the press feedback shows at its edges.
 class SquareButton : public PressableButton {
@@ -162,6 +167,25 @@ TEST_F(ControlsTest, AKeyCapReadsTheShortcutInWords)
     EXPECT_EQ(cap.accessibleName(), QStringLiteral("⌘K"));
 }
 
+TEST_F(KeyNamesTest, AShortcutNamesItsKeysInTheInterfaceLanguage)
+{
+    struct Case {
+        const char* language;
+        QString shown;
+    };
+    // Back in English after German: Qt's German table goes with ours.
+    const Case cases[] = {
+        { "de", QStringLiteral("Strg+Alt+Leertaste") },
+        { "en", QStringLiteral("Ctrl+Alt+Space") },
+    };
+    for (const Case& c : cases) {
+        AppLanguage::choose({ QString::fromLatin1(c.language) });
+        EXPECT_EQ(KeyCap::shortcutText(GlobalHotKey::quickAdd), c.shown) << c.language;
+        // A screen reader still hears the keys, not the abbreviation.
+        EXPECT_EQ(KeyCap(c.shown).accessibleName(), QStringLiteral("Control Alt Space")) << c.language;
+    }
+}
+
 TEST_F(ControlsTest, AKeyCapIsItsTextWithPaddingTwentyHigh)
 {
     KeyCap cap(QStringLiteral("Ctrl+Alt+Space"));
@@ -190,4 +214,68 @@ TEST_F(ControlsTest, TheDividerIsHalfAPointHighWhateverItsHeight)
     painter.end();
     EXPECT_NEAR(tall.pixelColor(10, 0).alpha(), 128, 2);
     EXPECT_EQ(tall.pixelColor(10, 1).alpha(), 0);
+}
+
+namespace {
+
+// A text button as it is drawn while the keyboard is on it.
+class FocusedTextButton : public TextButton {
+public:
+    using TextButton::TextButton;
+    bool showsFocusRing() const override { return true; }
+};
+
+// The device pixels of `image` that are not transparent.
+QList<QPoint> inked(const QImage& image)
+{
+    QList<QPoint> points;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            if (qAlpha(image.pixel(x, y)) > 40)
+                points.append({ x, y });
+        }
+    }
+    return points;
+}
+
+} // namespace
+
+TEST_F(ControlsTest, ATextButtonsFocusRingStandsClearOfItsLetters)
+{
+    struct Case {
+        QString title;
+        QFont font;
+    };
+    const Case cases[] = {
+        { QStringLiteral("Cancel"), Typo::bodyStrong() },
+        { QStringLiteral("Open Quillmoor"), Typo::bodyStrong() },
+        { QStringLiteral("Undo"), Typo::weighted(Typo::detail(), QFont::Bold) },
+        { QStringLiteral("Remove"), Typo::weighted(Typo::caption(), QFont::DemiBold) },
+    };
+    constexpr int ratio = 2;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title.toStdString());
+        TextButton plain(c.title, c.font, &Palette::ink);
+        FocusedTextButton ringed(c.title, c.font, &Palette::ink);
+        plain.resize(plain.sizeHint());
+        ringed.resize(ringed.sizeHint());
+        const QImage letters = test::render(plain, ratio);
+        const QImage withRing = test::render(ringed, ratio);
+        // The ring is what the focused button draws beyond its letters.
+        QList<QPoint> ring;
+        for (const QPoint& point : inked(withRing)) {
+            if (letters.pixel(point) != withRing.pixel(point))
+                ring.append(point);
+        }
+        const QList<QPoint> glyphs = inked(letters);
+        ASSERT_FALSE(ring.isEmpty());
+        ASSERT_FALSE(glyphs.isEmpty());
+        int closest = std::numeric_limits<int>::max();
+        for (const QPoint& r : ring) {
+            for (const QPoint& g : glyphs)
+                closest = std::min(closest, std::max(std::abs(r.x() - g.x()), std::abs(r.y() - g.y())));
+        }
+        // At least a point of room between the ring and every letter.
+        EXPECT_GE(closest, ratio) << "closest " << closest << " device pixels";
+    }
 }

@@ -174,11 +174,27 @@ TEST_F(InputFieldTest, TheLiveFieldTakesTheColoursOfItsScheme)
     EXPECT_EQ(light.color(QPalette::PlaceholderText), Palette::light().muted);
     EXPECT_EQ(host.field->lineEdit()->font(), Typo::input());
     EXPECT_EQ(host.field->lineEdit()->accessibleName(), QStringLiteral("Type it like you say it"));
-    EXPECT_EQ(host.field->lineEdit()->placeholderText(), QStringLiteral("2h acme logo yesterday"));
+    // The field draws the placeholder itself; screen readers have it from the editor.
+    EXPECT_EQ(host.field->lineEdit()->accessibleDescription(), QStringLiteral("2h acme logo yesterday"));
     Environment::setColorScheme(&host, ColorScheme::Scheme::Dark);
     const QPalette dark = host.field->lineEdit()->palette();
     EXPECT_EQ(dark.color(QPalette::Text), Palette::dark().text);
     EXPECT_EQ(dark.color(QPalette::PlaceholderText), Palette::dark().muted);
+}
+
+TEST_F(InputFieldTest, TheLiveFieldShowsThePlaceholderOnlyWhileEmpty)
+{
+    Host host;
+    host.show();
+    // Past the first three letters: the placeholder reaches there, typed "abc" does not.
+    const auto mutedPast = [&](qreal from) {
+        const QImage image = test::render(*host.field, 2);
+        return test::countNear(image.copy(QRect(QPoint(int(from * 2), 0), image.size())), Palette::light().muted, 30);
+    };
+    const qreal abc = QFontMetricsF(Typo::input()).horizontalAdvance(QStringLiteral("abc")) + 8;
+    EXPECT_GT(mutedPast(abc), 20);
+    host.field->setText(QStringLiteral("abc"));
+    EXPECT_EQ(mutedPast(abc), 0);
 }
 
 TEST_F(InputFieldTest, InSnapshotModeAnEmptyFieldShowsThePlaceholderWithoutCaret)

@@ -200,6 +200,29 @@ TEST_F(KeyboardTest, OnTheSignedOutScreenReturnSignsInAndThenCancels)
     EXPECT_TRUE(screen->primaryButton()->hasFocus());
 }
 
+TEST_F(KeyboardTest, CtrlQQuitsFromTheSignedOutScreen)
+{
+    AppModel& model = launchSignedOut();
+    PopoverView& popover = openPopover(model);
+    int quits = 0;
+    popover.setQuitAction([&] { ++quits; });
+    ASSERT_TRUE(waitUntil([] { return QApplication::focusWidget() != nullptr; }));
+    press(Qt::Key_Q, Qt::ControlModifier);
+    EXPECT_EQ(quits, 1);
+}
+
+TEST_F(KeyboardTest, CtrlQQuitsFromTheReadyScreenWhileTheFieldHasTheKeyboard)
+{
+    AppModel& model = ready();
+    PopoverView& popover = openPopover(model);
+    int quits = 0;
+    popover.setQuitAction([&] { ++quits; });
+    ASSERT_TRUE(waitUntil([] { return focusName() == u"Type it like you say it"; }));
+    press(Qt::Key_Q, Qt::ControlModifier);
+    EXPECT_EQ(quits, 1);
+    EXPECT_EQ(model.quickAddText(), QString());
+}
+
 TEST_F(KeyboardTest, TheArrowsTellScreenReadersWhichPickerRowIsSelected)
 {
     AppModel& model = ready();
@@ -254,6 +277,56 @@ TEST_F(KeyboardTest, ThePopoverAndTheEntryRowsHaveNames)
     EXPECT_EQ(row->text(QAccessible::Name), u"Entry: Project 20, Client 2, task 200, 1 hour 45 minutes");
     // Its button stays reachable inside it.
     EXPECT_GE(row->childCount(), 1);
+}
+
+namespace {
+
+// The names a screen reader finds in the tree under `node`, depth first.
+QStringList accessibleNames(QAccessibleInterface* node)
+{
+    QStringList names { node->text(QAccessible::Name) };
+    for (int i = 0; i < node->childCount(); ++i) {
+        if (QAccessibleInterface* child = node->child(i))
+            names += accessibleNames(child);
+    }
+    return names;
+}
+
+} // namespace
+
+TEST_F(KeyboardTest, ScreenReadersFindOnlyWhatIsShown)
+{
+    // A day with three entries: no empty-day line and no earlier entries, both made and hidden.
+    AppModel& model = ready({ entry(QStringLiteral("a"), 4, today, 20, 200, ago(7200)),
+        entry(QStringLiteral("b"), 5, today, 10, 100, ago(3600)),
+        entry(QStringLiteral("c"), 6, today, 10, 100, ago(1800)) });
+    PopoverView& popover = openPopover(model);
+    auto* section = popover.findChild<TodaySection*>();
+    ASSERT_NE(section, nullptr);
+    ASSERT_FALSE(section->emptyText()->isVisible());
+    ASSERT_FALSE(section->earlierHeading()->isVisible());
+    const QStringList names = accessibleNames(QAccessible::queryAccessibleInterface(m_window.get()));
+    EXPECT_FALSE(names.contains(QStringLiteral("Nothing tracked yet today."))) << names.join(u'|').toStdString();
+    EXPECT_FALSE(names.contains(QStringLiteral("Earlier"))) << names.join(u'|').toStdString();
+    EXPECT_TRUE(names.contains(QStringLiteral("Today"))) << names.join(u'|').toStdString();
+
+    // Once there is something to show, it is there.
+    model.discard(model.entries().first());
+    model.discard(model.entries().first());
+    model.discard(model.entries().first());
+    finishTurn();
+    ASSERT_TRUE(section->emptyText()->isVisible());
+    EXPECT_TRUE(accessibleNames(QAccessible::queryAccessibleInterface(m_window.get()))
+                    .contains(QStringLiteral("Nothing tracked yet today.")));
+}
+
+TEST_F(KeyboardTest, ThePickersListHasAName)
+{
+    AppModel& model = ready();
+    StartPicker& picker = openPicker(model);
+    QAccessibleInterface* list = QAccessible::queryAccessibleInterface(picker.rows().first()->parentWidget());
+    EXPECT_EQ(list->role(), QAccessible::List);
+    EXPECT_EQ(list->text(QAccessible::Name), u"Projects and tasks");
 }
 
 TEST(PlusSign, TheBarsAreCutOutWhereTheyCrossToo)

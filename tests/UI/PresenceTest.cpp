@@ -124,3 +124,22 @@ TEST_F(PresenceTest, AFadingSlotKeepsTheViewInPlace)
     EXPECT_EQ(column.slot->contentTop(), 8);
     EXPECT_LT(column.slot->contentOpacity(), 1);
 }
+
+TEST_F(PresenceTest, ItFollowsAViewWhoseLayoutChangesByItself)
+{
+    // A column of rows that takes in one more, shown from the event loop: nobody calls refit().
+    auto* rows = new QWidget;
+    auto* layout = new QVBoxLayout(rows);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(4);
+    layout->addWidget(new Block(28));
+    QWidget window;
+    auto* slot = new Presence(rows, Presence::Transition::Fade, 8, &window);
+    Environment::setSnapshotMode(&window, true);
+    window.show();
+    slot->setPresent(true);
+    ASSERT_EQ(slot->shownHeight(), 8 + 28);
+
+    layout->addWidget(new Block(28));
+    EXPECT_TRUE(test::waitUntil([&] { return slot->shownHeight() == 8 + 28 + 4 + 28; }));
+}

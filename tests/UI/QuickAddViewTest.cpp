@@ -8,6 +8,7 @@
 #include "UI/Presence.h"
 #include "UI/PressableButton.h"
 #include "UI/QuickAddView.h"
+#include "UI/Typo.h"
 
 #include <QCoreApplication>
 #include <QKeyEvent>
@@ -183,6 +184,8 @@ TEST_F(QuickAddViewTest, TypingShowsTheChipsHidesTheKeyCapAndWritesTheModel)
 {
     launchWithCatalog();
     Host& host = showView(true);
+    // Wide enough for the four chips to share one line.
+    host.resize(400, host.height());
     QuickAddView& view = *host.view;
     ASSERT_TRUE(waitUntil([&] { return view.isFocused(); }));
     QTest::keyClicks(edit(), QStringLiteral("2h acme logo"));
@@ -252,6 +255,25 @@ TEST_F(QuickAddViewTest, WithReduceMotionTheChipsOnlyFade)
     EXPECT_LT(view.chipsSlot()->contentOpacity(), 1);
     ASSERT_TRUE(waitUntil([&] { return !view.chipsSlot()->isAnimating(); }));
     EXPECT_EQ(view.chipsSlot()->contentOpacity(), 1);
+}
+
+TEST_F(QuickAddViewTest, ThePlaceholderShowsWholeBesideTheKeyCap)
+{
+    launchWithCatalog();
+    Host& host = showView(true);
+    // The popover's width inside its inset.
+    const QMargins margins = host.layout()->contentsMargins();
+    host.resize(288 + margins.left() + margins.right(), host.height());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    QuickAddView& view = *host.view;
+    ASSERT_EQ(view.width(), 288);
+    ASSERT_TRUE(view.keyCap()->isVisible());
+    const InputField& field = *view.field();
+    const qreal room = field.width() - InputField::editorTextMargin;
+    EXPECT_EQ(field.shownPlaceholder(room), QStringLiteral("2h acme logo yesterday"));
+    EXPECT_GE(field.placeholderFont(room).pointSizeF(), Typo::caption().pointSizeF());
+    // With room to spare it keeps the field's own size.
+    EXPECT_EQ(field.placeholderFont(1000).pointSizeF(), Typo::input().pointSizeF());
 }
 
 TEST_F(QuickAddViewTest, InThePanelTheKeyCapNeverShows)
@@ -335,6 +357,26 @@ TEST_F(QuickAddViewTest, AnAmbiguousSentenceOffersItsCandidatesAndSavesWithTheOn
     EXPECT_EQ(m_model->entries().front().seconds, 7200);
     EXPECT_EQ(m_model->quickAddText(), QString());
     EXPECT_FALSE(view.candidatesSlot()->isPresent());
+}
+
+TEST_F(QuickAddViewTest, CandidatesOfTheNextKeystrokeTakeTheirWholeRoomAtOnce)
+{
+    launchWithCatalog();
+    Host& host = showView(true);
+    Environment::setSnapshotMode(&host, true);
+    QuickAddView& view = *host.view;
+    m_model->setQuickAddText(QStringLiteral("2h desig"));
+    ASSERT_TRUE(waitUntil([&] { return view.candidateButtons().size() == 2; }));
+    const QList<PressableButton*> before = view.candidateButtons();
+
+    // A new pair of buttons replaces the first; the slot has their height before the event loop
+    // runs again, rather than closing to its gap for a moment.
+    m_model->setQuickAddText(QStringLiteral("2h design"));
+    finishTurn();
+    const QList<PressableButton*> after = view.candidateButtons();
+    ASSERT_EQ(after.size(), 2);
+    ASSERT_NE(after, before);
+    EXPECT_EQ(view.candidatesSlot()->shownHeight(), QuickAddView::spacing + 28 + 4 + 28);
 }
 
 TEST_F(QuickAddViewTest, ASentenceThatNamesOnePairOffersNoCandidates)

@@ -168,6 +168,24 @@ TEST_F(SettingsPanelTest, ShowsWhoIsSignedInThePermissionAndTheShortcut)
     EXPECT_EQ(colorOf(*panel.identityLabel()), Palette::dark().muted);
 }
 
+TEST_F(SettingsPanelTest, TheShortcutsLabelWrapsBesideTheKeyCapRatherThanBeingCut)
+{
+    SettingsPanel& panel = showPanel(0);
+    ThemedText* label = nullptr;
+    for (ThemedText* text : panel.findChildren<ThemedText*>()) {
+        if (text->text() == u"Quick add from anywhere")
+            label = text;
+    }
+    ASSERT_NE(label, nullptr);
+    // Narrower than the label and the key cap on one line.
+    panel.resize(200, panel.heightForWidth(200));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    const QStringList lines = label->lines(label->width());
+    EXPECT_GT(lines.size(), 1);
+    EXPECT_EQ(lines.join(u' '), u"Quick add from anywhere");
+    EXPECT_GE(label->height(), label->heightForWidth(label->width()));
+}
+
 TEST_F(SettingsPanelTest, AReadOnlyConnectionSaysSo)
 {
     SettingsPanel& panel = showPanel(0, { QStringLiteral("quillmoor:read") });

@@ -3,11 +3,13 @@
 #include "App/ScriptedServer.h"
 
 #include "UI/InputField.h"
+#include "UI/PressableButton.h"
 #include "UI/StartPicker.h"
 #include "UI/ThemedText.h"
 #include "support/RecordIds.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QCoreApplication>
 #include <QLineEdit>
 #include <QPointer>
@@ -104,6 +106,54 @@ TEST_F(Picker, TheArrowsMoveTheSelectionAndStopAtTheEnds)
     EXPECT_EQ(picker.selection(), 2);
     // The keys stay in the field: the cursor did not move and nothing reached the window.
     EXPECT_EQ(picker.searchField()->text(), QString());
+}
+
+TEST_F(Picker, TabTakesTheKeyboardToTheListWhoseKeysStartTheSelectedRow)
+{
+    // Down Down Tab, then the key that starts: one current row, whichever key it is.
+    for (const Qt::Key start : { Qt::Key_Space, Qt::Key_Return }) {
+        SCOPED_TRACE(start == Qt::Key_Space ? "Space" : "Return");
+        AppModel& model = modelWith({}, pickerCatalog());
+        StartPicker& picker = openPicker(model);
+        press(picker, Qt::Key_Down, 2);
+        QTest::keyClick(picker.searchField()->lineEdit(), Qt::Key_Tab);
+        ASSERT_TRUE(picker.list()->hasFocus());
+        EXPECT_EQ(picker.selection(), 2);
+        // No row is a stop of its own, and the selected one shows where the keyboard is.
+        for (QAbstractButton* row : picker.rows())
+            EXPECT_FALSE(row->hasFocus());
+        EXPECT_TRUE(static_cast<PressableButton*>(picker.rows()[2])->showsFocusRing());
+        EXPECT_FALSE(static_cast<PressableButton*>(picker.rows()[0])->showsFocusRing());
+
+        const PairOption third = picker.options()[2];
+        QTest::keyClick(picker.list(), start);
+        ASSERT_TRUE(model.running());
+        EXPECT_EQ(model.running()->projectId, third.projectId);
+        EXPECT_EQ(model.running()->taskId, third.taskId);
+        m_picker.reset();
+    }
+}
+
+TEST_F(Picker, InTheListTheArrowsMoveTheSelectionAndTabGoesOnToTheNotes)
+{
+    AppModel& model = modelWith({}, pickerCatalog());
+    StartPicker& picker = openPicker(model);
+    QTest::keyClick(picker.searchField()->lineEdit(), Qt::Key_Tab);
+    ASSERT_TRUE(picker.list()->hasFocus());
+    QTest::keyClick(picker.list(), Qt::Key_Down);
+    QTest::keyClick(picker.list(), Qt::Key_Down);
+    QTest::keyClick(picker.list(), Qt::Key_Up);
+    EXPECT_EQ(picker.selection(), 1);
+    // Screen readers hear the selected row as the focus.
+    const QAccessible::State state = QAccessible::queryAccessibleInterface(picker.rows()[1])->state();
+    EXPECT_TRUE(state.selected && state.focused);
+
+    QTest::keyClick(picker.list(), Qt::Key_Tab);
+    EXPECT_TRUE(picker.notesField()->isFocused());
+    EXPECT_FALSE(static_cast<PressableButton*>(picker.rows()[1])->showsFocusRing());
+    QTest::keyClick(picker.notesField()->lineEdit(), Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_TRUE(picker.list()->hasFocus());
+    EXPECT_EQ(picker.selection(), 1);
 }
 
 TEST_F(Picker, TypingSearchesAndSelectsTheBestMatchAgain)

@@ -13,6 +13,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+
 using namespace quillmoor;
 
 namespace {
@@ -52,6 +55,37 @@ TEST(Palette, OnlyTheMenuBarColourIsTranslucent)
                 EXPECT_EQ((palette->*color).alpha(), 255) << test::hex(palette->*color).toStdString();
         }
     }
+}
+
+namespace {
+
+// Relative luminance and contrast ratio as the web's accessibility guidelines define them.
+double luminance(const QColor& color)
+{
+    const auto channel = [](double c) { return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); };
+    return 0.2126 * channel(color.redF()) + 0.7152 * channel(color.greenF()) + 0.0722 * channel(color.blueF());
+}
+
+double contrast(const QColor& a, const QColor& b)
+{
+    const double la = luminance(a);
+    const double lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+} // namespace
+
+TEST(Palette, DarkChipsStandOutFromThePopoverAndKeepTheirTextsLegible)
+{
+    const Palette& dark = Palette::dark();
+    // The fill of chips, candidate rows, the picker's selected row, key caps and banners.
+    EXPECT_GE(contrast(dark.chip, dark.popover), 1.3);
+    // Chip labels and the play symbol, names, key caps, the candidates' client and task.
+    for (QColor Palette::*onChip :
+        { &Palette::chipText, &Palette::ink, &Palette::text, &Palette::mutedStrong, &Palette::muted })
+        EXPECT_GE(contrast(dark.*onChip, dark.chip), 4.5) << test::hex(dark.*onChip).toStdString();
+    // The light set keeps its value.
+    EXPECT_EQ(test::hex(Palette::light().chip), QStringLiteral("#ffeef3ee"));
 }
 
 TEST(Palette, EqualValuesStaySeparateRoles)

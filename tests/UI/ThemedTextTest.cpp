@@ -130,3 +130,38 @@ TEST(Springs, AnUnderdampedSpringOvershootsOnceAndSettlesWithinItsDuration)
     EXPECT_EQ(Motion::spring(0.25, 1, 0.1), Motion::spring(0.25, 0.1));
     EXPECT_EQ(Motion::springDuration(0.25, 1), Motion::springDuration(0.25));
 }
+
+TEST_F(ThemedTextTest, ACutLineKeepsItsKeptEndWhole)
+{
+    const QString end = QStringLiteral(" \u00B7 Wed 16 Dec");
+    ThemedText line(
+        QStringLiteral("Northwind Traders Worldwide, accessibility review") + end, Typo::detail(), &Palette::muted);
+    line.setKeptEnd(end);
+    const QFontMetricsF metrics(Typo::detail());
+    const qreal whole = metrics.horizontalAdvance(line.text());
+    struct Case {
+        const char* name;
+        qreal width;
+        bool cut;
+        bool endKept;
+    };
+    const Case cases[] = {
+        { "room for all", whole + 1, false, true },
+        { "cut in the client and task", whole * 0.6, true, true },
+        // Narrower than the end itself: cut at the end like any other line.
+        { "narrower than the end", metrics.horizontalAdvance(end) * 0.8, true, false },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString shown = line.lines(c.width).value(0);
+        EXPECT_EQ(shown.contains(u'\u2026'), c.cut) << shown.toStdString();
+        EXPECT_EQ(shown.endsWith(end), c.endKept) << shown.toStdString();
+        EXPECT_LE(metrics.horizontalAdvance(shown), c.width);
+    }
+
+    // Lines kept from an earlier layout at the same width give way to a new end.
+    line.setKeptEnd(QString());
+    EXPECT_FALSE(line.lines(whole * 0.6).value(0).endsWith(end));
+    line.setKeptEnd(end);
+    EXPECT_TRUE(line.lines(whole * 0.6).value(0).endsWith(end));
+}

@@ -53,9 +53,9 @@ TEST_F(TimerViews, WithAFixedTimeTheClockShowsTheElapsedTimeThenAndNeverMoves)
     advance(10s);
     EXPECT_EQ(card.clock()->text(), u"1:02:03");
     EXPECT_EQ(card.clock()->accessibleName(),
-        KitBundleToken::text("Running for %@",
-            "VoiceOver label of the running timer's clock (Running for 7 hours 20 minutes).",
-            DurationText::spoken(3723)));
+        KitBundleToken::fill(KitBundleToken::text("Running for %@",
+                                 "VoiceOver label of the running timer's clock (Running for 7 hours 20 minutes)."),
+            { DurationText::spoken(3723) }));
 }
 
 TEST_F(TimerViews, OnScreenTheClockTicksEverySecond)
@@ -163,11 +163,69 @@ TEST(TodayListing, ListsFiveOfTodayAndTopsAShortDayUpToThreeWithEarlierOnes)
         { 1, 0, true, { "t0" }, {}, false },
     };
     for (const Case& c : cases) {
-        const TodaySection::Listing listing = TodaySection::listing(some(c.today, "t"), some(c.recent, "r"), c.running);
+        const TodaySection::Listing listing
+            = TodaySection::listing(some(c.today, "t"), some(c.recent, "r"), {}, c.running);
         EXPECT_EQ(keys(listing.today), c.rows) << c.today << " " << c.recent << " " << c.running;
         EXPECT_EQ(keys(listing.earlier), c.earlier) << c.today << " " << c.recent << " " << c.running;
         EXPECT_EQ(listing.showsEmptyText, c.empty) << c.today << " " << c.recent << " " << c.running;
     }
+}
+
+TEST(TodayListing, EveryRefusedEntryIsListedHoweverOld)
+{
+    const auto entries = [](const QString& prefix, int count, QList<int> refused) {
+        QList<LocalEntry> all;
+        for (int i = 0; i < count; ++i) {
+            LocalEntry e;
+            e.key = prefix + QString::number(i);
+            if (refused.contains(i))
+                e.error = QStringLiteral("Refused.");
+            all.append(e);
+        }
+        return all;
+    };
+    struct Case {
+        const char* name;
+        QList<LocalEntry> today;
+        QList<LocalEntry> recent;
+        QList<LocalEntry> refusedElsewhere;
+        QStringList rows;
+        QStringList earlier;
+    };
+    const Case cases[] = {
+        { "the seventh of today", entries("t", 8, { 6 }), {}, {}, { "t0", "t1", "t2", "t3", "t4", "t6" }, {} },
+        { "among the five", entries("t", 8, { 1 }), {}, {}, { "t0", "t1", "t2", "t3", "t4" }, {} },
+        { "of an earlier day", entries("t", 6, {}), entries("r", 2, {}), entries("x", 2, { 0, 1 }),
+            { "t0", "t1", "t2", "t3", "t4" }, { "x0", "x1" } },
+        { "after the day's top-up", entries("t", 1, {}), entries("r", 3, {}), entries("x", 1, { 0 }), { "t0" },
+            { "r0", "r1", "x0" } },
+        { "already among the top-up", entries("t", 1, {}), entries("r", 3, { 0 }), entries("r", 1, { 0 }), { "t0" },
+            { "r0", "r1" } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const TodaySection::Listing listing = TodaySection::listing(c.today, c.recent, c.refusedElsewhere, false);
+        EXPECT_EQ(keys(listing.today), c.rows);
+        EXPECT_EQ(keys(listing.earlier), c.earlier);
+    }
+}
+
+TEST_F(TimerViews, AnOldRefusedEntryShowsItsRowWithTheReason)
+{
+    QList<LocalEntry> entries;
+    for (int i = 0; i < 7; ++i)
+        entries.append(entry(QStringLiteral("t%1").arg(i), i + 1, today, 10 + i, 100, ago(600 + i * 60)));
+    entries.last().error = QStringLiteral("Hours can't be more than 24 in a day.");
+    LocalEntry lastWeek = entry("w", 30, QStringLiteral("2025-11-12"), 30, 300, ago(7 * 86400));
+    lastWeek.error = QStringLiteral("Time entries of a closed week can't be changed.");
+    entries.append(lastWeek);
+    AppModel& model = modelWith(entries);
+    TodaySection section(&model);
+    section.show();
+    ASSERT_EQ(keys(section.rows()), (QStringList { "t0", "t1", "t2", "t3", "t4", "t6", "w" }));
+    EXPECT_TRUE(section.earlierHeading()->isVisible());
+    EXPECT_EQ(section.rows()[5]->error()->text(), u"Hours can't be more than 24 in a day.");
+    EXPECT_TRUE(section.rows()[6]->showsDate());
 }
 
 TEST_F(TimerViews, SixEntriesTodayShowTheFiveNewestAndNothingEarlier)
@@ -331,17 +389,50 @@ TEST(EntryRowText, TheDetailLineAddsTheShortDateOnlyWhenAsked)
     EXPECT_EQ(EntryRow::detailText(e, true), u"Design review \u00B7 Thu 20 Nov");
 }
 
-TEST_F(TimerViews, TheProjectNameGetsAllTheRoomTheClockDoesNotNeed)
+TEST_F(TimerViews, AnEarlierRowCutsItsClientAndTaskButNeverItsDate)
+{
+    LocalEntry earlier = entry("y", 2, yesterday, 20, 200, ago(86400));
+    earlier.clientName = QStringLiteral("Northwind Traders Worldwide");
+    earlier.taskName = QStringLiteral("Accessibility review and workshops");
+    AppModel& model = modelWith({ earlier });
+    EntryRow row(&model, earlier, true);
+    row.resize(288, row.sizeHint().height());
+    row.show();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    const QString shown = row.detail()->lines(row.detail()->width()).value(0);
+    EXPECT_TRUE(shown.endsWith(u" \u00B7 Tue 18 Nov")) << shown.toStdString();
+    EXPECT_TRUE(shown.contains(u'\u2026')) << shown.toStdString();
+}
+
+TEST_F(TimerViews, TheNamesHaveTheCardsWidthAboveTheClockAndTheStopButton)
 {
     AppModel& model = modelWith({});
-    LocalEntry running = entry("run", 1, today, 10, 100, ago(3723), 0, ago(3723));
-    running.projectName = QStringLiteral("Website redesign");
+    // A name of 25 letters, its detail, and a timer of more than a hundred hours.
+    LocalEntry running = entry("run", 1, today, 10, 100, ago(102 * 3600), 0, ago(102 * 3600));
+    running.projectName = QStringLiteral("Quarterly Reporting Suite");
+    running.clientName = QStringLiteral("Fabrikam Residences");
+    running.taskName = QStringLiteral("Development");
     TimerCard card(&model, running);
     // The popover's width less its inset.
-    card.resize(288, card.heightForWidth(288) > 0 ? card.heightForWidth(288) : card.sizeHint().height());
+    card.resize(288, card.heightForWidth(288));
     card.show();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-    ASSERT_EQ(card.clock()->text(), u"1:02:03");
+    ASSERT_EQ(card.clock()->text(), u"102:00:00");
+
+    // Both names whole, on one line each.
+    EXPECT_EQ(card.projectLabel()->lines(card.projectLabel()->width()), QStringList { running.projectName });
+    EXPECT_EQ(card.detailLabel()->lines(card.detailLabel()->width()), QStringList { running.detail() });
+    EXPECT_EQ(card.projectLabel()->width(), 288 - 2 * TimerCard::padding);
+
+    // Under them the clock, whole, and the stop button at the right edge.
+    const auto inCard = [&](QWidget* widget) { return QRect(widget->mapTo(&card, QPoint()), widget->size()); };
+    const QRect clock = inCard(card.clock());
+    const QRect stop = inCard(card.stopButton());
+    EXPECT_GT(clock.top(), inCard(card.detailLabel()).bottom());
+    EXPECT_EQ(clock.left(), TimerCard::padding);
+    EXPECT_GE(clock.width(), card.clock()->sizeHint().width());
+    EXPECT_EQ(stop.right() + 1, 288 - TimerCard::padding);
+    EXPECT_LT(clock.right(), stop.left());
 
     // The clock is as wide as its digits in the heavy face, not a face stretched wider.
     QFont plain = Typo::clock();
@@ -350,11 +441,6 @@ TEST_F(TimerViews, TheProjectNameGetsAllTheRoomTheClockDoesNotNeed)
     if (!Typo::hasExpandedFace(Typo::clock())) {
         EXPECT_LE(card.clock()->width(), digits);
     }
-    // The name takes everything up to the clock, 12 before it.
-    const QRect name(card.projectLabel()->mapTo(&card, QPoint()), card.projectLabel()->size());
-    EXPECT_EQ(name.left(), TimerCard::padding);
-    EXPECT_EQ(name.right() + 1 + 12, card.clock()->mapTo(&card, QPoint()).x());
-    EXPECT_GE(name.width(), 288 - 2 * TimerCard::padding - 2 * 12 - TimerCard::stopSide - digits);
 }
 
 TEST_F(TimerViews, HiddenTheSectionFollowsNothingAndCatchesUpAsItIsShown)

@@ -207,6 +207,69 @@ TEST_F(AppDelegateTest, TheShortcutTogglesQuickAddOnlyWhenSignedIn)
     EXPECT_FALSE(panel.isVisible());
 }
 
+TEST_F(AppDelegateTest, TheShortcutPressedInTheOpenPopoverOpensQuickAddInItsPlace)
+{
+    auto delegate = launched(true);
+    delegate->openPopover();
+    PopoverWindow& popover = *delegate->popover();
+    ASSERT_TRUE(waitUntil([&] { return popover.window()->isActiveWindow() && QApplication::focusWidget(); }));
+    // The popover holds the keyboard (on X11 the global shortcut then never fires): its own field
+    // has the focus when the keys come.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space, Qt::ControlModifier | Qt::AltModifier);
+    PanelController& panel = delegate->quickAddPanel();
+    EXPECT_TRUE(panel.isVisible());
+    EXPECT_FALSE(popover.isVisible());
+    EXPECT_EQ(delegate->model().quickAddText(), QString());
+
+    // The global shortcut closes the popover just the same.
+    panel.hide();
+    delegate->openPopover();
+    ASSERT_TRUE(popover.isVisible());
+    m_hotKey->press();
+    EXPECT_TRUE(panel.isVisible());
+    EXPECT_FALSE(popover.isVisible());
+}
+
+TEST_F(AppDelegateTest, ATrayClickRightAfterASaveKeepsThePopoverWhileTheDesktopHandsTheKeyboardBack)
+{
+    // A session where the popover is a window that takes the keyboard, not a popup: XWayland's.
+    const std::optional<QByteArray> sessionType
+        = qEnvironmentVariableIsSet("XDG_SESSION_TYPE") ? std::optional(qgetenv("XDG_SESSION_TYPE")) : std::nullopt;
+    qputenv("XDG_SESSION_TYPE", "wayland");
+    auto delegate = launched(true);
+    if (sessionType)
+        qputenv("XDG_SESSION_TYPE", *sessionType);
+    else
+        qunsetenv("XDG_SESSION_TYPE");
+    delegate->showQuickAdd();
+    PanelController& panel = delegate->quickAddPanel();
+    ASSERT_TRUE(waitUntil([&] { return panel.panel()->isActiveWindow(); }));
+
+    // The save closes the panel, the click on the tray opens the popover, and only then does the
+    // desktop hand the keyboard back to the application the user was in before quick add (a
+    // window that takes it, here).
+    Q_EMIT delegate->model().quickAddDone();
+    delegate->openPopover();
+    PopoverWindow& popover = *delegate->popover();
+    ASSERT_TRUE(waitUntil([&] { return popover.window()->isActiveWindow(); }));
+    const auto takeTheKeyboard = [](QWidget& window) {
+        window.setGeometry(40, 500, 200, 80);
+        window.show();
+        window.activateWindow();
+    };
+    QWidget before;
+    takeTheKeyboard(before);
+    pump(300ms);
+    EXPECT_TRUE(popover.isVisible());
+    EXPECT_TRUE(waitUntil([&] { return popover.window()->isActiveWindow(); }));
+
+    // Later, the user going to another window closes it as ever.
+    QTest::qWait(PopoverWindow::focusSettlingMs);
+    QWidget elsewhere;
+    takeTheKeyboard(elsewhere);
+    EXPECT_TRUE(waitUntil([&] { return !popover.isVisible(); }));
+}
+
 TEST_F(AppDelegateTest, EscapeInTheEmptyQuickAddFieldClosesThePanel)
 {
     auto delegate = launched(true);

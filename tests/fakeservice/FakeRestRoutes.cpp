@@ -255,8 +255,9 @@ std::variant<std::pair<FakeRef, FakeRef>, FakeAnswer> placement(const FakeState&
     return std::pair { assignment->project, task->task };
 }
 
-// The entry a write names, or the answer that refuses the write: no access, no such entry, locked.
-std::variant<FakeEntry*, FakeAnswer> changeableEntry(const FakeCall& call, FakeState& state)
+// The entry a write names, or the answer that refuses the write: no access, no such entry, locked,
+// or a change the service was told to refuse (`change` names it: "update", "stop"...).
+std::variant<FakeEntry*, FakeAnswer> changeableEntry(const FakeCall& call, FakeState& state, const QString& change)
 {
     if (auto refusal = refused(call, state, Access::Write))
         return *refusal;
@@ -266,6 +267,8 @@ std::variant<FakeEntry*, FakeAnswer> changeableEntry(const FakeCall& call, FakeS
     if (entry->isLocked)
         return locked();
     if (const auto refusal = state.refusedChanges.constFind(entry->id); refusal != state.refusedChanges.constEnd())
+        return invalid(422, *refusal);
+    if (const auto refusal = state.refusedActions.constFind(change); refusal != state.refusedActions.constEnd())
         return invalid(422, *refusal);
     return entry;
 }
@@ -403,7 +406,7 @@ FakeAnswer createEntry(const FakeCall& call, FakeState& state)
 
 FakeAnswer updateEntry(const FakeCall& call, FakeState& state)
 {
-    const auto entryOrRefusal = changeableEntry(call, state);
+    const auto entryOrRefusal = changeableEntry(call, state, QStringLiteral("update"));
     if (const auto* refusal = std::get_if<FakeAnswer>(&entryOrRefusal))
         return *refusal;
     FakeEntry* entry = std::get<FakeEntry*>(entryOrRefusal);
@@ -450,7 +453,7 @@ FakeAnswer updateEntry(const FakeCall& call, FakeState& state)
 
 FakeAnswer deleteEntry(const FakeCall& call, FakeState& state)
 {
-    const auto entryOrRefusal = changeableEntry(call, state);
+    const auto entryOrRefusal = changeableEntry(call, state, QStringLiteral("delete"));
     if (const auto* refusal = std::get_if<FakeAnswer>(&entryOrRefusal))
         return *refusal;
     state.entries.removeIf([id = std::get<FakeEntry*>(entryOrRefusal)->id](const FakeEntry& e) { return e.id == id; });
@@ -459,7 +462,7 @@ FakeAnswer deleteEntry(const FakeCall& call, FakeState& state)
 
 FakeAnswer restartEntry(const FakeCall& call, FakeState& state)
 {
-    const auto entryOrRefusal = changeableEntry(call, state);
+    const auto entryOrRefusal = changeableEntry(call, state, QStringLiteral("restart"));
     if (const auto* refusal = std::get_if<FakeAnswer>(&entryOrRefusal))
         return *refusal;
     FakeEntry* entry = std::get<FakeEntry*>(entryOrRefusal);
@@ -474,7 +477,7 @@ FakeAnswer restartEntry(const FakeCall& call, FakeState& state)
 
 FakeAnswer stopEntry(const FakeCall& call, FakeState& state)
 {
-    const auto entryOrRefusal = changeableEntry(call, state);
+    const auto entryOrRefusal = changeableEntry(call, state, QStringLiteral("stop"));
     if (const auto* refusal = std::get_if<FakeAnswer>(&entryOrRefusal))
         return *refusal;
     FakeEntry* entry = std::get<FakeEntry*>(entryOrRefusal);

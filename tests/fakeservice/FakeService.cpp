@@ -9,6 +9,7 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <zlib.h>
 
 #include <stdexcept>
 #include <string>
@@ -67,6 +68,26 @@ int portOf(int fd, int (*end)(int, sockaddr*, socklen_t*))
 
 // Closes the connection that carried `in` in both directions without answering. httplib hands a
 // handler no socket, so the one whose two ends are this request's is looked up among our files.
+// The gzip form of `data` (RFC 1952), as a server compresses an answer.
+std::string gzipped(const QByteArray& data)
+{
+    z_stream stream {};
+    // 15 bits of window, plus 16 for the gzip wrapper.
+    if (deflateInit2(&stream, Z_BEST_SPEED, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+        throw std::runtime_error("deflateInit2 failed");
+    std::string out(deflateBound(&stream, uLong(data.size())), '\0');
+    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.constData()));
+    stream.avail_in = uInt(data.size());
+    stream.next_out = reinterpret_cast<Bytef*>(out.data());
+    stream.avail_out = uInt(out.size());
+    const int result = deflate(&stream, Z_FINISH);
+    out.resize(stream.total_out);
+    deflateEnd(&stream);
+    if (result != Z_STREAM_END)
+        throw std::runtime_error("deflate failed");
+    return out;
+}
+
 void closeConnectionOf(const httplib::Request& in)
 {
     const QStringList files = QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::Files | QDir::System);
@@ -308,6 +329,9 @@ FakeAnswer FakeService::dispatch(FakeRequest& request)
                     QStringLiteral("No route for %1 %2").arg(QString::fromLatin1(request.method), request.path) } });
     if (fault && fault->status == 0)
         answer.delivery = fault->delivery;
+    if (m_state.gzipWhenAccepted && !answer.body.isEmpty()
+        && request.header("accept-encoding").value_or(QByteArray()).contains("gzip"))
+        answer.delivery.gzip = true;
 
     request.status = answer.status;
     m_log.append(request);
@@ -351,14 +375,17 @@ void FakeService::deliver(const FakeAnswer& answer, const httplib::Request& in, 
             });
         return;
     }
-    if (how.cut == Cut::None && how.bytePace.count() == 0) {
+    if (how.cut == Cut::None && how.bytePace.count() == 0 && !how.gzip) {
         if (!answer.body.isEmpty())
             out.set_content(answer.body.toStdString(), contentType);
         return;
     }
 
-    // Sent piece by piece under the whole body's length, so that the answer can break off.
-    const std::string body = answer.body.toStdString();
+    // Sent piece by piece under the whole body's length, so that the answer can break off. A
+    // compressed body goes this way too: the server library would otherwise compress it again.
+    if (how.gzip)
+        out.set_header("Content-Encoding", "gzip");
+    const std::string body = how.gzip ? gzipped(answer.body) : answer.body.toStdString();
     const size_t end = how.cut == Cut::None ? body.size() : body.size() / 2;
     out.set_content_provider(
         body.size(), contentType, [this, body, end, how, pause](size_t offset, size_t, httplib::DataSink& sink) {

@@ -58,6 +58,9 @@ struct FakeDelivery {
     // When set, the body is this many spaces made while sending, with no length and in chunks, so
     // that an answer far larger than memory can be sent.
     qint64 fillerBytes = 0;
+    // When set, the body goes out gzip-compressed under "Content-Encoding: gzip", whatever the
+    // request accepts, with the compressed length; a cut halves the compressed bytes.
+    bool gzip = false;
 };
 
 // What a route answers.

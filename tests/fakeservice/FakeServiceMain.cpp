@@ -57,7 +57,14 @@ int main(int argc, char** argv)
         QStringLiteral("Tasks of each project of the generated account (implies --large)."), QStringLiteral("count"));
     const QCommandLineOption entries(QStringLiteral("entries"),
         QStringLiteral("Entries of the generated account (implies --large)."), QStringLiteral("count"));
-    parser.addOptions({ port, seed, token, readOnly, pageSize, basePath, large, projects, tasks, entries });
+    const QCommandLineOption gzip(
+        QStringLiteral("gzip"), QStringLiteral("Compress answers for requests that accept gzip."));
+    const QCommandLineOption refuse(QStringLiteral("refuse"),
+        QStringLiteral("Refuse every change of this kind (update, restart, stop or delete) with 422, as the service "
+                       "refuses a change it finds invalid; the message after = is the reason it gives (repeatable)."),
+        QStringLiteral("change[=message]"));
+    parser.addOptions(
+        { port, seed, token, readOnly, pageSize, basePath, gzip, refuse, large, projects, tasks, entries });
     parser.process(app);
 
     try {
@@ -85,11 +92,23 @@ int main(int argc, char** argv)
         const int largestPage = parser.value(pageSize).toInt();
         state.assignmentsPageSize = largestPage;
         state.entriesPageSize = largestPage;
+        state.gzipWhenAccepted = parser.isSet(gzip);
         QStringList scopes { QStringLiteral("quillmoor:read") };
         if (!parser.isSet(readOnly))
             scopes.append(QStringLiteral("quillmoor:write"));
         for (const QString& value : parser.values(token))
             state.accessTokens.insert(value, { scopes, std::nullopt });
+        for (const QString& value : parser.values(refuse)) {
+            const qsizetype equals = value.indexOf(u'=');
+            const QString change = value.left(equals);
+            if (!FakeState::refusedChangeNames().contains(change)) {
+                std::fprintf(stderr, "--refuse takes one of %s, not %s\n",
+                    qPrintable(FakeState::refusedChangeNames().join(QStringLiteral(", "))), qPrintable(change));
+                return 2;
+            }
+            state.refusedActions.insert(
+                change, equals < 0 ? QStringLiteral("This time entry can't be changed now.") : value.mid(equals + 1));
+        }
 
         FakeService service(std::move(state), parser.value(basePath));
         service.start(parser.value(port).toInt());

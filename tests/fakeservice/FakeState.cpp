@@ -74,6 +74,13 @@ const FakeRef* FakeState::client(qint64 id) const
     return nullptr;
 }
 
+const QStringList& FakeState::refusedChangeNames()
+{
+    static const QStringList names { QStringLiteral("update"), QStringLiteral("restart"), QStringLiteral("stop"),
+        QStringLiteral("delete") };
+    return names;
+}
+
 FakeState FakeState::demo()
 {
     FakeState state;

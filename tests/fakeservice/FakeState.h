@@ -143,12 +143,19 @@ struct FakeState {
     // The largest page the service hands out, whatever per_page asks for.
     int assignmentsPageSize = 2000;
     int entriesPageSize = 2000;
+    // Answers go out gzip-compressed to requests that accept it, as a web server in front of the
+    // service does.
+    bool gzipWhenAccepted = false;
     // The service's clock: the system time unless a test fixes it.
     std::optional<QDateTime> fixedNow;
     qint64 lastId = 1000;
     // Entries whose every change (update, restart, stop, delete) is refused with 422 and the given
     // message, as the service refuses a change it finds invalid.
     QHash<qint64, QString> refusedChanges;
+    // Changes refused with 422 and the given message whatever the entry, by the change's name:
+    // "update", "restart", "stop" or "delete" (see refusedChangeNames).
+    QHash<QString, QString> refusedActions;
+    static const QStringList& refusedChangeNames();
 
     QDateTime now() const;
     qint64 newId() { return ++lastId; }

@@ -1,22 +1,29 @@
 #include "gallery/ViewGallery.h"
 
 #include "App/IdleMonitor.h"
-#include "App/ModelFixtures.h"
 #include "Core/KitBundleToken.h"
 #include "Core/Op.h"
+#include "Net/NetworkTransport.h"
+#include "Net/TransportError.h"
 #include "UI/Compositing.h"
 #include "UI/Environment.h"
+#include "UI/FloatingPanel.h"
 #include "UI/IdlePanelView.h"
 #include "UI/PopoverView.h"
 #include "UI/QuickAddPanelView.h"
 #include "UI/SecondaryButton.h"
 #include "UI/SettingsPanel.h"
 #include "UI/SignInView.h"
+#include "UI/StartPicker.h"
+#include "gallery/GalleryAccounts.h"
 #include "support/WaitUntil.h"
 
 #include <QCoreApplication>
 #include <QEvent>
 #include <QPainter>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTest>
 
 #include <chrono>
 
@@ -25,86 +32,89 @@ namespace quillmoor::test {
 namespace {
 
 using namespace std::chrono_literals;
-
-const QString today = QStringLiteral("2025-11-19");
-const QString yesterday = QStringLiteral("2025-11-18");
-
-Catalog catalog()
-{
-    Catalog c;
-    c.projects = {
-        CatalogProject { 10, QStringLiteral("Logo"), std::nullopt, 1, QStringLiteral("Acme"),
-            { CatalogTask { 100, QStringLiteral("Design"), true },
-                CatalogTask { 101, QStringLiteral("Review"), true } } },
-        CatalogProject { 20, QStringLiteral("Website redesign"), std::nullopt, 2, QStringLiteral("Globex"),
-            { CatalogTask { 200, QStringLiteral("Design"), true },
-                CatalogTask { 201, QStringLiteral("Build"), true } } },
-        CatalogProject { 30, QStringLiteral("Brochure"), std::nullopt, 3, QStringLiteral("Initech"),
-            { CatalogTask { 300, QStringLiteral("Design"), true } } },
-    };
-    return c;
-}
-
-// An entry of the catalog above.
-LocalEntry named(const QString& key, qint64 id, const QString& day, qint64 projectId, const QString& project,
-    const QString& client, qint64 taskId, const QString& task, const QDateTime& createdAt, qint64 seconds,
-    std::optional<QDateTime> runningSince = std::nullopt)
-{
-    LocalEntry e = entry(key, id, day, projectId, taskId, createdAt, seconds, runningSince);
-    e.projectName = project;
-    e.clientName = client;
-    e.clientId = projectId / 10;
-    e.taskName = task;
-    return e;
-}
+using namespace GalleryAccounts;
 
 QDateTime ago(const GalleryScene& scene, qint64 seconds)
 {
     return scene.services.clock.now().addSecs(-seconds);
 }
 
-LocalEntry running(const GalleryScene& scene)
-{
-    return named(QStringLiteral("run"), 7, today, 20, QStringLiteral("Website redesign"), QStringLiteral("Globex"), 201,
-        QStringLiteral("Build"), ago(scene, 3723), 0, ago(scene, 3723));
-}
-
 QList<LocalEntry> someEntries(const GalleryScene& scene)
 {
-    return {
-        named(QStringLiteral("a"), 1, today, 10, QStringLiteral("Logo"), QStringLiteral("Acme"), 100,
-            QStringLiteral("Design"), ago(scene, 7200), 5400),
-        named(QStringLiteral("b"), 2, today, 30, QStringLiteral("Brochure"), QStringLiteral("Initech"), 300,
-            QStringLiteral("Design"), ago(scene, 9000), 1800),
-        named(QStringLiteral("c"), 3, yesterday, 20, QStringLiteral("Website redesign"), QStringLiteral("Globex"), 200,
-            QStringLiteral("Design"), ago(scene, 90000), 3600),
-    };
+    return ordinaryEntries(scene.services.clock.now());
 }
 
+LocalEntry running(const GalleryScene& scene)
+{
+    return ordinaryTimer(scene.services.clock.now());
+}
+
+// What the saved state of an account holds, and what its sign-in may do.
 struct Account {
     QList<LocalEntry> entries;
     bool canWrite = true;
     QList<Op> queue;
-    bool withCatalog = true;
+    std::optional<Catalog> catalog = ordinaryCatalog();
+    bool withProfile = false;
+    // The scopes the service granted, when not the usual ones for `canWrite`.
+    std::optional<QStringList> scopes;
 };
 
 Account with(QList<LocalEntry> entries, bool canWrite = true, QList<Op> queue = {}, bool withCatalog = true)
 {
-    return Account { std::move(entries), canWrite, std::move(queue), withCatalog };
+    Account account;
+    account.entries = std::move(entries);
+    account.canWrite = canWrite;
+    account.queue = std::move(queue);
+    if (!withCatalog)
+        account.catalog.reset();
+    return account;
 }
 
-// A signed-in model on the scene's services.
-AppModel& signedIn(GalleryScene& scene, Account account = with({}))
+Account stress(const GalleryScene& scene)
+{
+    const QDateTime now = scene.services.clock.now();
+    Account account;
+    account.entries = stressEntries(now);
+    account.entries.prepend(stressTimer(now));
+    account.catalog = stressCatalog();
+    account.withProfile = true;
+    return account;
+}
+
+PersistedState savedState(Account account)
 {
     PersistedState state;
-    if (account.withCatalog)
-        state.catalog = catalog();
+    if (account.catalog)
+        state.catalog = *account.catalog;
     state.entries = std::move(account.entries);
     state.queue = std::move(account.queue);
-    scene.services.state = std::make_shared<MemoryStateStore>(state);
-    scene.services.tokens = std::make_shared<InMemoryTokenStore>(account.canWrite
-            ? scene.services.credentials()
-            : scene.services.credentials({ QStringLiteral("quillmoor:read"), QStringLiteral("offline_access") }));
+    if (account.withProfile) {
+        state.profile = Profile { 1, QStringLiteral("Maximiliane"), QStringLiteral("Oberhollenzer-Wintersteiger"),
+            QStringLiteral("maximiliane.oberhollenzer-wintersteiger@northwind-traders.example"),
+            QStringLiteral("Europe/Berlin") };
+        state.account
+            = AccountInfo { QStringLiteral("Northwind Traders International"), QStringLiteral("Monday"), false };
+    }
+    return state;
+}
+
+QStringList scopesOf(const Account& account)
+{
+    if (account.scopes)
+        return *account.scopes;
+    if (account.canWrite)
+        return { QStringLiteral("quillmoor:read"), QStringLiteral("quillmoor:write"),
+            QStringLiteral("offline_access") };
+    return { QStringLiteral("quillmoor:read"), QStringLiteral("offline_access") };
+}
+
+// A signed-in model on the scene's services; its requests wait for ever.
+AppModel& signedIn(GalleryScene& scene, Account account = with({}))
+{
+    const QStringList scopes = scopesOf(account);
+    scene.services.state = std::make_shared<MemoryStateStore>(savedState(std::move(account)));
+    scene.services.tokens = std::make_shared<InMemoryTokenStore>(scene.services.credentials(scopes));
     scene.services.transport->setHolding(true);
     scene.model = std::make_unique<AppModel>(scene.services.dependencies(false), scene.notifier);
     scene.model->start();
@@ -121,6 +131,25 @@ AppModel& signedOut(GalleryScene& scene)
     return *scene.model;
 }
 
+// A model signed in to the fake service in this process, over the real transport; the service's
+// clock stands still at the scene's.
+AppModel& signedInToService(GalleryScene& scene, FakeState state)
+{
+    state.fixedNow = scene.services.clock.now();
+    scene.service = std::make_unique<FakeService>(std::move(state));
+    scene.service->start();
+    const Credentials credentials = scene.services.credentials();
+    scene.service->grantToken(credentials.accessToken, credentials.scope);
+    scene.services.tokens = std::make_shared<InMemoryTokenStore>(credentials);
+    AppDependencies dependencies = scene.services.dependencies(false);
+    dependencies.config.issuer = scene.service->baseUrl();
+    dependencies.transport = std::make_shared<NetworkTransport>();
+    scene.model = std::make_unique<AppModel>(dependencies, scene.notifier);
+    scene.model->start();
+    waitUntil([&] { return scene.model->phase() == AppModel::Phase::Ready && !scene.model->entries().isEmpty(); });
+    return *scene.model;
+}
+
 void settle()
 {
     for (int i = 0; i < 4; ++i) {
@@ -130,12 +159,17 @@ void settle()
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
+void snapshot(QWidget* widget, const GalleryScene& scene)
+{
+    Environment::setColorScheme(widget, scene.scheme);
+    Environment::setSnapshotMode(widget, true);
+}
+
 // Puts `view` on screen as the scene's view, in the scene's scheme and in snapshot mode.
 template <typename View> View& show(GalleryScene& scene, View* view)
 {
     scene.view.reset(view);
-    Environment::setColorScheme(view, scene.scheme);
-    Environment::setSnapshotMode(view, true);
+    snapshot(view, scene);
     view->show();
     settle();
     return *view;
@@ -146,6 +180,27 @@ PopoverView& popover(GalleryScene& scene)
     return show(scene, new PopoverView(scene.model.get()));
 }
 
+// Opens the popover from the tray icon of `screen`, in its window, as a click on the icon does.
+PopoverView& popoverOn(GalleryScene& scene, const Screen& screen)
+{
+    scene.screen = screen.available;
+    scene.popover = std::make_unique<PopoverWindow>(scene.model.get());
+    snapshot(scene.popover->window(), scene);
+    scene.popover->setAvailableArea(screen.available);
+    scene.popover->open(screen.trayIcon);
+    settle();
+    return *scene.popover->view();
+}
+
+// Types `text` into quick add one character after the other, as a user does.
+void typeInto(AppModel& model, const QString& text)
+{
+    for (qsizetype length = 1; length <= text.size(); ++length) {
+        model.setQuickAddText(text.left(length));
+        settle();
+    }
+}
+
 // The popover with quick add's text, after the view has shown.
 GalleryState quickAdd(const QString& name, const QString& text, bool timer = false)
 {
@@ -154,6 +209,16 @@ GalleryState quickAdd(const QString& name, const QString& text, bool timer = fal
                     = signedIn(scene, with(timer ? QList<LocalEntry> { running(scene) } : QList<LocalEntry> {}));
                 popover(scene);
                 model.setQuickAddText(text);
+            } };
+}
+
+// The stress account's popover on the small screen, with quick add's text typed into it.
+GalleryState smallScreenQuickAdd(const QString& name, const QString& text)
+{
+    return { name, [text](GalleryScene& scene) {
+                AppModel& model = signedIn(scene, stress(scene));
+                popoverOn(scene, smallScreen());
+                typeInto(model, text);
             } };
 }
 
@@ -168,13 +233,17 @@ GalleryState banner(const QString& name, const QString& text, bool isError, bool
 
 QList<Op> waiting(const GalleryScene& scene, int count)
 {
-    QList<Op> queue;
-    for (int i = 0; i < count; ++i)
-        queue.append(Op::make(100 + i, OpAction::remove(), scene.services.clock.now()));
-    return queue;
+    return GalleryAccounts::waiting(scene.services.clock.now(), count);
 }
 
 } // namespace
+
+QWidget* GalleryScene::shown() const
+{
+    if (popover)
+        return popover->window();
+    return view.get();
+}
 
 QList<GalleryState> ViewGallery::states()
 {
@@ -234,8 +303,65 @@ QList<GalleryState> ViewGallery::states()
             } },
         { QStringLiteral("ready-offline-waiting"),
             [](GalleryScene& scene) {
-                signedIn(scene, with(someEntries(scene), true, waiting(scene, 3)));
+                AppModel& model = signedIn(scene, with(someEntries(scene), true, waiting(scene, 3)));
+                // The network is gone: every request ends without an answer.
+                scene.services.transport->setResponder([](const HTTPRequest&) -> FakeTransport::Outcome {
+                    return std::make_exception_ptr(
+                        TransportError(QNetworkReply::HostNotFoundError, QStringLiteral("no network")));
+                });
+                scene.services.transport->setHolding(false);
+                scene.services.transport->releaseAll();
+                waitUntil([&] { return model.syncStatus() == SyncStatus::Offline; });
                 popover(scene);
+            } },
+        { QStringLiteral("ready-read-only"),
+            [](GalleryScene& scene) {
+                // What the service grants when « Allow changes » was unticked: reading alone.
+                Account account = with(someEntries(scene), false);
+                account.scopes = QStringList { QStringLiteral("quillmoor:read") };
+                account.withProfile = true;
+                AppModel& model = signedIn(scene, account);
+                model.setShowSettings(true);
+                popoverOn(scene, largeScreen());
+            } },
+        { QStringLiteral("small-screen-ready-stress"),
+            [](GalleryScene& scene) {
+                signedIn(scene, stress(scene));
+                popoverOn(scene, smallScreen());
+            } },
+        { QStringLiteral("small-screen-settings-stress"),
+            [](GalleryScene& scene) {
+                AppModel& model = signedIn(scene, stress(scene));
+                model.setShowSettings(true);
+                PopoverView& view = popoverOn(scene, smallScreen());
+                // Scrolled down to the settings, as the user who opened them sees them.
+                if (auto* scroll = view.findChild<QScrollArea*>())
+                    scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+            } },
+        smallScreenQuickAdd(QStringLiteral("small-screen-quickadd-candidates"), QStringLiteral("1h development")),
+        smallScreenQuickAdd(QStringLiteral("small-screen-quickadd-long-chips"), QStringLiteral("1h inter")),
+        { QStringLiteral("settings-profile"),
+            [](GalleryScene& scene) {
+                Account account = with(someEntries(scene));
+                account.withProfile = true;
+                AppModel& model = signedIn(scene, account);
+                model.setShowSettings(true);
+                popoverOn(scene, largeScreen());
+            } },
+        { QStringLiteral("refusal-from-service"),
+            [](GalleryScene& scene) {
+                // The service refuses to stop the timer: the app shows its copy, still running, and why.
+                FakeState state = FakeState::demo();
+                state.refusedActions.insert(
+                    QStringLiteral("stop"), QStringLiteral("Time entries of a closed week can't be changed."));
+                FakeEntry& timer = state.entries.first();
+                timer.spentDate = today();
+                timer.timerStartedAt = ago(scene, 2700);
+                AppModel& model = signedInToService(scene, std::move(state));
+                waitUntil([&] { return model.running().has_value(); });
+                popover(scene);
+                model.stopTimer();
+                waitUntil([&] { return model.banner() && model.outbox().isEmpty(); }, 10s);
             } },
         { QStringLiteral("away-card"),
             [](GalleryScene& scene) {
@@ -261,6 +387,19 @@ QList<GalleryState> ViewGallery::states()
                 AppModel& model = signedIn(scene, with(someEntries(scene)));
                 model.setShowPicker(true);
                 popover(scene);
+            } },
+        { QStringLiteral("picker-keyboard"),
+            [](GalleryScene& scene) {
+                AppModel& model = signedIn(scene, with(someEntries(scene)));
+                model.setShowPicker(true);
+                PopoverView& view = popover(scene);
+                // Down, Down and Tab from the search field: the keyboard is in the list, on the third row.
+                auto* picker = view.findChild<StartPicker*>();
+                view.activateWindow();
+                settle();
+                picker->list()->setFocus(Qt::TabFocusReason);
+                QTest::keyClick(picker->list(), Qt::Key_Down);
+                QTest::keyClick(picker->list(), Qt::Key_Down);
             } },
         { QStringLiteral("picker-no-match"),
             [](GalleryScene& scene) {
@@ -311,6 +450,19 @@ QList<GalleryState> ViewGallery::states()
                 model.setQuickAddText(QStringLiteral("1h design"));
                 model.showBanner(KitBundleToken::text("Pick one of the projects in the chips."), true);
             } },
+        { QStringLiteral("panel-stress-candidates"),
+            [](GalleryScene& scene) {
+                AppModel& model = signedIn(scene, stress(scene));
+                show(scene, new QuickAddPanelView(&model, [] {}));
+                typeInto(model, QStringLiteral("1h development"));
+            } },
+        { QStringLiteral("panel-after-ambiguous-stage"),
+            [](GalleryScene& scene) {
+                AppModel& model = signedIn(scene, with({ running(scene) }));
+                show(scene, new QuickAddPanelView(&model, [] {}));
+                // Typed key by key, through a sentence that offers candidates ("de" is more than one task).
+                typeInto(model, QStringLiteral("25m website design"));
+            } },
         { QStringLiteral("panel-away"),
             [](GalleryScene& scene) {
                 AppModel& model = signedIn(scene, with({ running(scene) }));
@@ -320,25 +472,25 @@ QList<GalleryState> ViewGallery::states()
         // German texts run longer than English ones: the same views must keep them whole.
         { QStringLiteral("german-signin-signed-out"),
             [](GalleryScene& scene) {
-                scene.speak(QStringLiteral("de"));
                 signedOut(scene);
                 popover(scene);
-            } },
+            },
+            QStringLiteral("de") },
         { QStringLiteral("german-ready-settings"),
             [](GalleryScene& scene) {
-                scene.speak(QStringLiteral("de"));
                 AppModel& model = signedIn(scene, with({ running(scene) }, true, waiting(scene, 2)));
                 model.setShowSettings(true);
                 popover(scene);
-            } },
+            },
+            QStringLiteral("de") },
         { QStringLiteral("german-panel-quick-add"),
             [](GalleryScene& scene) {
-                scene.speak(QStringLiteral("de"));
                 AppModel& model = signedIn(scene, with({ running(scene) }));
                 show(scene, new QuickAddPanelView(&model, [] {}));
                 model.setQuickAddText(QStringLiteral("1h design"));
                 model.showBanner(KitBundleToken::text("Pick one of the projects in the chips."), true);
-            } },
+            },
+            QStringLiteral("de") },
         { QStringLiteral("reduce-motion"),
             [](GalleryScene& scene) {
                 signedIn(scene, with({ running(scene) }));
@@ -353,6 +505,8 @@ std::unique_ptr<GalleryScene> ViewGallery::make(const GalleryState& state, Color
 {
     auto scene = std::make_unique<GalleryScene>();
     scene->scheme = scheme;
+    scene->languageBefore = AppLanguage::code();
+    AppLanguage::setCode(state.language);
     state.build(*scene);
     settle();
     if (QWidget* view = scene->view.get()) {
@@ -367,7 +521,7 @@ std::unique_ptr<GalleryScene> ViewGallery::make(const GalleryState& state, Color
 
 QImage ViewGallery::render(GalleryScene& scene)
 {
-    QWidget* view = scene.view.get();
+    QWidget* view = scene.shown();
     if (!view)
         return {};
     QImage image(view->size() * 2, QImage::Format_ARGB32_Premultiplied);

@@ -42,9 +42,9 @@ void FakeSyncHost::entryDeleted(qint64 id)
     entries.removeIf([id](const LocalEntry& entry) { return entry.id == id; });
 }
 
-void FakeSyncHost::rejected(const Op& op, const QString& message)
+void FakeSyncHost::rejected(const Op& op, const QString& message, const std::optional<TimeEntryDTO>& serverCopy)
 {
-    rejections.append({ op, message });
+    rejections.append({ op, message, serverCopy });
 }
 
 void FakeSyncHost::syncStatusChanged(SyncStatus status)

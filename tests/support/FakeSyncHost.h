@@ -27,22 +27,31 @@ class FakeSyncHost : public QObject, public SyncHost {
 public:
     QList<Op> ops;
     QList<LocalEntry> entries;
+    std::optional<qint64> user = 1; // the user the service named
+    bool mayGo = true; // what maySend() answers
 
     QList<std::pair<qint64, TimeEntryDTO>> created; // temporary id, server record
     QList<TimeEntryDTO> fromServer;
     QList<qint64> deleted;
-    QList<std::pair<Op, QString>> rejections;
+    struct Rejection {
+        Op op;
+        QString message;
+        std::optional<TimeEntryDTO> serverCopy;
+    };
+    QList<Rejection> rejections;
     QList<SyncStatus> statuses;
     int queueWrites = 0;
 
     QList<Op> queue() const override { return ops; }
     void setQueue(QList<Op> queue) override;
     std::optional<LocalEntry> entry(qint64 id) const override;
+    std::optional<qint64> userId() const override { return user; }
     void entryCreated(qint64 tempId, const TimeEntryDTO& server) override;
     void entryFromServer(const TimeEntryDTO& record) override;
     void entryDeleted(qint64 id) override;
-    void rejected(const Op& op, const QString& message) override;
+    void rejected(const Op& op, const QString& message, const std::optional<TimeEntryDTO>& serverCopy) override;
     void syncStatusChanged(SyncStatus status) override;
+    bool maySend() const override { return mayGo; }
 
     // Queues `action` for the entry through the outbox rules, due at `now`.
     void enqueue(qint64 entryId, OpAction action, const QDateTime& now);

@@ -49,6 +49,7 @@ struct FakeTimeEntriesAPI::State {
     QMap<qint64, TimeEntryDTO> entries;
     qint64 lastId = 5000;
     QMap<Method, std::deque<Answer>> scripted;
+    QMap<Method, int> answersToLose;
     bool holding = false;
     HeldCalls held;
 
@@ -84,6 +85,7 @@ struct FakeTimeEntriesAPI::State {
         const QDateTime at = now();
         switch (call.method) {
         case Method::Read:
+        case Method::List:
             break;
         case Method::Create: {
             TimeEntryDTO entry;
@@ -142,7 +144,8 @@ struct FakeTimeEntriesAPI::State {
         return entry;
     }
 
-    static QCoro::Task<TimeEntryDTO> answer(std::shared_ptr<State> state, Call call)
+    // Records the call and waits while holding; then the scripted answer, if any.
+    static QCoro::Task<std::optional<Answer>> begin(std::shared_ptr<State> state, Call call)
     {
         state->calls.append(call);
         if (state->holding) {
@@ -150,12 +153,36 @@ struct FakeTimeEntriesAPI::State {
             if (!released)
                 throw APIError::offline();
         }
-        if (std::optional<Answer> scripted = state->takeScripted(call.method)) {
-            if (const auto* failure = std::get_if<std::exception_ptr>(&*scripted))
-                std::rethrow_exception(*failure);
+        std::optional<Answer> scripted = state->takeScripted(call.method);
+        if (const auto* failure = scripted ? std::get_if<std::exception_ptr>(&*scripted) : nullptr)
+            std::rethrow_exception(*failure);
+        co_return scripted;
+    }
+
+    static QCoro::Task<TimeEntryDTO> answer(std::shared_ptr<State> state, Call call)
+    {
+        if (std::optional<Answer> scripted = co_await begin(state, call))
             co_return std::get<TimeEntryDTO>(*scripted);
+        TimeEntryDTO served = state->serve(call);
+        if (int& lose = state->answersToLose[call.method]; lose > 0) {
+            --lose;
+            throw APIError::answerLost();
         }
-        co_return state->serve(call);
+        co_return served;
+    }
+
+    static QCoro::Task<QList<TimeEntryDTO>> list(std::shared_ptr<State> state, Call call)
+    {
+        co_await begin(state, call);
+        const QDateTime at = state->now();
+        QList<TimeEntryDTO> out;
+        for (TimeEntryDTO entry : std::as_const(state->entries)) {
+            if (entry.spentDate >= call.from && entry.spentDate <= call.to) {
+                settleHours(entry, at);
+                out.append(entry);
+            }
+        }
+        co_return out;
     }
 };
 
@@ -179,6 +206,11 @@ void FakeTimeEntriesAPI::fail(Method method, const APIError& error, int times)
 {
     for (int i = 0; i < times; ++i)
         script(method, std::make_exception_ptr(error));
+}
+
+void FakeTimeEntriesAPI::loseAnswer(Method method)
+{
+    ++m_state->answersToLose[method];
 }
 
 void FakeTimeEntriesAPI::setHolding(bool holding)
@@ -228,6 +260,12 @@ QCoro::Task<TimeEntryDTO> FakeTimeEntriesAPI::timeEntry(qint64 id)
 {
     Call call { Method::Read, id, std::nullopt, std::nullopt };
     return State::answer(m_state, std::move(call));
+}
+
+QCoro::Task<QList<TimeEntryDTO>> FakeTimeEntriesAPI::timeEntries(qint64 userId, QString from, QString to)
+{
+    Call call { Method::List, userId, std::nullopt, std::nullopt, std::move(from), std::move(to) };
+    return State::list(m_state, std::move(call));
 }
 
 QCoro::Task<TimeEntryDTO> FakeTimeEntriesAPI::createTimeEntry(NewTimeEntryBody body)

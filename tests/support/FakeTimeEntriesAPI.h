@@ -23,16 +23,19 @@ namespace quillmoor::test {
 // worked out at the release, so the test can change the script or the entries meanwhile.
 class FakeTimeEntriesAPI final : public TimeEntriesAPI {
 public:
-    enum class Method { Read, Create, Update, Delete, Restart, Stop };
+    enum class Method { Read, Create, Update, Delete, Restart, Stop, List };
 
     struct Call {
         Method method = Method::Read;
-        qint64 id = 0; // the entry addressed; 0 for a create
+        qint64 id = 0; // the entry addressed; 0 for a create; the user for a list
         std::optional<NewTimeEntryBody> body;
         std::optional<TimeEntryPatchBody> patch;
+        QString from = {}; // the days of a list
+        QString to = {};
     };
 
-    // A scripted answer: a record (ignored by delete), or a failure.
+    // A scripted answer: a record (ignored by delete and by a list, which take failures only), or a
+    // failure.
     using Answer = std::variant<TimeEntryDTO, std::exception_ptr>;
 
     // `now` is the server's clock, read when an answer is worked out.
@@ -42,6 +45,8 @@ public:
     // The next call of `method` gets `answer` instead of the server's own.
     void script(Method method, Answer answer);
     void fail(Method method, const APIError& error, int times = 1);
+    // The next call of `method` is carried out, then its answer is lost on the way back.
+    void loseAnswer(Method method);
 
     void setHolding(bool holding);
     qsizetype heldCount() const;
@@ -56,6 +61,8 @@ public:
     void putEntry(const TimeEntryDTO& entry);
 
     QCoro::Task<TimeEntryDTO> timeEntry(qint64 id) override;
+    // The entries of the days from `from` to `to`, by id; every entry belongs to the one user.
+    QCoro::Task<QList<TimeEntryDTO>> timeEntries(qint64 userId, QString from, QString to) override;
     QCoro::Task<TimeEntryDTO> createTimeEntry(NewTimeEntryBody body) override;
     QCoro::Task<TimeEntryDTO> updateTimeEntry(qint64 id, TimeEntryPatchBody patch) override;
     QCoro::Task<void> deleteTimeEntry(qint64 id) override;
@@ -69,7 +76,7 @@ private:
 
 inline void PrintTo(FakeTimeEntriesAPI::Method method, std::ostream* out)
 {
-    constexpr const char* names[] = { "Read", "Create", "Update", "Delete", "Restart", "Stop" };
+    constexpr const char* names[] = { "Read", "Create", "Update", "Delete", "Restart", "Stop", "List" };
     *out << names[int(method)];
 }
 

@@ -83,8 +83,8 @@ void AppModel::setEntries(const QList<LocalEntry>& entries)
 
 void AppModel::setOutbox(const QList<Op>& outbox)
 {
-    m_private->refresher->cover(outbox);
     assign(*this, m_state.outbox, outbox, &AppModel::outboxChanged);
+    m_private->refresher->queueChanged();
 }
 
 void AppModel::setSyncStatus(SyncStatus status)
@@ -320,7 +320,7 @@ void AppModel::apply(const PersistedState& state)
     for (Op& op : queue)
         op.inflight = false;
     setOutbox(queue);
-    m_private->queueAccount->restore(state.setAside);
+    m_private->queueAccount->restore(state);
 }
 
 // Marks the state changed. It is written once, whole, at the end of this turn of the event loop, so
@@ -340,8 +340,9 @@ void AppModel::flushSave()
     if (!m_private->saveDue)
         return;
     m_private->saveDue = false;
-    reportSave(m_dependencies.stateStore->save(PersistedState { m_state.profile, m_state.account, m_state.catalog,
-        m_state.entries, m_state.outbox, m_dependencies.clock(), m_private->queueAccount->setAside() }));
+    reportSave(m_dependencies.stateStore->save(
+        PersistedState { m_state.profile, m_state.account, m_state.catalog, m_state.entries, m_state.outbox,
+            m_dependencies.clock(), m_private->queueAccount->setAside(), m_private->queueAccount->unnamedSignIn() }));
 }
 
 // The common step after any change of entries, queue or phase: save, the menu-bar text, the

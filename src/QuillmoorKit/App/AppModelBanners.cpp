@@ -67,8 +67,10 @@ void AppModel::reportSave(const std::optional<SaveFailure>& failure)
             setBanner(std::nullopt);
         return;
     }
-    const QString text = KitBundleToken::text("Quillmoor can't save your changes on this computer: %@.",
-        "A banner while saving fails; the argument says why, such as “the disk is full”.", causeOf(*failure));
+    const QString text
+        = KitBundleToken::fill(KitBundleToken::text("Quillmoor can't save your changes on this computer: %@.",
+                                   "A banner while saving fails; the argument says why, such as “the disk is full”."),
+            { causeOf(*failure) });
     // The same failure again leaves the banner as it is.
     if (m_private->saveFailureBanner && m_state.banner && m_state.banner->text == text)
         return;

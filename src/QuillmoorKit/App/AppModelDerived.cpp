@@ -149,9 +149,10 @@ QString AppModel::menuBarAccessibilityLabel() const
     if (!current)
         return QStringLiteral("Quillmoor");
     const qint64 elapsed = TimerMath::elapsed(current->seconds, current->runningSince, m_dependencies.clock());
-    return KitBundleToken::text("Quillmoor, timer running on %@, %@",
-        "VoiceOver label of the menu-bar item while a timer runs: project, then how long (7 hours 20 minutes).",
-        current->projectName, DurationText::spoken(elapsed));
+    return KitBundleToken::fill(
+        KitBundleToken::text("Quillmoor, timer running on %@, %@",
+            "VoiceOver label of the menu-bar item while a timer runs: project, then how long (7 hours 20 minutes)."),
+        { current->projectName, DurationText::spoken(elapsed) });
 }
 
 QList<PairOption> AppModel::pickerOptions() const

@@ -6,8 +6,9 @@ namespace quillmoor {
 
 QString ForgottenTimerNotifying::title(const LocalEntry& entry)
 {
-    return KitBundleToken::text(
-        "Still working on %@?", "The forgotten-timer notification's title, with the project name.", entry.projectName);
+    return KitBundleToken::fill(KitBundleToken::text("Still working on %@?",
+                                    "The forgotten-timer notification's title, with the project name."),
+        { entry.projectName });
 }
 
 QDateTime ForgottenTimerNotifying::fireTime(const LocalEntry& entry)

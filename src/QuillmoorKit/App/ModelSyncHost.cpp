@@ -36,9 +36,8 @@ void ModelSyncHost::changeQueue(const QueueRule& rule)
     // Moved through the rule, not compared with the old queue: comparing needs the copy this spares.
     // A rule that changed nothing still notifies.
     m_model.m_state.outbox = rule(std::move(m_model.m_state.outbox));
-    // What the queue holds while a refresh waits for answers is newer than those answers.
-    m_model.m_private->refresher->cover(m_model.outbox());
     Q_EMIT m_model.outboxChanged();
+    m_model.m_private->refresher->queueChanged();
     m_model.persist();
 }
 
@@ -47,6 +46,7 @@ void ModelSyncHost::markInflight(const QString& opId, bool inflight)
     // Loading clears the flag, so it needs no write of its own; the next save carries it.
     m_model.m_state.outbox = Outbox::setInflight(std::move(m_model.m_state.outbox), opId, inflight);
     Q_EMIT m_model.outboxChanged();
+    m_model.m_private->refresher->queueChanged();
 }
 
 void ModelSyncHost::flushSave()
@@ -60,6 +60,13 @@ std::optional<LocalEntry> ModelSyncHost::entry(qint64 id) const
     if (index < 0)
         return std::nullopt;
     return m_model.entries()[index];
+}
+
+std::optional<qint64> ModelSyncHost::userId() const
+{
+    // The engine sends nothing while the service has not named the signed-in user as the profile's
+    // (maySend), so the profile names the user whenever a request goes out under it.
+    return m_model.profile() ? std::optional(m_model.profile()->userId) : std::nullopt;
 }
 
 void ModelSyncHost::entryCreated(qint64 tempId, const TimeEntryDTO& server)
@@ -84,6 +91,8 @@ void ModelSyncHost::entryCreated(qint64 tempId, const TimeEntryDTO& server)
     }
     const QString keep = discarded ? QString() : created->key;
     entries.removeIf([&](const LocalEntry& e) { return e.id == server.id && (discarded || e.key != keep); });
+    if (server.isRunning)
+        entries = ServerMerge::othersStopped(entries, server.id, m_model.outbox(), m_model.dependencies().clock());
     m_model.setEntries(entries);
     m_model.afterStateChange();
 }
@@ -103,6 +112,8 @@ void ModelSyncHost::entryFromServer(const TimeEntryDTO& record)
         local.isLocked = record.isLocked;
     else
         local = ServerMerge::localEntry(record, local);
+    if (record.isRunning)
+        entries = ServerMerge::othersStopped(entries, record.id, m_model.outbox(), m_model.dependencies().clock());
     m_model.setEntries(entries);
     m_model.afterStateChange();
 }
@@ -115,16 +126,38 @@ void ModelSyncHost::entryDeleted(qint64 id)
     m_model.afterStateChange();
 }
 
-void ModelSyncHost::rejected(const Op& op, const QString& message)
+void ModelSyncHost::rejected(const Op& op, const QString& message, const std::optional<TimeEntryDTO>& serverCopy)
 {
-    const qsizetype index = indexOfEntry(op.entryId);
-    if (index >= 0) {
-        QList<LocalEntry> entries = m_model.entries();
-        entries[index].error = message;
-        m_model.setEntries(entries);
+    QList<LocalEntry> entries = m_model.entries();
+    qsizetype index = indexOfEntry(op.entryId);
+    const bool timer = op.action.is<OpAction::Stop>() || op.action.is<OpAction::Restart>();
+    if (serverCopy && timer && index >= 0) {
+        // The timer is as the server keeps it (a refused stop runs on), unless another timer has
+        // started here since: the server stops this one when that one reaches it.
+        const LocalEntry kept = ServerMerge::localEntry(*serverCopy, entries[index]);
+        const bool otherRuns = std::any_of(
+            entries.cbegin(), entries.cend(), [&](const LocalEntry& e) { return e.isRunning() && e.id != op.entryId; });
+        if (!kept.isRunning() || !otherRuns) {
+            entries[index].seconds = kept.seconds;
+            entries[index].runningSince = kept.runningSince;
+            entries[index].segmentStart = kept.segmentStart;
+        }
+    } else if (serverCopy && index < 0) {
+        // A refused delete: the entry the user threw away is still the server's, and shows again.
+        const LocalEntry kept = ServerMerge::localEntry(*serverCopy, std::nullopt);
+        const auto newer = std::find_if(
+            entries.cbegin(), entries.cend(), [&](const LocalEntry& e) { return e.createdAt < kept.createdAt; });
+        index = newer - entries.cbegin();
+        entries.insert(index, kept);
     }
-    m_model.showBanner(KitBundleToken::text(
-                           "Quillmoor refused a change: %@", "The server's reason follows, in its own words.", message),
+    // The reason stays on the entry, whose row offers to remove it; a timer the server only kept as
+    // it was differs in nothing from the server's, and has nothing to remove.
+    if (index >= 0 && !(serverCopy && timer))
+        entries[index].error = message;
+    m_model.setEntries(entries);
+    m_model.showBanner(KitBundleToken::fill(KitBundleToken::text("Quillmoor refused a change: %@",
+                                                "The server's reason follows, in its own words."),
+                           { message }),
         true);
     m_model.afterStateChange();
 }

@@ -21,10 +21,11 @@ public:
     void markInflight(const QString& opId, bool inflight) override;
     void flushSave() override;
     std::optional<LocalEntry> entry(qint64 id) const override;
+    std::optional<qint64> userId() const override;
     void entryCreated(qint64 tempId, const TimeEntryDTO& server) override;
     void entryFromServer(const TimeEntryDTO& record) override;
     void entryDeleted(qint64 id) override;
-    void rejected(const Op& op, const QString& message) override;
+    void rejected(const Op& op, const QString& message, const std::optional<TimeEntryDTO>& serverCopy) override;
     void syncStatusChanged(SyncStatus status) override;
     bool maySend() const override;
 

@@ -211,6 +211,7 @@ QByteArray PersistedState::toJson(std::optional<qint64> journal) const
             write(json, aside);
         json.endArray();
     }
+    writeOptional(json, u"unnamedSignIn", unnamedSignIn);
     if (journal)
         json.member(u"journal", *journal);
     json.endObject();
@@ -241,6 +242,7 @@ PersistedState PersistedState::fromJson(const QByteArray& json, std::optional<qi
         for (const JsonReader& aside : reader.nestedList(QStringLiteral("setAside")))
             state.setAside.append(setAsideFrom(aside));
     }
+    state.unnamedSignIn = reader.optionalString(QStringLiteral("unnamedSignIn"));
     return state;
 }
 

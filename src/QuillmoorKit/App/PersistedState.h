@@ -38,6 +38,9 @@ struct PersistedState {
     QList<Op> queue;
     QDateTime savedAt; // written on every save, read by nothing
     QList<SetAside> setAside = {}; // at most one per user
+    // The mark of the sign-in whose user the service has not named yet: the changes made under it
+    // carry it (Op::signIn) and are that user's once named, also after a restart.
+    std::optional<QString> unnamedSignIn = std::nullopt;
 
     // The state file's form: compact JSON, field names as keys, absent optionals left out,
     // instants in whole seconds. `journal` names the journal of changes that continues this

@@ -26,6 +26,12 @@ bool QueueAccount::maySend() const
     return !profile || m_confirmedUser == profile->userId;
 }
 
+void QueueAccount::restore(const PersistedState& state)
+{
+    m_setAside = state.setAside;
+    m_unnamedSignIn = state.unnamedSignIn;
+}
+
 void QueueAccount::signedIn()
 {
     m_confirmedUser.reset();
@@ -77,10 +83,26 @@ QList<PersistedState::SetAside> withUnknownAside(
         kept->entries, kept->queue, entries, queue, Outbox::nextTempId(kept->entries, kept->queue, std::nullopt) + 1);
     for (qsizetype i = firstAdded; i < kept->queue.size(); ++i)
         kept->queue[i].inflight = false;
+    if (const qsizetype over = kept->queue.size() - QueueAccount::maxUnknownChanges; over > 0) {
+        kept->queue.remove(0, over);
+        kept->entries.removeIf([&](const LocalEntry& entry) {
+            return std::none_of(
+                kept->queue.cbegin(), kept->queue.cend(), [&](const Op& op) { return op.entryId == entry.id; });
+        });
+        qCWarning(lcSync) << "dropped the" << over << "oldest changes kept for no known user";
+    }
+    qCWarning(lcSync) << "kept" << queue.size() << "changes made under a sign-in whose account is unknown; they are"
+                      << "not sent," << kept->queue.size() << "are kept so";
     return setAside;
 }
 
 } // namespace
+
+bool QueueAccount::movesAside(const Profile& signedIn) const
+{
+    const bool leaving = m_model.profile() && m_model.profile()->userId != signedIn.userId;
+    return leaving || !Outbox::ownedBy(m_model.outbox(), m_unnamedSignIn, { Outbox::Owner::Unknown }).isEmpty();
+}
 
 void QueueAccount::take(const Profile& signedIn)
 {
@@ -101,6 +123,9 @@ void QueueAccount::take(const Profile& signedIn)
     if (!leaving && !own && unknown.isEmpty()) {
         m_model.setOutbox(Outbox::ownedBy(m_model.outbox(), named, { Owner::Profile, Owner::Named }));
         m_model.setProfile(signedIn);
+        // The mark is gone: the state file must not bring it back.
+        if (named)
+            m_model.persist();
         m_model.m_private->sync->kick();
         return;
     }
@@ -115,8 +140,6 @@ void QueueAccount::take(const Profile& signedIn)
         const QList<LocalEntry> unknownEntries = entriesOf(m_model.entries(), unknown);
         entries.removeIf([&](const LocalEntry& e) { return unknownEntries.contains(e); });
         setAside = withUnknownAside(setAside, unknownEntries, unknown);
-        qCWarning(lcSync) << "kept" << unknown.size()
-                          << "changes made under a sign-in whose account is unknown; they are not sent";
     }
 
     const bool keptAside = leaving && !profiles.isEmpty();
@@ -154,9 +177,11 @@ void QueueAccount::take(const Profile& signedIn)
     if (keptAside) {
         const QString name = leaving->name().isEmpty() ? leaving->email : leaving->name();
         m_model.showBanner(
-            KitBundleToken::text(
-                "Changes made as %@ wait on this computer. They are sent when that account signs in again.",
-                "Another account signed in here; the named account's changes were not sent and are kept for it.", name),
+            KitBundleToken::fill(
+                KitBundleToken::text(
+                    "Changes made as %@ wait on this computer. They are sent when that account signs in again.",
+                    "Another account signed in here; the named account's changes were not sent and are kept for it."),
+                { name }),
             true);
     }
     m_model.m_private->sync->kick();

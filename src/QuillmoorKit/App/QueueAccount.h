@@ -27,6 +27,9 @@ public:
     // The user the service named in a refresh. When the data here belongs to someone else, that
     // user's waiting changes are set aside and the signed-in user's own, if any were, come back.
     void take(const Profile& signedIn);
+    // Whether take() would move changes out of the queue: the data here is another user's, or some
+    // was made under a sign-in whose user the service never named.
+    bool movesAside(const Profile& signedIn) const;
 
     // A sign-in completed in this run, perhaps of another account: the queue waits until a refresh
     // names the user, and the changes made meanwhile carry this sign-in's mark.
@@ -38,7 +41,13 @@ public:
     const std::optional<QString>& unnamedSignIn() const { return m_unnamedSignIn; }
     // Other accounts' changes, as saved and loaded with the state.
     const QList<PersistedState::SetAside>& setAside() const { return m_setAside; }
-    void restore(const QList<PersistedState::SetAside>& setAside) { m_setAside = setAside; }
+    // What a saved state holds of this: the set-aside changes and the mark of the sign-in not yet
+    // named, so that a restart goes on with that sign-in's changes as its own.
+    void restore(const PersistedState& state);
+
+    // The most changes kept for no known user (those of sign-ins the service never named): the
+    // newest are kept, so that a case that keeps recurring cannot grow the state file for ever.
+    static constexpr qsizetype maxUnknownChanges = 500;
 
 private:
     AppModel& m_model;

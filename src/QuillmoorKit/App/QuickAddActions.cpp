@@ -44,14 +44,16 @@ bool QuickAddActions::submit()
     if (const auto* page = result.as<QuickAdd::Navigate>()) {
         if (m_model.m_dependencies.openURL)
             m_model.m_dependencies.openURL(pageURL(m_model.m_dependencies.webAppURL, page->to));
-        finish(KitBundleToken::text("Opened %@ in Quillmoor.",
-            "After « go to …» in quick add: a web app page or a project name (Opened Invoices in Quillmoor.).",
-            page->label));
+        finish(KitBundleToken::fill(
+            KitBundleToken::text("Opened %@ in Quillmoor.",
+                "After « go to …» in quick add: a web app page or a project name (Opened Invoices in Quillmoor.)."),
+            { page->label }));
         return true;
     }
     if (const auto* unknown = result.as<QuickAdd::UnknownPlace>()) {
-        m_model.showBanner(KitBundleToken::text("Quillmoor has no page called “%@”.",
-                               "After « go to …» in quick add, with the words typed.", unknown->place),
+        m_model.showBanner(KitBundleToken::fill(KitBundleToken::text("Quillmoor has no page called “%@”.",
+                                                    "After « go to …» in quick add, with the words typed."),
+                               { unknown->place }),
             true);
         return false;
     }
@@ -111,9 +113,9 @@ bool QuickAddActions::save(const EntryDraft& draft, const std::optional<Candidat
         if (!m_model.m_private->entryActions->requireWrite())
             return false;
         m_model.startTimer(match->pair(), draft.notes);
-        finish(KitBundleToken::text("Timer started on %@, %@.",
-            "Project, then task (Timer started on Brand refresh, design reviews.).", match->projectName,
-            Naming::softTask(match->taskName)));
+        finish(KitBundleToken::fill(KitBundleToken::text("Timer started on %@, %@.",
+                                        "Project, then task (Timer started on Brand refresh, design reviews.)."),
+            { match->projectName, Naming::softTask(match->taskName) }));
         return true;
     }
 
@@ -133,9 +135,10 @@ bool QuickAddActions::save(const EntryDraft& draft, const std::optional<Candidat
     m_model.m_private->entryActions->afterChangeAndWake();
 
     const QString day = QuickAddParser::inlineDateLabel(draft.date, m_model.today());
-    finish(KitBundleToken::text("Saved %@ on %@, %@.",
-               "Duration, project, then the day inside a sentence (Saved 2 h on Patient portal, yesterday.).",
-               DurationText::human(entry.seconds), match->projectName, day),
+    finish(KitBundleToken::fill(
+               KitBundleToken::text("Saved %@ on %@, %@.",
+                   "Duration, project, then the day inside a sentence (Saved 2 h on Patient portal, yesterday.)."),
+               { DurationText::human(entry.seconds), match->projectName, day }),
         entry.key);
     return true;
 }
@@ -165,7 +168,9 @@ QCoro::Task<> QuickAddActions::addClient(QPointer<QuickAddActions> self, QString
         co_return;
     }
     model.showBanner(
-        KitBundleToken::text("Client “%@” added.", "The new client's name, as typed.", client->name), false);
+        KitBundleToken::fill(
+            KitBundleToken::text("Client “%@” added.", "The new client's name, as typed."), { client->name }),
+        false);
     Q_EMIT model.quickAddDone();
 }
 

@@ -14,6 +14,7 @@
 #include "Net/APIError.h"
 #include "Net/CatalogBuilders.h"
 
+#include <QCoro/QCoroFuture>
 #include <QMetaObject>
 
 #include <exception>
@@ -70,12 +71,22 @@ void Refresher::abandon()
     ++m_generation;
     m_isRefreshing = false;
     m_protection.reset();
+    // What was held back belongs to the sign-in that ends, and so does the time of its last
+    // refresh: the next sign-in's data has not been read at all.
+    m_held.clear();
+    m_lastRefresh.reset();
 }
 
-void Refresher::cover(const QList<Op>& queue)
+void Refresher::queueChanged()
 {
     if (m_protection)
-        m_protection->cover(queue);
+        m_protection->cover(m_model.outbox());
+    if (m_held.isEmpty())
+        return;
+    ServerMerge::Released released = ServerMerge::release(std::move(m_held), m_model.outbox());
+    m_held = std::move(released.held);
+    if (!released.released.isEmpty())
+        m_model.setEntries(ServerMerge::admit(m_model.entries(), released.released, m_model.outbox()));
 }
 
 void Refresher::protect(qint64 serverId)
@@ -100,17 +111,30 @@ QCoro::Task<> Refresher::fetchAndMerge(QPointer<Refresher> self, quint64 generat
         if (!wanted())
             co_return;
         self->m_model.serviceReachable();
+        // Whose queue this is needs the user alone: changes go out while the company is read. A
+        // change on its way is settled first, so that its answer lands with the account it went
+        // out for rather than being set aside unanswered and sent again.
+        const Profile named { user.id, user.firstName, user.lastName, user.email, user.timezone };
+        SyncEngine& sync = *self->m_model.m_private->sync;
+        while (sync.sendingEntryId() && self->m_model.m_private->queueAccount->movesAside(named)) {
+            const QFuture<void> settled = sync.sendSettled();
+            co_await settled;
+            if (!wanted())
+                co_return;
+        }
+        self->m_model.m_private->queueAccount->take(named);
         const CompanyDTO company = co_await std::move(companyCall);
         if (!wanted())
             co_return;
-        self->m_model.m_private->queueAccount->take(
-            Profile { user.id, user.firstName, user.lastName, user.email, user.timezone });
         self->m_model.setAccount(AccountInfo { company.name, company.weekStartDay.value_or(QStringLiteral("Monday")),
             company.wantsTimestampTimers.value_or(false) });
 
         const QString today = self->m_model.today();
         const QString from = LocalDate::addDays(today, -14);
         const QString to = LocalDate::addDays(today, 1);
+        // A write of ours that may land while the lists are read can shift their pages.
+        const quint64 writesBefore = sync.writesSent();
+        const bool sendingBefore = sync.sendingEntryId().has_value();
         QCoro::Task<QList<TimeEntryDTO>> listing = api.timeEntries(user.id, from, to);
         const QList<TimeEntryDTO> listed = co_await std::move(listing);
         if (!wanted())
@@ -119,8 +143,9 @@ QCoro::Task<> Refresher::fetchAndMerge(QPointer<Refresher> self, quint64 generat
         const QList<TimeEntryDTO> running = co_await std::move(runningCall);
         if (!wanted())
             co_return;
+        const bool writeDuring = sendingBefore || sync.sendingEntryId() || sync.writesSent() != writesBefore;
         // The current entries and queue, as they are after the wait: changes made meanwhile count.
-        self->merge(ServerMerge::withRunning(listed, running), from, to);
+        self->merge(ServerMerge::withRunning(listed, running), from, to, !writeDuring);
 
         std::optional<Catalog> catalog;
         try {
@@ -163,13 +188,14 @@ QCoro::Task<> Refresher::fetchAndMerge(QPointer<Refresher> self, quint64 generat
     }
 }
 
-void Refresher::merge(const QList<TimeEntryDTO>& server, const QString& from, const QString& to)
+void Refresher::merge(const QList<TimeEntryDTO>& server, const QString& from, const QString& to, bool absenceIsEvidence)
 {
     ServerMerge::Protection protection = m_protection.value_or(ServerMerge::Protection {});
     protection.cover(m_model.outbox());
-    const QList<TimeEntryDTO> known
-        = ServerMerge::withoutUnansweredCreates(server, m_model.entries(), m_model.outbox());
-    m_model.setEntries(ServerMerge::mergeServer(m_model.entries(), known, protection, from, to));
+    ServerMerge::HeldBack split = ServerMerge::holdBack(server, m_model.entries(), m_model.outbox());
+    m_held = std::move(split.held);
+    m_model.setEntries(
+        ServerMerge::mergeServer(m_model.entries(), split.shown, protection, from, to, absenceIsEvidence));
 }
 
 void Refresher::handle(const APIError& error)

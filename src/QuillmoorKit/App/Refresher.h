@@ -39,9 +39,10 @@ public:
     // Lets a refresh that waits for answers go: they will be dropped, and a new one may start.
     void abandon();
 
-    // While a refresh waits for answers, the queue is newer than they are: the entries it refers
-    // to keep their local values.
-    void cover(const QList<Op>& queue);
+    // The model's queue changed. While a refresh waits for answers, the queue is newer than they
+    // are: the entries it refers to keep their local values. Entries held back for a create whose
+    // outcome is now known come into the model.
+    void queueChanged();
     // The service made this entry after a waiting refresh read its list: that older list must not
     // replace it.
     void protect(qint64 serverId);
@@ -51,7 +52,7 @@ private:
     static QCoro::Task<> fetchAndMerge(QPointer<Refresher> self, quint64 generation);
     // Whether a refresh of `generation` may still write into the model.
     bool stillWanted(quint64 generation) const { return m_generation == generation; }
-    void merge(const QList<TimeEntryDTO>& server, const QString& from, const QString& to);
+    void merge(const QList<TimeEntryDTO>& server, const QString& from, const QString& to, bool absenceIsEvidence);
     // A failed REST call of a refresh.
     void handle(const APIError& error);
 
@@ -60,6 +61,8 @@ private:
     bool m_isRefreshing = false;
     // While a refresh runs: the entries its answers must not overwrite.
     std::optional<ServerMerge::Protection> m_protection;
+    // The service's entries the last merge held back for creates whose outcome was not known.
+    QList<ServerMerge::HeldEntry> m_held;
     quint64 m_generation = 0;
     std::unique_ptr<ScheduledTimer> m_timer;
 };

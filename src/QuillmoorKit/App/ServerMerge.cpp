@@ -1,5 +1,6 @@
 #include "App/ServerMerge.h"
 
+#include "App/LostAnswers.h"
 #include "Core/TimerMath.h"
 
 #include <QHash>
@@ -22,9 +23,6 @@ qint64 wholeSeconds(double hours)
         return 0;
     return std::llround(std::clamp(seconds, -bound, bound));
 }
-
-// How far the server's clock may run behind ours when it dates an entry it made.
-constexpr qint64 clockSkewSeconds = 60;
 
 } // namespace
 
@@ -81,26 +79,92 @@ QList<TimeEntryDTO> withRunning(QList<TimeEntryDTO> listed, const QList<TimeEntr
     return listed;
 }
 
-QList<TimeEntryDTO> withoutUnansweredCreates(
-    QList<TimeEntryDTO> server, const QList<LocalEntry>& local, const QList<Op>& queue)
+HeldBack holdBack(QList<TimeEntryDTO> server, const QList<LocalEntry>& local, const QList<Op>& queue)
 {
-    QHash<qint64, const LocalEntry*> localById;
-    for (const LocalEntry& entry : local)
-        localById.insert(entry.id, &entry);
+    QList<const Op*> undecided;
     for (const Op& op : queue) {
-        if (!op.action.is<OpAction::Create>() || !op.inflight)
-            continue;
-        const LocalEntry* made = localById.value(op.entryId);
-        if (!made)
-            continue;
-        const auto mayBeIt = [&](const TimeEntryDTO& s) {
-            return !localById.contains(s.id) && s.spentDate == made->spentDate && s.project.id == made->projectId
-                && s.task.id == made->taskId && (!s.createdAt || s.createdAt->secsTo(op.createdAt) <= clockSkewSeconds);
-        };
-        if (const auto found = std::find_if(server.begin(), server.end(), mayBeIt); found != server.end())
-            server.erase(found);
+        if (op.action.is<OpAction::Create>() && (op.inflight || op.isUnanswered()) && op.sent)
+            undecided.append(&op);
     }
-    return server;
+    HeldBack out;
+    if (undecided.isEmpty()) {
+        out.shown = std::move(server);
+        return out;
+    }
+    // Entries known here, and those a queued change refers to (a discarded one whose delete waits
+    // among them): no create's work.
+    QSet<qint64> known;
+    for (const LocalEntry& entry : local)
+        known.insert(entry.id);
+    for (const Op& op : queue)
+        known.insert(op.entryId);
+    for (TimeEntryDTO& entry : server) {
+        QStringList creates;
+        if (!known.contains(entry.id)) {
+            for (const Op* op : std::as_const(undecided)) {
+                if (LostAnswers::mayBeMadeBy(entry, *op->sent))
+                    creates.append(op->id);
+            }
+        }
+        if (creates.isEmpty())
+            out.shown.append(std::move(entry));
+        else
+            out.held.append(HeldEntry { std::move(entry), creates });
+    }
+    return out;
+}
+
+Released release(QList<HeldEntry> held, const QList<Op>& queue)
+{
+    QSet<QString> undecided;
+    for (const Op& op : queue) {
+        if (op.action.is<OpAction::Create>() && (op.inflight || op.isUnanswered()))
+            undecided.insert(op.id);
+    }
+    Released out;
+    for (HeldEntry& entry : held) {
+        entry.creates.removeIf([&](const QString& id) { return !undecided.contains(id); });
+        if (entry.creates.isEmpty())
+            out.released.append(std::move(entry.entry));
+        else
+            out.held.append(std::move(entry));
+    }
+    return out;
+}
+
+QList<LocalEntry> admit(QList<LocalEntry> local, const QList<TimeEntryDTO>& released, const QList<Op>& queue)
+{
+    QSet<qint64> known;
+    for (const LocalEntry& entry : std::as_const(local))
+        known.insert(entry.id);
+    for (const Op& op : queue)
+        known.insert(op.entryId);
+    bool added = false;
+    for (const TimeEntryDTO& entry : released) {
+        if (known.contains(entry.id))
+            continue;
+        known.insert(entry.id);
+        local.append(localEntry(entry, std::nullopt));
+        added = true;
+    }
+    if (added)
+        std::stable_sort(local.begin(), local.end(),
+            [](const LocalEntry& a, const LocalEntry& b) { return a.createdAt > b.createdAt; });
+    return local;
+}
+
+QList<LocalEntry> othersStopped(QList<LocalEntry> local, qint64 running, const QList<Op>& queue, const QDateTime& now)
+{
+    for (LocalEntry& entry : local) {
+        const bool queued
+            = std::any_of(queue.cbegin(), queue.cend(), [&](const Op& op) { return op.entryId == entry.id; });
+        if (entry.id == running || entry.id <= 0 || !entry.isRunning() || queued)
+            continue;
+        entry.seconds = TimerMath::elapsed(entry.seconds, entry.runningSince, now);
+        entry.runningSince.reset();
+        entry.segmentStart.reset();
+    }
+    return local;
 }
 
 Protection Protection::of(const QList<Op>& queue)
@@ -125,7 +189,7 @@ bool mayOverwrite(const LocalEntry& local, const Protection& protection)
 }
 
 QList<LocalEntry> mergeServer(const QList<LocalEntry>& local, const QList<TimeEntryDTO>& server,
-    const Protection& protection, const QString& from, const QString& to)
+    const Protection& protection, const QString& from, const QString& to, bool absenceIsEvidence)
 {
     // When several local entries share an id, the first one is the previous entry.
     QHash<qint64, qsizetype> previousById;
@@ -139,7 +203,8 @@ QList<LocalEntry> mergeServer(const QList<LocalEntry>& local, const QList<TimeEn
 
     const auto stays = [&](const LocalEntry& entry) {
         return !serverIds.contains(entry.id)
-            && (entry.id < 0 || !mayOverwrite(entry, protection) || entry.spentDate < from || entry.spentDate > to);
+            && (entry.id < 0 || !mayOverwrite(entry, protection) || entry.spentDate < from || entry.spentDate > to
+                || !absenceIsEvidence);
     };
     QList<LocalEntry> merged;
     // Room for what stays and what the server sent, not for both copies of each entry it sent again:
@@ -149,7 +214,11 @@ QList<LocalEntry> mergeServer(const QList<LocalEntry>& local, const QList<TimeEn
         if (stays(entry))
             merged.append(entry);
     }
+    QSet<qint64> taken;
     for (const TimeEntryDTO& entry : server) {
+        if (taken.contains(entry.id))
+            continue;
+        taken.insert(entry.id);
         const auto found = previousById.constFind(entry.id);
         if (found == previousById.cend()) {
             if (!protection.deleted.contains(entry.id))

@@ -7,6 +7,7 @@
 #include <QList>
 #include <QSet>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -27,15 +28,44 @@ LocalEntry localEntry(const TimeEntryDTO& server, const std::optional<LocalEntry
 // it. The running entries the list lacks follow, in their order.
 QList<TimeEntryDTO> withRunning(QList<TimeEntryDTO> listed, const QList<TimeEntryDTO>& running);
 
-// The server's entries without those that may be the work of a create sent from here whose answer
-// has not come: the wire carries no local key, so such a copy would show beside the entry it is,
-// under a key of its own, until the answer names its id. A create in flight holds back one entry
-// this machine does not know, of the same day, project and task, that the server made no earlier
-// than a minute (for its clock) before the create was queued. The answer brings it in under the
-// local key; an entry made elsewhere that only looks alike waits for the next refresh. A create
-// tried before holds nothing back: an answer it lost is no answer, and the create goes out again.
-QList<TimeEntryDTO> withoutUnansweredCreates(
-    QList<TimeEntryDTO> server, const QList<LocalEntry>& local, const QList<Op>& queue);
+// A server entry kept out of the model while a create sent from here may have made it and the
+// create's outcome is not known yet: it is on its way, or its answer never came. The wire carries no
+// local key, so the service's copy would otherwise show beside the entry it is, under a key of its
+// own (or bring back an entry the user discarded meanwhile).
+struct HeldEntry {
+    TimeEntryDTO entry;
+    QStringList creates; // the operations that may have made it
+
+    bool operator==(const HeldEntry&) const = default;
+};
+
+struct HeldBack {
+    QList<TimeEntryDTO> shown; // to merge
+    QList<HeldEntry> held;
+};
+
+// The server's entries, each unknown one (neither an entry here nor one a queued change refers to)
+// that may be the work of a create whose outcome is not known (LostAnswers::mayBeMadeBy) held back
+// for every such create.
+HeldBack holdBack(QList<TimeEntryDTO> server, const QList<LocalEntry>& local, const QList<Op>& queue);
+
+struct Released {
+    QList<HeldEntry> held; // still held
+    QList<TimeEntryDTO> released;
+};
+
+// What `queue` lets go of the held entries: a create that has left it, or whose outcome is known,
+// holds nothing back any more. An entry no create holds is released.
+Released release(QList<HeldEntry> held, const QList<Op>& queue);
+
+// `local` with the released entries it does not have: not the entry a create made (its local entry
+// bears the server's id by then), nor one whose delete waits; newest first by creation time (stable).
+QList<LocalEntry> admit(QList<LocalEntry> local, const QList<TimeEntryDTO>& released, const QList<Op>& queue);
+
+// `local` once the service has shown `running` to run: it runs one timer per user, so every other
+// entry that runs here, whose start is on the service (a server id, nothing queued for it), has
+// been stopped there; it stops here with its time up to `now`.
+QList<LocalEntry> othersStopped(QList<LocalEntry> local, qint64 running, const QList<Op>& queue, const QDateTime& now);
 
 // The entries a refresh must leave as this machine has them. A refresh's answers describe the
 // server as it was when they were read; an entry changed here, or answered by the server for a
@@ -60,14 +90,17 @@ struct Protection {
 bool mayOverwrite(const LocalEntry& local, const Protection& protection);
 
 // The local entries merged with `server`, the server's entries of the days `from` to `to` (day
-// strings) plus its running entries, newest first by creation time (stable).
+// strings) plus its running entries, newest first by creation time (stable). A server entry listed
+// twice is taken once.
 //
 // Kept as they are: entries the server has not created yet (negative ids), protected entries
 // (even when the server lists them: its copy predates the change), and entries dated outside the
 // window, which this answer cannot judge. Other local entries the server no longer lists were
-// deleted elsewhere and go. A server entry that is no longer here and whose delete was queued
-// stays gone: the user threw it away, and the server has heard of it or will.
+// deleted elsewhere and go, unless `absenceIsEvidence` is false: a write of ours that landed while
+// the pages were read shifts them, and an entry can then be on none of them. A server entry that is
+// no longer here and whose delete was queued stays gone: the user threw it away, and the server has
+// heard of it or will.
 QList<LocalEntry> mergeServer(const QList<LocalEntry>& local, const QList<TimeEntryDTO>& server,
-    const Protection& protection, const QString& from, const QString& to);
+    const Protection& protection, const QString& from, const QString& to, bool absenceIsEvidence = true);
 
 } // namespace quillmoor::ServerMerge

@@ -231,8 +231,10 @@ QCoro::Task<> SignInFlow::complete(QPointer<SignInFlow> self, QUrl url, PendingS
         if (*callback.error == u"access_denied")
             self->refuse(std::nullopt);
         else
-            self->refuse(KitBundleToken::text("Quillmoor couldn't connect this computer (%@).",
-                "A sign-in refused by the server, with its OAuth error code (server_error).", *callback.error));
+            self->refuse(
+                KitBundleToken::fill(KitBundleToken::text("Quillmoor couldn't connect this computer (%@).",
+                                         "A sign-in refused by the server, with its OAuth error code (server_error)."),
+                    { *callback.error }));
         co_return;
     }
     if (!callback.code) {

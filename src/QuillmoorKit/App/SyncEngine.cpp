@@ -1,6 +1,7 @@
 #include "App/SyncEngine.h"
 
 #include "App/Logging.h"
+#include "App/LostAnswers.h"
 #include "Core/Outbox.h"
 #include "Core/TimerMath.h"
 #include "Net/APIError.h"
@@ -14,6 +15,9 @@
 #include <algorithm>
 #include <cmath>
 #include <exception>
+#include <optional>
+#include <stdexcept>
+#include <utility>
 
 namespace quillmoor {
 
@@ -44,6 +48,36 @@ bool startsDiffer(const std::optional<QDateTime>& local, const std::optional<QDa
     return local && server && std::abs(local->msecsTo(*server)) > SyncEngine::runningStartToleranceMs;
 }
 
+// Whether the service may have carried out a write that failed: its request may have arrived and
+// no answer came back, or a success came back that could not be read.
+bool mayHaveLanded(const std::exception_ptr& failure)
+{
+    try {
+        std::rethrow_exception(failure);
+    } catch (const APIError& error) {
+        return (error.kind() == APIError::Kind::Network && error.isAnswerLost())
+            || error.kind() == APIError::Kind::Decoding;
+    } catch (...) {
+        return false;
+    }
+}
+
+// A refusal after which the engine read the entry back: the change did not happen, and the copy is
+// the entry as the server keeps it.
+class RefusalWithCopy : public APIError {
+public:
+    RefusalWithCopy(const APIError& refusal, TimeEntryDTO copy)
+        : APIError(refusal)
+        , m_copy(std::move(copy))
+    {
+    }
+
+    const TimeEntryDTO& serverCopy() const { return m_copy; }
+
+private:
+    TimeEntryDTO m_copy;
+};
+
 // The operation as a log line names it: its action and entry, nothing the user wrote.
 QString describe(const Op& op)
 {
@@ -71,7 +105,23 @@ SyncEngine::SyncEngine(TimeEntriesAPI& api, Clock now, Scheduler& scheduler, Ran
 {
 }
 
-SyncEngine::~SyncEngine() = default;
+SyncEngine::~SyncEngine()
+{
+    finishSend();
+}
+
+QFuture<void> SyncEngine::sendSettled() const
+{
+    return m_send ? m_send->future() : QtFuture::makeReadyFuture();
+}
+
+void SyncEngine::finishSend()
+{
+    if (m_send) {
+        m_send->finish();
+        m_send.reset();
+    }
+}
 
 void SyncEngine::attach(SyncHost* host, QObject* lifetime)
 {
@@ -146,15 +196,23 @@ QCoro::Task<> SyncEngine::loop()
 {
     QPointer<SyncEngine> self(this);
     m_wake.reset();
+    const auto resting = [this] {
+        return m_signedOut ? SyncStatus::SignedOut : m_offline ? SyncStatus::Offline : SyncStatus::Idle;
+    };
     for (;;) {
         SyncHost* host = this->host();
-        if (!host || !host->maySend())
+        if (!host)
             co_return;
+        // Every way out of a pass reports where it rests, so that "syncing" never outlives it.
+        if (!host->maySend()) {
+            report(resting());
+            co_return;
+        }
         const Outbox::Ready ready = Outbox::nextReady(host->queue(), m_now());
         if (!ready.op) {
             if (ready.wakeAt)
                 schedule(*ready.wakeAt);
-            report(m_signedOut ? SyncStatus::SignedOut : m_offline ? SyncStatus::Offline : SyncStatus::Idle);
+            report(resting());
             co_return;
         }
         const Op op = *ready.op;
@@ -164,6 +222,8 @@ QCoro::Task<> SyncEngine::loop()
         host->flushSave();
 
         m_sendingEntryId = op.entryId;
+        m_send.emplace();
+        m_send->start();
         std::exception_ptr failure;
         try {
             co_await execute(op);
@@ -173,7 +233,9 @@ QCoro::Task<> SyncEngine::loop()
         if (!self)
             co_return;
         m_sendingEntryId.reset();
-        if (!this->host() || !settle(op, failure))
+        const bool goOn = this->host() && settle(op, failure);
+        finishSend();
+        if (!goOn)
             co_return;
     }
 }
@@ -224,7 +286,8 @@ bool SyncEngine::settle(const Op& op, std::exception_ptr failure)
         case APIError::Kind::Invalid:
             if (queued) {
                 host->changeQueue([&](QList<Op> queue) { return Outbox::remove(std::move(queue), op.id); });
-                host->rejected(op, caught.message());
+                const auto* withCopy = dynamic_cast<const RefusalWithCopy*>(&caught);
+                host->rejected(op, caught.message(), withCopy ? std::optional(withCopy->serverCopy()) : std::nullopt);
             }
             return true;
         case APIError::Kind::RateLimited:
@@ -245,16 +308,29 @@ bool SyncEngine::settle(const Op& op, std::exception_ptr failure)
 
 QCoro::Task<> SyncEngine::execute(Op op)
 {
+    QPointer<SyncEngine> self(this);
     if (!host())
         co_return;
-    if (op.action.is<OpAction::Create>()) {
-        co_await executeCreate(std::move(op));
-        co_return;
-    }
+    const bool create = op.action.is<OpAction::Create>();
     // The entry's create never succeeded, so the server has nothing to change.
-    if (op.entryId < 0)
+    if (!create && op.entryId < 0)
         co_return;
-    if (op.action.is<OpAction::Update>()) {
+    // An attempt whose answer never came may have been carried out: the service's copy tells
+    // before the next goes out. A delete needs no look: a second one finds nothing there.
+    if (op.isUnanswered() && !op.action.is<OpAction::Delete>()) {
+        QCoro::Task<std::optional<TimeEntryDTO>> checking = create ? findCreated(op) : findChanged(op);
+        const std::optional<TimeEntryDTO> done = co_await std::move(checking);
+        if (!self || !hostStillWanting(op.id))
+            co_return;
+        if (done) {
+            qCDebug(lcSync).noquote() << describe(op) << "was carried out although its answer never came";
+            answered(op, *done);
+            co_return;
+        }
+    }
+    if (create) {
+        co_await executeCreate(std::move(op));
+    } else if (op.action.is<OpAction::Update>()) {
         co_await executeUpdate(std::move(op));
     } else if (op.action.is<OpAction::Delete>()) {
         co_await executeDelete(std::move(op));
@@ -264,33 +340,121 @@ QCoro::Task<> SyncEngine::execute(Op op)
     }
 }
 
+void SyncEngine::answered(const Op& op, const TimeEntryDTO& record)
+{
+    if (op.action.is<OpAction::Create>())
+        created(op, record, std::nullopt);
+    else if (op.action.is<OpAction::Update>())
+        host()->entryFromServer(record);
+    else
+        timerChanged(op, op.action.is<OpAction::Restart>(), record);
+}
+
 SyncHost* SyncEngine::hostStillWanting(const QString& opId) const
 {
     SyncHost* host = this->host();
     return host && find(host->queue(), opId) ? host : nullptr;
 }
 
+template <typename T> QCoro::Task<T> SyncEngine::answerOf(Op op, QCoro::Task<T> write)
+{
+    QPointer<SyncEngine> self(this);
+    std::exception_ptr failure;
+    try {
+        co_return co_await std::move(write);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    // Unless the service may have carried it out, it holds nothing of the attempt.
+    if (self && !mayHaveLanded(failure)) {
+        if (SyncHost* host = hostStillWanting(op.id))
+            host->changeQueue([&](QList<Op> queue) { return Outbox::markAnswered(std::move(queue), op.id); });
+    }
+    std::rethrow_exception(failure);
+}
+
 QCoro::Task<> SyncEngine::executeCreate(Op op)
 {
     QPointer<SyncEngine> self(this);
-    const bool running = op.action.as<OpAction::Create>()->running;
     const std::optional<LocalEntry> entry = host()->entry(op.entryId);
     if (!entry)
         co_return;
-    NewTimeEntryBody newBody = body(*entry, running);
-    const TimeEntryDTO server = co_await m_api.createTimeEntry(std::move(newBody));
-    if (!self)
-        co_return;
-    SyncHost* host = hostStillWanting(op.id);
-    if (!host)
-        co_return;
+    // A timer that no longer runs here is created stopped, with its time: started on the service,
+    // it would stop the timer that runs there now (the stop queued behind it then finds it stopped).
+    NewTimeEntryBody newBody = body(*entry, op.action.as<OpAction::Create>()->running && entry->isRunning());
+    markSent(op, LostAnswers::sentEntry(newBody));
+    QCoro::Task<TimeEntryDTO> creating = answerOf(op, m_api.createTimeEntry(std::move(newBody)));
+    const TimeEntryDTO server = co_await std::move(creating);
+    if (self && hostStillWanting(op.id))
+        created(op, server, entry);
+}
 
+QCoro::Task<std::optional<TimeEntryDTO>> SyncEngine::findCreated(Op op)
+{
+    QPointer<SyncEngine> self(this);
+    const std::optional<qint64> user = host()->userId();
+    if (!user || !op.sent->entry)
+        throw std::runtime_error("the entries it may have made cannot be read before the service names the user");
+    const QString day = op.sent->entry->spentDate;
+    QCoro::Task<QList<TimeEntryDTO>> reading = m_api.timeEntries(*user, day, day);
+    const QList<TimeEntryDTO> entries = co_await std::move(reading);
+    SyncHost* host = self ? this->host() : nullptr;
+    if (!host)
+        co_return std::nullopt;
+    const QList<Op> queue = host->queue();
+    const auto known = [&](qint64 id) {
+        return host->entry(id).has_value()
+            || std::any_of(queue.cbegin(), queue.cend(), [id](const Op& queued) { return queued.entryId == id; });
+    };
+    // Other creates whose answers never came may have made the same entry. Earlier attempts come
+    // first; at the same moment the queue's order, in which they went out, decides.
+    const auto order = [&queue](const Op& create) {
+        const auto at = std::find_if(queue.cbegin(), queue.cend(), [&](const Op& o) { return o.id == create.id; });
+        return std::pair(create.sent->firstAt, at - queue.cbegin());
+    };
+    QList<Op> others;
+    for (const Op& other : queue) {
+        if (other.id != op.id && other.action.is<OpAction::Create>() && other.isUnanswered()
+            && order(other) < order(op))
+            others.append(other);
+    }
+    std::sort(others.begin(), others.end(), [&](const Op& a, const Op& b) { return order(a) < order(b); });
+    QList<OpSent> earlier;
+    for (const Op& other : std::as_const(others))
+        earlier.append(*other.sent);
+    co_return LostAnswers::madeBy(entries, *op.sent, known, earlier);
+}
+
+QCoro::Task<std::optional<TimeEntryDTO>> SyncEngine::findChanged(Op op)
+{
+    QPointer<SyncEngine> self(this);
+    QCoro::Task<TimeEntryDTO> reading = m_api.timeEntry(op.entryId);
+    const TimeEntryDTO current = co_await std::move(reading);
+    SyncHost* host = self ? hostStillWanting(op.id) : nullptr;
+    if (!host || !LostAnswers::shows(op, current, host->entry(op.entryId), m_now()))
+        co_return std::nullopt;
+    co_return current;
+}
+
+void SyncEngine::markSent(const Op& op, std::optional<SentEntry> entry)
+{
+    SyncHost* host = this->host();
+    const QDateTime now = m_now();
+    host->changeQueue(
+        [&](QList<Op> queue) { return Outbox::markSent(std::move(queue), op.id, now, std::move(entry)); });
+    host->flushSave();
+    ++m_writesSent;
+}
+
+void SyncEngine::created(const Op& op, const TimeEntryDTO& server, const std::optional<LocalEntry>& sentFrom)
+{
+    SyncHost* host = this->host();
     host->changeQueue([&](QList<Op> queue) { return Outbox::remap(std::move(queue), op.entryId, server.id); });
-    if (running) {
+    if (server.isRunning) {
         // The server started the timer when the request arrived; the local start may be much earlier.
         const std::optional<LocalEntry> current = host->entry(op.entryId);
-        const LocalEntry& local = current ? *current : *entry;
-        if (startsDiffer(local.runningSince, server.runningSince()))
+        const std::optional<LocalEntry>& local = current ? current : sentFrom;
+        if (local && startsDiffer(local->runningSince, server.runningSince()))
             follow(server.id, { EntryField::Hours });
     }
     host->entryCreated(op.entryId, server);
@@ -321,7 +485,9 @@ QCoro::Task<> SyncEngine::executeUpdate(Op op)
             break;
         }
     }
-    const TimeEntryDTO record = co_await m_api.updateTimeEntry(op.entryId, std::move(patch));
+    markSent(op, std::nullopt);
+    QCoro::Task<TimeEntryDTO> updating = answerOf(op, m_api.updateTimeEntry(op.entryId, std::move(patch)));
+    const TimeEntryDTO record = co_await std::move(updating);
     if (!self)
         co_return;
     if (SyncHost* host = hostStillWanting(op.id))
@@ -331,18 +497,39 @@ QCoro::Task<> SyncEngine::executeUpdate(Op op)
 QCoro::Task<> SyncEngine::executeDelete(Op op)
 {
     QPointer<SyncEngine> self(this);
+    markSent(op, std::nullopt);
     std::exception_ptr failure;
+    std::optional<APIError> refusal;
     try {
-        co_await m_api.deleteTimeEntry(op.entryId);
+        QCoro::Task<> deleting = answerOf(op, m_api.deleteTimeEntry(op.entryId));
+        co_await std::move(deleting);
     } catch (const APIError& error) {
-        // The server no longer has it: that is what the delete wanted.
+        // The server no longer has it: that is what the delete wanted, also when an earlier
+        // attempt whose answer never came deleted it.
         if (error.kind() != APIError::Kind::NotFound)
             failure = std::current_exception();
+        const APIError::Kind kind = error.kind();
+        if (kind == APIError::Kind::ReadOnly || kind == APIError::Kind::Forbidden || kind == APIError::Kind::Invalid)
+            refusal = error;
     } catch (...) {
         failure = std::current_exception();
     }
     if (!self)
         co_return;
+    if (refusal && hostStillWanting(op.id)) {
+        // The server keeps the entry that is gone here: read it back, so that it shows again.
+        std::optional<TimeEntryDTO> copy;
+        try {
+            copy = co_await m_api.timeEntry(op.entryId);
+        } catch (const std::exception& error) {
+            qCWarning(lcSync).noquote() << "reading back entry" << op.entryId
+                                        << "after a refused delete failed:" << error.what();
+        }
+        if (!self)
+            co_return;
+        if (copy)
+            throw RefusalWithCopy(*refusal, std::move(*copy));
+    }
     if (failure)
         std::rethrow_exception(failure);
     if (SyncHost* host = hostStillWanting(op.id))
@@ -352,42 +539,55 @@ QCoro::Task<> SyncEngine::executeDelete(Op op)
 QCoro::Task<> SyncEngine::executeTimer(Op op, bool restart)
 {
     QPointer<SyncEngine> self(this);
+    // A restart of an entry that no longer runs here (stopped or thrown away since) would stop the
+    // timer that runs on the service now. Nothing is sent: the stop or delete queued behind it
+    // finds the entry stopped there, and a stop corrects its time.
+    if (restart) {
+        const std::optional<LocalEntry> entry = host()->entry(op.entryId);
+        if (!entry || !entry->isRunning())
+            co_return;
+    }
+    markSent(op, std::nullopt);
     std::optional<TimeEntryDTO> record;
-    bool reread = false;
+    std::optional<APIError> invalid;
     try {
-        QCoro::Task<TimeEntryDTO> call = restart ? m_api.restartTimeEntry(op.entryId) : m_api.stopTimeEntry(op.entryId);
-        record = co_await std::move(call);
+        QCoro::Task<TimeEntryDTO> changing
+            = answerOf(op, restart ? m_api.restartTimeEntry(op.entryId) : m_api.stopTimeEntry(op.entryId));
+        record = co_await std::move(changing);
     } catch (const APIError& error) {
         // Already running or already stopped on the server: take its current copy instead.
         if (error.kind() != APIError::Kind::Invalid)
             throw;
-        reread = true;
+        invalid = error;
     }
-    if (!self)
+    if (!self || !hostStillWanting(op.id))
         co_return;
-    if (reread) {
-        if (!hostStillWanting(op.id))
-            co_return;
+    if (!record) {
         record = co_await m_api.timeEntry(op.entryId);
-        if (!self)
+        if (!self || !hostStillWanting(op.id))
             co_return;
+        // A timer that is not as asked was not already so: the server refused the change.
+        if (record->isRunning != restart)
+            throw RefusalWithCopy(*invalid, *record);
     }
-    SyncHost* host = hostStillWanting(op.id);
-    if (!host)
-        co_return;
+    timerChanged(op, restart, *record);
+}
 
+void SyncEngine::timerChanged(const Op& op, bool restart, const TimeEntryDTO& record)
+{
+    SyncHost* host = this->host();
     // The server's idea of the timer may differ from the time measured here; the local one wins.
     if (const std::optional<LocalEntry> entry = host->entry(op.entryId)) {
         bool differs = false;
         if (restart) {
-            differs = startsDiffer(entry->runningSince, record->runningSince());
-        } else if (!entry->runningSince && !record->isRunning) {
-            differs = std::abs(double(entry->seconds) - record->hours * 3600.0) > stoppedSecondsTolerance;
+            differs = startsDiffer(entry->runningSince, record.runningSince());
+        } else if (!entry->runningSince && !record.isRunning) {
+            differs = std::abs(double(entry->seconds) - record.hours * 3600.0) > stoppedSecondsTolerance;
         }
         if (differs)
             follow(op.entryId, { EntryField::Hours });
     }
-    host->entryFromServer(*record);
+    host->entryFromServer(record);
 }
 
 void SyncEngine::schedule(const QDateTime& date)

@@ -12,6 +12,7 @@
 #include <QList>
 #include <QObject>
 #include <QPointer>
+#include <QPromise>
 
 #include <concepts>
 #include <exception>
@@ -74,6 +75,12 @@ public:
     // The entry id of the operation whose request is on its way, if any. A temporary id in it is
     // still taken: its create may yet come back.
     std::optional<qint64> sendingEntryId() const { return m_sendingEntryId; }
+    // Finishes once the operation on its way has had its outcome handled (at once when none is on
+    // its way, or when the engine goes).
+    QFuture<void> sendSettled() const;
+    // Writes handed to the network so far. One that went out while the service's lists were read
+    // may have moved entries from one of their pages to another.
+    quint64 writesSent() const { return m_writesSent; }
 
 private:
     void attach(SyncHost* host, QObject* lifetime);
@@ -87,6 +94,24 @@ private:
     QCoro::Task<> executeUpdate(Op op);
     QCoro::Task<> executeDelete(Op op);
     QCoro::Task<> executeTimer(Op op, bool restart);
+    // The service's entry that a create whose answer never came made, if it made one.
+    QCoro::Task<std::optional<TimeEntryDTO>> findCreated(Op op);
+    // The service's copy of the operation's entry, when it already shows what a stop, restart or
+    // update whose answer never came sent.
+    QCoro::Task<std::optional<TimeEntryDTO>> findChanged(Op op);
+    // Just before a write goes out: it is saved as sent and unanswered, `entry` the values a create
+    // sends, so that a write cut short by a kill is checked too.
+    void markSent(const Op& op, std::optional<SentEntry> entry);
+    // Awaits the answer of a write on its way. A failure goes on to the caller, the attempt first
+    // marked answered unless the service may have carried it out.
+    template <typename T> QCoro::Task<T> answerOf(Op op, QCoro::Task<T> write);
+    // What the service's copy says of an operation whose attempt it carried out unanswered.
+    void answered(const Op& op, const TimeEntryDTO& record);
+    // The service made the create's entry (answered, or found after a lost answer).
+    void created(const Op& op, const TimeEntryDTO& server, const std::optional<LocalEntry>& sentFrom);
+    // The service's copy after a restart or stop (answered, re-read or found).
+    void timerChanged(const Op& op, bool restart, const TimeEntryDTO& record);
+    void finishSend();
     // The host while the engine and it exist and `opId` is still queued; null otherwise.
     SyncHost* hostStillWanting(const QString& opId) const;
     void schedule(const QDateTime& date);
@@ -107,6 +132,9 @@ private:
     bool m_offline = false;
     bool m_signedOut = false;
     std::optional<qint64> m_sendingEntryId;
+    // Finished when the send on its way has been settled.
+    std::optional<QPromise<void>> m_send;
+    quint64 m_writesSent = 0;
 };
 
 } // namespace quillmoor

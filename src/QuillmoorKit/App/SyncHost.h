@@ -46,7 +46,8 @@ public:
     virtual void changeQueue(const QueueRule& rule) { setQueue(rule(queue())); }
 
     // Marks the operation as on its way or back. Loading clears the flag, so a host may leave this
-    // change alone unsaved until the next save carries it.
+    // change alone unsaved until the next save carries it: what a request sends is saved by the
+    // engine itself before it goes out (Outbox::markSent).
     virtual void markInflight(const QString& opId, bool inflight)
     {
         changeQueue([&](QList<Op> ops) { return Outbox::setInflight(std::move(ops), opId, inflight); });
@@ -58,14 +59,20 @@ public:
     virtual void flushSave() { }
 
     virtual std::optional<LocalEntry> entry(qint64 id) const = 0;
+    // The user whose queue this is, once the service has named it; a create whose answer never
+    // came is looked for among that user's entries.
+    virtual std::optional<qint64> userId() const = 0;
     // The server created the entry known here by `tempId`; the queue already refers to server.id.
     virtual void entryCreated(qint64 tempId, const TimeEntryDTO& server) = 0;
     // The server's copy after an update, restart or stop; the operation sent is still queued.
     virtual void entryFromServer(const TimeEntryDTO& record) = 0;
     // The server no longer has the entry (deleted now, or already gone).
     virtual void entryDeleted(qint64 id) = 0;
-    // The server refused the operation for good; `message` is its reason in its own words.
-    virtual void rejected(const Op& op, const QString& message) = 0;
+    // The server refused the operation for good; `message` is its reason in its own words. With
+    // `serverCopy`, the engine read the entry back after the refusal (a stop or restart the server
+    // would not make, a delete it would not take): the change did not happen, and the copy is the
+    // entry as the server keeps it.
+    virtual void rejected(const Op& op, const QString& message, const std::optional<TimeEntryDTO>& serverCopy) = 0;
     virtual void syncStatusChanged(SyncStatus status) = 0;
 
     // Whether the queue may go out under the current sign-in. A host says no while it does not

@@ -282,9 +282,10 @@ void TimeEntryActions::resolveIdle(bool drop)
     addNew(next, true);
     afterChangeAndWake();
 
-    m_model.showBanner(KitBundleToken::text("Dropped %@ away. The timer goes on from when you came back.",
-                           "After dropping the time away from the computer (Dropped 23 min away.).",
-                           DurationText::human(split->droppedSeconds)),
+    m_model.showBanner(
+        KitBundleToken::fill(KitBundleToken::text("Dropped %@ away. The timer goes on from when you came back.",
+                                 "After dropping the time away from the computer (Dropped 23 min away.)."),
+            { DurationText::human(split->droppedSeconds) }),
         false);
 }
 

@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QLibraryInfo>
 #include <QTranslator>
 
 #include <memory>
@@ -15,6 +16,9 @@ namespace {
 struct State {
     QString code = QStringLiteral("en");
     std::unique_ptr<QTranslator> translator;
+    // Qt's own texts in the language: key names in shortcuts ("Strg+Alt+Leertaste"), the
+    // standard context menus of text fields.
+    std::unique_ptr<QTranslator> qtTranslator;
 };
 
 State& state()
@@ -31,6 +35,18 @@ QString languagePart(const QString& tag)
 }
 
 const QString tablePrefix = QStringLiteral(":/i18n/quillmoor_");
+
+// Replaces `installed` with the table at `path`, or with none when there is no such table.
+void install(std::unique_ptr<QTranslator>& installed, const QString& path)
+{
+    if (installed) {
+        QCoreApplication::removeTranslator(installed.get());
+        installed.reset();
+    }
+    auto translator = std::make_unique<QTranslator>();
+    if (translator->load(path) && QCoreApplication::installTranslator(translator.get()))
+        installed = std::move(translator);
+}
 
 } // namespace
 
@@ -69,14 +85,11 @@ void choose(const QStringList& preferredLanguages)
 void setCode(const QString& code)
 {
     State& current = state();
-    if (current.translator) {
-        QCoreApplication::removeTranslator(current.translator.get());
-        current.translator.reset();
-    }
-    auto translator = std::make_unique<QTranslator>();
-    if (translator->load(tablePrefix + code + QStringLiteral(".qm"))
-        && QCoreApplication::installTranslator(translator.get()))
-        current.translator = std::move(translator);
+    // Qt's tables come with Qt (Debian: qt6-translations-l10n); without them Qt's texts stay English.
+    install(current.qtTranslator,
+        QLibraryInfo::path(QLibraryInfo::TranslationsPath) + QStringLiteral("/qtbase_") + code + QStringLiteral(".qm"));
+    // Installed last, ours is asked first.
+    install(current.translator, tablePrefix + code + QStringLiteral(".qm"));
     current.code = code;
 }
 

@@ -23,7 +23,8 @@ QStringList shippedLanguages();
 void choose(const QStringList& preferredLanguages);
 
 // Makes `code` the interface language and installs its string table when we ship one
-// (without one, texts come out in English while the language rules follow `code`).
+// (without one, texts come out in English while the language rules follow `code`), and Qt's own
+// table of the language when Qt has one, which names the keys of shortcuts ("Strg+Alt+Leertaste").
 void setCode(const QString& code);
 
 } // namespace quillmoor::AppLanguage

@@ -141,11 +141,19 @@ QString human(qint64 seconds)
 {
     return inMinutes(
         seconds,
-        [](qint64 m) { return KitBundleToken::text("%lld min", "A short duration under an hour (45 min).", m); },
-        [](qint64 h) { return KitBundleToken::text("%lld h", "A short duration in whole hours (8 h).", h); },
+        [](qint64 m) {
+            return KitBundleToken::fill(
+                KitBundleToken::text("%lld min", "A short duration under an hour (45 min)."), { m });
+        },
+        [](qint64 h) {
+            return KitBundleToken::fill(
+                KitBundleToken::text("%lld h", "A short duration in whole hours (8 h)."), { h });
+        },
         [](qint64 h, qint64 m) {
-            return KitBundleToken::text("%lld h %lld",
-                "A short duration in hours and minutes; English writes the minutes on two digits (7 h 05).", h, m);
+            return KitBundleToken::fill(
+                KitBundleToken::text("%lld h %lld",
+                    "A short duration in hours and minutes; English writes the minutes on two digits (7 h 05)."),
+                { h, m });
         });
 }
 
@@ -157,10 +165,11 @@ QString spoken(qint64 seconds)
         [](qint64 h) { return KitBundleToken::plural("%lld hours", "A duration read by screen readers.", h); },
         [](qint64 h, qint64 m) {
             // Hours and minutes each take their own plural form ("1 hour 45 minutes").
-            return KitBundleToken::text("%@ %@",
-                "A duration read by screen readers: its hours, then its minutes (7 hours 20 minutes).",
-                KitBundleToken::plural("%lld hours", "A duration read by screen readers.", h),
-                KitBundleToken::plural("%lld minutes", "A duration read by screen readers.", m));
+            return KitBundleToken::fill(
+                KitBundleToken::text(
+                    "%@ %@", "A duration read by screen readers: its hours, then its minutes (7 hours 20 minutes)."),
+                { KitBundleToken::plural("%lld hours", "A duration read by screen readers.", h),
+                    KitBundleToken::plural("%lld minutes", "A duration read by screen readers.", m) });
         });
 }
 

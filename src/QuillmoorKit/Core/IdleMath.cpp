@@ -13,9 +13,10 @@ QString question(const AwayPeriod& away)
 {
     // Whole seconds of the absence, cut toward zero; an end before the start reads as none.
     const qint64 seconds = std::max<qint64>(0, away.start.msecsTo(away.end)) / 1000;
-    return KitBundleToken::text("Away %@: keep or drop?",
-        "The idle question: how long the computer had no activity while a timer ran (Away 23 min: keep or drop?).",
-        DurationText::human(seconds));
+    return KitBundleToken::fill(
+        KitBundleToken::text("Away %@: keep or drop?",
+            "The idle question: how long the computer had no activity while a timer ran (Away 23 min: keep or drop?)."),
+        { DurationText::human(seconds) });
 }
 
 std::optional<IdleSplit> split(const LocalEntry& entry, const AwayPeriod& away, const QTimeZone& timeZone)

@@ -155,49 +155,52 @@ int daysInMonth(qint64 year, qint64 month)
     }
 }
 
+namespace {
+
+// "Thursday %lld" for a weekday counted from Sunday (0). One literal call per weekday: lupdate
+// reads each key with its comment.
+QString weekdayAndDayFormat(int sundayFirst)
+{
+    switch (sundayFirst) {
+    case 0:
+        return KitBundleToken::text("Sunday %lld",
+            "A day of the month, also inside a sentence (Saved 2 h on Logo, Thursday 19.); the chip capitalizes the "
+            "first letter.");
+    case 1:
+        return KitBundleToken::text("Monday %lld",
+            "A day of the month, also inside a sentence (Saved 2 h on Logo, Thursday 19.); the chip capitalizes the "
+            "first letter.");
+    case 2:
+        return KitBundleToken::text("Tuesday %lld",
+            "A day of the month, also inside a sentence (Saved 2 h on Logo, Thursday 19.); the chip capitalizes the "
+            "first letter.");
+    case 3:
+        return KitBundleToken::text("Wednesday %lld",
+            "A day of the month, also inside a sentence (Saved 2 h on Logo, Thursday 19.); the chip capitalizes the "
+            "first letter.");
+    case 4:
+        return KitBundleToken::text("Thursday %lld",
+            "A day of the month, also inside a sentence (Saved 2 h on Logo, Thursday 19.); the chip capitalizes the "
+            "first letter.");
+    case 5:
+        return KitBundleToken::text("Friday %lld",
+            "A day of the month, also inside a sentence (Saved 2 h on Logo, Thursday 19.); the chip capitalizes the "
+            "first letter.");
+    default:
+        return KitBundleToken::text("Saturday %lld",
+            "A day of the month, also inside a sentence (Saved 2 h on Logo, Thursday 19.); the chip capitalizes the "
+            "first letter.");
+    }
+}
+
+} // namespace
+
 QString inlineDayLabel(const QString& day)
 {
     const std::optional<Parts> p = parts(day);
     if (!p)
         return day;
-    // One literal call per weekday: the extraction tool reads each key with its comment.
-    switch (weekday(dayNumber(p->year, p->month, p->day))) {
-    case 0:
-        return KitBundleToken::text("Sunday %lld",
-            "A day of the month, also inside a sentence (Saved 2 h on Logo, Thursday 19.); the chip capitalizes the "
-            "first letter.",
-            p->day);
-    case 1:
-        return KitBundleToken::text("Monday %lld",
-            "A day of the month, also inside a sentence (Saved 2 h on Logo, Thursday 19.); the chip capitalizes the "
-            "first letter.",
-            p->day);
-    case 2:
-        return KitBundleToken::text("Tuesday %lld",
-            "A day of the month, also inside a sentence (Saved 2 h on Logo, Thursday 19.); the chip capitalizes the "
-            "first letter.",
-            p->day);
-    case 3:
-        return KitBundleToken::text("Wednesday %lld",
-            "A day of the month, also inside a sentence (Saved 2 h on Logo, Thursday 19.); the chip capitalizes the "
-            "first letter.",
-            p->day);
-    case 4:
-        return KitBundleToken::text("Thursday %lld",
-            "A day of the month, also inside a sentence (Saved 2 h on Logo, Thursday 19.); the chip capitalizes the "
-            "first letter.",
-            p->day);
-    case 5:
-        return KitBundleToken::text("Friday %lld",
-            "A day of the month, also inside a sentence (Saved 2 h on Logo, Thursday 19.); the chip capitalizes the "
-            "first letter.",
-            p->day);
-    default:
-        return KitBundleToken::text("Saturday %lld",
-            "A day of the month, also inside a sentence (Saved 2 h on Logo, Thursday 19.); the chip capitalizes the "
-            "first letter.",
-            p->day);
-    }
+    return KitBundleToken::fill(weekdayAndDayFormat(weekday(dayNumber(p->year, p->month, p->day))), { p->day });
 }
 
 QString shortLabel(const QString& day)
@@ -210,9 +213,10 @@ QString shortLabel(const QString& day)
     const int sundayFirst = weekday(dayNumber(p.year, p.month, p.day));
     const QString weekdayName = names.dayName(sundayFirst == 0 ? 7 : sundayFirst, QLocale::ShortFormat);
     const QString monthName = names.monthName(int(p.month), QLocale::ShortFormat);
-    return KitBundleToken::text("date.short",
-        "A short date: abbreviated weekday, day of the month, abbreviated month (Thu 19 Nov).", weekdayName, p.day,
-        monthName);
+    return KitBundleToken::fill(
+        KitBundleToken::text(
+            "date.short", "A short date: abbreviated weekday, day of the month, abbreviated month (Thu 19 Nov)."),
+        { weekdayName, p.day, monthName });
 }
 
 } // namespace quillmoor::LocalDate

@@ -123,6 +123,46 @@ Op Op::make(qint64 entryId, OpAction action, const QDateTime& now)
     return Op { newUuidText(), entryId, std::move(action), 0, now, now, false };
 }
 
+namespace {
+
+void writeSent(JsonWriter& json, const OpSent& sent)
+{
+    json.beginObject()
+        .member(u"firstAt", Iso8601::formatWholeSeconds(sent.firstAt))
+        .member(u"unanswered", sent.unanswered);
+    if (sent.entry) {
+        const SentEntry& entry = *sent.entry;
+        json.key(u"entry")
+            .beginObject()
+            .member(u"projectId", entry.projectId)
+            .member(u"taskId", entry.taskId)
+            .member(u"spentDate", entry.spentDate)
+            .member(u"notes", entry.notes);
+        if (entry.seconds)
+            json.member(u"seconds", *entry.seconds);
+        json.endObject();
+    }
+    json.endObject();
+}
+
+OpSent sentFrom(const JsonReader& reader)
+{
+    OpSent sent { reader.instant(QStringLiteral("firstAt"), Iso8601::Fraction::Refused),
+        reader.boolean(QStringLiteral("unanswered")), std::nullopt };
+    if (const auto entry = reader.optionalNested(QStringLiteral("entry"))) {
+        sent.entry = SentEntry {
+            entry->integer(QStringLiteral("projectId")),
+            entry->integer(QStringLiteral("taskId")),
+            entry->string(QStringLiteral("spentDate")),
+            entry->string(QStringLiteral("notes")),
+            entry->optionalInteger(QStringLiteral("seconds")),
+        };
+    }
+    return sent;
+}
+
+} // namespace
+
 void Op::write(JsonWriter& json) const
 {
     json.beginObject().member(u"id", id).member(u"entryId", entryId);
@@ -134,11 +174,16 @@ void Op::write(JsonWriter& json) const
         .member(u"inflight", inflight);
     if (signIn)
         json.member(u"signIn", *signIn);
+    if (sent) {
+        json.key(u"sent");
+        writeSent(json, *sent);
+    }
     json.endObject();
 }
 
 Op Op::fromJson(const JsonReader& reader)
 {
+    const std::optional<JsonReader> sent = reader.optionalNested(QStringLiteral("sent"));
     return Op {
         reader.string(QStringLiteral("id")),
         reader.integer(QStringLiteral("entryId")),
@@ -148,6 +193,7 @@ Op Op::fromJson(const JsonReader& reader)
         reader.instant(QStringLiteral("createdAt"), Iso8601::Fraction::Refused),
         reader.boolean(QStringLiteral("inflight")),
         reader.optionalString(QStringLiteral("signIn")),
+        sent ? std::optional(sentFrom(*sent)) : std::nullopt,
     };
 }
 

@@ -58,6 +58,30 @@ struct OpAction {
     bool operator==(const OpAction&) const = default;
 };
 
+// The values a create sent, by which the entry it made is recognised when its answer never came.
+struct SentEntry {
+    qint64 projectId = 0;
+    qint64 taskId = 0;
+    QString spentDate;
+    QString notes;
+    std::optional<qint64> seconds; // the time logged; absent when the create started a timer
+
+    bool operator==(const SentEntry&) const = default;
+};
+
+// What went out for an operation. The wire has no idempotency key, so a write whose answer never
+// came back may have been carried out all the same: it is checked against the service before it
+// goes out again.
+struct OpSent {
+    // When the first attempt whose answer never came went out: nothing the service made earlier is
+    // its work (an attempt that was answered made nothing).
+    QDateTime firstAt;
+    bool unanswered = false; // the last attempt went out and no answer to it came back
+    std::optional<SentEntry> entry; // a create's values as its last attempt sent them
+
+    bool operator==(const OpSent&) const = default;
+};
+
 // One queued change of an entry.
 struct Op {
     QString id; // a UUID text; every rule addressing one operation matches on it
@@ -70,6 +94,13 @@ struct Op {
     // The sign-in it was queued under while the service had not yet named that sign-in's user;
     // absent otherwise, and in state files written before it existed.
     std::optional<QString> signIn = std::nullopt;
+    // Absent until an attempt goes out; saved before each attempt does, so that one a kill cut
+    // short is checked too.
+    std::optional<OpSent> sent = std::nullopt;
+
+    // Whether the service may hold what the operation's last attempt sent without its answer
+    // having come back.
+    bool isUnanswered() const { return sent && sent->unanswered; }
 
     // A new operation: new id, no attempts, due now.
     static Op make(qint64 entryId, OpAction action, const QDateTime& now);

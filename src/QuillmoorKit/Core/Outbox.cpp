@@ -19,11 +19,18 @@ void replace(QList<Op>& queue, const Op& op)
     }
 }
 
-// The index of the last operation of the entry that is not in flight, or -1.
+// Whether the service may hold the operation as it went out: it is on its way, or its answer never
+// came. Nothing is merged into it then, and a delete of its entry goes out after it.
+bool mayHaveReachedService(const Op& op)
+{
+    return op.inflight || op.isUnanswered();
+}
+
+// The index of the last operation of the entry that may still change, or -1.
 qsizetype lastPending(const QList<Op>& queue, qint64 entryId)
 {
     for (qsizetype i = queue.size() - 1; i >= 0; --i) {
-        if (queue[i].entryId == entryId && !queue[i].inflight)
+        if (queue[i].entryId == entryId && !mayHaveReachedService(queue[i]))
             return i;
     }
     return -1;
@@ -104,21 +111,21 @@ QList<Op> enqueue(QList<Op> queue, Op op)
 
     if (op.action.is<OpAction::Delete>()) {
         bool pendingCreate = false;
-        bool anyInflight = false;
+        bool mayExist = false;
         QList<Op> rest;
         rest.reserve(queue.size() + 1);
         for (Op& queued : queue) {
             if (queued.entryId != op.entryId) {
                 rest.append(std::move(queued));
-            } else if (queued.inflight) {
-                anyInflight = true;
+            } else if (mayHaveReachedService(queued)) {
+                mayExist = true;
                 rest.append(std::move(queued));
             } else if (queued.action.is<OpAction::Create>()) {
                 pendingCreate = true;
             }
         }
-        // The server never saw the entry and nothing for it is on the way: nothing to send.
-        if (!(pendingCreate && !anyInflight))
+        // The server never saw the entry and nothing for it may have reached it: nothing to send.
+        if (!(pendingCreate && !mayExist))
             rest.append(std::move(op));
         return rest;
     }
@@ -143,16 +150,20 @@ Ready nextReady(const QList<Op>& queue, const QDateTime& now)
         const OpAction::Create* create = action.as<OpAction::Create>();
         return (create && create->running) || action.is<OpAction::Restart>();
     };
-    // Which starts have a stop or delete of their entry after them.
+    // Which starts have a stop or delete of their entry after them. One that has failed again and
+    // again holds the running timer's start back no longer: the user's current timer must reach
+    // the service even while an older start cannot.
     QList<bool> stoppedLater(queue.size(), false);
     bool anyStoppedLater = false;
     QSet<qint64> endedAfter;
     for (qsizetype i = queue.size() - 1; i >= 0; --i) {
         const Op& op = queue[i];
-        if (op.action.is<OpAction::Stop>() || op.action.is<OpAction::Delete>())
+        if (op.action.is<OpAction::Stop>() || op.action.is<OpAction::Delete>()) {
             endedAfter.insert(op.entryId);
-        else if (startsTimer(op.action) && endedAfter.contains(op.entryId))
-            stoppedLater[i] = anyStoppedLater = true;
+        } else if (startsTimer(op.action) && endedAfter.contains(op.entryId)) {
+            stoppedLater[i] = true;
+            anyStoppedLater = anyStoppedLater || op.attempts < startHoldAttempts;
+        }
     }
     QSet<qint64> blocked;
     std::optional<QDateTime> wake;
@@ -218,6 +229,23 @@ qint64 nextTempId(const QList<LocalEntry>& entries, const QList<Op>& queue, std:
     if (sending)
         lowest = std::min(lowest, *sending);
     return lowest - 1;
+}
+
+QList<Op> markSent(QList<Op> queue, const QString& id, const QDateTime& now, std::optional<SentEntry> entry)
+{
+    if (const qsizetype i = indexOf(queue, id); i >= 0) {
+        Op& op = queue[i];
+        // An attempt that was answered made nothing: the window opens with the first one that may have.
+        op.sent = OpSent { op.isUnanswered() ? op.sent->firstAt : now, true, std::move(entry) };
+    }
+    return queue;
+}
+
+QList<Op> markAnswered(QList<Op> queue, const QString& id)
+{
+    if (const qsizetype i = indexOf(queue, id); i >= 0 && queue[i].sent)
+        queue[i].sent->unanswered = false;
+    return queue;
 }
 
 QList<Op> setInflight(QList<Op> queue, const QString& id, bool inflight)

@@ -13,7 +13,9 @@
 // returns a new one; none keeps state, reads a clock or draws a random number.
 namespace quillmoor::Outbox {
 
-// Adds a new operation, merging it with what is already waiting for the same entry.
+// Adds a new operation, merging it with what is already waiting for the same entry. Nothing merges
+// into an operation that may have reached the service as it went out (in flight, or unanswered),
+// and a delete of its entry goes out after it.
 QList<Op> enqueue(QList<Op> queue, Op op);
 
 struct Ready {
@@ -21,9 +23,14 @@ struct Ready {
     std::optional<QDateTime> wakeAt; // earliest due time of the backing-off operations met before it
 };
 
+// Failed attempts after which a start of an entry stopped since no longer holds back the start of
+// the timer that runs.
+constexpr qint64 startHoldAttempts = 3;
+
 // The first due operation whose entry has nothing earlier in flight or backing off. The start of
 // the timer that runs here (a running create or a restart not followed by a stop or delete of its
-// entry) also waits while a start of another entry, stopped since, is queued.
+// entry) also waits while a start of another entry, stopped since, is queued and has failed fewer
+// than startHoldAttempts times.
 Ready nextReady(const QList<Op>& queue, const QDateTime& now);
 
 // Backs the operation off: attempts + 1, due after 2^(attempts-1) s (at most 60 s) scaled by
@@ -43,6 +50,12 @@ QList<Op> remap(QList<Op> queue, qint64 tempId, qint64 realId);
 qint64 nextTempId(const QList<LocalEntry>& entries, const QList<Op>& queue, std::optional<qint64> sending);
 
 QList<Op> setInflight(QList<Op> queue, const QString& id, bool inflight);
+
+// The operation's attempt goes out now, with `entry` the values a create sends: until an answer
+// comes, the service may hold it. The time of an earlier attempt still unanswered is kept.
+QList<Op> markSent(QList<Op> queue, const QString& id, const QDateTime& now, std::optional<SentEntry> entry);
+// An answer came, or the attempt never left: the service holds nothing of it that is not known.
+QList<Op> markAnswered(QList<Op> queue, const QString& id);
 
 // Drops every operation with that id.
 QList<Op> remove(QList<Op> queue, const QString& id);

@@ -9,6 +9,7 @@
 #include "Net/OAuthConfig.h"
 #include "Net/ProjectAssignmentsPage.h"
 #include "Net/TimeEntriesPage.h"
+#include "Net/TransportError.h"
 #include "Net/URLPath.h"
 
 #include <QFuture>
@@ -110,8 +111,10 @@ QCoro::Task<HTTPResponse> attempt(Connection connection, QByteArray method, QStr
         co_return co_await connection.transport->send(std::move(request));
     } catch (const APIError&) {
         failure = std::current_exception();
+    } catch (const TransportError& error) {
+        // The transport has said why. A write that may have arrived may have been carried out.
+        failure = std::make_exception_ptr(error.mayHaveArrived() ? APIError::answerLost() : APIError::offline());
     } catch (...) {
-        // The transport has said why.
         failure = std::make_exception_ptr(APIError::offline());
     }
     std::rethrow_exception(failure);
@@ -200,11 +203,14 @@ QCoro::Task<Record> fetch(Connection connection, QByteArray method, QString path
     co_return decode<Record>(response, path);
 }
 
-// Every page of a list, in order: the page the server names next, until it names none.
+// Every page of a list, in order: the page the server names next, until it names none. An item
+// already read is not taken again: a change made while the pages are read shifts them, and the item
+// at the end of one page then opens the next one too.
 template <typename Page, typename Item>
 QCoro::Task<QList<Item>> allPages(Connection connection, QString path, Query query, QList<Item> Page::*items)
 {
     QList<Item> out;
+    QSet<qint64> ids;
     QSet<qint64> asked;
     qint64 page = 1;
     while (true) {
@@ -220,7 +226,12 @@ QCoro::Task<QList<Item>> allPages(Connection connection, QString path, Query que
             QFuture<Page> reading = decodeApart<Page>(response, path);
             decoded = co_await reading;
         }
-        out.append(decoded.*items);
+        for (const Item& item : decoded.*items) {
+            if (!ids.contains(item.id)) {
+                ids.insert(item.id);
+                out.append(item);
+            }
+        }
         if (!decoded.nextPage)
             co_return out;
         // A page asked for before would start the same list again.

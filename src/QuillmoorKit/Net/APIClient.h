@@ -48,7 +48,7 @@ public:
     // All pages of the user's project assignments.
     QCoro::Task<QList<ProjectAssignmentDTO>> projectAssignments();
     // All pages of the user's entries between the two days (yyyy-MM-dd, passed through).
-    QCoro::Task<QList<TimeEntryDTO>> timeEntries(qint64 userId, QString from, QString to);
+    QCoro::Task<QList<TimeEntryDTO>> timeEntries(qint64 userId, QString from, QString to) override;
     // All pages of the user's running entries.
     QCoro::Task<QList<TimeEntryDTO>> runningEntries(qint64 userId);
 

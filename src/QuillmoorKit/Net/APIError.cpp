@@ -52,6 +52,13 @@ const APIError& APIError::offline()
     return error;
 }
 
+APIError APIError::answerLost()
+{
+    APIError error = offline();
+    error.m_answerLost = true;
+    return error;
+}
+
 APIError APIError::noAnswer()
 {
     return APIError(Kind::Network, 0,
@@ -69,8 +76,10 @@ APIError APIError::from(const HTTPResponse& response)
             break;
     }
     if (!message) {
-        message = KitBundleToken::text("Quillmoor answered %lld.",
-            "An error from the server with no message: its HTTP status (Quillmoor answered 503.).", response.status);
+        message = KitBundleToken::fill(
+            KitBundleToken::text("Quillmoor answered %lld.",
+                "An error from the server with no message: its HTTP status (Quillmoor answered 503.)."),
+            { response.status });
     }
 
     std::optional<double> retryAfter;
@@ -98,7 +107,7 @@ std::optional<double> APIError::parseRetryAfter(const QString& value)
 bool APIError::operator==(const APIError& other) const
 {
     return m_kind == other.m_kind && m_status == other.m_status && m_message == other.m_message
-        && m_retryAfter == other.m_retryAfter;
+        && m_retryAfter == other.m_retryAfter && m_answerLost == other.m_answerLost;
 }
 
 } // namespace quillmoor

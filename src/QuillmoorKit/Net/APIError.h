@@ -38,7 +38,12 @@ public:
     const char* what() const noexcept override { return m_what.constData(); }
 
     // The failure callers show while the network is gone; its message is localized on first use.
+    // The request did not leave.
     static const APIError& offline();
+    // The same failure for the user, after the request may have reached the server: the server
+    // may have acted on it although no answer came back.
+    static APIError answerLost();
+    bool isAnswerLost() const { return m_answerLost; }
     // Something answered, but not over HTTP.
     static APIError noAnswer();
     // The error of an answer whose status lies outside 200 to 299.
@@ -53,6 +58,7 @@ private:
     qint64 m_status;
     QString m_message;
     std::optional<double> m_retryAfter;
+    bool m_answerLost = false;
     QByteArray m_what;
 };
 

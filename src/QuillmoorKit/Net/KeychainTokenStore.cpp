@@ -39,8 +39,10 @@ QCoro::Task<void> KeychainTokenStore::save(Credentials credentials)
     if (status == KeychainBackend::itemNotFound)
         status = co_await backend->add(service, account, data, QString::fromLatin1(label));
     if (status != KeychainBackend::success) {
-        throw AuthError::failed(KitBundleToken::text("The keyring refused to save your sign-in (%d).",
-            "The system's password store refused to keep the sign-in; the number is its error code.", status));
+        throw AuthError::failed(KitBundleToken::fill(
+            KitBundleToken::text("The keyring refused to save your sign-in (%d).",
+                "The system's password store refused to keep the sign-in; the number is its error code."),
+            { status }));
     }
 }
 

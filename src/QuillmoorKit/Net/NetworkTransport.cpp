@@ -160,18 +160,18 @@ QNetworkRequest networkRequest(const HTTPRequest& request, std::chrono::millisec
     out.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
     // Zero would switch the time-out off. Qt ends a reply that has not moved for this long.
     out.setTransferTimeout(static_cast<int>(std::clamp<qint64>(stallTimeout.count(), 1, INT_MAX)));
+    // Bodies as they are sent: Qt decodes a compressed body itself and then hides its length, so a
+    // body cut short would pass for a whole one. Asking for no encoding keeps every body checkable
+    // against its length; Qt decodes nothing it did not ask for.
+    out.setRawHeader("Accept-Encoding", "identity");
     return out;
 }
 
-// The body length the answer announced, when the body read can be held against it: Qt decodes a
-// compressed body, which then differs in length. Qt ends a reply whose connection closes while it
-// reads the body as if the close had marked the end, even under a Content-Length, so this check
-// is what tells a cut-off body from a whole one.
+// The body length the answer announced. Qt ends a reply whose connection closes while it reads the
+// body as if the close had marked the end, in some orders of events, even under a Content-Length,
+// so this check is what tells a cut-off body from a whole one then.
 std::optional<qint64> declaredLength(const QNetworkReply& reply)
 {
-    const QByteArray encoding = reply.rawHeader("Content-Encoding").trimmed().toLower();
-    if (!encoding.isEmpty() && encoding != "identity")
-        return std::nullopt;
     const QVariant length = reply.header(QNetworkRequest::ContentLengthHeader);
     if (!length.isValid())
         return std::nullopt;

@@ -13,6 +13,11 @@ namespace quillmoor {
 // store (cookies are neither kept nor sent), no cache, and redirects not followed, so a 3xx is an
 // answer and a bearer or refresh token never travels to another address.
 //
+// Bodies are asked for unencoded ("Accept-Encoding: identity"): Qt decodes a compressed body itself
+// and hides its length, so a body cut short would pass for a whole one. Reading a 1 MB list over
+// loopback unencoded took as long as reading it compressed and decoded (bench/TransportBench.cpp);
+// it moves more bytes (29 times as many for that list), which a refresh in the background affords.
+//
 // A request ends as a transport failure when nothing moves for `stallTimeout` (the session's limit)
 // or when the whole answer has not arrived by the request's own deadline (HTTPRequest::timeout),
 // whichever comes first; an answer cut off after its status is no answer. A body longer than the

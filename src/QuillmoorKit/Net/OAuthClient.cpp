@@ -74,9 +74,10 @@ QCoro::Task<HTTPResponse> postForm(std::shared_ptr<HTTPTransport> transport, QUr
     qCWarning(lcAuth) << step << "refused with" << response.status << code;
     const QString description
         = JSON::textMember(body, u"error_description")
-              .value_or(KitBundleToken::text("Quillmoor answered %lld.",
-                  "An error from the server with no message: its HTTP status (Quillmoor answered 503.).",
-                  response.status));
+              .value_or(KitBundleToken::fill(
+                  KitBundleToken::text("Quillmoor answered %lld.",
+                      "An error from the server with no message: its HTTP status (Quillmoor answered 503.)."),
+                  { response.status }));
     throw OAuthServerError(code, description, response.status);
 }
 

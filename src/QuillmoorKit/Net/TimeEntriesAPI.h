@@ -5,6 +5,8 @@
 #include "Net/TimeEntryPatchBody.h"
 
 #include <QCoro/QCoroTask>
+#include <QList>
+#include <QString>
 
 namespace quillmoor {
 
@@ -14,6 +16,8 @@ public:
     virtual ~TimeEntriesAPI() = default;
 
     virtual QCoro::Task<TimeEntryDTO> timeEntry(qint64 id) = 0;
+    // All pages of the user's entries between the two days (yyyy-MM-dd).
+    virtual QCoro::Task<QList<TimeEntryDTO>> timeEntries(qint64 userId, QString from, QString to) = 0;
     virtual QCoro::Task<TimeEntryDTO> createTimeEntry(NewTimeEntryBody body) = 0;
     virtual QCoro::Task<TimeEntryDTO> updateTimeEntry(qint64 id, TimeEntryPatchBody patch) = 0;
     virtual QCoro::Task<void> deleteTimeEntry(qint64 id) = 0;

@@ -17,6 +17,9 @@ public:
     QString description() const { return QString::fromUtf8(what()); }
     // The answer stalled past the transport's limit or was not whole by the request's deadline.
     bool timedOut() const;
+    // Whether the request may have reached the server: false only when the failure came before
+    // anything was sent (no route, no connection, no proxy, no TLS session).
+    bool mayHaveArrived() const;
 
 private:
     QNetworkReply::NetworkError m_code;

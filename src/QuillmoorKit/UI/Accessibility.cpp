@@ -1,9 +1,12 @@
 #include "UI/Accessibility.h"
 
 #include <QAbstractButton>
+#include <QAccessibleObject>
 #include <QAccessibleWidget>
+#include <QApplication>
 #include <QVariant>
 #include <QWidget>
+#include <QWindow>
 
 namespace quillmoor::Accessibility {
 
@@ -14,11 +17,85 @@ constexpr const char* hiddenProperty = "quillmoor.accessibleHidden";
 constexpr const char* optionProperty = "quillmoor.accessibleOption";
 constexpr const char* selectedProperty = "quillmoor.accessibleSelected";
 constexpr const char* activeProperty = "quillmoor.accessibleActive";
+constexpr const char* keptProperty = "quillmoor.accessibleKeptInApplication";
 
-class ThemedWidgetAccessible : public QAccessibleWidget {
+// The application with its windows as children: those Qt lists (every one but popups), and the
+// popups of the views that asked to be kept.
+class ApplicationAccessible : public QAccessibleApplication {
+public:
+    int childCount() const override { return static_cast<int>(windows().size()); }
+
+    int indexOfChild(const QAccessibleInterface* child) const override
+    {
+        return child ? static_cast<int>(windows().indexOf(child->object())) : -1;
+    }
+
+    QAccessibleInterface* child(int index) const override
+    {
+        const QObjectList all = windows();
+        return index >= 0 && index < all.size() ? QAccessible::queryAccessibleInterface(all.at(index)) : nullptr;
+    }
+
+private:
+    static QObjectList windows()
+    {
+        QObjectList list;
+        for (QWindow* window : QGuiApplication::topLevelWindows()) {
+            if (window->type() == Qt::Desktop)
+                continue;
+            QAccessibleInterface* root = window->accessibleRoot();
+            QObject* object = root ? root->object() : nullptr;
+            if (!object || (window->type() == Qt::Popup && !object->property(keptProperty).toBool()))
+                continue;
+            list.append(object);
+        }
+        return list;
+    }
+};
+
+// A widget of the views whose children are the child widgets shown now: those hidden, by
+// themselves or as decoration (hide()), are left out, as screen readers would read them although
+// nobody sees them ("Earlier" over no earlier entries).
+class ShownChildrenAccessible : public QAccessibleWidget {
+public:
+    ShownChildrenAccessible(QWidget* widget, QAccessible::Role role)
+        : QAccessibleWidget(widget, role)
+    {
+    }
+
+    int childCount() const override { return static_cast<int>(shownChildren().size()); }
+
+    QAccessibleInterface* child(int index) const override
+    {
+        const QList<QWidget*> children = shownChildren();
+        return index >= 0 && index < children.size() ? QAccessible::queryAccessibleInterface(children.at(index))
+                                                     : nullptr;
+    }
+
+    int indexOfChild(const QAccessibleInterface* child) const override
+    {
+        if (!child || !child->object() || !child->object()->isWidgetType())
+            return -1;
+        return static_cast<int>(shownChildren().indexOf(static_cast<QWidget*>(child->object())));
+    }
+
+private:
+    QList<QWidget*> shownChildren() const
+    {
+        QList<QWidget*> shown;
+        for (QObject* object : widget()->children()) {
+            auto* child = qobject_cast<QWidget*>(object);
+            if (child && !child->isWindow() && !child->isHidden() && !child->property(hiddenProperty).toBool())
+                shown.append(child);
+        }
+        return shown;
+    }
+};
+
+class ThemedWidgetAccessible : public ShownChildrenAccessible {
 public:
     ThemedWidgetAccessible(QWidget* widget, QAccessible::Role role, bool hidden)
-        : QAccessibleWidget(widget, role)
+        : ShownChildrenAccessible(widget, role)
         , m_hidden(hidden)
     {
     }
@@ -67,14 +144,24 @@ public:
 
 QAccessibleInterface* create(const QString&, QObject* object)
 {
+    if (object && object == qApp)
+        return new ApplicationAccessible;
     if (!object || !object->isWidgetType())
         return nullptr;
     if (object->property(optionProperty).toBool())
         return new OptionAccessible(static_cast<QWidget*>(object));
     const QVariant role = object->property(roleProperty);
     const bool hidden = object->property(hiddenProperty).toBool();
-    if (!role.isValid() && !hidden)
+    if (!role.isValid() && !hidden) {
+        // A container of the views' own (a class of ours made straight from QWidget); other
+        // widgets keep the interfaces Qt gives their kind (buttons, fields, scroll areas).
+        const QMetaObject* qtBase = object->metaObject();
+        while (qtBase && QByteArrayView(qtBase->className()).startsWith("quillmoor::"))
+            qtBase = qtBase->superClass();
+        if (qtBase != object->metaObject() && qtBase == &QWidget::staticMetaObject)
+            return new ShownChildrenAccessible(static_cast<QWidget*>(object), QAccessible::Client);
         return nullptr;
+    }
     const auto chosen = role.isValid() ? static_cast<QAccessible::Role>(role.toInt()) : QAccessible::Graphic;
     return new ThemedWidgetAccessible(static_cast<QWidget*>(object), chosen, hidden);
 }
@@ -100,6 +187,12 @@ void hide(QWidget* widget)
 {
     installFactory();
     widget->setProperty(hiddenProperty, true);
+}
+
+void keepInApplication(QWidget* window)
+{
+    installFactory();
+    window->setProperty(keptProperty, true);
 }
 
 void makeOption(QAbstractButton* option)

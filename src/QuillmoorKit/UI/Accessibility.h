@@ -18,6 +18,12 @@ void setRole(QWidget* widget, QAccessible::Role role);
 // Presents `widget` as invisible, so screen readers skip it.
 void hide(QWidget* widget);
 
+// Counts `window`, a top-level window of the views, among the application's windows also while it
+// is a popup window (the popover on X11), where screen readers look for it: Qt leaves popups (and so
+// all that is inside them) out of the application's children. Call it before the application's
+// accessible interface is first asked for, as at the start of the program.
+void keepInApplication(QWidget* window);
+
 // Presents `option`, a button in a list whose selection the keyboard moves from a field that keeps
 // the focus, as a selectable item of that list (ListItem); its press action clicks it. It starts
 // unselected.

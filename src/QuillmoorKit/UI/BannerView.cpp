@@ -11,6 +11,7 @@
 
 #include <QHBoxLayout>
 #include <QPainter>
+#include <QVBoxLayout>
 
 namespace quillmoor {
 
@@ -20,10 +21,12 @@ BannerView::BannerView(AppModel* model, Banner banner, QWidget* parent)
     , m_text(new ThemedText(QString(), Typo::weighted(Typo::detail(), QFont::Medium), &Palette::text, 0, this))
 {
     auto* layout = new QHBoxLayout(this);
-    layout->setContentsMargins(12, 8, 12, 8);
     layout->setSpacing(8);
-    // Both in fonts of one size, so aligning their tops lines up their first baselines.
-    layout->addWidget(m_text, 1, Qt::AlignTop);
+    // Both in fonts of one size, so aligning their tops lines up their first baselines (the text
+    // lowered by the button's padding while the button shows).
+    m_textColumn = new QVBoxLayout;
+    m_textColumn->addWidget(m_text);
+    layout->addLayout(m_textColumn, 1);
     setBanner(banner);
 }
 
@@ -50,6 +53,10 @@ void BannerView::setBanner(const Banner& banner)
         WidgetRemoval::later(m_undo);
         m_undo = nullptr;
     }
+    // Inset by 12 and 8 whatever shows: the button's padding lies within the inset.
+    const QMargins pad = canUndo ? TextButton::padding : QMargins();
+    layout()->setContentsMargins(12, 8 - pad.top(), 12 - pad.right(), 8 - pad.bottom());
+    m_textColumn->setContentsMargins(0, pad.top(), 0, pad.bottom());
     update();
 }
 

@@ -5,6 +5,8 @@
 #include <QPointer>
 #include <QWidget>
 
+class QVBoxLayout;
+
 namespace quillmoor {
 
 class AppModel;
@@ -36,6 +38,7 @@ private:
     QPointer<AppModel> m_model;
     Banner m_banner;
     ThemedText* m_text;
+    QVBoxLayout* m_textColumn;
     TextButton* m_undo = nullptr;
 };
 

@@ -50,7 +50,9 @@ void addEntryChips(QList<Chip>& chips, const EntryDraft& draft)
 
     if (!draft.notes.isEmpty()) {
         chips.append({ Chip::Kind::Notes,
-            KitBundleToken::text("“%@”", "Quick add chip: the notes typed, in quotation marks.", draft.notes), false });
+            KitBundleToken::fill(
+                KitBundleToken::text("“%@”", "Quick add chip: the notes typed, in quotation marks."), { draft.notes }),
+            false });
     }
 }
 
@@ -79,14 +81,16 @@ QList<Chip> Chip::of(const QuickAdd& result, bool timerRunning)
     QList<Chip> chips;
     if (const auto* navigate = result.as<QuickAdd::Navigate>()) {
         chips.append({ Kind::Intent,
-            KitBundleToken::text("Open %@ in Quillmoor",
-                "Quick add chip for « go to …»: a web app page or a project name (Open Invoices in Quillmoor).",
-                navigate->label),
+            KitBundleToken::fill(
+                KitBundleToken::text("Open %@ in Quillmoor",
+                    "Quick add chip for « go to …»: a web app page or a project name (Open Invoices in Quillmoor)."),
+                { navigate->label }),
             false });
     } else if (const auto* unknown = result.as<QuickAdd::UnknownPlace>()) {
         chips.append({ Kind::Intent,
-            KitBundleToken::text(
-                "No page called “%@”", "Quick add chip for « go to …» with the words typed.", unknown->place),
+            KitBundleToken::fill(
+                KitBundleToken::text("No page called “%@”", "Quick add chip for « go to …» with the words typed."),
+                { unknown->place }),
             true });
     } else if (const auto* newClient = result.as<QuickAdd::NewClient>()) {
         chips.append(
@@ -109,8 +113,9 @@ QString Chip::spoken(const QList<Chip>& chips)
     labels.reserve(chips.size());
     for (const Chip& chip : chips)
         labels.append(chip.label);
-    return KitBundleToken::text("What will be saved: %@",
-        "VoiceOver label of the quick add chips, read one after the other.", labels.join(QStringLiteral(", ")));
+    return KitBundleToken::fill(KitBundleToken::text("What will be saved: %@",
+                                    "VoiceOver label of the quick add chips, read one after the other."),
+        { labels.join(QStringLiteral(", ")) });
 }
 
 } // namespace quillmoor

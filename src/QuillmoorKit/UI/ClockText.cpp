@@ -36,9 +36,10 @@ void ClockText::setSeconds(qint64 seconds)
     const bool first = m_seconds < 0;
     m_seconds = seconds;
     const QString text = DurationText::clock(seconds);
-    setAccessibleName(KitBundleToken::text("Running for %@",
-        "VoiceOver label of the running timer's clock (Running for 7 hours 20 minutes).",
-        DurationText::spoken(seconds)));
+    setAccessibleName(
+        KitBundleToken::fill(KitBundleToken::text("Running for %@",
+                                 "VoiceOver label of the running timer's clock (Running for 7 hours 20 minutes)."),
+            { DurationText::spoken(seconds) }));
     if (text == m_text)
         return;
     const bool resized = text.size() != m_text.size();

@@ -113,32 +113,43 @@ void EntryRow::showEntry()
     const LocalEntry& entry = m_entry;
     m_project->setText(entry.projectName);
     m_detail->setText(detailText(entry, m_showsDate));
+    // Cut short, the line loses some of its client and task rather than its day.
+    m_detail->setKeptEnd(m_showsDate ? dateEnd(entry) : QString());
     m_error->setTextIfAny(entry.error);
     m_duration->setText(DurationText::hm(entry.seconds));
     m_duration->setSpokenText(DurationText::spoken(entry.seconds));
     setAccessibleName(accessibleLabel(entry, m_showsDate));
     m_restart->setVisible(!entry.error);
     m_remove->setVisible(entry.error.has_value());
-    const QString start = KitBundleToken::text(
-        "Start a timer for %@", "Play button of an entry row: starts a timer for that project.", entry.projectName);
+    const QString start = KitBundleToken::fill(
+        KitBundleToken::text("Start a timer for %@", "Play button of an entry row: starts a timer for that project."),
+        { entry.projectName });
     m_restart->setAccessibleName(start);
     m_restart->setToolTip(verbatimToolTip(start));
-    m_remove->setAccessibleName(KitBundleToken::text("Remove %@ from this computer",
-        "Button of an entry the server refused: drops it from this computer only.", entry.projectName));
+    m_remove->setAccessibleName(
+        KitBundleToken::fill(KitBundleToken::text("Remove %@ from this computer",
+                                 "Button of an entry the server refused: drops it from this computer only."),
+            { entry.projectName }));
 }
 
 QString EntryRow::detailText(const LocalEntry& entry, bool showsDate)
 {
     if (!showsDate)
         return entry.detail();
-    return entry.detail() + QStringLiteral(" \u00B7 ") + LocalDate::shortLabel(entry.spentDate);
+    return entry.detail() + dateEnd(entry);
+}
+
+QString EntryRow::dateEnd(const LocalEntry& entry)
+{
+    return QStringLiteral(" \u00B7 ") + LocalDate::shortLabel(entry.spentDate);
 }
 
 QString EntryRow::accessibleLabel(const LocalEntry& entry, bool showsDate)
 {
-    return KitBundleToken::text("Entry: %@, %@, %@",
-        "Screen-reader name of an entry row: project; client and task (and the day when shown); duration.",
-        entry.projectName, detailText(entry, showsDate), DurationText::spoken(entry.seconds));
+    return KitBundleToken::fill(
+        KitBundleToken::text("Entry: %@, %@, %@",
+            "Screen-reader name of an entry row: project; client and task (and the day when shown); duration."),
+        { entry.projectName, detailText(entry, showsDate), DurationText::spoken(entry.seconds) });
 }
 
 void EntryRow::restart()

@@ -33,6 +33,8 @@ public:
 
     // The second line: the client and task, then " · " and the short date when `showsDate`.
     static QString detailText(const LocalEntry& entry, bool showsDate);
+    // " · " and the short date: the end of the second line that is never cut.
+    static QString dateEnd(const LocalEntry& entry);
     // What a screen reader says for the row as a whole.
     static QString accessibleLabel(const LocalEntry& entry, bool showsDate);
 

@@ -2,6 +2,7 @@
 
 #include "Desktop/DesktopSession.h"
 #include "Desktop/X11Connection.h"
+#include "UI/Accessibility.h"
 #include "UI/FocusOrder.h"
 
 #include <QGuiApplication>
@@ -67,6 +68,8 @@ FloatingPanel::FloatingPanel(QWidget* parent)
     : QWidget(parent)
 {
     setAttribute(Qt::WA_TranslucentBackground);
+    // Also while it is a popup window (the popover on X11).
+    Accessibility::keepInApplication(this);
     applyFlags();
 }
 

@@ -18,8 +18,7 @@ FlowLayout::FlowLayout(qreal spacing, qreal lineSpacing, QWidget* parent)
 
 FlowLayout::~FlowLayout()
 {
-    while (QLayoutItem* item = takeAt(0))
-        delete item;
+    qDeleteAll(m_items);
 }
 
 QSizeF FlowLayout::measure(const QList<QSizeF>& sizes, std::optional<qreal> width, qreal spacing, qreal lineSpacing)
@@ -65,6 +64,8 @@ QList<QRectF> FlowLayout::place(const QList<QSizeF>& sizes, const QRectF& bounds
 void FlowLayout::addItem(QLayoutItem* item)
 {
     m_items.append(item);
+    // Places change even when the size does not: lay out again at the next pass.
+    invalidate();
 }
 
 int FlowLayout::count() const
@@ -79,7 +80,11 @@ QLayoutItem* FlowLayout::itemAt(int index) const
 
 QLayoutItem* FlowLayout::takeAt(int index)
 {
-    return index >= 0 && index < m_items.size() ? m_items.takeAt(index) : nullptr;
+    if (index < 0 || index >= m_items.size())
+        return nullptr;
+    QLayoutItem* item = m_items.takeAt(index);
+    invalidate();
+    return item;
 }
 
 Qt::Orientations FlowLayout::expandingDirections() const
@@ -117,8 +122,13 @@ void FlowLayout::setGeometry(const QRect& rect)
     // As a QRectF its right edge is x + width, where the flow wraps (QRect's right() is one short).
     const QRectF bounds(rect.marginsRemoved(contentsMargins()));
     const QList<QRectF> places = place(sizesOf(items), bounds, m_spacing, m_lineSpacing);
-    for (qsizetype i = 0; i < items.size(); ++i)
-        items[i]->setGeometry(places[i].toAlignedRect());
+    for (qsizetype i = 0; i < items.size(); ++i) {
+        // An item wider than a line has a line of its own: it gets the line's width, and cuts its
+        // text to it with an ellipsis rather than sticking out past the edge.
+        QRectF shown = places[i];
+        shown.setWidth(std::min(shown.width(), bounds.width()));
+        items[i]->setGeometry(shown.toAlignedRect());
+    }
 }
 
 QList<QLayoutItem*> FlowLayout::visibleItems() const

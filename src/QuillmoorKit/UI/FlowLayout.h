@@ -12,8 +12,8 @@ namespace quillmoor {
 // Lays its items out left to right at their preferred sizes and starts a new line when the next
 // one would pass the right edge. Lines are top-aligned and `lineSpacing` apart; neighbours on a
 // line are `spacing` apart. The first item of a line is placed even when it is wider than the
-// line (it then sticks out on the right), so nothing is ever dropped. Hidden widgets take no
-// place. It keeps nothing between passes.
+// line, so nothing is ever dropped: place() lets it stick out on the right, and the layout gives
+// it the line's width. Hidden widgets take no place. It keeps nothing between passes.
 //
 // Its height depends on the width it gets (hasHeightForWidth); its preferred size is everything on
 // one line, and it can be made as narrow as its parent likes.

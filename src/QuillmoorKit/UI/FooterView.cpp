@@ -60,15 +60,19 @@ std::optional<QString> FooterView::status(bool canWrite, SyncStatus sync, qint64
         return KitBundleToken::text("Syncing…", "Sync status.");
     case SyncStatus::Offline:
         if (waiting > 0)
-            return KitBundleToken::text("Offline · %lld waiting",
-                "Sync status: changes made on this computer that haven't reached the server yet.", waiting);
+            return KitBundleToken::fill(
+                KitBundleToken::text("Offline · %lld waiting",
+                    "Sync status: changes made on this computer that haven't reached the server yet."),
+                { waiting });
         return KitBundleToken::text("Offline", "Sync status.");
     case SyncStatus::SignedOut:
         return KitBundleToken::text("Signed out", "Sync status.");
     case SyncStatus::Idle:
         if (waiting > 0)
-            return KitBundleToken::text("%lld waiting",
-                "Sync status: changes made on this computer that haven't reached the server yet.", waiting);
+            return KitBundleToken::fill(
+                KitBundleToken::text(
+                    "%lld waiting", "Sync status: changes made on this computer that haven't reached the server yet."),
+                { waiting });
         return std::nullopt;
     }
     return std::nullopt;

@@ -125,15 +125,17 @@ qint64 IdlePromptCard::awaySeconds(const AwayPeriod& away)
 
 QString IdlePromptCard::explanation(const QString& since, const QString& project)
 {
-    return KitBundleToken::text("No activity since %@. The timer on %@ kept running.",
-        "Away-time card: when the computer was last used (15:17), then the project of the running timer.", since,
-        project);
+    return KitBundleToken::fill(
+        KitBundleToken::text("No activity since %@. The timer on %@ kept running.",
+            "Away-time card: when the computer was last used (15:17), then the project of the running timer."),
+        { since, project });
 }
 
 QString IdlePromptCard::dropTitle(const AwayPeriod& away)
 {
-    return KitBundleToken::text("Drop %@", "Away-time card button: drops the whole absence (Drop 40 min).",
-        DurationText::human(awaySeconds(away)));
+    return KitBundleToken::fill(
+        KitBundleToken::text("Drop %@", "Away-time card button: drops the whole absence (Drop 40 min)."),
+        { DurationText::human(awaySeconds(away)) });
 }
 
 void IdlePromptCard::resolve(bool drop)

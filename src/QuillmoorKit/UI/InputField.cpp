@@ -36,12 +36,14 @@ InputField::InputField(const QString& placeholder, const QString& accessibilityN
     layout->addWidget(m_edit);
     m_edit->setFrame(false);
     m_edit->setFont(Typo::input());
-    m_edit->setPlaceholderText(placeholder);
+    // Drawn here, under the transparent editor, at a size that fits; screen readers still get it.
+    m_edit->setAccessibleDescription(placeholder);
     m_edit->setAccessibleName(accessibilityName);
     m_edit->setAutoFillBackground(false);
     m_edit->installEventFilter(this);
     setFocusProxy(m_edit);
     connect(m_edit, &QLineEdit::textEdited, this, &InputField::textEdited);
+    connect(m_edit, &QLineEdit::textChanged, this, qOverload<>(&QWidget::update));
     connect(m_edit, &QLineEdit::returnPressed, this, [this] {
         if (!Environment::snapshotMode(this))
             Q_EMIT submitted();
@@ -132,23 +134,48 @@ bool InputField::eventFilter(QObject* watched, QEvent* event)
     return QWidget::eventFilter(watched, event);
 }
 
+QFont InputField::placeholderFont(qreal width) const
+{
+    QFont font = Typo::input();
+    const qreal smallest = Typo::caption().pointSizeF();
+    for (qreal size = font.pointSizeF(); size >= smallest; size -= 0.5) {
+        font.setPointSizeF(size);
+        if (QFontMetricsF(font).horizontalAdvance(m_placeholder) <= width)
+            return font;
+    }
+    font.setPointSizeF(smallest);
+    return font;
+}
+
+QString InputField::shownPlaceholder(qreal width) const
+{
+    return QFontMetricsF(placeholderFont(width)).elidedText(m_placeholder, Qt::ElideRight, width);
+}
+
 void InputField::paintEvent(QPaintEvent*)
 {
-    if (!Environment::snapshotMode(this))
+    const bool still = Environment::snapshotMode(this);
+    const QString typed = m_edit->text();
+    if (!still && !typed.isEmpty())
         return;
     const Palette& palette = Environment::palette(this);
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.setFont(Typo::input());
-    const QFontMetricsF metrics(Typo::input());
     const QRectF bounds(rect());
-    const qreal baseline = (bounds.height() - metrics.height()) / 2 + metrics.ascent();
-    const QString typed = m_edit->text();
     if (typed.isEmpty()) {
+        // Where the editor starts its text: its own margin, which the still form does without.
+        const qreal left = still ? 0 : editorTextMargin;
+        const QFont font = placeholderFont(bounds.width() - left);
+        const QFontMetricsF metrics(font);
+        painter.setFont(font);
         painter.setPen(palette.muted);
-        painter.drawText(QPointF(0, baseline), metrics.elidedText(m_placeholder, Qt::ElideRight, bounds.width()));
+        painter.drawText(QPointF(left, (bounds.height() - metrics.height()) / 2 + metrics.ascent()),
+            shownPlaceholder(bounds.width() - left));
         return;
     }
+    painter.setFont(Typo::input());
+    const QFontMetricsF metrics(Typo::input());
+    const qreal baseline = (bounds.height() - metrics.height()) / 2 + metrics.ascent();
     const QString shown = metrics.elidedText(typed, Qt::ElideRight, bounds.width() - caretGap - caretWidth);
     painter.setPen(palette.text);
     painter.drawText(QPointF(0, baseline), shown);

@@ -20,6 +20,9 @@ namespace quillmoor {
 // the window around it. Other keys it does not use (Up, Down) also go on to its parent. The undo
 // key undoes typing while there is typing to undo, and otherwise goes to the window's shortcuts.
 //
+// The placeholder shows whole where it can: in a field too narrow for it (beside a wide key cap) it
+// is drawn smaller, down to the caption size, and only cut with an ellipsis below that.
+//
 // In snapshot mode (Environment) it draws itself still, for pictures: the text in `text` followed,
 // 1 apart, by a caret 1.5 wide and 17 high in `ink`, or the placeholder in `muted` without caret,
 // at the leading edge. It then takes no input, focus or actions.
@@ -30,6 +33,8 @@ public:
     static constexpr qreal caretWidth = 1.5;
     static constexpr qreal caretHeight = 17;
     static constexpr qreal caretGap = 1;
+    // The line editor's own space before its text.
+    static constexpr qreal editorTextMargin = 2;
 
     InputField(const QString& placeholder, const QString& accessibilityName, QWidget* parent = nullptr);
 
@@ -45,6 +50,9 @@ public:
     void setOnEscape(std::function<void()> onEscape);
 
     const QString& placeholder() const { return m_placeholder; }
+    // The font the placeholder is drawn in at `width`, and the text drawn.
+    QFont placeholderFont(qreal width) const;
+    QString shownPlaceholder(qreal width) const;
     // The live editor, for callers that watch its keys.
     QLineEdit* lineEdit() const { return m_edit; }
 

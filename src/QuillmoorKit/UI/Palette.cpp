@@ -67,7 +67,9 @@ const Palette& Palette::dark()
         .lineControl = rgb(0x627C6E),
         .timerButton = rgb(0xEEF5F1),
         .timerButtonStop = rgb(0x0D1512),
-        .chip = rgb(0x17291F),
+        // Lighter than the popover (1.32:1) so that chips, candidates and key caps stand out,
+        // yet dark enough that every text drawn on it keeps 4.5:1.
+        .chip = rgb(0x263D30),
         .chipText = rgb(0x62BF96),
         .inverse = rgb(0xDCE6E0),
         .onInverse = rgb(0x0D1512),

@@ -55,8 +55,11 @@ void PanelController::hide()
 {
     if (!m_panel)
         return;
+    const bool wasVisible = m_panel->isVisible();
     m_panel->hide();
     dropContent();
+    if (wasVisible)
+        Q_EMIT hidden();
 }
 
 bool PanelController::isVisible() const

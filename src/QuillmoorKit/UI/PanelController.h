@@ -71,6 +71,10 @@ public:
     // The same among the application's screens now.
     static QRect visibleFrameAt(const QPoint& point);
 
+Q_SIGNALS:
+    // The panel left the screen (hide(), Escape, or the keyboard gone elsewhere).
+    void hidden();
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 

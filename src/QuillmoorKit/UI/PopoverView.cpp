@@ -4,11 +4,14 @@
 #include "UI/Environment.h"
 #include "UI/ReadyView.h"
 #include "UI/SignInView.h"
+#include "UI/StatusMenu.h"
 #include "UI/ThemedText.h"
 #include "UI/Typo.h"
 #include "UI/WidgetRemoval.h"
 
+#include <QCoreApplication>
 #include <QPainter>
+#include <QShortcut>
 #include <QShowEvent>
 #include <QVBoxLayout>
 
@@ -36,8 +39,16 @@ int screenKind(AppModel::Phase phase)
 PopoverView::PopoverView(AppModel* model, QWidget* parent)
     : QWidget(parent)
     , m_model(model)
+    , m_quitAction([] { QCoreApplication::quit(); })
 {
     setFixedWidth(width);
+    // The keys of the tray menu's Quit (every desktop's Quit keys are Ctrl+Q, but not every Qt theme says so).
+    auto* quit = new QShortcut(StatusMenu::keyEquivalent(StatusMenu::Entry::Quit, false), this);
+    connect(quit, &QShortcut::activated, this, [this] {
+        // The action may end everything, this view included: run a copy.
+        if (const auto action = m_quitAction)
+            action();
+    });
     // The window's one container: screen readers name it after the app, like the window.
     setAccessibleName(QStringLiteral("Quillmoor"));
     auto* layout = new QVBoxLayout(this);
@@ -80,6 +91,11 @@ void PopoverView::showPhase()
     applyHeightLimit();
     // Any height beyond what the screen asks for stays below it.
     static_cast<QVBoxLayout*>(layout())->addWidget(m_screen, 0, Qt::AlignTop);
+}
+
+void PopoverView::setQuitAction(std::function<void()> quit)
+{
+    m_quitAction = std::move(quit);
 }
 
 void PopoverView::setHeightLimit(std::optional<int> limit)

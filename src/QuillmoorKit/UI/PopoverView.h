@@ -5,6 +5,7 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <functional>
 #include <optional>
 
 namespace quillmoor {
@@ -13,7 +14,8 @@ namespace quillmoor {
 // phase (a waiting line while loading, the sign-in screen while signed out or signing in, the
 // ready screen when signed in), inset by 16 on every side in a width of exactly 320 on the
 // `popover` colour. Each time it is shown it tells the model (appeared()), which puts the keyboard
-// focus back into the quick-add field and refreshes.
+// focus back into the quick-add field and refreshes. Ctrl+Q quits the application from every
+// screen, signed out too, as the Quit of the tray's menu and of the settings does.
 class PopoverView : public QWidget {
     Q_OBJECT
 
@@ -24,6 +26,9 @@ public:
     static constexpr int loadingHeight = 120;
 
     explicit PopoverView(AppModel* model, QWidget* parent = nullptr);
+
+    // What Ctrl+Q runs; the application's quit unless a test says otherwise.
+    void setQuitAction(std::function<void()> quit);
 
     // The most the view may be high, inset included (a small screen): the ready screen scrolls
     // what lies below the quick-add field instead of growing past it. None: no limit.
@@ -43,6 +48,7 @@ private:
     void applyHeightLimit();
 
     QPointer<AppModel> m_model;
+    std::function<void()> m_quitAction;
     std::optional<int> m_heightLimit;
     QWidget* m_screen = nullptr;
     AppModel::Phase m_screenPhase = AppModel::Phase::Loading;

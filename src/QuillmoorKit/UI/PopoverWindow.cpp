@@ -1,5 +1,6 @@
 #include "UI/PopoverWindow.h"
 
+#include "App/GlobalHotKey.h"
 #include "UI/FloatingPanel.h"
 #include "UI/Logging.h"
 #include "UI/ModelFollower.h"
@@ -9,6 +10,8 @@
 #include <QCursor>
 #include <QEvent>
 #include <QLayout>
+#include <QShortcut>
+#include <QTimer>
 
 #include <algorithm>
 
@@ -29,6 +32,8 @@ PopoverWindow::PopoverWindow(AppModel* model, QObject* parent)
     };
     m_window->installEventFilter(this);
     m_view->installEventFilter(this);
+    auto* quickAdd = new QShortcut(QKeySequence(GlobalHotKey::quickAdd), m_window);
+    connect(quickAdd, &QShortcut::activated, this, &PopoverWindow::quickAddRequested);
 }
 
 PopoverWindow::~PopoverWindow()
@@ -51,9 +56,16 @@ void PopoverWindow::toggle(const QRect& anchor)
     open(anchor);
 }
 
+void PopoverWindow::otherWindowClosed()
+{
+    m_otherWindowClosed.start();
+}
+
 void PopoverWindow::open(const QRect& anchor)
 {
     m_closedByFocus.invalidate();
+    if (!m_window->isVisible())
+        m_opened.start();
     const QPoint cursor = QCursor::pos();
     m_available
         = m_availableOverride.value_or(PanelController::visibleFrameAt(anchor.isEmpty() ? cursor : anchor.center()));
@@ -122,6 +134,16 @@ int PopoverWindow::room(const QRect& anchor, const QRect& available)
 bool PopoverWindow::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == m_window && event->type() == QEvent::WindowDeactivate && m_window->isVisible() && !m_hiding) {
+        const auto within
+            = [](const QElapsedTimer& timer) { return timer.isValid() && timer.elapsed() <= focusSettlingMs; };
+        if (within(m_opened) && within(m_otherWindowClosed)) {
+            // The window manager handing the keyboard back to the window before the one that
+            // closed, not the user going elsewhere: take it back once that has happened.
+            qCDebug(lcUi) << "Popover lost the keyboard" << m_opened.elapsed() << "ms after opening; taking it back";
+            m_otherWindowClosed.invalidate();
+            QTimer::singleShot(0, m_window, [window = m_window] { window->activateWindow(); });
+            return QObject::eventFilter(watched, event);
+        }
         m_closedByFocus.start();
         hide();
     } else if (watched == m_window && event->type() == QEvent::Hide && !m_hiding) {

@@ -30,6 +30,8 @@ public:
     // A click on the tray icon that closed the popover by taking the focus from it must not open
     // it again: within this long after closing that way, toggle() leaves it closed.
     static constexpr qint64 reopenGuardMs = 300;
+    // How long the window manager may take to hand the keyboard back after a window closed.
+    static constexpr qint64 focusSettlingMs = 500;
 
     explicit PopoverWindow(AppModel* model, QObject* parent = nullptr);
     ~PopoverWindow() override;
@@ -39,6 +41,11 @@ public:
     void toggle(const QRect& anchor);
     // Opens it, or brings it to the front when it is open.
     void open(const QRect& anchor);
+    // Another window of the application closed just now (quick add after a save). The window
+    // manager then hands the keyboard back to the window before it, and may do so only after the
+    // popover, opened meanwhile, took it: a loss of the keyboard that soon after both takes it back
+    // rather than closing the popover.
+    void otherWindowClosed();
     void hide();
     bool isVisible() const;
 
@@ -47,6 +54,13 @@ public:
     void setAvailableArea(std::optional<QRect> area) { m_availableOverride = area; }
 
     FloatingPanel* window() const { return m_window; }
+
+Q_SIGNALS:
+    // The quick-add shortcut was pressed while the popover had the keyboard: on X11 the popover
+    // then holds the keyboard, and the global shortcut never sees the keys.
+    void quickAddRequested();
+
+public:
     PopoverView* view() const { return m_view; }
 
     struct Placement {
@@ -79,6 +93,8 @@ private:
     std::optional<QRect> m_availableOverride;
     QRect m_frame; // where the window belongs
     QElapsedTimer m_closedByFocus;
+    QElapsedTimer m_opened;
+    QElapsedTimer m_otherWindowClosed;
     bool m_hiding = false;
 };
 

@@ -65,6 +65,14 @@ QSize Presence::sizeHint() const
     return { width, static_cast<int>(std::ceil(m_height)) };
 }
 
+bool Presence::event(QEvent* event)
+{
+    // The view's hints changed (its layout took in a new child, a child came or went).
+    if (event->type() == QEvent::LayoutRequest)
+        refit();
+    return QWidget::event(event);
+}
+
 void Presence::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);

@@ -14,7 +14,8 @@ namespace quillmoor {
 // moves: a spring of response 0.4 s without overshoot, or with Reduce Motion an ease-out over
 // 0.15 s. The view fades in while the slot opens (and, with MoveFromTop, slides down from the
 // slot's top edge; with Reduce Motion it only fades), and fades out while it closes. A change of
-// the view's height while present (refit) moves to the new height the same way.
+// the view's height while present moves to the new height the same way: the slot follows the
+// view's layout by itself (refit does it at once).
 //
 // Changes before the slot is on screen, and in snapshot mode, happen at once. The view stays
 // inside while the slot closes and is hidden once it has closed, so that screen readers do not
@@ -45,13 +46,15 @@ public:
     bool isAnimating() const;
 
     QSize sizeHint() const override;
-    QSize minimumSizeHint() const override { return sizeHint(); }
+    // As narrow as its parent likes: the view fits itself to the width it is given.
+    QSize minimumSizeHint() const override { return { 0, sizeHint().height() }; }
 
 Q_SIGNALS:
     // It has closed and hidden its view.
     void closed();
 
 protected:
+    bool event(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
 private:

@@ -41,8 +41,9 @@ public:
     const FocusRing& focusRing() const { return m_focusRing; }
     // Each kind of button picks a ring that stands out on its own fill and on what lies around it.
     void setFocusRing(const FocusRing& ring);
-    // Whether the ring shows now: the button has the keyboard focus.
-    bool showsFocusRing() const;
+    // Whether the ring shows now: the button has the keyboard focus (or, for a button that stands
+    // for the current place of a list, the list has it).
+    virtual bool showsFocusRing() const;
 
 protected:
     virtual void paintLabel(QPainter& painter, const Palette& palette) = 0;

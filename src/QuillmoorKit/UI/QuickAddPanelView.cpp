@@ -80,8 +80,9 @@ void QuickAddPanelView::fitToCard()
 
 QString QuickAddPanelView::runningText(const QString& projectName)
 {
-    return KitBundleToken::text(
-        "Running: %@", "Quick add panel: the timer that runs now, with its project.", projectName);
+    return KitBundleToken::fill(
+        KitBundleToken::text("Running: %@", "Quick add panel: the timer that runs now, with its project."),
+        { projectName });
 }
 
 void QuickAddPanelView::follow()

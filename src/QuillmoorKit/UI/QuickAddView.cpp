@@ -81,7 +81,8 @@ public:
     {
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         setText(candidate.projectName);
-        setAccessibleName(KitBundleToken::text("Save on %@, %@", nullptr, candidate.projectName, candidate.taskName));
+        setAccessibleName(KitBundleToken::fill(
+            KitBundleToken::text("Save on %@, %@"), { candidate.projectName, candidate.taskName }));
     }
 
     const Candidate& candidate() const { return m_candidate; }
@@ -100,10 +101,16 @@ protected:
         const QRectF bounds(rect());
         RoundedShape::fill(painter, bounds, 6, palette.chip);
 
-        // One line: the name first, the detail in what is left.
+        // One line: the name first, the detail in what is left; a name too long for both leaves
+        // the detail at least two fifths of the line, so that candidates stay told apart.
         const QRectF area = bounds.adjusted(padding, 0, -padding, 0);
         const QFontMetricsF nameMetrics(Typo::bodyStrong());
-        const QString name = nameMetrics.elidedText(m_candidate.projectName, Qt::ElideRight, area.width());
+        const qreal detailWidth = QFontMetricsF(Typo::detail()).horizontalAdvance(m_detail);
+        const qreal nameRoom
+            = nameMetrics.horizontalAdvance(m_candidate.projectName) + padding + detailWidth > area.width()
+            ? std::max(area.width() * 0.6, area.width() - padding - detailWidth)
+            : area.width();
+        const QString name = nameMetrics.elidedText(m_candidate.projectName, Qt::ElideRight, nameRoom);
         const qreal nameWidth = nameMetrics.horizontalAdvance(name);
         painter.setFont(Typo::bodyStrong());
         painter.setPen(palette.text);
@@ -296,6 +303,9 @@ void QuickAddView::showCandidates(const QList<Candidate>& candidates)
                 m_model->submitQuickAdd(candidate);
         });
         layout->addWidget(button);
+        // Shown now, not later from the event loop: the column leaves hidden buttons out, and its
+        // slot reads its height right after this.
+        button->show();
         m_buttons.append(button);
     }
 }

@@ -17,6 +17,7 @@
 #include <QEvent>
 #include <QResizeEvent>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -51,6 +52,8 @@ public:
         QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
         policy.setHeightForWidth(true);
         setSizePolicy(policy);
+        setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        styleScrollBar();
     }
 
     bool hasHeightForWidth() const override { return true; }
@@ -64,6 +67,13 @@ public:
     QSize minimumSizeHint() const override { return { 0, 0 }; }
 
 protected:
+    bool event(QEvent* event) override
+    {
+        if (event->type() == Environment::changeEventType())
+            styleScrollBar();
+        return QScrollArea::event(event);
+    }
+
     bool eventFilter(QObject* watched, QEvent* event) override
     {
         // The sections' height changed: so may this area's.
@@ -97,10 +107,32 @@ private:
 
     void fitSections()
     {
+        // The bar shows only while the sections do not fit at the area's whole width, and then
+        // stays: were it to come and go with the width they wrap at, a text one line longer at
+        // the narrower width would keep it (and the scrolling) although everything fits without it.
+        const auto bar = height() >= naturalHeight(this->width()) ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAlwaysOn;
+        if (verticalScrollBarPolicy() != bar)
+            setVerticalScrollBarPolicy(bar);
         const int width = viewport()->width();
         const QSize size(width, naturalHeight(width));
         if (widget()->size() != size)
             widget()->resize(size);
+    }
+
+    // A thin bar in the palette's colours, without arrow buttons or a track of its own.
+    void styleScrollBar()
+    {
+        const Palette& palette = Environment::palette(this);
+        verticalScrollBar()->setStyleSheet(
+            QStringLiteral("QScrollBar:vertical { background: transparent; width: %1px; margin: 0; border: none; }"
+                           "QScrollBar::handle:vertical { background: %2; border-radius: 3px; min-height: 24px;"
+                           " margin: 0 1px; }"
+                           "QScrollBar::handle:vertical:hover, QScrollBar::handle:vertical:pressed { background: %3; }"
+                           "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; border: none;"
+                           " background: none; }"
+                           "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: none; }")
+                .arg(ReadyView::scrollBarWidth)
+                .arg(palette.lineControl.name(), palette.muted.name()));
     }
 
     std::function<std::optional<int>(int)> m_room;
@@ -164,7 +196,10 @@ ReadyView::ReadyView(AppModel* model, QWidget* parent)
             return *m_heightLimit - idle - (idle > 0 ? spacing : 0) - heightAt(m_quickAdd, width) - spacing;
         },
         this);
-    layout->addWidget(m_body);
+    // Its height follows the quick-add field's and the away card's: an item that remembers the
+    // area's answers (as addWidget's does, until the area itself changes) would keep the room it
+    // had before the field grew, and the screen would pass its limit.
+    layout->addItem(new QWidgetItem(m_body));
 
     m_follower = new ModelFollower(this, [this] { follow(std::exchange(m_bannerChanged, false)); });
     // Only a timer that starts or stops moves the sections; other changes of the entries redraw in

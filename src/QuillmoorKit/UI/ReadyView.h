@@ -31,7 +31,8 @@ class TimerCard;
 // it while the screen is on screen, and catch up when it is shown.
 //
 // The sections below the quick-add field sit in a scroll area: with a height limit (a small
-// screen) the screen is never taller than the limit and that part scrolls instead. A banner that
+// screen) the screen is never taller than the limit and that part scrolls instead, with a thin
+// scroll bar in the palette's colours that shows only then. A banner that
 // goes while the pointer is over the window leaves its room empty until the pointer leaves, so
 // that the buttons below it do not jump under the pointer.
 class ReadyView : public QWidget {
@@ -39,6 +40,7 @@ class ReadyView : public QWidget {
 
 public:
     static constexpr int spacing = 8;
+    static constexpr int scrollBarWidth = 8;
 
     explicit ReadyView(AppModel* model, QWidget* parent = nullptr);
 

@@ -41,9 +41,11 @@ SettingsPanel::SettingsPanel(AppModel* model, QWidget* parent)
     stack->addWidget(m_writePermission);
 
     auto* shortcut = new QHBoxLayout;
-    shortcut->addWidget(new ThemedText(
-        KitBundleToken::text("Quick add from anywhere"), Typo::detail(), &Palette::mutedStrong, 1, this));
-    shortcut->addStretch(1);
+    // Beside a wide key cap ("Strg+Alt+Leertaste") it wraps rather than being cut.
+    auto* shortcutLabel = new ThemedText(
+        KitBundleToken::text("Quick add from anywhere"), Typo::detail(), &Palette::mutedStrong, 0, this);
+    shortcutLabel->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    shortcut->addWidget(shortcutLabel, 1);
     m_keyCap = new KeyCap(KeyCap::shortcutText(GlobalHotKey::quickAdd), this);
     shortcut->addWidget(m_keyCap);
     stack->addLayout(shortcut);
@@ -116,9 +118,10 @@ std::optional<QString> SettingsPanel::hotKeyNotice(bool hotKeyAvailable, const Q
     if (hotKeyAvailable)
         return std::nullopt;
     if (platformName == u"xcb")
-        return KitBundleToken::text("Another app already uses %@. Quick add stays in this window.",
-            "Settings: the quick add shortcut is taken; the shortcut's keys follow (Ctrl+Alt+Space).",
-            KeyCap::shortcutText(GlobalHotKey::quickAdd));
+        return KitBundleToken::fill(
+            KitBundleToken::text("Another app already uses %@. Quick add stays in this window.",
+                "Settings: the quick add shortcut is taken; the shortcut's keys follow (Ctrl+Alt+Space)."),
+            { KeyCap::shortcutText(GlobalHotKey::quickAdd) });
     return KitBundleToken::text(
         "This desktop session doesn't give apps global shortcuts. To open quick add from anywhere, add a shortcut for "
         "the command quillmoor --quick-add in your desktop's keyboard settings.",

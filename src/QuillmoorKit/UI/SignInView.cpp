@@ -64,10 +64,11 @@ SignInView::SignInView(AppModel* model, QWidget* parent)
     stack->addWidget(m_error);
 
     stack->addWidget(
-        centredText(KitBundleToken::text("You sign in on Quillmoor's page, choose your account, then allow « %@ ».",
-                        "The sign-in view's footnote, with the app's name as the service's consent page shows it "
-                        "(Quillmoor for Mac).",
-                        OAuthConfig::registeredClientName),
+        centredText(KitBundleToken::fill(
+                        KitBundleToken::text("You sign in on Quillmoor's page, choose your account, then allow « %@ ».",
+                            "The sign-in view's footnote, with the app's name as the service's consent page shows it "
+                            "(Quillmoor for Mac)."),
+                        { OAuthConfig::registeredClientName }),
             Typo::caption(), &Palette::muted, this));
     stack->addStretch(1);
 
@@ -105,9 +106,10 @@ QString SignInView::promise(bool hotKeyAvailable)
     if (!hotKeyAvailable)
         return KitBundleToken::text("Your timer in the system tray, and quick add in one sentence.",
             "The sign-in view's promise where the desktop gives the app no global shortcut.");
-    return KitBundleToken::text("Your timer in the system tray, and quick add from anywhere with %@.",
-        "The sign-in view's promise; the quick add shortcut's keys follow (Ctrl+Alt+Space).",
-        KeyCap::shortcutText(GlobalHotKey::quickAdd));
+    return KitBundleToken::fill(
+        KitBundleToken::text("Your timer in the system tray, and quick add from anywhere with %@.",
+            "The sign-in view's promise; the quick add shortcut's keys follow (Ctrl+Alt+Space)."),
+        { KeyCap::shortcutText(GlobalHotKey::quickAdd) });
 }
 
 QRect SignInView::markRect() const

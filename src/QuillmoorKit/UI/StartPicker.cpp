@@ -66,8 +66,54 @@ private:
     qreal m_restingOpacity;
 };
 
+// The rows as one stop of the keyboard: Up and Down move the selection, Space and Return start the
+// selected row. The rows themselves take no focus.
+class StartPicker::List : public QWidget {
+public:
+    std::function<void(bool down)> onArrow;
+    std::function<void()> onStart;
+    std::function<void()> onFocusChanged;
+
+    List() { setFocusPolicy(Qt::TabFocus); }
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override
+    {
+        const bool plain = (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+        switch (plain ? event->key() : Qt::Key_unknown) {
+        case Qt::Key_Down:
+        case Qt::Key_Up:
+            onArrow(event->key() == Qt::Key_Down);
+            return;
+        case Qt::Key_Space:
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            if (!event->isAutoRepeat())
+                onStart();
+            return;
+        default:
+            QWidget::keyPressEvent(event);
+        }
+    }
+
+    void focusInEvent(QFocusEvent* event) override
+    {
+        QWidget::focusInEvent(event);
+        if (onFocusChanged)
+            onFocusChanged();
+    }
+
+    void focusOutEvent(QFocusEvent* event) override
+    {
+        QWidget::focusOutEvent(event);
+        if (onFocusChanged)
+            onFocusChanged();
+    }
+};
+
 // One option: the project name over the client and task, and a play symbol that is solid on the
-// selected row and faint on the others; the selected row lies on a `chip` rounded rectangle.
+// selected row and faint on the others; the selected row lies on a `chip` rounded rectangle, with
+// the keyboard's ring around it while the list has the keyboard.
 class StartPicker::Row : public PressableButton {
 public:
     static constexpr int horizontalPadding = 8;
@@ -77,8 +123,12 @@ public:
     Row()
     {
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        // The list is the keyboard's stop; a row is only its current place.
+        setFocusPolicy(Qt::NoFocus);
         Accessibility::makeOption(this);
     }
+
+    bool showsFocusRing() const override { return m_selected && parentWidget() && parentWidget()->hasFocus(); }
 
     const PairOption& option() const { return m_option; }
     void setOption(const PairOption& option)
@@ -92,9 +142,11 @@ public:
     void setSelected(bool selected, bool active)
     {
         Accessibility::setSelected(this, selected, active);
-        if (selected == m_selected)
+        // The ring follows the list's keyboard focus, which `active` reflects.
+        if (selected == m_selected && active == m_active)
             return;
         m_selected = selected;
+        m_active = active;
         update();
     }
 
@@ -135,6 +187,7 @@ protected:
 private:
     PairOption m_option;
     bool m_selected = false;
+    bool m_active = false;
 };
 
 StartPicker::StartPicker(AppModel* model, QWidget* parent)
@@ -147,10 +200,12 @@ StartPicker::StartPicker(AppModel* model, QWidget* parent)
           KitBundleToken::text("Notes", "VoiceOver name of the notes field."), notesHeight, 0.7))
     , m_empty(new ThemedText(QString(), Typo::detail(), &Palette::muted, 0))
     , m_emptyBox(new QWidget)
-    , m_rowsBox(new QWidget)
+    , m_rowsBox(new List)
 {
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     Accessibility::setRole(m_rowsBox, QAccessible::List);
+    m_rowsBox->setAccessibleName(
+        KitBundleToken::text("Projects and tasks", "VoiceOver name of the start picker's list of projects and tasks."));
 
     auto* header = new QHBoxLayout;
     header->addWidget(
@@ -199,8 +254,12 @@ StartPicker::StartPicker(AppModel* model, QWidget* parent)
         m_arrowed = false;
         m_follower->changed();
     });
-    // The selected row reads as focused only while the search field has the keyboard.
+    // The selected row reads as focused only while the search field or the list has the keyboard.
     connect(search, &InputField::focusedChanged, this, [this] { select(m_selection); });
+    m_rowsBox->onFocusChanged = [this] { select(m_selection); };
+    m_rowsBox->onArrow
+        = [this](bool down) { select(down ? moveDown(m_selection, m_options.size()) : moveUp(m_selection)); };
+    m_rowsBox->onStart = [this] { startSelected(); };
     connect(model, &AppModel::pickerNotesChanged, this, [this] { m_notes->input()->setText(m_model->pickerNotes()); });
     // The options follow the catalog and, through how often each pair was used, the entries.
     m_follower->follow(model, &AppModel::catalogChanged, &AppModel::entriesChanged);
@@ -209,9 +268,10 @@ StartPicker::StartPicker(AppModel* model, QWidget* parent)
 
 StartPicker::~StartPicker()
 {
-    // The fields go after this part of the picker, and the search field reports losing the focus
-    // as it goes: nothing of the picker may answer then.
+    // The fields and the list go after this part of the picker, and report losing the focus as
+    // they go: nothing of the picker may answer then.
     disconnect(m_search->input(), nullptr, this, nullptr);
+    m_rowsBox->onFocusChanged = nullptr;
 }
 
 int StartPicker::moveDown(int selection, qsizetype count)
@@ -235,9 +295,9 @@ QString StartPicker::emptyText(bool catalogHasProjects)
 
 QString StartPicker::rowLabel(const PairOption& option)
 {
-    return KitBundleToken::text("Start a timer for %@, %@, %@",
-        "VoiceOver label of a start picker row: project, task, client.", option.projectName, option.taskName,
-        option.clientName);
+    return KitBundleToken::fill(KitBundleToken::text("Start a timer for %@, %@, %@",
+                                    "VoiceOver label of a start picker row: project, task, client."),
+        { option.projectName, option.taskName, option.clientName });
 }
 
 InputField* StartPicker::searchField() const
@@ -283,9 +343,19 @@ void StartPicker::rebuild()
 void StartPicker::select(int selection)
 {
     m_selection = selection;
-    const bool active = m_arrowed && m_search->input()->isFocused();
+    const bool active = selectionActive();
     for (qsizetype i = 0; i < m_rows.size(); ++i)
         m_rows[i]->setSelected(i == m_selection, active);
+}
+
+bool StartPicker::selectionActive() const
+{
+    return m_rowsBox->hasFocus() || (m_arrowed && m_search->input()->isFocused());
+}
+
+QWidget* StartPicker::list() const
+{
+    return m_rowsBox;
 }
 
 void StartPicker::close()

@@ -17,8 +17,10 @@ class ThemedText;
 
 // Starting a timer by choosing a project and task: a header with "Start a timer" and "Cancel", a
 // search field, the model's picker options (at most eight, best first) as rows, and a notes field.
-// Up and Down in the search field move the selection; Return in either field starts the selected
-// row with the notes; a click starts the clicked row. Cancel, or Escape anywhere in the picker,
+// The selected row is the one current row: Up and Down in the search field move it; Tab goes from
+// the search field to the list of rows as a whole, where Up and Down move it too and Space or
+// Return start it (the selected row then shows the keyboard's ring); Return in either field starts
+// it with the notes; a click starts the clicked row. Cancel, or Escape anywhere in the picker,
 // closes it and forgets the query and the notes. Opening it puts the keyboard in the search field.
 //
 // The query and the notes live in the model (pickerQuery, pickerNotes): the fields show them and
@@ -26,9 +28,9 @@ class ThemedText;
 // of a turn that changed the query, the catalog or the entries. Only the selection and the fields'
 // focus belong to the view, and a new search selects the first row again.
 //
-// Screen readers see the rows as the options of a list: the selected one reads as selected, and
-// once the arrow keys move the selection, as focused too, so that each move is spoken while the
-// keyboard stays in the search field.
+// Screen readers see the rows as the options of a named list: the selected one reads as selected,
+// and as focused too while the list has the keyboard or once the arrow keys move the selection from
+// the search field, so that each move is spoken.
 //
 // Embedding: the ready screen makes a new picker with the model each time model->showPicker()
 // becomes true and removes it when it turns false. Both closing and starting turn it off while a
@@ -59,6 +61,8 @@ public:
 
     InputField* searchField() const;
     InputField* notesField() const;
+    // The list of rows, the one stop of the keyboard among them.
+    QWidget* list() const;
     QAbstractButton* cancelButton() const { return m_cancel; }
     ThemedText* emptyLine() const { return m_empty; }
     QList<QAbstractButton*> rows() const;
@@ -69,10 +73,13 @@ protected:
 
 private:
     class Field;
+    class List;
     class Row;
 
     void rebuild();
     void select(int selection);
+    // Whether the selected row is where the keyboard is, for screen readers.
+    bool selectionActive() const;
     void close();
     void startSelected();
     void start(const PairOption& option);
@@ -87,7 +94,7 @@ private:
     Field* m_notes;
     ThemedText* m_empty;
     QWidget* m_emptyBox;
-    QWidget* m_rowsBox;
+    List* m_rowsBox;
     QList<Row*> m_rows;
     ModelFollower* m_follower = nullptr;
 };

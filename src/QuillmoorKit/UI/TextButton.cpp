@@ -14,20 +14,21 @@ TextButton::TextButton(const QString& title, const QFont& font, Role color, QWid
 {
     setText(title);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    // The button is only as large as its title: a thinner ring, in the title's colour.
-    setFocusRing({ color, 3, 0, 1.5 });
+    // A thinner ring than around filled buttons, in the title's colour, along the padding's edge.
+    setFocusRing({ color, 4, 0, 1.5 });
 }
 
 QSize TextButton::sizeHint() const
 {
     const QFontMetricsF metrics(m_font);
-    return { static_cast<int>(std::ceil(metrics.horizontalAdvance(text()))),
-        static_cast<int>(std::ceil(metrics.height())) };
+    return QSize(
+        static_cast<int>(std::ceil(metrics.horizontalAdvance(text()))), static_cast<int>(std::ceil(metrics.height())))
+        .grownBy(padding);
 }
 
 void TextButton::paintLabel(QPainter& painter, const Palette& palette)
 {
-    paintTitle(painter, QRectF(rect()), m_font, palette.*m_color);
+    paintTitle(painter, QRectF(rect()).marginsRemoved(padding), m_font, palette.*m_color);
 }
 
 } // namespace quillmoor

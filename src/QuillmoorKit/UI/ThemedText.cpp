@@ -94,6 +94,15 @@ void ThemedText::setSpokenText(const QString& spoken)
     updateAccessibleName();
 }
 
+void ThemedText::setKeptEnd(const QString& end)
+{
+    if (end == m_keptEnd)
+        return;
+    m_keptEnd = end;
+    forgetLayout();
+    update();
+}
+
 void ThemedText::updateAccessibleName()
 {
     setAccessibleName(m_spoken.isEmpty() ? m_text : m_spoken);
@@ -124,7 +133,15 @@ QStringList ThemedText::layOut(qreal width) const
     const QFontMetricsF metrics(m_font);
     if (m_maxLines == 1) {
         const QString line = withBreaksAs(m_text, u' ');
-        return { m_tabular ? line : metrics.elidedText(line, Qt::ElideRight, width) };
+        if (m_tabular)
+            return { line };
+        const qreal endWidth = metrics.horizontalAdvance(m_keptEnd);
+        if (!m_keptEnd.isEmpty() && line.endsWith(m_keptEnd) && metrics.horizontalAdvance(line) > width
+            && endWidth < width) {
+            const QString head = line.chopped(m_keptEnd.size());
+            return { metrics.elidedText(head, Qt::ElideRight, width - endWidth) + m_keptEnd };
+        }
+        return { metrics.elidedText(line, Qt::ElideRight, width) };
     }
 
     const QString text = withBreaksAs(m_text, QChar::LineSeparator);

@@ -44,6 +44,9 @@ public:
     void setAlignment(Qt::Alignment alignment);
     // What a screen reader says instead of the text; an empty text reads the text again.
     void setSpokenText(const QString& spoken);
+    // A single line that ends with `end` keeps that end whole when it is cut: the ellipsis goes into
+    // what comes before it (a detail line keeps its date). Empty: the line is cut at its end.
+    void setKeptEnd(const QString& end);
 
     // The lines the text takes at `width`, each as drawn (the last one cut when lines run out).
     QStringList lines(qreal width) const;
@@ -67,6 +70,7 @@ private:
     bool m_tabular = false;
     Qt::Alignment m_alignment = Qt::AlignLeft;
     QString m_spoken;
+    QString m_keptEnd;
     // Laid out once per width, for the last few widths asked about: layout passes ask again and
     // again at the widths they try, and each layout shapes the whole text anew. The lines as
     // painted last are kept shaped for the next paint.

@@ -56,8 +56,8 @@ TimerCard::TimerCard(AppModel* model, const LocalEntry& entry, QWidget* parent)
     : QWidget(parent)
     , m_model(model)
     , m_entry(entry)
-    , m_project(new ThemedText(entry.projectName, Typo::title(), &Palette::onInk))
-    , m_detail(new ThemedText(entry.detail(), smallFont(), &Palette::onInkMuted))
+    , m_project(new ThemedText(entry.projectName, Typo::title(), &Palette::onInk, 2))
+    , m_detail(new ThemedText(entry.detail(), smallFont(), &Palette::onInkMuted, 2))
     , m_notes(new ThemedText(entry.notes, smallFont(), &Palette::onInkMuted, 2))
     , m_clock(new ClockText)
     , m_stop(new StopButton(nullptr))
@@ -66,6 +66,8 @@ TimerCard::TimerCard(AppModel* model, const LocalEntry& entry, QWidget* parent)
     Accessibility::setRole(this, QAccessible::Grouping);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
 
+    // The names have the card's whole width (two lines each at most), the clock and the stop
+    // button the row under them: beside a clock of many hours an ordinary name would be cut short.
     auto* names = new QVBoxLayout;
     names->setSpacing(2);
     names->addWidget(m_project);
@@ -73,13 +75,14 @@ TimerCard::TimerCard(AppModel* model, const LocalEntry& entry, QWidget* parent)
 
     auto* row = new QHBoxLayout;
     row->setSpacing(12);
-    row->addLayout(names, 1);
     row->addWidget(m_clock, 0, Qt::AlignVCenter);
+    row->addStretch(1);
     row->addWidget(m_stop, 0, Qt::AlignVCenter);
 
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(padding, padding, padding, padding);
     column->setSpacing(8);
+    column->addLayout(names);
     column->addLayout(row);
     column->addWidget(m_notes);
 
@@ -107,8 +110,9 @@ void TimerCard::setEntry(const LocalEntry& entry)
 
 QString TimerCard::accessibleLabel(const LocalEntry& entry)
 {
-    return KitBundleToken::text("Timer running on %@, %@",
-        "VoiceOver label of the running timer card: project, then client and task.", entry.projectName, entry.detail());
+    return KitBundleToken::fill(KitBundleToken::text("Timer running on %@, %@",
+                                    "VoiceOver label of the running timer card: project, then client and task."),
+        { entry.projectName, entry.detail() });
 }
 
 void TimerCard::stop()

@@ -17,8 +17,9 @@ class ThemedText;
 class Ticking;
 
 // The running timer on the ready screen: on an `inkFill` card (radius 10, 12 of padding) the
-// project name and the detail line on the left, the live clock and the stop button on the right,
-// and under them the notes (two lines at most) when there are any. The clock ticks every second
+// project name and the detail line across the card's width (two lines each at most), under them
+// the live clock on the left and the stop button on the right, then the notes (two lines at most)
+// when there are any. The clock ticks every second
 // while the card is on screen (or shows AppDependencies::fixedNow once); the stop button calls
 // the model's stopTimer().
 //
@@ -49,6 +50,7 @@ public:
     ClockText* clock() const { return m_clock; }
     QAbstractButton* stopButton() const { return m_stop; }
     ThemedText* projectLabel() const { return m_project; }
+    ThemedText* detailLabel() const { return m_detail; }
     ThemedText* notes() const { return m_notes; }
 
 protected:

@@ -52,17 +52,46 @@ QVBoxLayout* stack(QVBoxLayout* parent)
 
 } // namespace
 
-TodaySection::Listing TodaySection::listing(
-    const QList<LocalEntry>& todayEntries, const QList<LocalEntry>& recentEntries, bool timerRunning)
+TodaySection::Listing TodaySection::listing(const QList<LocalEntry>& todayEntries,
+    const QList<LocalEntry>& recentEntries, const QList<LocalEntry>& refusedElsewhere, bool timerRunning)
 {
+    const auto listed = [](const QList<LocalEntry>& rows, const LocalEntry& entry) {
+        return std::any_of(rows.cbegin(), rows.cend(), [&](const LocalEntry& row) { return row.key == entry.key; });
+    };
     Listing result;
-    result.today = todayEntries.first(std::min(todayLimit, todayEntries.size()));
+    for (qsizetype i = 0; i < todayEntries.size(); ++i) {
+        // Past the five newest, only what the service refused: it waits for the user's decision.
+        if (i < todayLimit || todayEntries[i].error)
+            result.today.append(todayEntries[i]);
+    }
     if (result.today.size() < shortDay) {
         const qsizetype room = shortDay - result.today.size();
         result.earlier = recentEntries.first(std::min(room, recentEntries.size()));
     }
+    for (const LocalEntry& refused : refusedElsewhere) {
+        if (!listed(result.earlier, refused))
+            result.earlier.append(refused);
+    }
     result.showsEmptyText = result.today.isEmpty() && !timerRunning;
     return result;
+}
+
+QList<LocalEntry> TodaySection::refusedElsewhere(
+    const QList<LocalEntry>& entries, const QList<LocalEntry>& todayEntries)
+{
+    QList<LocalEntry> refused;
+    for (const LocalEntry& entry : entries) {
+        // Today's entries are looked through only for the few refused ones.
+        if (!entry.error || entry.isRunning())
+            continue;
+        const bool today = std::any_of(todayEntries.cbegin(), todayEntries.cend(),
+            [&](const LocalEntry& listed) { return listed.key == entry.key; });
+        if (!today)
+            refused.append(entry);
+    }
+    std::stable_sort(refused.begin(), refused.end(),
+        [](const LocalEntry& a, const LocalEntry& b) { return a.createdAt > b.createdAt; });
+    return refused;
 }
 
 TodaySection::TodaySection(AppModel* model, QWidget* parent)
@@ -103,8 +132,10 @@ TodaySection::TodaySection(AppModel* model, QWidget* parent)
             return;
         const qint64 total = m_model->todayTotal(at);
         m_total->setText(DurationText::human(total));
-        m_total->setSpokenText(KitBundleToken::text("Today's total: %@",
-            "VoiceOver label of the day's total (Today's total: 7 hours 20 minutes).", DurationText::spoken(total)));
+        m_total->setSpokenText(
+            KitBundleToken::fill(KitBundleToken::text("Today's total: %@",
+                                     "VoiceOver label of the day's total (Today's total: 7 hours 20 minutes)."),
+                { DurationText::spoken(total) }));
     });
     m_follower = new ModelFollower(this, [this] { rebuild(); });
     m_follower->follow(model, &AppModel::entriesChanged);
@@ -117,10 +148,11 @@ void TodaySection::rebuild()
 {
     if (!m_model)
         return;
-    const QList<LocalEntry> today = m_model->todayEntries(todayLimit);
+    const QList<LocalEntry> todayEntries = m_model->todayEntries();
     // Earlier entries show only on a short day.
-    const QList<LocalEntry> earlier = today.size() < shortDay ? m_model->recentEntries() : QList<LocalEntry>();
-    m_listing = listing(today, earlier, m_model->running().has_value());
+    const QList<LocalEntry> recent = todayEntries.size() < shortDay ? m_model->recentEntries() : QList<LocalEntry>();
+    m_listing = listing(
+        todayEntries, recent, refusedElsewhere(m_model->entries(), todayEntries), m_model->running().has_value());
     m_empty->setVisible(m_listing.showsEmptyText);
     showRows(m_todayRows, m_today, m_listing.today, false);
     m_earlierHeading->setVisible(!m_listing.earlier.isEmpty());

@@ -19,8 +19,10 @@ class Ticking;
 // Today's entries under the timer card: a header with "Today" and the day's total (refreshed every
 // 30 s while on screen, or shown once at AppDependencies::fixedNow), the five newest stopped
 // entries of today and, while today holds fewer than three, as many entries of earlier days under
-// "Earlier" as make up three. With nothing today and no timer running it says "Nothing tracked yet
-// today.". The running entry is never listed: the timer card above shows it.
+// "Earlier" as make up three. Every entry the service refused a change of is listed as well, however
+// old (under "Earlier" when it is not of today): its row says why and offers to remove it. With
+// nothing today and no timer running it says "Nothing tracked yet today.". The running entry is
+// never listed: the timer card above shows it.
 //
 // Embedding: the ready screen makes one with the model; it follows the model's entries by itself
 // (rows are rebuilt at the end of a turn that changed the entries, or when it is shown after they
@@ -40,8 +42,11 @@ public:
 
         bool operator==(const Listing&) const = default;
     };
-    static Listing listing(
-        const QList<LocalEntry>& todayEntries, const QList<LocalEntry>& recentEntries, bool timerRunning);
+    // `refusedElsewhere`: the stopped entries of other days that carry an error, newest first.
+    static Listing listing(const QList<LocalEntry>& todayEntries, const QList<LocalEntry>& recentEntries,
+        const QList<LocalEntry>& refusedElsewhere, bool timerRunning);
+    // The stopped entries of `entries` that carry an error and are not among `todayEntries`, newest first.
+    static QList<LocalEntry> refusedElsewhere(const QList<LocalEntry>& entries, const QList<LocalEntry>& todayEntries);
 
     explicit TodaySection(AppModel* model, QWidget* parent = nullptr);
     ~TodaySection() override;
