@@ -3,6 +3,7 @@
 #include "App/AppModel.h"
 #include "Core/DurationText.h"
 #include "Core/KitBundleToken.h"
+#include "Core/LocalDate.h"
 #include "UI/Divider8.h"
 #include "UI/EntryRow.h"
 #include "UI/Environment.h"
@@ -148,11 +149,17 @@ void TodaySection::rebuild()
 {
     if (!m_model)
         return;
-    const QList<LocalEntry> todayEntries = m_model->todayEntries();
+    // Past the five newest, today's list holds only what the service refused: the few refused
+    // entries are found apart, rather than every entry of a long day copied and sorted.
+    QList<LocalEntry> todayEntries = m_model->todayEntries(todayLimit);
+    const AppDependencies& dependencies = m_model->dependencies();
+    const QString day = LocalDate::today(dependencies.timeZone, dependencies.clock());
+    QList<LocalEntry> elsewhere;
+    for (const LocalEntry& refused : refusedElsewhere(m_model->entries(), todayEntries))
+        (refused.spentDate == day ? todayEntries : elsewhere).append(refused);
     // Earlier entries show only on a short day.
     const QList<LocalEntry> recent = todayEntries.size() < shortDay ? m_model->recentEntries() : QList<LocalEntry>();
-    m_listing = listing(
-        todayEntries, recent, refusedElsewhere(m_model->entries(), todayEntries), m_model->running().has_value());
+    m_listing = listing(todayEntries, recent, elsewhere, m_model->running().has_value());
     m_empty->setVisible(m_listing.showsEmptyText);
     showRows(m_todayRows, m_today, m_listing.today, false);
     m_earlierHeading->setVisible(!m_listing.earlier.isEmpty());
