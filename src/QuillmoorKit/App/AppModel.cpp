@@ -77,6 +77,7 @@ void AppModel::setCatalog(const Catalog& catalog)
 void AppModel::setEntries(const QList<LocalEntry>& entries)
 {
     m_private->usage.entriesChanged();
+    m_private->entryIndex.entriesChanged();
     assign(*this, m_state.entries, entries, &AppModel::entriesChanged);
 }
 

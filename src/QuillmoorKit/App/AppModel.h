@@ -5,6 +5,7 @@
 
 #include <QObject>
 
+#include <limits>
 #include <memory>
 #include <optional>
 
@@ -100,8 +101,9 @@ public:
 
     // The first entry, in list order, whose timer runs.
     std::optional<LocalEntry> running() const;
-    // Today's stopped entries, newest first (the running one shows in the timer card).
-    QList<LocalEntry> todayEntries() const;
+    // Today's stopped entries, newest first (the running one shows in the timer card); the newest
+    // `limit` of them when a limit is given.
+    QList<LocalEntry> todayEntries(qsizetype limit = std::numeric_limits<qsizetype>::max()) const;
     // Up to 4 entries of earlier days to restart: the newest of each project and task pair that
     // has not been used today and is not running.
     QList<LocalEntry> recentEntries() const;

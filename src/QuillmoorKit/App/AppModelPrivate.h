@@ -1,5 +1,6 @@
 #pragma once
 
+#include "App/EntryIndex.h"
 #include "Core/UsageTable.h"
 #include "Net/OAuthClient.h"
 
@@ -38,6 +39,8 @@ struct AppModelPrivate {
 
     // The recent use of each pair in the entries, for quick add and the picker; setEntries keeps it current.
     UsageTable usage;
+    // The entries by day, for today's list, its total and the earlier ones; setEntries keeps it current.
+    EntryIndex entryIndex;
     bool started = false;
     // A change is not saved yet; its write is posted to the end of the turn.
     bool saveDue = false;
