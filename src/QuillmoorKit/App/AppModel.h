@@ -5,6 +5,7 @@
 
 #include <QObject>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -43,7 +44,6 @@ public:
     static constexpr std::chrono::seconds refreshInterval { 300 }; // between two timed refreshes
     static constexpr std::chrono::seconds bannerTime { 6 }; // how long a banner stays by itself
     static constexpr std::chrono::seconds errorBannerTime { 8 };
-    static constexpr const char* writeScope = "quillmoor:write"; // the scope that allows changes
 
     // Builds the services and wires them; loads, starts and fetches nothing (that is start()).
     // Without a notifier, the forgotten-timer reminder is only recorded (RecordingNotifier).
@@ -191,20 +191,15 @@ Q_SIGNALS:
     void quickAddDone();
 
 private:
-    friend class ModelSyncHost;
-    friend class QueueAccount;
-    friend class QuickAddActions;
-    friend class Refresher;
-    friend class SignInFlow;
-    friend class TimeEntryActions;
+    // The model's own part: it builds the services and the classes that work on the fields, hands
+    // each the narrow view of the model it needs and wires them together.
+    friend struct AppModelPrivate;
 
     // The one way each observable field is written: an equal value notifies nobody.
     void setPhase(Phase phase);
     void setProfile(const std::optional<Profile>& profile);
     void setAccount(const std::optional<AccountInfo>& account);
     void setCatalog(const Catalog& catalog);
-    void setEntries(const QList<LocalEntry>& entries);
-    void setOutbox(const QList<Op>& outbox);
     void setSyncStatus(SyncStatus status);
     void setCanWrite(bool canWrite);
     void setBanner(const std::optional<Banner>& banner);
@@ -212,11 +207,29 @@ private:
     void setPendingIdle(const std::optional<IdlePrompt>& prompt);
     void setMenuBarText(const std::optional<QString>& text);
 
+    // The steps that write a field and keep what depends on it current.
+    // The entries, and the usage table computed from them.
+    void replaceEntries(const QList<LocalEntry>& entries);
+    // The queue, with the refresh's protection of the entries it refers to.
+    void replaceQueue(const QList<Op>& queue);
+    // The same, the queue handed through `rule` rather than compared: a rule that changed nothing still notifies.
+    void changeQueue(const std::function<QList<Op>(QList<Op>)>& rule);
+    // The away-time question asked (a prompt) or withdrawn (none), the delegate told.
+    void setIdlePrompt(const std::optional<IdlePrompt>& prompt);
+    // The banner taken away at once, its countdown with it.
+    void clearBanner();
+    // The start picker closed, its fields emptied.
+    void closePicker();
+    // Every field of the account emptied and the saved state forgotten, at the end of a sign-out.
+    void forgetAccount();
+
     // The network, the state file, the menu bar and the steps the classes above share.
     void post(std::function<void()> work);
     void networkChanged(bool online);
     void serviceReachable();
+    // The saved state taken apart into the fields and the queue's account, and put together from them.
     void apply(const PersistedState& state);
+    PersistedState savedState() const;
     void persist();
     void flushSave();
     void reportSave(const std::optional<SaveFailure>& failure);

@@ -1,12 +1,8 @@
 #include "App/Refresher.h"
 
-#include "App/AppModel.h"
-#include "App/AppModelPrivate.h"
-
 #include "App/Logging.h"
 #include "App/QueueAccount.h"
 #include "App/ServerMerge.h"
-#include "App/SignInFlow.h"
 #include "App/SyncEngine.h"
 #include "Core/LocalDate.h"
 #include "Core/TimerMath.h"
@@ -28,22 +24,28 @@ constexpr qint64 refreshSpacingSeconds = 15;
 
 } // namespace
 
-Refresher::Refresher(AppModel& model)
+Refresher::Refresher(Model& model, const AppState& state, const AppDependencies& dependencies, APIClient& api,
+    SyncEngine& sync, QueueAccount& queueAccount)
     : m_model(model)
+    , m_state(state)
+    , m_dependencies(dependencies)
+    , m_api(api)
+    , m_sync(sync)
+    , m_queueAccount(queueAccount)
 {
 }
 
 QCoro::Task<> Refresher::refresh(bool force)
 {
-    if (m_model.phase() != AppModel::Phase::Ready || m_model.isSigningOut() || m_isRefreshing)
+    if (m_state.phase != AppState::Phase::Ready || m_model.isSigningOut() || m_isRefreshing)
         co_return;
     if (!force && m_lastRefresh
-        && TimerMath::flooredSeconds(*m_lastRefresh, m_model.m_dependencies.clock()) < refreshSpacingSeconds)
+        && TimerMath::flooredSeconds(*m_lastRefresh, m_dependencies.clock()) < refreshSpacingSeconds)
         co_return;
 
     m_isRefreshing = true;
     // From here on, every entry the queue refers to is protected from this refresh's answers.
-    m_protection = ServerMerge::Protection::of(m_model.outbox());
+    m_protection = ServerMerge::Protection::of(m_state.outbox);
     const quint64 generation = m_generation;
     const QPointer<Refresher> self(this);
     QCoro::Task<> fetching = fetchAndMerge(self, generation);
@@ -61,9 +63,9 @@ void Refresher::refreshLater(bool force)
         this, [this, force] { refresh(force); }, Qt::QueuedConnection);
 }
 
-void Refresher::startTimed()
+void Refresher::startTimed(std::chrono::seconds interval)
 {
-    m_timer = m_model.m_dependencies.scheduler->repeating(AppModel::refreshInterval, [this] { refreshLater(false); });
+    m_timer = m_dependencies.scheduler->repeating(interval, [this] { refreshLater(false); });
 }
 
 void Refresher::abandon()
@@ -80,13 +82,13 @@ void Refresher::abandon()
 void Refresher::queueChanged()
 {
     if (m_protection)
-        m_protection->cover(m_model.outbox());
+        m_protection->cover(m_state.outbox);
     if (m_held.isEmpty())
         return;
-    ServerMerge::Released released = ServerMerge::release(std::move(m_held), m_model.outbox());
+    ServerMerge::Released released = ServerMerge::release(std::move(m_held), m_state.outbox);
     m_held = std::move(released.held);
     if (!released.released.isEmpty())
-        m_model.setEntries(ServerMerge::admit(m_model.entries(), released.released, m_model.outbox()));
+        m_model.replaceEntries(ServerMerge::admit(m_state.entries, released.released, m_state.outbox));
 }
 
 void Refresher::protect(qint64 serverId)
@@ -101,7 +103,7 @@ QCoro::Task<> Refresher::fetchAndMerge(QPointer<Refresher> self, quint64 generat
     // about. Otherwise the answer is dropped, error or not, and nothing of it is merged or saved.
     // The model owns the refresher: while the refresher exists, so does the model.
     const auto wanted = [&] { return self && self->stillWanted(generation); };
-    APIClient& api = self->m_model.api();
+    APIClient& api = self->m_api;
     std::exception_ptr failure;
     try {
         // Both asked at once. When the user fails, the company's answer is left to arrive unread.
@@ -115,21 +117,21 @@ QCoro::Task<> Refresher::fetchAndMerge(QPointer<Refresher> self, quint64 generat
         // change on its way is settled first, so that its answer lands with the account it went
         // out for rather than being set aside unanswered and sent again.
         const Profile named { user.id, user.firstName, user.lastName, user.email, user.timezone };
-        SyncEngine& sync = *self->m_model.m_private->sync;
-        while (sync.sendingEntryId() && self->m_model.m_private->queueAccount->movesAside(named)) {
+        SyncEngine& sync = self->m_sync;
+        while (sync.sendingEntryId() && self->m_queueAccount.movesAside(named)) {
             const QFuture<void> settled = sync.sendSettled();
             co_await settled;
             if (!wanted())
                 co_return;
         }
-        self->m_model.m_private->queueAccount->take(named);
+        self->m_queueAccount.take(named);
         const CompanyDTO company = co_await std::move(companyCall);
         if (!wanted())
             co_return;
         self->m_model.setAccount(AccountInfo { company.name, company.weekStartDay.value_or(QStringLiteral("Monday")),
             company.wantsTimestampTimers.value_or(false) });
 
-        const QString today = self->m_model.today();
+        const QString today = LocalDate::today(self->m_dependencies.timeZone, self->m_dependencies.clock());
         const QString from = LocalDate::addDays(today, -14);
         const QString to = LocalDate::addDays(today, 1);
         // A write of ours that may land while the lists are read can shift their pages.
@@ -153,7 +155,7 @@ QCoro::Task<> Refresher::fetchAndMerge(QPointer<Refresher> self, quint64 generat
             const QList<ProjectAssignmentDTO> assignments = co_await std::move(assignmentsCall);
             if (!wanted())
                 co_return;
-            catalog = CatalogBuilders::fromAssignments(assignments, self->m_model.m_dependencies.locale);
+            catalog = CatalogBuilders::fromAssignments(assignments, self->m_dependencies.locale);
         } catch (const APIError& error) {
             // A service without an assignment list for the user: the entries name the projects.
             if (error.kind() != APIError::Kind::NotFound)
@@ -161,12 +163,12 @@ QCoro::Task<> Refresher::fetchAndMerge(QPointer<Refresher> self, quint64 generat
         }
         if (!wanted())
             co_return;
-        AppModel& model = self->m_model;
-        model.setCatalog(catalog ? *catalog : CatalogBuilders::fromEntries(model.entries()));
-        self->m_lastRefresh = model.m_dependencies.clock();
+        Model& model = self->m_model;
+        model.setCatalog(catalog ? *catalog : CatalogBuilders::fromEntries(self->m_state.entries));
+        self->m_lastRefresh = self->m_dependencies.clock();
         model.serviceReachable();
         model.afterStateChange();
-        model.m_private->sync->kick();
+        sync.kick();
         co_return;
     } catch (...) {
         failure = std::current_exception();
@@ -191,11 +193,11 @@ QCoro::Task<> Refresher::fetchAndMerge(QPointer<Refresher> self, quint64 generat
 void Refresher::merge(const QList<TimeEntryDTO>& server, const QString& from, const QString& to, bool absenceIsEvidence)
 {
     ServerMerge::Protection protection = m_protection.value_or(ServerMerge::Protection {});
-    protection.cover(m_model.outbox());
-    ServerMerge::HeldBack split = ServerMerge::holdBack(server, m_model.entries(), m_model.outbox());
+    protection.cover(m_state.outbox);
+    ServerMerge::HeldBack split = ServerMerge::holdBack(server, m_state.entries, m_state.outbox);
     m_held = std::move(split.held);
-    m_model.setEntries(
-        ServerMerge::mergeServer(m_model.entries(), split.shown, protection, from, to, absenceIsEvidence));
+    m_model.replaceEntries(
+        ServerMerge::mergeServer(m_state.entries, split.shown, protection, from, to, absenceIsEvidence));
 }
 
 void Refresher::handle(const APIError& error)
@@ -205,7 +207,7 @@ void Refresher::handle(const APIError& error)
         m_model.setSyncStatus(SyncStatus::Offline);
         return;
     case APIError::Kind::Auth:
-        m_model.m_private->signIn->checkEnded();
+        Q_EMIT credentialsRefused();
         return;
     default:
         m_model.showBanner(error.message(), true);

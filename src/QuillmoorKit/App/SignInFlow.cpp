@@ -1,7 +1,5 @@
 #include "App/SignInFlow.h"
 
-#include "App/AppModel.h"
-#include "App/AppModelPrivate.h"
 #include "App/Logging.h"
 #include "App/QueueAccount.h"
 #include "App/Refresher.h"
@@ -12,6 +10,7 @@
 #include "Net/AuthSession.h"
 #include "Net/AuthorizationCallback.h"
 #include "Net/Logging.h"
+#include "Net/OAuthClient.h"
 #include "Net/OAuthServerError.h"
 #include "Net/PKCE.h"
 
@@ -60,9 +59,37 @@ QString unreachable()
 
 } // namespace
 
-SignInFlow::SignInFlow(AppModel& model)
+SignInFlow::SignInFlow(Model& model, const AppState& state, const AppDependencies& dependencies, AuthSession& auth,
+    const OAuthClient& oauth, WebAuthenticator& webAuth, Refresher& refresher, QueueAccount& queueAccount,
+    SyncEngine& sync)
     : m_model(model)
+    , m_state(state)
+    , m_dependencies(dependencies)
+    , m_auth(auth)
+    , m_oauth(oauth)
+    , m_webAuth(webAuth)
+    , m_refresher(refresher)
+    , m_queueAccount(queueAccount)
+    , m_sync(sync)
 {
+}
+
+bool SignInFlow::allowsChanges(const Credentials& credentials)
+{
+    return credentials.scope.contains(QString::fromLatin1(writeScope));
+}
+
+void SignInFlow::post(std::function<void()> work)
+{
+    // The flow is the context: a posted call is dropped when the flow (and so the model) is gone.
+    QMetaObject::invokeMethod(this, std::move(work), Qt::QueuedConnection);
+}
+
+void SignInFlow::movePhase(AppState::Phase phase)
+{
+    if (m_state.phase == AppState::Phase::Ready && phase != AppState::Phase::Ready)
+        m_refresher.abandon();
+    m_model.setPhase(phase);
 }
 
 void SignInFlow::launch()
@@ -72,34 +99,33 @@ void SignInFlow::launch()
 
 QCoro::Task<> SignInFlow::restore(QPointer<SignInFlow> self)
 {
-    QCoro::Task<std::optional<Credentials>> reading = self->m_model.m_private->auth->current();
+    QCoro::Task<std::optional<Credentials>> reading = self->m_auth.current();
     const std::optional<Credentials> credentials = co_await std::move(reading);
     // A sign-in started from the menu while the credentials were being read has moved the phase
     // on; the launch must not undo it.
-    if (!self || self->m_model.phase() != AppModel::Phase::Loading)
+    if (!self || self->m_state.phase != AppState::Phase::Loading)
         co_return;
-    AppModel& model = self->m_model;
     if (!credentials) {
-        model.setPhase(AppModel::Phase::SignedOut);
+        self->movePhase(AppState::Phase::SignedOut);
         co_return;
     }
-    model.setCanWrite(credentials->scope.contains(QString::fromLatin1(AppModel::writeScope)));
-    model.setPhase(AppModel::Phase::Ready);
-    model.afterStateChange();
-    model.m_private->sync->resume();
-    QCoro::Task<> refreshing = model.m_private->refresher->refresh(true);
+    self->m_model.setCanWrite(allowsChanges(*credentials));
+    self->movePhase(AppState::Phase::Ready);
+    self->m_model.afterStateChange();
+    self->m_sync.resume();
+    QCoro::Task<> refreshing = self->m_refresher.refresh(true);
     co_await std::move(refreshing);
 }
 
 void SignInFlow::signIn()
 {
-    if (m_model.phase() == AppModel::Phase::SigningIn)
+    if (m_state.phase == AppState::Phase::SigningIn)
         return;
-    m_model.setPhase(AppModel::Phase::SigningIn);
+    movePhase(AppState::Phase::SigningIn);
     m_model.setSignInError(std::nullopt);
     const quint64 attempt = ++m_attempt;
     const QPointer<SignInFlow> self(this);
-    m_model.post([self, attempt] { start(self, attempt); });
+    post([self, attempt] { start(self, attempt); });
 }
 
 QCoro::Task<> SignInFlow::start(QPointer<SignInFlow> self, quint64 attempt)
@@ -110,12 +136,12 @@ QCoro::Task<> SignInFlow::start(QPointer<SignInFlow> self, quint64 attempt)
     if (!current())
         co_return;
 
-    std::optional<QString> clientId = self->m_model.m_dependencies.clientIdStore->load();
+    std::optional<QString> clientId = self->m_dependencies.clientIdStore->load();
     if (!clientId) {
-        const std::shared_ptr<ClientIdStore> store = self->m_model.m_dependencies.clientIdStore;
+        const std::shared_ptr<ClientIdStore> store = self->m_dependencies.clientIdStore;
         bool registered = false;
         try {
-            QCoro::Task<QString> registering = self->m_model.m_private->oauth.registerClient();
+            QCoro::Task<QString> registering = self->m_oauth.registerClient();
             clientId = co_await std::move(registering);
             registered = true;
         } catch (const std::exception& error) {
@@ -136,10 +162,10 @@ QCoro::Task<> SignInFlow::start(QPointer<SignInFlow> self, quint64 attempt)
 
     const QString verifier = PKCE::randomURLSafe(32);
     const QString state = PKCE::randomURLSafe(16);
-    const OAuthConfig& config = self->m_model.m_private->oauth.config;
-    self->m_pending = PendingSignIn { state, verifier, *clientId, self->m_model.m_dependencies.clock() };
+    const OAuthConfig& config = self->m_oauth.config;
+    self->m_pending = PendingSignIn { state, verifier, *clientId, self->m_dependencies.clock() };
     const QUrl url = authorizationURL(config, *clientId, state, PKCE::challenge(verifier));
-    self->m_model.m_private->webAuth->start(url, config.callbackScheme, self->completion());
+    self->m_webAuth.start(url, config.callbackScheme, self->completion());
 }
 
 WebAuthenticator::Completion SignInFlow::completion()
@@ -149,13 +175,13 @@ WebAuthenticator::Completion SignInFlow::completion()
         if (!self)
             return;
         if (const QUrl* url = std::get_if<QUrl>(&result)) {
-            self->m_model.post([self, url = *url] { self->finish(url); });
+            self->post([self, url = *url] { self->finish(url); });
             return;
         }
         // Only a sign-in still waiting for its redirect can fail.
         if (!self->m_pending)
             return;
-        self->m_model.setPhase(AppModel::Phase::SignedOut);
+        self->movePhase(AppState::Phase::SignedOut);
         // A closed window keeps the sign-in pending: the redirect may still arrive through the
         // relay and complete it.
         const AuthError& error = std::get<AuthError>(result);
@@ -180,33 +206,32 @@ void SignInFlow::cancel()
 {
     ++m_attempt;
     m_pending.reset();
-    m_model.m_private->webAuth->cancel();
-    m_model.setPhase(AppModel::Phase::SignedOut);
+    m_webAuth.cancel();
+    movePhase(AppState::Phase::SignedOut);
 }
 
 void SignInFlow::handleOpenURL(const QUrl& url)
 {
-    const AppDependencies& dependencies = m_model.m_dependencies;
-    if (url.scheme().isEmpty() || url.scheme().toLower() != dependencies.config.callbackScheme)
+    if (url.scheme().isEmpty() || url.scheme().toLower() != m_dependencies.config.callbackScheme)
         return;
     if (!m_pending)
         return;
     const PendingSignIn pending = *std::exchange(m_pending, std::nullopt);
-    m_model.m_private->webAuth->cancel();
+    m_webAuth.cancel();
 
-    if (TimerMath::flooredSeconds(pending.startedAt, dependencies.clock()) >= signInLifetimeSeconds) {
+    if (TimerMath::flooredSeconds(pending.startedAt, m_dependencies.clock()) >= signInLifetimeSeconds) {
         refuse(KitBundleToken::text("That sign-in took too long. Try again.",
             "The answer of the sign-in page came back more than half an hour after it was opened."));
         return;
     }
-    m_model.setPhase(AppModel::Phase::SigningIn);
+    movePhase(AppState::Phase::SigningIn);
     const QPointer<SignInFlow> self(this);
-    m_model.post([self, url, pending] { complete(self, url, pending); });
+    post([self, url, pending] { complete(self, url, pending); });
 }
 
 void SignInFlow::refuse(const std::optional<QString>& message)
 {
-    m_model.setPhase(AppModel::Phase::SignedOut);
+    movePhase(AppState::Phase::SignedOut);
     m_model.setSignInError(message);
 }
 
@@ -220,7 +245,7 @@ QCoro::Task<> SignInFlow::complete(QPointer<SignInFlow> self, QUrl url, PendingS
             "The answer of the sign-in page belongs to an earlier or another sign-in."));
         co_return;
     }
-    const OAuthConfig& config = self->m_model.m_dependencies.config;
+    const OAuthConfig& config = self->m_dependencies.config;
     if (callback.issuer && *callback.issuer != config.issuer.toString(QUrl::FullyEncoded)) {
         self->refuse(KitBundleToken::text("That answer didn't come from Quillmoor. Try again.",
             "The answer of the sign-in page names another server than Quillmoor's."));
@@ -246,12 +271,12 @@ QCoro::Task<> SignInFlow::complete(QPointer<SignInFlow> self, QUrl url, PendingS
     std::optional<Credentials> credentials;
     bool clientForgotten = false;
     try {
-        QCoro::Task<Credentials> exchanging = self->m_model.m_private->oauth.exchange(
-            *callback.code, pending.verifier, pending.clientId, self->m_model.m_dependencies.clock());
+        QCoro::Task<Credentials> exchanging
+            = self->m_oauth.exchange(*callback.code, pending.verifier, pending.clientId, self->m_dependencies.clock());
         Credentials fresh = co_await std::move(exchanging);
         if (!self)
             co_return;
-        QCoro::Task<void> handing = self->m_model.m_private->auth->signedIn(fresh);
+        QCoro::Task<void> handing = self->m_auth.signedIn(fresh);
         co_await std::move(handing);
         credentials = std::move(fresh);
     } catch (const OAuthServerError& refusal) {
@@ -266,7 +291,7 @@ QCoro::Task<> SignInFlow::complete(QPointer<SignInFlow> self, QUrl url, PendingS
         co_return;
     if (!credentials) {
         if (clientForgotten) {
-            self->m_model.m_dependencies.clientIdStore->clear();
+            self->m_dependencies.clientIdStore->clear();
             self->refuse(KitBundleToken::text("Quillmoor forgot this computer. Sign in again.",
                 "The server no longer knows this app's registration; the next sign-in registers it again."));
         } else {
@@ -276,20 +301,19 @@ QCoro::Task<> SignInFlow::complete(QPointer<SignInFlow> self, QUrl url, PendingS
         co_return;
     }
 
-    AppModel& model = self->m_model;
-    model.setCanWrite(credentials->scope.contains(QString::fromLatin1(AppModel::writeScope)));
-    model.setSignInError(std::nullopt);
+    self->m_model.setCanWrite(allowsChanges(*credentials));
+    self->m_model.setSignInError(std::nullopt);
     // Perhaps another account: the queue waits until the refresh names the user. A refresh still
     // waiting on the earlier sign-in's answers must neither merge them nor keep this one from running.
-    model.m_private->queueAccount->signedIn();
-    model.m_private->refresher->abandon();
-    model.setPhase(AppModel::Phase::Ready);
+    self->m_queueAccount.signedIn();
+    self->m_refresher.abandon();
+    self->movePhase(AppState::Phase::Ready);
     // As at launch: the menu bar, the reminder and the idle monitor follow a timer kept from before.
-    model.afterStateChange();
-    model.m_private->sync->resume();
-    QCoro::Task<> refreshing = model.m_private->refresher->refresh(true);
+    self->m_model.afterStateChange();
+    self->m_sync.resume();
+    QCoro::Task<> refreshing = self->m_refresher.refresh(true);
     co_await std::move(refreshing);
-    if (self && !self->m_model.canWrite())
+    if (self && !self->m_state.canWrite)
         self->m_model.showBanner(
             KitBundleToken::text("Read-only: you unticked « Allow changes ». Sign in again to start timers.",
                 "« Allow changes » is the checkbox on the web consent page, which is in English: keep it as is."),
@@ -303,15 +327,15 @@ void SignInFlow::signOut()
     // From here until the data is gone, no answer of the ending sign-in reaches the model and no
     // refusal of it counts as the server ending the sign-in.
     m_signingOut = true;
-    m_model.m_private->refresher->abandon();
+    m_refresher.abandon();
     const QPointer<SignInFlow> self(this);
-    m_model.post([self] { runSignOut(self); });
+    post([self] { runSignOut(self); });
 }
 
 QCoro::Task<> SignInFlow::runSignOut(QPointer<SignInFlow> self)
 {
     try {
-        QCoro::Task<void> ending = self->m_model.m_private->auth->signOut();
+        QCoro::Task<void> ending = self->m_auth.signOut();
         co_await std::move(ending);
     } catch (const std::exception& error) {
         // The credentials are gone from memory whatever the store or the server answered.
@@ -321,29 +345,20 @@ QCoro::Task<> SignInFlow::runSignOut(QPointer<SignInFlow> self)
     }
     if (!self)
         co_return;
-    AppModel& model = self->m_model;
-    model.setOutbox({});
-    model.setEntries({});
-    model.setCatalog(Catalog::empty);
-    model.setProfile(std::nullopt);
-    model.setAccount(std::nullopt);
-    model.setPendingIdle(std::nullopt);
-    model.m_private->queueAccount->signedOut();
-    model.setQuickAddText(QString());
-    model.setShowSettings(false);
-    model.m_dependencies.stateStore->clear();
-    model.setPhase(AppModel::Phase::SignedOut);
+    self->m_model.forgetAccount();
+    self->m_queueAccount.signedOut();
+    self->movePhase(AppState::Phase::SignedOut);
     self->m_signingOut = false;
-    Q_EMIT model.idlePromptToggled(false);
-    model.afterStateChange();
+    self->m_model.hideIdlePrompt();
+    self->m_model.afterStateChange();
 }
 
 void SignInFlow::checkEnded()
 {
     const QPointer<SignInFlow> self(this);
-    m_model.post([self] {
+    post([self] {
         const auto check = [](QPointer<SignInFlow> flow) -> QCoro::Task<> {
-            QCoro::Task<std::optional<Credentials>> reading = flow->m_model.m_private->auth->current();
+            QCoro::Task<std::optional<Credentials>> reading = flow->m_auth.current();
             const std::optional<Credentials> credentials = co_await std::move(reading);
             if (flow && !credentials)
                 flow->endedRemotely();
@@ -355,19 +370,19 @@ void SignInFlow::checkEnded()
 void SignInFlow::endedRemotely()
 {
     // A sign-out of the user's own that waits for its revocation is no ending by the server.
-    if (m_model.phase() != AppModel::Phase::Ready || m_signingOut)
+    if (m_state.phase != AppState::Phase::Ready || m_signingOut)
         return;
     qCWarning(lcAuth) << "the server ended the sign-in; local changes are kept";
-    m_model.setPhase(AppModel::Phase::SignedOut);
-    m_model.m_private->queueAccount->signedOut();
-    m_model.m_private->refresher->abandon();
+    movePhase(AppState::Phase::SignedOut);
+    m_queueAccount.signedOut();
+    m_refresher.abandon();
     m_model.setSignInError(
         KitBundleToken::text("Your Quillmoor sign-in ended. Sign in again: changes made on this computer are kept.",
             "The server refused the sign-in; the entries and changes on this computer stay and are sent after the next "
             "sign-in."));
     // The server forgot the app's registration too: the next sign-in registers again.
-    if (m_model.m_private->auth->clientWasForgotten())
-        m_model.m_dependencies.clientIdStore->clear();
+    if (m_auth.clientWasForgotten())
+        m_dependencies.clientIdStore->clear();
     m_model.afterStateChange();
 }
 
