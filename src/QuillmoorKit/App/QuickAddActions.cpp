@@ -66,7 +66,8 @@ bool QuickAddActions::submit()
         m_model.setQuickAddText(QString());
         // The model's actions run from the event loop; the task is dropped when the model is gone.
         QMetaObject::invokeMethod(
-            this, [this, name = client->name] { addClient(this, name); }, Qt::QueuedConnection);
+            this, [this, name = client->name] { addClient(StillWanted<QuickAddActions>(this), name); },
+            Qt::QueuedConnection);
         return true;
     }
     if (const auto* entry = result.as<QuickAdd::Entry>())
@@ -146,13 +147,15 @@ bool QuickAddActions::save(const EntryDraft& draft, const std::optional<Candidat
     return true;
 }
 
-QCoro::Task<> QuickAddActions::addClient(QPointer<QuickAddActions> self, QString name)
+QCoro::Task<> QuickAddActions::addClient(StillWanted<QuickAddActions> wanted, QString name)
 {
+    if (!wanted)
+        co_return;
     std::optional<ClientDTO> client;
     QString failure;
     try {
-        QCoro::Task<ClientDTO> creating = self->m_api.createClient(name);
-        client = co_await std::move(creating);
+        QCoro::Task<ClientDTO> creating = wanted->m_api.createClient(name);
+        client = co_await wanted(creating);
     } catch (const APIError& error) {
         failure = error.kind() == APIError::Kind::Network ? KitBundleToken::text("Adding a client needs the network.")
                                                           : error.message();
@@ -163,9 +166,9 @@ QCoro::Task<> QuickAddActions::addClient(QPointer<QuickAddActions> self, QString
         qCWarning(lcSync) << "Adding a client failed for an unknown reason";
         failure = KitBundleToken::text("Couldn't add the client.");
     }
-    if (!self)
+    if (!wanted)
         co_return;
-    Model& model = self->m_model;
+    Model& model = wanted->m_model;
     if (!client) {
         model.showBanner(failure, true);
         co_return;
@@ -174,7 +177,7 @@ QCoro::Task<> QuickAddActions::addClient(QPointer<QuickAddActions> self, QString
         KitBundleToken::fill(
             KitBundleToken::text("Client “%@” added.", "The new client's name, as typed."), { client->name }),
         false);
-    Q_EMIT self->done();
+    Q_EMIT wanted->done();
 }
 
 } // namespace quillmoor

@@ -2,12 +2,12 @@
 
 #include "App/AppDependencies.h"
 #include "App/AppState.h"
+#include "App/StillWanted.h"
 #include "Core/Candidate.h"
 #include "Core/ParseContext.h"
 
 #include <QCoro/QCoroTask>
 #include <QObject>
-#include <QPointer>
 #include <QString>
 
 #include <optional>
@@ -56,7 +56,7 @@ private:
     // Quick add's success: the field emptied, the banner, the panel asked to close.
     void finish(const QString& text, std::optional<QString> undoKey = std::nullopt);
     bool save(const EntryDraft& draft, const std::optional<Candidate>& match);
-    static QCoro::Task<> addClient(QPointer<QuickAddActions> self, QString name);
+    static QCoro::Task<> addClient(StillWanted<QuickAddActions> wanted, QString name);
 
     Model& m_model;
     const AppState& m_state;

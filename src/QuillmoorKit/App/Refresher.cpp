@@ -46,14 +46,13 @@ QCoro::Task<> Refresher::refresh(bool force)
     m_isRefreshing = true;
     // From here on, every entry the queue refers to is protected from this refresh's answers.
     m_protection = ServerMerge::Protection::of(m_state.outbox);
-    const quint64 generation = m_generation;
-    const QPointer<Refresher> self(this);
-    QCoro::Task<> fetching = fetchAndMerge(self, generation);
-    co_await std::move(fetching);
+    StillWanted<Refresher> wanted(this, m_signIn);
+    QCoro::Task<> fetching = fetchAndMerge(wanted);
+    co_await wanted(fetching);
     // An abandoned refresh leaves the flag to whichever refresh runs now.
-    if (self && self->stillWanted(generation)) {
-        self->m_isRefreshing = false;
-        self->m_protection.reset();
+    if (wanted) {
+        wanted->m_isRefreshing = false;
+        wanted->m_protection.reset();
     }
 }
 
@@ -70,7 +69,7 @@ void Refresher::startTimed(std::chrono::seconds interval)
 
 void Refresher::abandon()
 {
-    ++m_generation;
+    m_signIn.end();
     m_isRefreshing = false;
     m_protection.reset();
     // What was held back belongs to the sign-in that ends, and so does the time of its last
@@ -97,75 +96,76 @@ void Refresher::protect(qint64 serverId)
         m_protection->ids.insert(serverId);
 }
 
-QCoro::Task<> Refresher::fetchAndMerge(QPointer<Refresher> self, quint64 generation)
+QCoro::Task<> Refresher::fetchAndMerge(StillWanted<Refresher> wanted)
 {
     // After every answer: the model still exists and is still signed in to the account asked
     // about. Otherwise the answer is dropped, error or not, and nothing of it is merged or saved.
     // The model owns the refresher: while the refresher exists, so does the model.
-    const auto wanted = [&] { return self && self->stillWanted(generation); };
-    APIClient& api = self->m_api;
+    if (!wanted)
+        co_return;
+    APIClient& api = wanted->m_api;
     std::exception_ptr failure;
     try {
         // Both asked at once. When the user fails, the company's answer is left to arrive unread.
         QCoro::Task<UserDTO> userCall = api.me();
         QCoro::Task<CompanyDTO> companyCall = api.company();
-        const UserDTO user = co_await std::move(userCall);
-        if (!wanted())
+        const UserDTO user = co_await wanted(userCall);
+        if (!wanted)
             co_return;
-        self->m_model.serviceReachable();
+        wanted->m_model.serviceReachable();
         // Whose queue this is needs the user alone: changes go out while the company is read. A
         // change on its way is settled first, so that its answer lands with the account it went
         // out for rather than being set aside unanswered and sent again.
         const Profile named { user.id, user.firstName, user.lastName, user.email, user.timezone };
-        SyncEngine& sync = self->m_sync;
-        while (sync.sendingEntryId() && self->m_queueAccount.movesAside(named)) {
+        SyncEngine& sync = wanted->m_sync;
+        while (sync.sendingEntryId() && wanted->m_queueAccount.movesAside(named)) {
             const QFuture<void> settled = sync.sendSettled();
-            co_await settled;
-            if (!wanted())
+            co_await wanted(settled);
+            if (!wanted)
                 co_return;
         }
-        self->m_queueAccount.take(named);
-        const CompanyDTO company = co_await std::move(companyCall);
-        if (!wanted())
+        wanted->m_queueAccount.take(named);
+        const CompanyDTO company = co_await wanted(companyCall);
+        if (!wanted)
             co_return;
-        self->m_model.setAccount(AccountInfo { company.name, company.weekStartDay.value_or(QStringLiteral("Monday")),
+        wanted->m_model.setAccount(AccountInfo { company.name, company.weekStartDay.value_or(QStringLiteral("Monday")),
             company.wantsTimestampTimers.value_or(false) });
 
-        const QString today = LocalDate::today(self->m_dependencies.timeZone, self->m_dependencies.clock());
+        const QString today = LocalDate::today(wanted->m_dependencies.timeZone, wanted->m_dependencies.clock());
         const QString from = LocalDate::addDays(today, -14);
         const QString to = LocalDate::addDays(today, 1);
         // A write of ours that may land while the lists are read can shift their pages.
         const quint64 writesBefore = sync.writesSent();
         const bool sendingBefore = sync.sendingEntryId().has_value();
         QCoro::Task<QList<TimeEntryDTO>> listing = api.timeEntries(user.id, from, to);
-        const QList<TimeEntryDTO> listed = co_await std::move(listing);
-        if (!wanted())
+        const QList<TimeEntryDTO> listed = co_await wanted(listing);
+        if (!wanted)
             co_return;
         QCoro::Task<QList<TimeEntryDTO>> runningCall = api.runningEntries(user.id);
-        const QList<TimeEntryDTO> running = co_await std::move(runningCall);
-        if (!wanted())
+        const QList<TimeEntryDTO> running = co_await wanted(runningCall);
+        if (!wanted)
             co_return;
         const bool writeDuring = sendingBefore || sync.sendingEntryId() || sync.writesSent() != writesBefore;
         // The current entries and queue, as they are after the wait: changes made meanwhile count.
-        self->merge(ServerMerge::withRunning(listed, running), from, to, !writeDuring);
+        wanted->merge(ServerMerge::withRunning(listed, running), from, to, !writeDuring);
 
         std::optional<Catalog> catalog;
         try {
             QCoro::Task<QList<ProjectAssignmentDTO>> assignmentsCall = api.projectAssignments();
-            const QList<ProjectAssignmentDTO> assignments = co_await std::move(assignmentsCall);
-            if (!wanted())
+            const QList<ProjectAssignmentDTO> assignments = co_await wanted(assignmentsCall);
+            if (!wanted)
                 co_return;
-            catalog = CatalogBuilders::fromAssignments(assignments, self->m_dependencies.locale);
+            catalog = CatalogBuilders::fromAssignments(assignments, wanted->m_dependencies.locale);
         } catch (const APIError& error) {
             // A service without an assignment list for the user: the entries name the projects.
             if (error.kind() != APIError::Kind::NotFound)
                 throw;
         }
-        if (!wanted())
+        if (!wanted)
             co_return;
-        Model& model = self->m_model;
-        model.setCatalog(catalog ? *catalog : CatalogBuilders::fromEntries(self->m_state.entries));
-        self->m_lastRefresh = self->m_dependencies.clock();
+        Model& model = wanted->m_model;
+        model.setCatalog(catalog ? *catalog : CatalogBuilders::fromEntries(wanted->m_state.entries));
+        wanted->m_lastRefresh = wanted->m_dependencies.clock();
         model.serviceReachable();
         model.afterStateChange();
         sync.kick();
@@ -173,20 +173,20 @@ QCoro::Task<> Refresher::fetchAndMerge(QPointer<Refresher> self, quint64 generat
     } catch (...) {
         failure = std::current_exception();
     }
-    if (!wanted())
+    if (!wanted)
         co_return;
     // What was set before the failure stays; the 15 s rule is not restarted.
     try {
         std::rethrow_exception(failure);
     } catch (const APIError& error) {
         qCWarning(lcSync).noquote() << "refresh failed, status" << error.status() << '-' << error.message();
-        self->handle(error);
+        wanted->handle(error);
     } catch (const std::exception& error) {
         qCWarning(lcSync) << "refresh failed:" << error.what();
-        self->m_model.setSyncStatus(SyncStatus::Offline);
+        wanted->m_model.setSyncStatus(SyncStatus::Offline);
     } catch (...) {
         qCWarning(lcSync) << "refresh failed for an unknown reason";
-        self->m_model.setSyncStatus(SyncStatus::Offline);
+        wanted->m_model.setSyncStatus(SyncStatus::Offline);
     }
 }
 

@@ -4,6 +4,7 @@
 #include "App/AppState.h"
 #include "App/Scheduler.h"
 #include "App/ServerMerge.h"
+#include "App/StillWanted.h"
 #include "Core/Op.h"
 #include "Net/TimeEntryDTO.h"
 
@@ -11,7 +12,6 @@
 #include <QDateTime>
 #include <QList>
 #include <QObject>
-#include <QPointer>
 #include <QString>
 
 #include <chrono>
@@ -78,9 +78,7 @@ Q_SIGNALS:
 
 private:
     // The server's user, company, entries of the window and catalog; the model's own fields in between.
-    static QCoro::Task<> fetchAndMerge(QPointer<Refresher> self, quint64 generation);
-    // Whether a refresh of `generation` may still write into the model.
-    bool stillWanted(quint64 generation) const { return m_generation == generation; }
+    static QCoro::Task<> fetchAndMerge(StillWanted<Refresher> wanted);
     void merge(const QList<TimeEntryDTO>& server, const QString& from, const QString& to, bool absenceIsEvidence);
     // A failed REST call of a refresh.
     void handle(const APIError& error);
@@ -97,7 +95,8 @@ private:
     std::optional<ServerMerge::Protection> m_protection;
     // The service's entries the last merge held back for creates whose outcome was not known.
     QList<ServerMerge::HeldEntry> m_held;
-    quint64 m_generation = 0;
+    // Ended when the sign-in ends: a refresh of it may no longer write into the model.
+    Occasion m_signIn;
     std::unique_ptr<ScheduledTimer> m_timer;
 };
 

@@ -94,26 +94,28 @@ void SignInFlow::movePhase(AppState::Phase phase)
 
 void SignInFlow::launch()
 {
-    restore(this);
+    restore(StillWanted<SignInFlow>(this));
 }
 
-QCoro::Task<> SignInFlow::restore(QPointer<SignInFlow> self)
+QCoro::Task<> SignInFlow::restore(StillWanted<SignInFlow> wanted)
 {
-    QCoro::Task<std::optional<Credentials>> reading = self->m_auth.current();
-    const std::optional<Credentials> credentials = co_await std::move(reading);
+    if (!wanted)
+        co_return;
+    QCoro::Task<std::optional<Credentials>> reading = wanted->m_auth.current();
+    const std::optional<Credentials> credentials = co_await wanted(reading);
     // A sign-in started from the menu while the credentials were being read has moved the phase
     // on; the launch must not undo it.
-    if (!self || self->m_state.phase != AppState::Phase::Loading)
+    if (!wanted || wanted->m_state.phase != AppState::Phase::Loading)
         co_return;
     if (!credentials) {
-        self->movePhase(AppState::Phase::SignedOut);
+        wanted->movePhase(AppState::Phase::SignedOut);
         co_return;
     }
-    self->m_model.setCanWrite(allowsChanges(*credentials));
-    self->movePhase(AppState::Phase::Ready);
-    self->m_model.afterStateChange();
-    self->m_sync.resume();
-    QCoro::Task<> refreshing = self->m_refresher.refresh(true);
+    wanted->m_model.setCanWrite(allowsChanges(*credentials));
+    wanted->movePhase(AppState::Phase::Ready);
+    wanted->m_model.afterStateChange();
+    wanted->m_sync.resume();
+    QCoro::Task<> refreshing = wanted->m_refresher.refresh(true);
     co_await std::move(refreshing);
 }
 
@@ -123,26 +125,25 @@ void SignInFlow::signIn()
         return;
     movePhase(AppState::Phase::SigningIn);
     m_model.setSignInError(std::nullopt);
-    const quint64 attempt = ++m_attempt;
-    const QPointer<SignInFlow> self(this);
-    post([self, attempt] { start(self, attempt); });
+    m_attempt.end();
+    const StillWanted<SignInFlow> wanted(this, m_attempt);
+    post([wanted] { start(wanted); });
 }
 
-QCoro::Task<> SignInFlow::start(QPointer<SignInFlow> self, quint64 attempt)
+QCoro::Task<> SignInFlow::start(StillWanted<SignInFlow> wanted)
 {
     // A cancelled sign-in (or a newer one) does not open the browser any more. The model owns the
     // flow: while the flow exists, so does the model.
-    const auto current = [&] { return self && self->m_attempt == attempt; };
-    if (!current())
+    if (!wanted)
         co_return;
 
-    std::optional<QString> clientId = self->m_dependencies.clientIdStore->load();
+    std::optional<QString> clientId = wanted->m_dependencies.clientIdStore->load();
     if (!clientId) {
-        const std::shared_ptr<ClientIdStore> store = self->m_dependencies.clientIdStore;
+        const std::shared_ptr<ClientIdStore> store = wanted->m_dependencies.clientIdStore;
         bool registered = false;
         try {
-            QCoro::Task<QString> registering = self->m_oauth.registerClient();
-            clientId = co_await std::move(registering);
+            QCoro::Task<QString> registering = wanted->m_oauth.registerClient();
+            clientId = co_await wanted(registering);
             registered = true;
         } catch (const std::exception& error) {
             qCWarning(lcAuth) << "registering the app failed:" << error.what();
@@ -152,20 +153,20 @@ QCoro::Task<> SignInFlow::start(QPointer<SignInFlow> self, quint64 attempt)
         // A new registration is kept even when the sign-in was abandoned meanwhile.
         if (registered)
             store->save(*clientId);
-        if (!current())
+        if (!wanted)
             co_return;
         if (!registered) {
-            self->refuse(unreachable());
+            wanted->refuse(unreachable());
             co_return;
         }
     }
 
     const QString verifier = PKCE::randomURLSafe(32);
     const QString state = PKCE::randomURLSafe(16);
-    const OAuthConfig& config = self->m_oauth.config;
-    self->m_pending = PendingSignIn { state, verifier, *clientId, self->m_dependencies.clock() };
+    const OAuthConfig& config = wanted->m_oauth.config;
+    wanted->m_pending = PendingSignIn { state, verifier, *clientId, wanted->m_dependencies.clock() };
     const QUrl url = authorizationURL(config, *clientId, state, PKCE::challenge(verifier));
-    self->m_webAuth.start(url, config.callbackScheme, self->completion());
+    wanted->m_webAuth.start(url, config.callbackScheme, wanted->completion());
 }
 
 WebAuthenticator::Completion SignInFlow::completion()
@@ -198,13 +199,13 @@ QCoro::Task<> SignInFlow::finish(QUrl url)
         co_return;
     // Taken before anything is awaited, so the same redirect arriving by the relay too is ignored.
     const PendingSignIn pending = *std::exchange(m_pending, std::nullopt);
-    QCoro::Task<> completing = complete(this, std::move(url), pending);
+    QCoro::Task<> completing = complete(StillWanted<SignInFlow>(this), std::move(url), pending);
     co_await std::move(completing);
 }
 
 void SignInFlow::cancel()
 {
-    ++m_attempt;
+    m_attempt.end();
     m_pending.reset();
     m_webAuth.cancel();
     movePhase(AppState::Phase::SignedOut);
@@ -225,8 +226,8 @@ void SignInFlow::handleOpenURL(const QUrl& url)
         return;
     }
     movePhase(AppState::Phase::SigningIn);
-    const QPointer<SignInFlow> self(this);
-    post([self, url, pending] { complete(self, url, pending); });
+    const StillWanted<SignInFlow> wanted(this);
+    post([wanted, url, pending] { complete(wanted, url, pending); });
 }
 
 void SignInFlow::refuse(const std::optional<QString>& message)
@@ -235,35 +236,35 @@ void SignInFlow::refuse(const std::optional<QString>& message)
     m_model.setSignInError(message);
 }
 
-QCoro::Task<> SignInFlow::complete(QPointer<SignInFlow> self, QUrl url, PendingSignIn pending)
+QCoro::Task<> SignInFlow::complete(StillWanted<SignInFlow> wanted, QUrl url, PendingSignIn pending)
 {
-    if (!self)
+    if (!wanted)
         co_return;
     const AuthorizationCallback callback(url);
     if (callback.state != pending.state) {
-        self->refuse(KitBundleToken::text("This sign-in is out of date. Try again.",
+        wanted->refuse(KitBundleToken::text("This sign-in is out of date. Try again.",
             "The answer of the sign-in page belongs to an earlier or another sign-in."));
         co_return;
     }
-    const OAuthConfig& config = self->m_dependencies.config;
+    const OAuthConfig& config = wanted->m_dependencies.config;
     if (callback.issuer && *callback.issuer != config.issuer.toString(QUrl::FullyEncoded)) {
-        self->refuse(KitBundleToken::text("That answer didn't come from Quillmoor. Try again.",
+        wanted->refuse(KitBundleToken::text("That answer didn't come from Quillmoor. Try again.",
             "The answer of the sign-in page names another server than Quillmoor's."));
         co_return;
     }
     if (callback.error) {
         // The user's own refusal needs no sentence.
         if (*callback.error == u"access_denied")
-            self->refuse(std::nullopt);
+            wanted->refuse(std::nullopt);
         else
-            self->refuse(
+            wanted->refuse(
                 KitBundleToken::fill(KitBundleToken::text("Quillmoor couldn't connect this computer (%@).",
                                          "A sign-in refused by the server, with its OAuth error code (server_error)."),
                     { *callback.error }));
         co_return;
     }
     if (!callback.code) {
-        self->refuse(KitBundleToken::text(
+        wanted->refuse(KitBundleToken::text(
             "Sign-in didn't finish. Try again.", "The answer of the sign-in page carried no authorization code."));
         co_return;
     }
@@ -271,13 +272,13 @@ QCoro::Task<> SignInFlow::complete(QPointer<SignInFlow> self, QUrl url, PendingS
     std::optional<Credentials> credentials;
     bool clientForgotten = false;
     try {
-        QCoro::Task<Credentials> exchanging
-            = self->m_oauth.exchange(*callback.code, pending.verifier, pending.clientId, self->m_dependencies.clock());
-        Credentials fresh = co_await std::move(exchanging);
-        if (!self)
+        QCoro::Task<Credentials> exchanging = wanted->m_oauth.exchange(
+            *callback.code, pending.verifier, pending.clientId, wanted->m_dependencies.clock());
+        Credentials fresh = co_await wanted(exchanging);
+        if (!wanted)
             co_return;
-        QCoro::Task<void> handing = self->m_auth.signedIn(fresh);
-        co_await std::move(handing);
+        QCoro::Task<void> handing = wanted->m_auth.signedIn(fresh);
+        co_await wanted(handing);
         credentials = std::move(fresh);
     } catch (const OAuthServerError& refusal) {
         qCWarning(lcAuth) << "the code exchange was refused:" << refusal.code();
@@ -287,34 +288,34 @@ QCoro::Task<> SignInFlow::complete(QPointer<SignInFlow> self, QUrl url, PendingS
     } catch (...) {
         qCWarning(lcAuth) << "finishing the sign-in failed for an unknown reason";
     }
-    if (!self)
+    if (!wanted)
         co_return;
     if (!credentials) {
         if (clientForgotten) {
-            self->m_dependencies.clientIdStore->clear();
-            self->refuse(KitBundleToken::text("Quillmoor forgot this computer. Sign in again.",
+            wanted->m_dependencies.clientIdStore->clear();
+            wanted->refuse(KitBundleToken::text("Quillmoor forgot this computer. Sign in again.",
                 "The server no longer knows this app's registration; the next sign-in registers it again."));
         } else {
-            self->refuse(KitBundleToken::text("Couldn't finish signing in. Check your connection, then try again.",
+            wanted->refuse(KitBundleToken::text("Couldn't finish signing in. Check your connection, then try again.",
                 "The authorization code could not be traded for a sign-in, or the sign-in could not be stored."));
         }
         co_return;
     }
 
-    self->m_model.setCanWrite(allowsChanges(*credentials));
-    self->m_model.setSignInError(std::nullopt);
+    wanted->m_model.setCanWrite(allowsChanges(*credentials));
+    wanted->m_model.setSignInError(std::nullopt);
     // Perhaps another account: the queue waits until the refresh names the user. A refresh still
     // waiting on the earlier sign-in's answers must neither merge them nor keep this one from running.
-    self->m_queueAccount.signedIn();
-    self->m_refresher.abandon();
-    self->movePhase(AppState::Phase::Ready);
+    wanted->m_queueAccount.signedIn();
+    wanted->m_refresher.abandon();
+    wanted->movePhase(AppState::Phase::Ready);
     // As at launch: the menu bar, the reminder and the idle monitor follow a timer kept from before.
-    self->m_model.afterStateChange();
-    self->m_sync.resume();
-    QCoro::Task<> refreshing = self->m_refresher.refresh(true);
-    co_await std::move(refreshing);
-    if (self && !self->m_state.canWrite)
-        self->m_model.showBanner(
+    wanted->m_model.afterStateChange();
+    wanted->m_sync.resume();
+    QCoro::Task<> refreshing = wanted->m_refresher.refresh(true);
+    co_await wanted(refreshing);
+    if (wanted && !wanted->m_state.canWrite)
+        wanted->m_model.showBanner(
             KitBundleToken::text("Read-only: you unticked « Allow changes ». Sign in again to start timers.",
                 "« Allow changes » is the checkbox on the web consent page, which is in English: keep it as is."),
             true);
@@ -328,42 +329,46 @@ void SignInFlow::signOut()
     // refusal of it counts as the server ending the sign-in.
     m_signingOut = true;
     m_refresher.abandon();
-    const QPointer<SignInFlow> self(this);
-    post([self] { runSignOut(self); });
+    const StillWanted<SignInFlow> wanted(this);
+    post([wanted] { runSignOut(wanted); });
 }
 
-QCoro::Task<> SignInFlow::runSignOut(QPointer<SignInFlow> self)
+QCoro::Task<> SignInFlow::runSignOut(StillWanted<SignInFlow> wanted)
 {
+    if (!wanted)
+        co_return;
     try {
-        QCoro::Task<void> ending = self->m_auth.signOut();
-        co_await std::move(ending);
+        QCoro::Task<void> ending = wanted->m_auth.signOut();
+        co_await wanted(ending);
     } catch (const std::exception& error) {
         // The credentials are gone from memory whatever the store or the server answered.
         qCWarning(lcAuth) << "signing out on the server failed:" << error.what();
     } catch (...) {
         qCWarning(lcAuth) << "signing out on the server failed for an unknown reason";
     }
-    if (!self)
+    if (!wanted)
         co_return;
-    self->m_model.forgetAccount();
-    self->m_queueAccount.signedOut();
-    self->movePhase(AppState::Phase::SignedOut);
-    self->m_signingOut = false;
-    self->m_model.hideIdlePrompt();
-    self->m_model.afterStateChange();
+    wanted->m_model.forgetAccount();
+    wanted->m_queueAccount.signedOut();
+    wanted->movePhase(AppState::Phase::SignedOut);
+    wanted->m_signingOut = false;
+    wanted->m_model.hideIdlePrompt();
+    wanted->m_model.afterStateChange();
 }
 
 void SignInFlow::checkEnded()
 {
-    const QPointer<SignInFlow> self(this);
-    post([self] {
-        const auto check = [](QPointer<SignInFlow> flow) -> QCoro::Task<> {
+    const StillWanted<SignInFlow> wanted(this);
+    post([wanted] {
+        const auto check = [](StillWanted<SignInFlow> flow) -> QCoro::Task<> {
+            if (!flow)
+                co_return;
             QCoro::Task<std::optional<Credentials>> reading = flow->m_auth.current();
-            const std::optional<Credentials> credentials = co_await std::move(reading);
+            const std::optional<Credentials> credentials = co_await flow(reading);
             if (flow && !credentials)
                 flow->endedRemotely();
         };
-        check(self);
+        check(wanted);
     });
 }
 

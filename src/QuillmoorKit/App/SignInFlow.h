@@ -2,6 +2,7 @@
 
 #include "App/AppDependencies.h"
 #include "App/AppState.h"
+#include "App/StillWanted.h"
 #include "Net/WebAuthenticator.h"
 
 #include <QCoro/QCoroTask>
@@ -26,7 +27,7 @@ struct OAuthClient;
 // Signing in and out for the model that owns it: registers the app when no client id is stored,
 // opens the authorization page, checks the redirect and trades its code for credentials; signs out
 // on the server and then empties the model; notices when the server ended the sign-in. Its state is
-// the pending sign-in, the attempt counter and whether a sign-out is under way; what the user sees
+// the pending sign-in, the current attempt and whether a sign-out is under way; what the user sees
 // (phase, error line, data) is the model's.
 class SignInFlow : public QObject {
 public:
@@ -86,17 +87,17 @@ private:
         bool operator==(const PendingSignIn&) const = default;
     };
 
-    static QCoro::Task<> restore(QPointer<SignInFlow> self);
-    static QCoro::Task<> start(QPointer<SignInFlow> self, quint64 attempt);
+    static QCoro::Task<> restore(StillWanted<SignInFlow> wanted);
+    static QCoro::Task<> start(StillWanted<SignInFlow> wanted);
     WebAuthenticator::Completion completion();
     // The redirect the web authenticator reported; handled once.
     QCoro::Task<> finish(QUrl url);
-    static QCoro::Task<> complete(QPointer<SignInFlow> self, QUrl url, PendingSignIn pending);
+    static QCoro::Task<> complete(StillWanted<SignInFlow> wanted, QUrl url, PendingSignIn pending);
     void refuse(const std::optional<QString>& message);
     // The phase moves on; a refresh still waiting for answers belongs to a sign-in that ends with the ready phase.
     void movePhase(AppState::Phase phase);
     void post(std::function<void()> work);
-    static QCoro::Task<> runSignOut(QPointer<SignInFlow> self);
+    static QCoro::Task<> runSignOut(StillWanted<SignInFlow> wanted);
     void endedRemotely();
 
     Model& m_model;
@@ -109,8 +110,8 @@ private:
     QueueAccount& m_queueAccount;
     SyncEngine& m_sync;
     std::optional<PendingSignIn> m_pending;
-    // Changes at every signIn() and cancel(): a sign-in task of an older value stops.
-    quint64 m_attempt = 0;
+    // Ended at every signIn() and cancel(): the task of an earlier attempt stops.
+    Occasion m_attempt;
     bool m_signingOut = false;
 };
 
