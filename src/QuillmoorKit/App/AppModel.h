@@ -26,8 +26,9 @@ struct PersistedState;
 
 // The one state holder of the application: made once by the delegate, bound to the main thread,
 // handed to every view. It holds everything the views show, is the only writer of the saved state
-// and owns the services; the refresh, the sign-in flow, the entry actions, quick add and the sync
-// engine's host are classes of their own that work on its fields.
+// and owns the services; the refresh, the sign-in flow, the entry actions, quick add, the queue's
+// account and the sync engine's host are classes of their own that write its fields through narrow
+// interfaces, wired in AppModelPrivate.
 //
 // Observable fields each have a getter and a change signal of their own. Every write compares the
 // new value with the stored one and notifies only when they differ. Everything the views ask about
@@ -223,7 +224,7 @@ private:
     // Every field of the account emptied and the saved state forgotten, at the end of a sign-out.
     void forgetAccount();
 
-    // The network, the state file, the menu bar and the steps the classes above share.
+    // The network, the state file, the menu bar and the steps the helper classes share.
     void post(std::function<void()> work);
     void networkChanged(bool online);
     void serviceReachable();

@@ -2,9 +2,9 @@
 
 #include "App/AppDependencies.h"
 #include "App/AppState.h"
-#include "App/StillWanted.h"
 #include "Core/Candidate.h"
 #include "Core/ParseContext.h"
+#include "Net/StillWanted.h"
 
 #include <QCoro/QCoroTask>
 #include <QObject>

@@ -4,8 +4,8 @@
 #include "App/AppState.h"
 #include "App/Scheduler.h"
 #include "App/ServerMerge.h"
-#include "App/StillWanted.h"
 #include "Core/Op.h"
+#include "Net/StillWanted.h"
 #include "Net/TimeEntryDTO.h"
 
 #include <QCoro/QCoroTask>

@@ -2,7 +2,7 @@
 
 #include "App/AppDependencies.h"
 #include "App/AppState.h"
-#include "App/StillWanted.h"
+#include "Net/StillWanted.h"
 #include "Net/WebAuthenticator.h"
 
 #include <QCoro/QCoroTask>

@@ -2,11 +2,11 @@
 
 #include "App/Logging.h"
 #include "App/LostAnswers.h"
-#include "App/StillWanted.h"
 #include "Core/Outbox.h"
 #include "Core/TimerMath.h"
 #include "Net/APIError.h"
 #include "Net/NewTimeEntryBody.h"
+#include "Net/StillWanted.h"
 #include "Net/TimeEntryPatchBody.h"
 
 #include <QCoro/QCoroFuture>

@@ -1,4 +1,4 @@
-#include "App/StillWanted.h"
+#include "Net/StillWanted.h"
 
 #include <QObject>
 
@@ -55,11 +55,10 @@ QCoro::Task<int> answered(int value)
     co_return value;
 }
 
-// Waits at the gate, then reports what the guard says and reaches the owner when it may.
+// Waits at the gate, then reports what the guard says and reaches the owner when it may. A guard
+// handed over may await before it is asked.
 QCoro::Task<> waitThenAsk(StillWanted<Owner> wanted, Gate* gate, std::optional<bool>* answer, int* value)
 {
-    if (!wanted)
-        co_return;
     QCoro::Task<int> waiting = throughGate(gate, 7);
     *value = co_await wanted(waiting);
     const bool stillWanted = bool(wanted);
@@ -176,7 +175,7 @@ TEST(StillWantedDeathTest, AMissedQuestionStopsTheProgramTheFirstTimeItsPathRuns
     Owner owner;
     EXPECT_DEATH(reachWithoutAsking(StillWanted<Owner>(&owner, owner.occasion)), "after an await without asking");
     EXPECT_DEATH(awaitTwiceWithoutAsking(StillWanted<Owner>(&owner)), "awaited again without asking");
-    EXPECT_DEATH(reachAHandedCopyWithoutAsking(StillWanted<Owner>(&owner)), "without asking");
+    EXPECT_DEATH(reachAHandedCopyWithoutAsking(StillWanted<Owner>(&owner)), "handed to it without asking");
     bool caught = false;
     EXPECT_DEATH(catchThenReach(StillWanted<Owner>(&owner), false, &caught), "after an await without asking");
     const StillWanted<Owner> ofAnEndedOccasion(&owner, owner.occasion);

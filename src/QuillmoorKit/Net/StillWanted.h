@@ -25,10 +25,10 @@ private:
 // while it exists and, when one is given, while the owner's occasion is still the one the guard was
 // taken for. The coroutine awaits through the guard and, after each such await, asks it
 // (`if (!wanted) co_return;`) before it reaches the owner through it or awaits again; a coroutine
-// handed a copy asks before it first reaches the owner. A missed question stops the program the first
-// time its path runs, whatever the interleaving, not only in the rare one where the owner went
-// meanwhile. A coroutine that is a member of its owner can still reach it through `this`: there the
-// guard catches only a second await unasked.
+// handed a copy may await first, and asks before it first reaches the owner. A missed question stops the program the
+// first time its path runs, whatever the interleaving, not only in the rare one where the owner went meanwhile. A
+// coroutine that is a member of its owner can still reach it through `this`: there the guard catches only a second
+// await unasked.
 //
 // GCC 12 rules, enforced here: the task to await is a named variable (taken by reference, so a
 // temporary does not build), which keeps braced lists and capturing lambdas out of co_await, where
@@ -56,7 +56,7 @@ public:
         : m_owner(other.m_owner)
         , m_occasion(other.m_occasion)
         , m_serial(other.m_serial)
-        , m_state(State::Unasked)
+        , m_state(State::Handed)
     {
     }
     StillWanted& operator=(const StillWanted&) = delete;
@@ -67,11 +67,13 @@ public:
 
     Owner* operator->() const
     {
-        if (m_state != State::Yes)
-            qFatal("%s",
-                m_state == State::Unasked
-                    ? "a coroutine reached its owner after an await without asking whether it is still wanted"
-                    : "a coroutine reached its owner after it was told that it is no longer wanted");
+        if (m_state == State::Resumed)
+            qFatal("a coroutine reached its owner after an await without asking whether it is still wanted");
+        if (m_state == State::Handed)
+            qFatal("a coroutine reached its owner through a guard handed to it without asking whether it is still "
+                   "wanted");
+        if (m_state == State::No)
+            qFatal("a coroutine reached its owner after it was told that it is no longer wanted");
         return m_owner.data();
     }
 
@@ -89,12 +91,17 @@ public:
     }
 
 private:
-    enum class State { Yes, No, Unasked };
+    enum class State {
+        Yes, // asked since the last await, and it holds
+        No, // asked since the last await, and it does not
+        Handed, // a copy handed to a coroutine, not asked yet: it may await first
+        Resumed, // an await ended since the last question
+    };
 
-    // Marks the guard unasked when the await ends, with a value or with an exception.
+    // Marks the guard resumed when the await ends, with a value or with an exception.
     struct Resumption {
         StillWanted* guard;
-        ~Resumption() { guard->m_state = State::Unasked; }
+        ~Resumption() { guard->m_state = State::Resumed; }
     };
 
     bool check()
@@ -106,7 +113,7 @@ private:
 
     void requireAsked() const
     {
-        if (m_state == State::Unasked)
+        if (m_state == State::Resumed)
             qFatal("a coroutine awaited again without asking whether it is still wanted after its last await");
     }
 
