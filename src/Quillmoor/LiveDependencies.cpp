@@ -1,6 +1,7 @@
 #include "LiveDependencies.h"
 
 #include "App/FileStateStore.h"
+#include "Desktop/CompositedWindowSystem.h"
 #include "Desktop/DBusIdleTimeSource.h"
 #include "Desktop/DefaultBrowser.h"
 #include "Desktop/DefaultsClientIdStore.h"
@@ -13,10 +14,12 @@
 #include "Desktop/WaylandIdleTimeSource.h"
 #include "Desktop/X11GlobalHotKey.h"
 #include "Desktop/X11IdleTimeSource.h"
+#include "Desktop/X11WindowSystem.h"
 #include "Net/KeychainTokenStore.h"
 #include "Net/NetworkTransport.h"
 
 #include <QDBusConnection>
+#include <QGuiApplication>
 #include <QSettings>
 
 #include <vector>
@@ -96,6 +99,14 @@ std::unique_ptr<GlobalHotKey> LiveDependencies::hotKey(const DesktopSession& ses
     // The desktop's portal where it really binds; when it does not, it says why, and quick add stays
     // reachable through quillmoor --quick-add, which the desktop's keyboard settings can bind.
     return std::make_unique<PortalGlobalShortcut>();
+}
+
+std::unique_ptr<WindowSystem> LiveDependencies::windowSystem()
+{
+    // X11 also under XWayland, where the compositor reads the same requests of X clients.
+    if (QGuiApplication::platformName() == u"xcb")
+        return std::make_unique<X11WindowSystem>();
+    return std::make_unique<CompositedWindowSystem>();
 }
 
 } // namespace quillmoor

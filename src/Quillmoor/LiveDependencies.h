@@ -3,6 +3,7 @@
 #include "App/AppDependencies.h"
 #include "App/GlobalHotKey.h"
 #include "Desktop/DesktopSession.h"
+#include "Desktop/WindowSystem.h"
 
 #include <QString>
 
@@ -11,8 +12,9 @@
 namespace quillmoor {
 
 // The app's production services: the desktop's keyring, browser, reachability, idle time and sleep
-// reports, the global shortcut, the network transport and the state file. The one place that
-// chooses, from the kind of session, which implementation of each desktop service the app uses.
+// reports, the global shortcut, the window system, the network transport and the state file. The
+// one place that chooses, from the kind of session, which implementation of each desktop service the
+// app uses.
 struct LiveDependencies {
     // The production set, with the "apiURL" and "webAppURL" overrides of the app's settings. The
     // time zone and locale are the system's at this moment and do not follow later changes.
@@ -22,6 +24,10 @@ struct LiveDependencies {
 
     // The quick-add shortcut that can work in `session`.
     static std::unique_ptr<GlobalHotKey> hotKey(const DesktopSession& session = DesktopSession::current());
+
+    // The window system of the platform Qt runs on, for the views' floating panels; asked once the
+    // application object exists (the platform is Qt's choice, made then).
+    static std::unique_ptr<WindowSystem> windowSystem();
 };
 
 } // namespace quillmoor

@@ -1,4 +1,5 @@
 #include "AppDelegate.h"
+#include "LiveDependencies.h"
 
 #include "App/AppModel.h"
 #include "Core/AppLanguage.h"
@@ -88,6 +89,7 @@ int main(int argc, char** argv)
 
     AppLanguage::choose(QLocale::system().uiLanguages());
     Environment::followDesktop();
+    WindowSystem::install(LiveDependencies::windowSystem());
 
     AppDelegate delegate;
     QObject::connect(relay.get(), &CallbackRelay::received, &delegate, &AppDelegate::handleURL);

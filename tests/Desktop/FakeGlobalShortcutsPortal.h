@@ -8,6 +8,9 @@
 #include <QStringList>
 #include <QTimer>
 
+#include <functional>
+#include <utility>
+
 namespace quillmoor::test {
 
 // A portal session object: records that the client closed it.
@@ -46,6 +49,16 @@ public:
     uint bindResponse = 0;
     // Sends each Response before the call's own reply (the bus lets a service do so).
     bool answersBeforeReplying = false;
+    // Keeps each Response back until releaseResponse(); the request waiting for it is heldRequest.
+    bool holdsResponses = false;
+    QString heldRequest;
+
+    void releaseResponse()
+    {
+        heldRequest.clear();
+        if (const auto answer = std::exchange(m_heldAnswer, {}))
+            answer();
+    }
 
     // What the client asked for.
     int creates = 0;
@@ -126,12 +139,18 @@ private:
             sendSignalAt(request, QStringLiteral("org.freedesktop.portal.Request"), QStringLiteral("Response"),
                 { response, results });
         };
-        if (answersBeforeReplying)
+        if (holdsResponses) {
+            heldRequest = request;
+            m_heldAnswer = answer;
+        } else if (answersBeforeReplying) {
             answer();
-        else
+        } else {
             QTimer::singleShot(0, this, answer);
+        }
         return QDBusObjectPath(request);
     }
+
+    std::function<void()> m_heldAnswer;
 };
 
 } // namespace quillmoor::test

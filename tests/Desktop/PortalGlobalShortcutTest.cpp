@@ -152,6 +152,32 @@ TEST_F(PortalGlobalShortcutTest, ASessionThePortalClosesIsReportedLost)
     EXPECT_EQ(presses, 0);
 }
 
+TEST_F(PortalGlobalShortcutTest, OnlyThePortalCanAnswerItsRequestsOrEndItsSession)
+{
+    const QString requestInterface = QStringLiteral("org.freedesktop.portal.Request");
+    portal.holdsResponses = true;
+    EXPECT_FALSE(shortcut.registerKey(GlobalHotKey::quickAdd));
+    // Another client answers each request first, with the portal's failure code.
+    for (const char* step : { "CreateSession", "BindShortcuts" }) {
+        SCOPED_TRACE(step);
+        ASSERT_TRUE(test::waitUntil([&] { return !portal.heldRequest.isEmpty(); }));
+        portal.sendForgedSignalAt(
+            portal.heldRequest, requestInterface, QStringLiteral("Response"), { uint(2), QVariantMap() });
+        test::pump(50ms);
+        EXPECT_TRUE(reports.empty()) << "a forged answer ended the registration";
+        portal.releaseResponse();
+    }
+    ASSERT_TRUE(test::waitUntil([&] { return !reports.empty(); }));
+    EXPECT_EQ(reports, std::vector<bool> { true });
+
+    portal.sendForgedSignalAt(portal.sessionPath, QStringLiteral("org.freedesktop.portal.Session"),
+        QStringLiteral("Closed"), { QVariantMap() });
+    test::pump(50ms);
+    EXPECT_TRUE(shortcut.isRegistered()) << "a forged end of the session was taken";
+    portal.activate(quickAddId);
+    EXPECT_TRUE(test::waitUntil([&] { return presses == 1; }));
+}
+
 TEST(PortalGlobalShortcut, WithoutAPortalTheRegistrationFails)
 {
     PortalGlobalShortcut shortcut(QDBusConnection::sessionBus(), QStringLiteral("org.quillmoor.test.NoPortalHere"));

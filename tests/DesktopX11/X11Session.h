@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QProcess>
 #include <QStringList>
 
@@ -76,8 +77,47 @@ public:
         return held & ~modifierState();
     }
 
+    xcb_atom_t atom(const char* name)
+    {
+        std::unique_ptr<xcb_intern_atom_reply_t, decltype(&std::free)> reply(
+            xcb_intern_atom_reply(
+                m_connection, xcb_intern_atom(m_connection, 0, static_cast<uint16_t>(qstrlen(name)), name), nullptr),
+            &std::free);
+        return reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+    }
+
+    // The 32-bit values of a property of `window`, as a window manager reads them.
+    QList<uint32_t> property(xcb_window_t window, const char* name, xcb_atom_t type)
+    {
+        std::unique_ptr<xcb_get_property_reply_t, decltype(&std::free)> reply(
+            xcb_get_property_reply(
+                m_connection, xcb_get_property(m_connection, 0, window, atom(name), type, 0, 64), nullptr),
+            &std::free);
+        if (!reply || reply->format != 32)
+            return {};
+        const auto* data = static_cast<const uint32_t*>(xcb_get_property_value(reply.get()));
+        return QList<uint32_t>(data, data + xcb_get_property_value_length(reply.get()) / 4);
+    }
+
+    // Makes a window of this client the owner of the selection `name` (as a compositing manager owns
+    // _NET_WM_CM_S0), or gives it up; returns once the server has done it.
+    void ownSelection(const char* name, bool own)
+    {
+        if (own && m_selectionWindow == XCB_WINDOW_NONE) {
+            m_selectionWindow = xcb_generate_id(m_connection);
+            xcb_create_window(m_connection, XCB_COPY_FROM_PARENT, m_selectionWindow, root(), 0, 0, 1, 1, 0,
+                XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, 0, nullptr);
+        }
+        const xcb_atom_t selection = atom(name);
+        xcb_set_selection_owner(
+            m_connection, own ? m_selectionWindow : xcb_window_t(XCB_WINDOW_NONE), selection, XCB_CURRENT_TIME);
+        std::free(
+            xcb_get_selection_owner_reply(m_connection, xcb_get_selection_owner(m_connection, selection), nullptr));
+    }
+
 private:
     xcb_connection_t* m_connection;
+    xcb_window_t m_selectionWindow = XCB_WINDOW_NONE;
 };
 
 } // namespace quillmoor::test

@@ -16,9 +16,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <memory>
-
 using namespace quillmoor;
 using namespace std::chrono_literals;
 
@@ -34,32 +31,6 @@ QWidget* fieldView()
     auto* layout = new QVBoxLayout(view);
     layout->addWidget(new QLineEdit);
     return view;
-}
-
-xcb_atom_t atom(const char* name)
-{
-    xcb_connection_t* connection = X11Connection::current();
-    std::unique_ptr<xcb_intern_atom_reply_t, decltype(&std::free)> reply(
-        xcb_intern_atom_reply(
-            connection, xcb_intern_atom(connection, 0, static_cast<uint16_t>(qstrlen(name)), name), nullptr),
-        &std::free);
-    return reply ? reply->atom : 0;
-}
-
-// The 32-bit values of a window property.
-QList<uint32_t> property(QWidget* window, const char* name, xcb_atom_t type)
-{
-    xcb_connection_t* connection = X11Connection::current();
-    const auto id = static_cast<xcb_window_t>(window->winId());
-    std::unique_ptr<xcb_get_property_reply_t, decltype(&std::free)> reply(
-        xcb_get_property_reply(connection, xcb_get_property(connection, 0, id, atom(name), type, 0, 64), nullptr),
-        &std::free);
-    QList<uint32_t> values;
-    if (reply && reply->format == 32) {
-        const auto* data = static_cast<const uint32_t*>(xcb_get_property_value(reply.get()));
-        values = QList<uint32_t>(data, data + xcb_get_property_value_length(reply.get()) / 4);
-    }
-    return values;
 }
 
 class FloatingPanelTest : public ::testing::Test {
@@ -79,6 +50,15 @@ protected:
     }
 
     static QRect visibleFrame() { return QGuiApplication::primaryScreen()->availableGeometry(); }
+
+    // The 32-bit values of a property of `window`, read by another client as a window manager does.
+    QList<uint32_t> property(QWidget* window, const char* name, xcb_atom_t type)
+    {
+        return x11.property(static_cast<xcb_window_t>(window->winId()), name, type);
+    }
+    xcb_atom_t atom(const char* name) { return x11.atom(name); }
+
+    test::OtherX11Client x11;
 
     PanelController quickAdd { PanelController::Placement::Spotlight, true, true };
     PanelController away { PanelController::Placement::TopTrailing, false, false };

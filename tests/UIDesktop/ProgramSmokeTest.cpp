@@ -1,3 +1,4 @@
+#include "DesktopX11/X11Session.h"
 #include "ProgramTest.h"
 
 using namespace quillmoor;
@@ -22,6 +23,11 @@ TEST_F(ProgramSmokeTest, StaysUpTakesARelayedRedirectAndOpensItsWindowForASecond
     EXPECT_TRUE(test::waitUntil([] { return !visiblePopovers().isEmpty(); }, 5s));
     test::pump(500ms);
     EXPECT_EQ(m_app.state(), QProcess::Running);
+    // It installed the window system of its X session: the window asks to stay out of the taskbar.
+    test::OtherX11Client x11;
+    const auto popover = static_cast<xcb_window_t>(visiblePopovers().section(u'\n', 0, 0).toUInt());
+    EXPECT_TRUE(x11.property(popover, "_NET_WM_STATE", XCB_ATOM_ATOM).contains(x11.atom("_NET_WM_STATE_SKIP_TASKBAR")));
+    EXPECT_EQ(x11.property(popover, "_NET_WM_DESKTOP", XCB_ATOM_CARDINAL), QList<uint32_t> { 0xFFFFFFFFu });
 
     // It made itself the handler of its links, for this user.
     const QString entry = path("data") + QStringLiteral("/applications/quillmoor.desktop");

@@ -21,10 +21,17 @@ public:
     // does not own the service's name; returns once the bus has routed it.
     void sendForgedSignal(const QString& interface, const QString& name, const QVariantList& arguments)
     {
+        sendForgedSignalAt(m_path, interface, name, arguments);
+    }
+
+    // The same from another object of the service (services that make objects per request).
+    void sendForgedSignalAt(
+        const QString& path, const QString& interface, const QString& name, const QVariantList& arguments)
+    {
         const QString forger = m_name + QStringLiteral(".forger");
         {
             QDBusConnection connection = QDBusConnection::connectToBus(QDBusConnection::SessionBus, forger);
-            QDBusMessage signal = QDBusMessage::createSignal(m_path, interface, name);
+            QDBusMessage signal = QDBusMessage::createSignal(path, interface, name);
             signal.setArguments(arguments);
             connection.send(signal);
             // The bus answers a connection's calls in order, so this answer comes after the signal went out.

@@ -1,10 +1,9 @@
 #include "Desktop/DBusIdleTimeSource.h"
 
+#include "Desktop/DBusReplies.h"
 #include "Desktop/Logging.h"
 
 #include <QDBusMessage>
-#include <QDBusPendingCallWatcher>
-#include <QDBusPendingReply>
 #include <QStringList>
 
 namespace quillmoor {
@@ -85,20 +84,22 @@ double DBusIdleTimeSource::idleSeconds()
 void DBusIdleTimeSource::ask(const Service& service)
 {
     m_asking = true;
+    // One call built from the candidate's description serves every candidate, where generated proxies
+    // would need one per service: they differ only in names and in the width of the one number they
+    // answer, which milliseconds() reads in either width.
     const QDBusMessage call
         = QDBusMessage::createMethodCall(service.name, service.path, service.interface, service.method);
-    auto* watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(call, callTimeoutMs), this);
-    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, service](QDBusPendingCallWatcher* finished) {
-        finished->deleteLater();
-        m_asking = false;
-        const QDBusMessage reply = finished->reply();
-        if (const std::optional<quint64> value = milliseconds(reply))
-            answered(service, *value);
-        else if (reply.type() == QDBusMessage::ErrorMessage)
-            failed(service, reply.errorName() + QStringLiteral(": ") + reply.errorMessage());
-        else
-            failed(service, QStringLiteral("an answer of signature ") + reply.signature());
-    });
+    DBusReplies::whenAnswered(QDBusPendingReply<>(m_bus.asyncCall(call, callTimeoutMs)), this,
+        [this, service](const QDBusPendingReply<>& answer) {
+            m_asking = false;
+            const QDBusMessage reply = answer.reply();
+            if (const std::optional<quint64> value = milliseconds(reply))
+                answered(service, *value);
+            else if (reply.type() == QDBusMessage::ErrorMessage)
+                failed(service, reply.errorName() + QStringLiteral(": ") + reply.errorMessage());
+            else
+                failed(service, QStringLiteral("an answer of signature ") + reply.signature());
+        });
 }
 
 void DBusIdleTimeSource::answered(const Service& service, quint64 milliseconds)

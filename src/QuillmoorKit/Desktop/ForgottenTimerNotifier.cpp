@@ -1,10 +1,10 @@
 #include "Desktop/ForgottenTimerNotifier.h"
 
 #include "Core/KitBundleToken.h"
+#include "Desktop/DBusReplies.h"
 
-#include <QDBusMessage>
-#include <QDBusPendingCallWatcher>
-#include <QDBusPendingReply>
+#include "OrgFreedesktopNotificationsInterface.h"
+
 #include <QVariantMap>
 
 #include <algorithm>
@@ -12,39 +12,24 @@
 
 namespace quillmoor {
 
-namespace {
-
-const QString notificationsPath = QStringLiteral("/org/freedesktop/Notifications");
-const QString notificationsInterface = QStringLiteral("org.freedesktop.Notifications");
-
-} // namespace
-
 ForgottenTimerNotifier::ForgottenTimerNotifier(
     Clock now, Scheduler& scheduler, std::shared_ptr<SleepEvents> sleepEvents, QDBusConnection bus, QString service)
     : m_now(std::move(now))
     , m_scheduler(scheduler)
     , m_sleepEvents(std::move(sleepEvents))
-    , m_bus(std::move(bus))
-    , m_service(std::move(service))
 {
-    if (m_bus.isConnected()) {
-        // Naming the service makes Qt accept these signals only from the server that owns the name.
-        m_bus.connect(m_service, notificationsPath, notificationsInterface, QStringLiteral("ActionInvoked"), this,
-            SLOT(actionInvoked(uint, QString)));
-        m_bus.connect(m_service, notificationsPath, notificationsInterface, QStringLiteral("NotificationClosed"), this,
-            SLOT(notificationClosed(uint, uint)));
-    }
+    if (!bus.isConnected())
+        return;
+    m_server = std::make_unique<OrgFreedesktopNotificationsInterface>(
+        service, QStringLiteral("/org/freedesktop/Notifications"), bus);
+    // The proxy takes these signals only from the server that owns the name.
+    connect(m_server.get(), &OrgFreedesktopNotificationsInterface::ActionInvoked, this,
+        &ForgottenTimerNotifier::actionInvoked);
+    connect(m_server.get(), &OrgFreedesktopNotificationsInterface::NotificationClosed, this,
+        &ForgottenTimerNotifier::notificationClosed);
 }
 
-ForgottenTimerNotifier::~ForgottenTimerNotifier()
-{
-    if (m_bus.isConnected()) {
-        m_bus.disconnect(m_service, notificationsPath, notificationsInterface, QStringLiteral("ActionInvoked"), this,
-            SLOT(actionInvoked(uint, QString)));
-        m_bus.disconnect(m_service, notificationsPath, notificationsInterface, QStringLiteral("NotificationClosed"),
-            this, SLOT(notificationClosed(uint, uint)));
-    }
-}
+ForgottenTimerNotifier::~ForgottenTimerNotifier() = default;
 
 void ForgottenTimerNotifier::update(const std::optional<LocalEntry>& running)
 {
@@ -96,8 +81,9 @@ void ForgottenTimerNotifier::timerFired()
 
 void ForgottenTimerNotifier::show()
 {
-    QDBusMessage call = QDBusMessage::createMethodCall(
-        m_service, notificationsPath, notificationsInterface, QStringLiteral("Notify"));
+    // Without a bus the reminder is lost, as when the server refuses it.
+    if (!m_server)
+        return;
     const QStringList actions { QString::fromLatin1(stopActionIdentifier), KitBundleToken::text("Stop the timer"),
         QString::fromLatin1(keepActionIdentifier),
         KitBundleToken::text("Keep it running", "A button in the forgotten-timer notification.") };
@@ -105,22 +91,19 @@ void ForgottenTimerNotifier::show()
         { QStringLiteral("desktop-entry"), QStringLiteral("quillmoor") } };
     const QString body = KitBundleToken::plural(
         "Your timer has been running for %lld hours.", "The forgotten-timer notification's text (9 hours).", 9);
-    // Application, id to replace (none), icon, title, body, actions, hints, expiry (the server's default).
-    call << QStringLiteral("Quillmoor") << uint(0) << QString() << m_title << body << actions << hints << int(-1);
-
-    auto* watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(call), this);
+    // No id to replace, no icon, the server's default expiry.
     const quint64 generation = m_generation;
-    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, generation](QDBusPendingCallWatcher* finished) {
-        QDBusPendingReply<uint> reply = *finished;
-        finished->deleteLater();
-        // No server, or it refused: the reminder is lost, like a notification the system drops.
-        if (!reply.isValid())
-            return;
-        if (generation == m_generation)
-            m_shownId = reply.value();
-        else
-            closeNotification(reply.value());
-    });
+    DBusReplies::whenAnswered(
+        m_server->Notify(QStringLiteral("Quillmoor"), 0, QString(), m_title, body, actions, hints, -1), this,
+        [this, generation](const QDBusPendingReply<uint>& reply) {
+            // No server, or it refused: the reminder is lost, like a notification the system drops.
+            if (!reply.isValid())
+                return;
+            if (generation == m_generation)
+                m_shownId = reply.value();
+            else
+                closeNotification(reply.value());
+        });
 }
 
 void ForgottenTimerNotifier::withdraw()
@@ -139,10 +122,8 @@ void ForgottenTimerNotifier::withdraw()
 
 void ForgottenTimerNotifier::closeNotification(uint id)
 {
-    QDBusMessage call = QDBusMessage::createMethodCall(
-        m_service, notificationsPath, notificationsInterface, QStringLiteral("CloseNotification"));
-    call << id;
-    m_bus.asyncCall(call);
+    if (m_server)
+        m_server->CloseNotification(id);
 }
 
 void ForgottenTimerNotifier::actionInvoked(uint id, const QString& action)

@@ -14,6 +14,8 @@
 #include <memory>
 #include <optional>
 
+class OrgFreedesktopNotificationsInterface;
+
 namespace quillmoor {
 
 // The reminder shown when a timer has run for 9 hours, as a desktop notification
@@ -45,11 +47,9 @@ public:
     // When the pending reminder will show; nullopt when none is waiting to be shown.
     const std::optional<QDateTime>& dueAt() const { return m_dueAt; }
 
-private Q_SLOTS:
+private:
     void actionInvoked(uint id, const QString& action);
     void notificationClosed(uint id, uint reason);
-
-private:
     void arm();
     void timerFired();
     void show();
@@ -59,8 +59,8 @@ private:
     Clock m_now;
     Scheduler& m_scheduler;
     std::shared_ptr<SleepEvents> m_sleepEvents;
-    QDBusConnection m_bus;
-    QString m_service;
+    // Null without a session bus.
+    std::unique_ptr<OrgFreedesktopNotificationsInterface> m_server;
 
     std::optional<QString> m_scheduledFor;
     QString m_title;

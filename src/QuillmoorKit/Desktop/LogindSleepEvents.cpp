@@ -1,8 +1,9 @@
 #include "Desktop/LogindSleepEvents.h"
 
-#include <QDBusMessage>
-#include <QDBusPendingCallWatcher>
-#include <QDBusPendingReply>
+#include "Desktop/DBusReplies.h"
+
+#include "OrgFreedesktopLogin1ManagerInterface.h"
+
 #include <QDBusUnixFileDescriptor>
 #include <QObject>
 #include <QPointer>
@@ -12,37 +13,25 @@ namespace quillmoor {
 namespace {
 
 const QString managerPath = QStringLiteral("/org/freedesktop/login1");
-const QString managerInterface = QStringLiteral("org.freedesktop.login1.Manager");
+
+using Manager = OrgFreedesktopLogin1ManagerInterface;
 
 class LogindSleepWatch final : public QObject, public SleepWatch {
-    Q_OBJECT
-
 public:
-    LogindSleepWatch(
-        QDBusConnection bus, QString service, std::function<void()> willSleep, std::function<void()> didWake)
-        : m_bus(std::move(bus))
-        , m_service(std::move(service))
+    LogindSleepWatch(std::shared_ptr<Manager> manager, std::function<void()> willSleep, std::function<void()> didWake)
+        : m_manager(std::move(manager))
         , m_willSleep(std::move(willSleep))
         , m_didWake(std::move(didWake))
     {
-        if (!m_bus.isConnected())
+        if (!m_manager)
             return;
-        // Naming the service makes Qt accept the signal only from the name's current owner.
-        m_connected = m_bus.connect(m_service, managerPath, managerInterface, QStringLiteral("PrepareForSleep"), this,
-            SLOT(prepareForSleep(bool)));
-        if (m_connected && m_willSleep)
+        // The proxy takes the signal only from the current owner of logind's name.
+        connect(m_manager.get(), &Manager::PrepareForSleep, this, &LogindSleepWatch::prepareForSleep);
+        if (m_willSleep)
             takeInhibitor();
     }
 
-    ~LogindSleepWatch() override
-    {
-        if (m_connected) {
-            m_bus.disconnect(m_service, managerPath, managerInterface, QStringLiteral("PrepareForSleep"), this,
-                SLOT(prepareForSleep(bool)));
-        }
-    }
-
-private Q_SLOTS:
+private:
     void prepareForSleep(bool goingToSleep)
     {
         m_asleep = goingToSleep;
@@ -63,31 +52,23 @@ private Q_SLOTS:
         }
     }
 
-private:
     void takeInhibitor()
     {
-        QDBusMessage call
-            = QDBusMessage::createMethodCall(m_service, managerPath, managerInterface, QStringLiteral("Inhibit"));
-        call << QStringLiteral("sleep") << QStringLiteral("Quillmoor")
-             << QStringLiteral("Asks about the time away when the computer sleeps while a timer runs")
-             << QStringLiteral("delay");
-        auto* watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(call), this);
-        connect(watcher, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher* finished) {
-            QDBusPendingReply<QDBusUnixFileDescriptor> reply = *finished;
-            finished->deleteLater();
-            // No logind, or it refused: sleep reports still come, only without the head start.
-            // An answer that arrives once the machine is already going to sleep is let go at once.
-            if (reply.isValid() && !m_asleep)
-                m_inhibitor = reply.value();
-        });
+        const QString why = QStringLiteral("Asks about the time away when the computer sleeps while a timer runs");
+        DBusReplies::whenAnswered(
+            m_manager->Inhibit(QStringLiteral("sleep"), QStringLiteral("Quillmoor"), why, QStringLiteral("delay")),
+            this, [this](const QDBusPendingReply<QDBusUnixFileDescriptor>& reply) {
+                // No logind, or it refused: sleep reports still come, only without the head start.
+                // An answer that arrives once the machine is already going to sleep is let go at once.
+                if (reply.isValid() && !m_asleep)
+                    m_inhibitor = reply.value();
+            });
     }
 
-    QDBusConnection m_bus;
-    QString m_service;
+    std::shared_ptr<Manager> m_manager;
     std::function<void()> m_willSleep;
     std::function<void()> m_didWake;
     QDBusUnixFileDescriptor m_inhibitor;
-    bool m_connected = false;
     bool m_asleep = false;
 };
 
@@ -106,10 +87,12 @@ LogindSleepEvents::LogindSleepEvents(QDBusConnection bus, QString service)
 
 std::unique_ptr<SleepWatch> LogindSleepEvents::watch(std::function<void()> willSleep, std::function<void()> didWake)
 {
-    return std::make_unique<LogindSleepWatch>(
-        m_bus.value_or(QDBusConnection::systemBus()), m_service, std::move(willSleep), std::move(didWake));
+    if (!m_manager) {
+        const QDBusConnection bus = m_bus.value_or(QDBusConnection::systemBus());
+        if (bus.isConnected())
+            m_manager = std::make_shared<Manager>(m_service, managerPath, bus);
+    }
+    return std::make_unique<LogindSleepWatch>(m_manager, std::move(willSleep), std::move(didWake));
 }
 
 } // namespace quillmoor
-
-#include "LogindSleepEvents.moc"

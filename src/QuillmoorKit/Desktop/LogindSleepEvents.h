@@ -5,7 +5,10 @@
 #include <QDBusConnection>
 #include <QString>
 
+#include <memory>
 #include <optional>
+
+class OrgFreedesktopLogin1ManagerInterface;
 
 namespace quillmoor {
 
@@ -28,6 +31,8 @@ public:
 private:
     std::optional<QDBusConnection> m_bus;
     QString m_service;
+    // Made at the first watch and shared by every watch; null without a bus.
+    std::shared_ptr<OrgFreedesktopLogin1ManagerInterface> m_manager;
 };
 
 } // namespace quillmoor

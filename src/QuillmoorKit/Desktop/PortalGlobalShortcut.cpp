@@ -1,10 +1,12 @@
 #include "Desktop/PortalGlobalShortcut.h"
 
 #include "Core/KitBundleToken.h"
+#include "Desktop/DBusReplies.h"
 #include "Desktop/Logging.h"
 
-#include <QDBusPendingCallWatcher>
-#include <QDBusPendingReply>
+#include "OrgFreedesktopPortalGlobalShortcutsInterface.h"
+#include "OrgFreedesktopPortalRequestInterface.h"
+#include "OrgFreedesktopPortalSessionInterface.h"
 
 #include <algorithm>
 
@@ -13,9 +15,6 @@ namespace quillmoor {
 namespace {
 
 const QString portalPath = QStringLiteral("/org/freedesktop/portal/desktop");
-const QString shortcutsInterface = QStringLiteral("org.freedesktop.portal.GlobalShortcuts");
-const QString requestInterface = QStringLiteral("org.freedesktop.portal.Request");
-const QString sessionInterface = QStringLiteral("org.freedesktop.portal.Session");
 
 // A handle in a portal's results: an object path, or its text (the portal documents a string).
 QString handleIn(const QVariant& value)
@@ -49,6 +48,15 @@ PortalGlobalShortcut::PortalGlobalShortcut(QDBusConnection bus, QString service,
     , m_service(std::move(service))
 {
     PortalShortcut::registerMetaTypes();
+    if (!m_bus.isConnected())
+        return;
+    m_portal = std::make_unique<OrgFreedesktopPortalGlobalShortcutsInterface>(m_service, portalPath, m_bus);
+    // Only the owner of the portal's name may activate the shortcut: the proxy takes the signal
+    // from it alone. Requests and the session are followed the same way. The signal's arguments
+    // are matched to their types by name when it is connected, so the path type must be known then.
+    qRegisterMetaType<QDBusObjectPath>();
+    connect(m_portal.get(), &OrgFreedesktopPortalGlobalShortcutsInterface::Activated, this,
+        &PortalGlobalShortcut::activated);
 }
 
 PortalGlobalShortcut::~PortalGlobalShortcut()
@@ -59,7 +67,7 @@ PortalGlobalShortcut::~PortalGlobalShortcut()
 bool PortalGlobalShortcut::registerKey(QKeyCombination keys)
 {
     unregister();
-    if (!m_bus.isConnected()) {
+    if (!m_portal) {
         qCWarning(lcDesktop) << "No session bus for the global shortcuts portal:" << m_bus.lastError().message();
         return false;
     }
@@ -70,47 +78,29 @@ bool PortalGlobalShortcut::registerKey(QKeyCombination keys)
         { { QStringLiteral("description"), description },
             { QStringLiteral("preferred_trigger"), PortalShortcut::trigger(keys) } } } };
 
-    // Only the owner of the portal's name may activate the shortcut or close the session.
-    m_signalsConnected = m_bus.connect(
-        m_service, portalPath, shortcutsInterface, QStringLiteral("Activated"), this, SLOT(activated(QDBusMessage)));
-    if (!m_signalsConnected) {
-        qCWarning(lcDesktop) << "Cannot hear the global shortcuts portal:" << m_bus.lastError().message();
-        return false;
-    }
-
     const QString requestToken = nextToken();
     const QString sessionToken = nextToken();
-    m_sessionPath = handlePath("session", sessionToken);
-    m_bus.connect(
-        m_service, m_sessionPath, sessionInterface, QStringLiteral("Closed"), this, SLOT(sessionClosed(QVariantMap)));
+    followSession(handlePath("session", sessionToken));
     const QVariantMap options { { QStringLiteral("handle_token"), requestToken },
         { QStringLiteral("session_handle_token"), sessionToken },
         { QStringLiteral("shortcuts"), QVariant::fromValue(m_shortcuts) } };
     m_step = Step::creating;
     listenTo(handlePath("request", requestToken));
     qCDebug(lcDesktop) << "Asking the portal for the quick-add shortcut" << PortalShortcut::trigger(keys);
-    callPortal(QStringLiteral("CreateSession"), { options });
+    expectRequest(QStringLiteral("CreateSession"), m_portal->CreateSession(options));
     return false;
 }
 
 void PortalGlobalShortcut::unregister()
 {
     ++m_attempt;
-    stopListening();
-    if (m_signalsConnected) {
-        m_bus.disconnect(m_service, portalPath, shortcutsInterface, QStringLiteral("Activated"), this,
-            SLOT(activated(QDBusMessage)));
-        m_signalsConnected = false;
-    }
-    if (!m_sessionPath.isEmpty()) {
-        m_bus.disconnect(m_service, m_sessionPath, sessionInterface, QStringLiteral("Closed"), this,
-            SLOT(sessionClosed(QVariantMap)));
+    m_request.reset();
+    if (m_session) {
         // Also while the session is still being made: its path was chosen by us, and a late
         // session would otherwise live on with the shortcut bound.
         if (m_step != Step::none)
-            m_bus.asyncCall(
-                QDBusMessage::createMethodCall(m_service, m_sessionPath, sessionInterface, QStringLiteral("Close")));
-        m_sessionPath.clear();
+            m_session->Close();
+        m_session.reset();
     }
     m_step = Step::none;
 }
@@ -130,34 +120,25 @@ QString PortalGlobalShortcut::handlePath(const char* kind, const QString& token)
 
 void PortalGlobalShortcut::listenTo(const QString& path)
 {
-    stopListening();
-    m_requestPath = path;
-    m_bus.connect(m_service, m_requestPath, requestInterface, QStringLiteral("Response"), this,
-        SLOT(requestAnswered(uint, QVariantMap, QDBusMessage)));
+    m_request = std::make_unique<OrgFreedesktopPortalRequestInterface>(m_service, path, m_bus);
+    connect(
+        m_request.get(), &OrgFreedesktopPortalRequestInterface::Response, this, &PortalGlobalShortcut::requestAnswered);
 }
 
-void PortalGlobalShortcut::stopListening()
+void PortalGlobalShortcut::followSession(const QString& path)
 {
-    if (m_requestPath.isEmpty())
-        return;
-    m_bus.disconnect(m_service, m_requestPath, requestInterface, QStringLiteral("Response"), this,
-        SLOT(requestAnswered(uint, QVariantMap, QDBusMessage)));
-    m_requestPath.clear();
+    m_session = std::make_unique<OrgFreedesktopPortalSessionInterface>(m_service, path, m_bus);
+    connect(m_session.get(), &OrgFreedesktopPortalSessionInterface::Closed, this, &PortalGlobalShortcut::sessionClosed);
 }
 
-void PortalGlobalShortcut::callPortal(const QString& method, const QVariantList& arguments)
+void PortalGlobalShortcut::expectRequest(const QString& method, const QDBusPendingReply<QDBusObjectPath>& call)
 {
-    QDBusMessage call = QDBusMessage::createMethodCall(m_service, portalPath, shortcutsInterface, method);
-    call.setArguments(arguments);
-    auto* watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(call), this);
     const quint64 attempt = m_attempt;
-    const QString predicted = m_requestPath;
-    connect(watcher, &QDBusPendingCallWatcher::finished, this,
-        [this, attempt, method, predicted](QDBusPendingCallWatcher* finished) {
-            finished->deleteLater();
+    const QString predicted = m_request ? m_request->path() : QString();
+    DBusReplies::whenAnswered(
+        call, this, [this, attempt, method, predicted](const QDBusPendingReply<QDBusObjectPath>& reply) {
             if (attempt != m_attempt)
                 return;
-            const QDBusPendingReply<QDBusObjectPath> reply = *finished;
             if (reply.isError()) {
                 fail(method + QStringLiteral(" failed: ") + reply.error().name() + QStringLiteral(": ")
                     + reply.error().message());
@@ -166,16 +147,14 @@ void PortalGlobalShortcut::callPortal(const QString& method, const QVariantList&
             // Portals older than the handle_token convention choose the request's path themselves.
             // Only while that request is still awaited: its answer may have come before this reply.
             const QString path = reply.value().path();
-            if (m_requestPath == predicted && path != predicted)
+            if (m_request && m_request->path() == predicted && path != predicted)
                 listenTo(path);
         });
 }
 
-void PortalGlobalShortcut::requestAnswered(uint response, const QVariantMap& results, const QDBusMessage& message)
+void PortalGlobalShortcut::requestAnswered(uint response, const QVariantMap& results)
 {
-    if (message.path() != m_requestPath)
-        return;
-    stopListening();
+    m_request.reset();
     if (response != 0) {
         // 1: the user declined; 2: the portal failed.
         const QLatin1String step(m_step == Step::creating ? "CreateSession" : "BindShortcuts");
@@ -208,43 +187,31 @@ void PortalGlobalShortcut::requestAnswered(uint response, const QVariantMap& res
 
 void PortalGlobalShortcut::bind(const QString& sessionPath)
 {
-    if (sessionPath != m_sessionPath) {
-        m_bus.disconnect(m_service, m_sessionPath, sessionInterface, QStringLiteral("Closed"), this,
-            SLOT(sessionClosed(QVariantMap)));
-        m_sessionPath = sessionPath;
-        m_bus.connect(m_service, m_sessionPath, sessionInterface, QStringLiteral("Closed"), this,
-            SLOT(sessionClosed(QVariantMap)));
-    }
+    if (!m_session || m_session->path() != sessionPath)
+        followSession(sessionPath);
     m_step = Step::binding;
     const QString requestToken = nextToken();
     listenTo(handlePath("request", requestToken));
     const QVariantMap options { { QStringLiteral("handle_token"), requestToken } };
-    callPortal(QStringLiteral("BindShortcuts"),
-        { QVariant::fromValue(QDBusObjectPath(m_sessionPath)), QVariant::fromValue(m_shortcuts), QString(), options });
+    expectRequest(QStringLiteral("BindShortcuts"),
+        m_portal->BindShortcuts(QDBusObjectPath(sessionPath), m_shortcuts, QString(), options));
 }
 
-void PortalGlobalShortcut::activated(const QDBusMessage& message)
+void PortalGlobalShortcut::activated(const QDBusObjectPath& session, const QString& shortcut)
 {
-    // Activated(o session_handle, s shortcut_id, t timestamp, a{sv} options), read from the
-    // message: a typed slot would not connect before Qt's D-Bus types are first used.
-    const QVariantList arguments = message.arguments();
-    if (m_step != Step::bound || arguments.size() < 2)
-        return;
-    const QString session = handleIn(arguments.at(0));
-    if (session != m_sessionPath || arguments.at(1).toString() != QLatin1String(shortcutId))
+    if (m_step != Step::bound || !m_session || session.path() != m_session->path()
+        || shortcut != QLatin1String(shortcutId))
         return;
     Q_EMIT pressed();
 }
 
-void PortalGlobalShortcut::sessionClosed(const QVariantMap&)
+void PortalGlobalShortcut::sessionClosed()
 {
     if (m_step == Step::none)
         return;
     qCWarning(lcDesktop) << "The portal closed the quick-add shortcut's session";
     // Already closed: nothing is left to close on our side.
-    m_bus.disconnect(
-        m_service, m_sessionPath, sessionInterface, QStringLiteral("Closed"), this, SLOT(sessionClosed(QVariantMap)));
-    m_sessionPath.clear();
+    m_session.reset();
     unregister();
     report();
 }

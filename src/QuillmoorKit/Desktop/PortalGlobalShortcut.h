@@ -4,11 +4,17 @@
 #include "Desktop/PortalShortcut.h"
 
 #include <QDBusConnection>
-#include <QDBusMessage>
 #include <QDBusObjectPath>
+#include <QDBusPendingReply>
 #include <QObject>
 #include <QString>
 #include <QVariantMap>
+
+#include <memory>
+
+class OrgFreedesktopPortalGlobalShortcutsInterface;
+class OrgFreedesktopPortalRequestInterface;
+class OrgFreedesktopPortalSessionInterface;
 
 namespace quillmoor {
 
@@ -36,11 +42,6 @@ public:
     void unregister() override;
     bool isRegistered() const override { return m_step == Step::bound; }
 
-private Q_SLOTS:
-    void requestAnswered(uint response, const QVariantMap& results, const QDBusMessage& message);
-    void activated(const QDBusMessage& message);
-    void sessionClosed(const QVariantMap& details);
-
 private:
     enum class Step { none, creating, binding, bound };
 
@@ -50,22 +51,29 @@ private:
     QString handlePath(const char* kind, const QString& token) const;
     // Waits for the Response of the request at `path` (before the call, so no answer is missed).
     void listenTo(const QString& path);
-    void stopListening();
-    // Calls `method` of the portal; a call the portal refuses fails the registration.
-    void callPortal(const QString& method, const QVariantList& arguments);
+    // Follows the session at `path`: its end ends the registration.
+    void followSession(const QString& path);
+    // Waits for the reply of a call to the portal's `method`; a call it refuses fails the registration.
+    void expectRequest(const QString& method, const QDBusPendingReply<QDBusObjectPath>& call);
+    void requestAnswered(uint response, const QVariantMap& results);
+    void activated(const QDBusObjectPath& session, const QString& shortcut);
+    void sessionClosed();
     void bind(const QString& sessionPath);
     void fail(const QString& reason);
     void report();
 
     QDBusConnection m_bus;
     QString m_service;
+    // Null without a session bus.
+    std::unique_ptr<OrgFreedesktopPortalGlobalShortcutsInterface> m_portal;
     PortalShortcutList m_shortcuts;
     Step m_step = Step::none;
     // Set at each registration; a late answer of an abandoned one does not match.
     quint64 m_attempt = 0;
-    QString m_requestPath;
-    QString m_sessionPath;
-    bool m_signalsConnected = false;
+    // The request awaited and the session made, each followed at its path. Qt's D-Bus delivery lets
+    // a proxy go in its own signal, as these do when the answer ends them.
+    std::unique_ptr<OrgFreedesktopPortalRequestInterface> m_request;
+    std::unique_ptr<OrgFreedesktopPortalSessionInterface> m_session;
 };
 
 } // namespace quillmoor

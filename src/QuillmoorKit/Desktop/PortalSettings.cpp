@@ -1,16 +1,10 @@
 #include "Desktop/PortalSettings.h"
 
-#include <QDBusMessage>
-#include <QDBusPendingCallWatcher>
-#include <QDBusPendingReply>
+#include "Desktop/DBusReplies.h"
+
+#include "OrgFreedesktopPortalSettingsInterface.h"
 
 namespace quillmoor {
-
-namespace {
-
-const QString changedSignal = QStringLiteral("SettingChanged");
-
-} // namespace
 
 PortalSettings::PortalSettings(QObject* parent)
     : PortalSettings(QDBusConnection::sessionBus(), QString::fromLatin1(serviceName), parent)
@@ -19,50 +13,37 @@ PortalSettings::PortalSettings(QObject* parent)
 
 PortalSettings::PortalSettings(QDBusConnection bus, QString service, QObject* parent)
     : QObject(parent)
-    , m_bus(std::move(bus))
-    , m_service(std::move(service))
 {
-    // Naming the service makes Qt take the signal only from the name's current owner: another
-    // client of the bus cannot switch the look of the views.
-    if (m_bus.isConnected()) {
-        // The slot's argument types are looked up by name: the variant type must be known by then.
-        qRegisterMetaType<QDBusVariant>();
-        m_connected = m_bus.connect(m_service, QString::fromLatin1(objectPath), QString::fromLatin1(interfaceName),
-            changedSignal, this, SLOT(settingChanged(QString, QString, QDBusVariant)));
-    }
+    if (!bus.isConnected())
+        return;
+    m_portal = std::make_unique<OrgFreedesktopPortalSettingsInterface>(service, QString::fromLatin1(objectPath), bus);
+    // The proxy takes the signal only from the current owner of the service's name: another client
+    // of the bus cannot switch the look of the views. Its arguments are matched to their types by
+    // name when it is connected, so the variant type must be known by then.
+    qRegisterMetaType<QDBusVariant>();
+    connect(
+        m_portal.get(), &OrgFreedesktopPortalSettingsInterface::SettingChanged, this, &PortalSettings::settingChanged);
 }
 
-PortalSettings::~PortalSettings()
-{
-    if (m_connected) {
-        m_bus.disconnect(m_service, QString::fromLatin1(objectPath), QString::fromLatin1(interfaceName), changedSignal,
-            this, SLOT(settingChanged(QString, QString, QDBusVariant)));
-    }
-}
+PortalSettings::~PortalSettings() = default;
 
 void PortalSettings::watch(const QString& nameSpace, const QString& key, QObject* context, Watcher onValue)
 {
     m_watches.push_back({ nameSpace, key, context, onValue });
-    if (!m_bus.isConnected()) {
+    if (!m_portal) {
         onValue(std::nullopt);
         return;
     }
-    // Read is the method every version of the portal has (ReadOne came later).
-    QDBusMessage call = QDBusMessage::createMethodCall(
-        m_service, QString::fromLatin1(objectPath), QString::fromLatin1(interfaceName), QStringLiteral("Read"));
-    call << nameSpace << key;
-    auto* watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(call), this);
     QPointer<QObject> guard(context);
-    connect(watcher, &QDBusPendingCallWatcher::finished, this, [guard, onValue](QDBusPendingCallWatcher* finished) {
-        finished->deleteLater();
-        if (!guard)
-            return;
-        const QDBusMessage reply = finished->reply();
-        if (reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty())
-            onValue(unwrap(reply.arguments().constFirst()));
-        else
-            onValue(std::nullopt);
-    });
+    DBusReplies::whenAnswered(
+        m_portal->Read(nameSpace, key), this, [guard, onValue](const QDBusPendingReply<QDBusVariant>& reply) {
+            if (!guard)
+                return;
+            if (reply.isValid())
+                onValue(unwrap(reply.value().variant()));
+            else
+                onValue(std::nullopt);
+        });
 }
 
 QVariant PortalSettings::unwrap(QVariant value)

@@ -8,8 +8,11 @@
 #include <QVariant>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
+
+class OrgFreedesktopPortalSettingsInterface;
 
 namespace quillmoor {
 
@@ -40,9 +43,6 @@ public:
     // The plain value inside the variants the portal wraps it in (its Read method wraps it twice).
     static QVariant unwrap(QVariant value);
 
-private Q_SLOTS:
-    void settingChanged(const QString& nameSpace, const QString& key, const QDBusVariant& value);
-
 private:
     struct Watch {
         QString nameSpace;
@@ -51,9 +51,10 @@ private:
         Watcher onValue;
     };
 
-    QDBusConnection m_bus;
-    QString m_service;
-    bool m_connected = false;
+    void settingChanged(const QString& nameSpace, const QString& key, const QDBusVariant& value);
+
+    // Null without a session bus.
+    std::unique_ptr<OrgFreedesktopPortalSettingsInterface> m_portal;
     std::vector<Watch> m_watches;
 };
 

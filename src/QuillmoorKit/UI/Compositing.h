@@ -2,10 +2,9 @@
 
 #include <optional>
 
-// Whether the desktop blends the clear parts of a window with what lies behind it. On X11 that
-// takes a compositing manager (the owner of the _NET_WM_CM_S<screen> selection); without one, the
-// clear margin and shadow of a floating panel show as opaque black. Wayland compositors and the
-// offscreen platform always blend.
+// Whether the desktop blends the clear parts of a window with what lies behind it, as the window
+// system says (Desktop/WindowSystem.h); without that, the clear margin and shadow of a floating
+// panel show as opaque black, so the panels leave them out.
 namespace quillmoor::Compositing {
 
 bool active();
