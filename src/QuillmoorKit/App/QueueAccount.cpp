@@ -165,8 +165,8 @@ void QueueAccount::take(const Profile& signedIn)
     if (own) {
         // The arriving user's own changes, kept from an earlier switch, are sent now. Their
         // temporary ids move below every id in use here, so that none is taken twice.
-        const qint64 below = Outbox::nextTempId(m_state.entries, m_state.outbox, m_sync.sendingEntryId()) + 1;
-        appendShifted(entries, staying, own->entries, own->queue, below);
+        appendShifted(
+            entries, staying, own->entries, own->queue, m_sync.nextTempId(m_state.entries, m_state.outbox) + 1);
         qCDebug(lcSync) << "brought back" << own->queue.size() << "changes kept for user" << signedIn.userId;
     }
     m_model.replaceEntries(entries);

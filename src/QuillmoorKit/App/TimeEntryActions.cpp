@@ -50,7 +50,7 @@ void TimeEntryActions::enqueue(const OpAction& action, qint64 entryId)
 // A temporary id that no entry, queued operation or create on its way uses.
 qint64 TimeEntryActions::nextTempId() const
 {
-    return Outbox::nextTempId(m_state.entries, m_state.outbox, m_sync.sendingEntryId());
+    return m_sync.nextTempId(m_state.entries, m_state.outbox);
 }
 
 // True with the write scope; otherwise shows the read-only banner.

@@ -58,14 +58,14 @@ public:
     // An absence reported by the idle monitor: asked about when it costs the running timer enough.
     void handleAway(const AwayPeriod& away);
 
-    // The steps quick add and the queue account share with the actions.
-    qint64 nextTempId() const;
+    // The steps quick add shares with the actions.
     bool requireWrite();
     LocalEntry newEntry(const PairOption& option, const QString& notes, const QString& day) const;
     void addNew(const LocalEntry& entry, bool running);
     void afterChangeAndWake();
 
 private:
+    qint64 nextTempId() const;
     void enqueue(const OpAction& action, qint64 entryId);
     void stopEntryAt(qsizetype index, const QDateTime& now);
     void stopRunningLocally(const std::optional<QString>& exceptKey);
