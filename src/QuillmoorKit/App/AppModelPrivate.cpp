@@ -110,11 +110,6 @@ void AppModelPrivate::setIdlePrompt(const std::optional<IdlePrompt>& prompt)
     model.setIdlePrompt(prompt);
 }
 
-void AppModelPrivate::hideIdlePrompt()
-{
-    Q_EMIT model.idlePromptToggled(false);
-}
-
 void AppModelPrivate::clearBanner()
 {
     model.clearBanner();

@@ -56,7 +56,6 @@ struct AppModelPrivate final : Refresher::Model,
     void replaceQueue(const QList<Op>& queue) override;
     void changeQueue(const SyncHost::QueueRule& rule) override;
     void setIdlePrompt(const std::optional<IdlePrompt>& prompt) override;
-    void hideIdlePrompt() override;
     void clearBanner() override;
     void closePicker() override;
     void forgetAccount() override;

@@ -352,7 +352,7 @@ QCoro::Task<> SignInFlow::runSignOut(StillWanted<SignInFlow> wanted)
     wanted->m_queueAccount.signedOut();
     wanted->movePhase(AppState::Phase::SignedOut);
     wanted->m_signingOut = false;
-    wanted->m_model.hideIdlePrompt();
+    wanted->m_model.setIdlePrompt(std::nullopt);
     wanted->m_model.afterStateChange();
 }
 

@@ -39,7 +39,8 @@ public:
         virtual void setSignInError(const std::optional<QString>& error) = 0;
         // Empties the model of the account's data and forgets the saved state.
         virtual void forgetAccount() = 0;
-        virtual void hideIdlePrompt() = 0;
+        // The away-time question asked or withdrawn; the delegate is told even when nothing was asked.
+        virtual void setIdlePrompt(const std::optional<IdlePrompt>& prompt) = 0;
         virtual void afterStateChange() = 0;
         virtual void showBanner(const QString& text, bool isError, std::optional<QString> undoKey = std::nullopt) = 0;
 
