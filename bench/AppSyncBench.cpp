@@ -3,6 +3,8 @@
 // the floor: one bare request and its answer to the same service through the same REST client.
 // Also the resident memory of the model signed in to the demo account, with and without 2,000
 // entries of its own.
+#include "OfflineState.h"
+
 #include "App/AppModel.h"
 #include "App/FileStateStore.h"
 #include "Net/APIClient.h"
@@ -28,6 +30,7 @@
 #include <unistd.h>
 
 using namespace quillmoor;
+using quillmoor::bench::offlineState;
 
 namespace {
 
@@ -76,44 +79,6 @@ struct Service {
         return d;
     }
 };
-
-LocalEntry benchEntry(qint64 id, const QString& key, const QString& day, const QDateTime& at, int n)
-{
-    LocalEntry entry;
-    entry.key = key;
-    entry.id = id;
-    entry.spentDate = day;
-    entry.projectId = 401;
-    entry.projectName = QStringLiteral("Website relaunch");
-    entry.clientId = 1;
-    entry.clientName = QStringLiteral("Acme");
-    entry.taskId = 301;
-    entry.taskName = QStringLiteral("Design");
-    entry.notes = QStringLiteral("Worked on the thing that needed doing, part %1").arg(n);
-    entry.seconds = 900 + n;
-    entry.createdAt = at;
-    return entry;
-}
-
-// `known` entries the server has, dated before the refresh window so that the launch's refresh
-// leaves them alone, and `queued` entries made offline today, each with its create queued.
-PersistedState offlineState(int known, int queued)
-{
-    const QDateTime now = QDateTime::currentDateTimeUtc();
-    const QString today = now.date().toString(Qt::ISODate);
-    PersistedState state;
-    for (int i = 0; i < queued; ++i) {
-        const LocalEntry entry = benchEntry(-1 - i, LocalEntry::newLocalKey(), today, now, i);
-        state.entries.append(entry);
-        state.queue.append(Op::make(entry.id, OpAction::create(entry.key, false), now));
-    }
-    for (int i = 0; i < known; ++i) {
-        const QString day = now.date().addDays(-60 - i % 20).toString(Qt::ISODate);
-        state.entries.append(benchEntry(900000 + i, LocalEntry::serverKey(900000 + i), day, now.addDays(-60), i));
-    }
-    state.savedAt = now;
-    return state;
-}
 
 // The state file's folder: a new one under QUILLMOOR_BENCH_DIR when set (to compare disks, or
 // memory), else under the system's temporary folder.

@@ -205,14 +205,20 @@ void AppDelegate::refreshStatusMenu()
 {
     if (!m_statusMenu || !m_model)
         return;
+    const MenuShows shows { m_model->phase() == AppModel::Phase::Ready, m_model->running().has_value(),
+        m_model->canWrite(), m_model->hotKeyAvailable() };
+    // Refilled only when its entries change: every change of the entries is reported here, and a
+    // refilled menu is sent anew to the tray's host.
+    if (shows == m_menuShows)
+        return;
+    m_menuShows = shows;
     StatusMenu::Actions actions;
     actions.showPopover = weakly([](AppDelegate& delegate) { delegate.openPopover(); });
     actions.stopTimer = weakly([](AppDelegate& delegate) { delegate.model().stopTimer(); });
     actions.quickAdd = weakly([](AppDelegate& delegate) { delegate.showQuickAdd(); });
     actions.openWebApp = weakly([](AppDelegate& delegate) { WebAppLink::open(delegate.model().dependencies()); });
     actions.quit = [] { QCoreApplication::quit(); };
-    StatusMenu::fill(*m_statusMenu, m_model->phase() == AppModel::Phase::Ready, m_model->running().has_value(),
-        m_model->canWrite(), m_model->hotKeyAvailable(), actions);
+    StatusMenu::fill(*m_statusMenu, shows.signedIn, shows.running, shows.canWrite, shows.hotKeyAvailable, actions);
 }
 
 std::function<void()> AppDelegate::weakly(std::function<void(AppDelegate&)> action)

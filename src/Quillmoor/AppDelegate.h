@@ -12,6 +12,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QMenu;
 
@@ -109,6 +110,15 @@ private:
     MenuBarLabel* m_menuBarLabel = nullptr;
     PopoverWindow* m_popover = nullptr;
     QMenu* m_statusMenu = nullptr;
+    // What the status menu was last filled for.
+    struct MenuShows {
+        bool signedIn = false;
+        bool running = false;
+        bool canWrite = false;
+        bool hotKeyAvailable = false;
+        bool operator==(const MenuShows&) const = default;
+    };
+    std::optional<MenuShows> m_menuShows;
 };
 
 } // namespace quillmoor

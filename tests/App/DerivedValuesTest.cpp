@@ -107,6 +107,72 @@ TEST_F(DerivedValues, RecentEntriesOfferEachEarlierPairOnceUnlessUsedToday)
     }
 }
 
+TEST_F(DerivedValues, TheListsPickTheNewestAsASortOfTheWholeListWould)
+{
+    // Many entries on few instants, days and pairs, so that ties decide much of the order.
+    QList<LocalEntry> entries;
+    const QString days[] = { QStringLiteral("2025-11-16"), yesterday, today, QStringLiteral("2025-11-20") };
+    quint32 seed = 7;
+    const auto next = [&seed](quint32 bound) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 16) % bound;
+    };
+    for (int i = 0; i < 80; ++i) {
+        const QDateTime made = ago(3600 * qint64(next(6)));
+        entries.append(entry(QStringLiteral("e%1").arg(i), i + 1, days[next(4)], 10 * (1 + next(8)), 100 + next(3),
+            made, 600, next(25) == 0 ? std::optional(made) : std::nullopt));
+    }
+    AppModel& model = modelWith(entries);
+
+    // The rule as written: a stable sort of the whole list by creation time, newest first.
+    QList<LocalEntry> newestFirst = entries;
+    std::stable_sort(newestFirst.begin(), newestFirst.end(),
+        [](const LocalEntry& a, const LocalEntry& b) { return a.createdAt > b.createdAt; });
+    QStringList todays;
+    QSet<QString> seen;
+    for (const LocalEntry& e : newestFirst) {
+        if (e.spentDate == today && !e.isRunning()) {
+            todays.append(e.key);
+            seen.insert(PairOption::pairKey(e.projectId, e.taskId));
+        }
+    }
+    if (model.running())
+        seen.insert(PairOption::pairKey(model.running()->projectId, model.running()->taskId));
+    QStringList recent;
+    for (const LocalEntry& e : newestFirst) {
+        if (recent.size() < 4 && e.spentDate < today && !e.isRunning()
+            && !seen.contains(PairOption::pairKey(e.projectId, e.taskId))) {
+            seen.insert(PairOption::pairKey(e.projectId, e.taskId));
+            recent.append(e.key);
+        }
+    }
+    ASSERT_GT(todays.size(), 5);
+    ASSERT_EQ(recent.size(), 4);
+
+    EXPECT_EQ(keys(model.todayEntries()), todays);
+    for (const qsizetype limit : { 0, 1, 3, 5 })
+        EXPECT_EQ(keys(model.todayEntries(limit)), todays.first(limit)) << limit;
+    EXPECT_EQ(keys(model.recentEntries()), recent);
+}
+
+TEST_F(DerivedValues, TheListsFollowTheEntriesAndTheDay)
+{
+    const LocalEntry done = entry("done", 1, today, 10, 100, ago(600));
+    AppModel& model = modelWith({ done, entry("before", 2, yesterday, 20, 200, ago(90000)) });
+    EXPECT_EQ(keys(model.todayEntries()), QStringList { "done" });
+    EXPECT_EQ(keys(model.recentEntries()), QStringList { "before" });
+    EXPECT_EQ(model.todayTotal(now()), 1800);
+
+    // Past midnight in Berlin: today's entry is of an earlier day now.
+    m_services.clock.set(QDateTime(QDate(2025, 11, 19), QTime(23, 30), Qt::UTC));
+    EXPECT_TRUE(model.todayEntries().isEmpty());
+    EXPECT_EQ(model.todayTotal(now()), 0);
+    EXPECT_EQ(keys(model.recentEntries()), (QStringList { "done", "before" }));
+
+    model.discard(done);
+    EXPECT_EQ(keys(model.recentEntries()), QStringList { "before" });
+}
+
 TEST_F(DerivedValues, TodayTotalCountsTodaysEntriesWithTheRunningOneAtTheGivenTime)
 {
     AppModel& model = modelWith({

@@ -159,3 +159,28 @@ TEST_F(SaveDurability, ALoggedEntryIsOnDiskWhenItsBannerShowsAndAChangeLeftAtQui
     ASSERT_TRUE(onDisk());
     EXPECT_EQ(onDisk()->entries, shown);
 }
+
+TEST_F(SaveDurability, AnAnswerAndTheNextRequestOfTheQueueTakeOneSave)
+{
+    AppModel& model = readyOnFile();
+    model.startTimer(acmeLogo(), {});
+    letSyncRun();
+    ASSERT_EQ(heldWrites(), 1);
+    const LocalEntry mine = model.entries().first();
+    model.stopTimer();
+    endTurn();
+
+    // The create's answer and the stop that goes out next land in the file together, before the stop.
+    const qsizetype beforeAnswer = store->snapshots.size();
+    answerWrite(created(mine, 610));
+    ASSERT_TRUE(waitUntil([&] { return heldWrites() == 1; }));
+    ASSERT_EQ(described(writes().last()), u"PATCH /v2/time_entries/610/stop");
+    endTurn();
+    ASSERT_EQ(store->snapshots.size(), beforeAnswer + 1);
+    const ReadBackStore::Snapshot& saved = store->snapshots.last();
+    EXPECT_EQ(saved.writesSent, writes().size() - 1);
+    ASSERT_TRUE(saved.loaded);
+    EXPECT_EQ(saved.loaded->entries.first().id, 610);
+    ASSERT_EQ(saved.loaded->queue.size(), 1);
+    EXPECT_TRUE(saved.loaded->queue.first().isUnanswered());
+}

@@ -6,7 +6,10 @@
 #include "support/AwaitTask.h"
 #include "support/FakeTransport.h"
 #include "support/TestClock.h"
+#include "support/WaitUntil.h"
 
+#include <QCoreApplication>
+#include <QMetaObject>
 #include <QUrlQuery>
 
 #include <gtest/gtest.h>
@@ -152,6 +155,49 @@ TEST_F(APIClientTest, ListsSendSortedQueriesAndFollowTheServersNextPage)
             QUrl(QStringLiteral("https://q.test/v2/time_entries?is_running=true&page=1&per_page=2000&user_id=42")),
             QUrl(QStringLiteral("https://q.test/v2/users/me/project_assignments?page=1&per_page=2000")),
         }));
+}
+
+TEST_F(APIClientTest, ALongListIsReadAwayFromTheEventLoop)
+{
+    // A thousand entries take the GUI thread milliseconds to read: keys and clicks must not wait.
+    QList<qint64> ids;
+    for (qint64 id = 1; id <= 1000; ++id)
+        ids.append(id);
+    HTTPResponse broken = entriesPage(ids, std::nullopt);
+    broken.data.replace(R"("id":500,)", R"("id":"500",)");
+    const struct {
+        const char* name;
+        HTTPResponse answer;
+        bool readable;
+    } cases[] = {
+        { "a whole list", entriesPage(ids, std::nullopt), true },
+        { "one bad entry fails it all", broken, false },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::optional<QCoro::Task<QList<TimeEntryDTO>>> listing;
+        std::optional<bool> readWhenLoopTurned;
+        // The moment the answer comes, the next turn of the event loop is booked.
+        transport->setResponder([&](const HTTPRequest&) -> FakeTransport::Outcome {
+            QMetaObject::invokeMethod(
+                qApp, [&] { readWhenLoopTurned = listing->isReady(); }, Qt::QueuedConnection);
+            return c.answer;
+        });
+        listing = api->timeEntries(42, QStringLiteral("2025-03-01"), QStringLiteral("2025-03-16"));
+        ASSERT_TRUE(test::waitUntil([&] { return listing->isReady(); }));
+        EXPECT_EQ(readWhenLoopTurned, false);
+
+        const auto listed = await(std::move(*listing));
+        if (c.readable) {
+            ASSERT_TRUE(listed.succeeded());
+            ASSERT_EQ(listed.value->size(), 1000);
+            EXPECT_EQ(listed.value->constFirst(), entry(1));
+            EXPECT_EQ(listed.value->constLast(), entry(1000));
+        } else {
+            ASSERT_TRUE(listed.errorAs<APIError>());
+            EXPECT_EQ(listed.errorAs<APIError>()->kind(), APIError::Kind::Decoding);
+        }
+    }
 }
 
 TEST_F(APIClientTest, AnItemThatOpensTheNextPageAgainIsReadOnce)

@@ -92,8 +92,10 @@ TEST_F(IdleCard, TheCardFollowsTheEntriesAndItsPrompt)
 {
     AppModel& model = modelWith({ entry("run", 1, today, 10, 100, ago(1800), 0, ago(1800)) }, {}, std::nullopt, false);
     IdlePromptCard card(&model, IdlePrompt { QStringLiteral("run"), { ago(1200), now() } });
+    card.show();
     EXPECT_TRUE(card.explanationText()->text().endsWith(u"The timer on the timer kept running."));
     model.start();
+    finishTurn();
     EXPECT_TRUE(card.explanationText()->text().endsWith(u"The timer on Project 10 kept running."));
     card.setPrompt(IdlePrompt { QStringLiteral("run"), { ago(3600), now() } });
     EXPECT_EQ(card.dropButton()->text(), u"Drop 1 h");

@@ -314,6 +314,7 @@ TEST_F(KeyboardTest, ScreenReadersFindOnlyWhatIsShown)
     model.discard(model.entries().first());
     model.discard(model.entries().first());
     model.discard(model.entries().first());
+    finishTurn();
     ASSERT_TRUE(section->emptyText()->isVisible());
     EXPECT_TRUE(accessibleNames(QAccessible::queryAccessibleInterface(m_window.get()))
                     .contains(QStringLiteral("Nothing tracked yet today.")));

@@ -111,6 +111,7 @@ TEST_F(MenuBarLabelTest, TheTrayFollowsTheRunningTimer)
 
     // A minute later the model rewrites the text, and the tray follows.
     m_services.scheduler->advance(std::chrono::seconds(61));
+    finishTurn();
     EXPECT_EQ(model.menuBarText(), QStringLiteral("1:06"));
     EXPECT_TRUE(label.tray()->toolTip().startsWith(QStringLiteral("1:06 · "))) << label.tray()->toolTip().toStdString();
 }

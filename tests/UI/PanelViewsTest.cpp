@@ -88,6 +88,7 @@ TEST_F(PanelViewsTest, ABannerShowsBetweenTheFieldAndTheHints)
     layOut(view);
     EXPECT_EQ(view.bannerSlot()->view(), nullptr);
     model.showBanner(QStringLiteral("Saved 2 h on Logo."), false, QStringLiteral("key-1"));
+    finishTurn();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
     auto* banner = qobject_cast<BannerView*>(view.bannerSlot()->view());
     ASSERT_NE(banner, nullptr);
@@ -177,6 +178,7 @@ TEST_F(PanelViewsTest, EveryCandidateKeepsItsFullHeightBesideABanner)
     layOut(view);
     model.setQuickAddText(QStringLiteral("1h design"));
     model.showBanner(KitBundleToken::text("Pick one of the projects in the chips."), true);
+    finishTurn();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
 

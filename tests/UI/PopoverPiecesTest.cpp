@@ -94,9 +94,11 @@ TEST_F(PopoverPieces, TheFooterStatusFollowsTheModelAndIsSealColouredOnlyOffline
     saveState(state);
     AppModel& model = makeModel(false);
     FooterView footer(&model);
+    footer.show();
     EXPECT_FALSE(footer.statusLabel()->isVisibleTo(&footer));
 
     model.start(); // loads the queue of three
+    finishTurn();
     EXPECT_TRUE(footer.statusLabel()->isVisibleTo(&footer));
     EXPECT_EQ(footer.statusLabel()->text(), QStringLiteral("3 waiting"));
     EXPECT_EQ(footer.statusLabel()->color(), &Palette::muted);
@@ -111,9 +113,11 @@ TEST_F(PopoverPieces, OfflineWithChangesWaitingShowsTheCountInSeal)
     storeCredentials(m_services.credentials());
     AppModel& model = makeModel(true);
     FooterView footer(&model);
+    footer.show();
     launch();
     m_services.reachability->report(false);
     ASSERT_TRUE(waitUntil([&] { return model.syncStatus() == SyncStatus::Offline; }));
+    finishTurn();
     EXPECT_EQ(footer.statusLabel()->text(), QStringLiteral("Offline · 3 waiting"));
     EXPECT_EQ(footer.statusLabel()->color(), &Palette::seal);
 }
@@ -126,7 +130,9 @@ TEST_F(PopoverPieces, AReadOnlyConnectionSaysSoWhateverTheQueue)
     storeCredentials(m_services.credentials({ QStringLiteral("quillmoor:read") }));
     AppModel& model = makeModel(false);
     FooterView footer(&model);
+    footer.show();
     launch();
+    finishTurn();
     EXPECT_FALSE(model.canWrite());
     EXPECT_EQ(footer.statusLabel()->text(), QStringLiteral("Read-only"));
 }

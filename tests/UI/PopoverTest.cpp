@@ -123,6 +123,7 @@ TEST_F(PopoverTest, TheReadyScreenStacksItsSectionsInOrder)
     ReadyView view(&model);
     // Still images: every change at once, so that the order is read without waiting.
     Environment::setSnapshotMode(&view, true);
+    view.show();
     EXPECT_EQ(shownSections(view),
         (QStringList { QStringLiteral("quickAdd"), QStringLiteral("timer"), QStringLiteral("today"),
             QStringLiteral("start"), QStringLiteral("footer") }));
@@ -132,6 +133,7 @@ TEST_F(PopoverTest, TheReadyScreenStacksItsSectionsInOrder)
 
     model.showBanner(QStringLiteral("Timer stopped."), false);
     model.setShowSettings(true);
+    finishTurn();
     EXPECT_EQ(shownSections(view),
         (QStringList { QStringLiteral("quickAdd"), QStringLiteral("timer"), QStringLiteral("today"),
             QStringLiteral("start"), QStringLiteral("banner"), QStringLiteral("footer"), QStringLiteral("settings") }));
@@ -144,9 +146,11 @@ TEST_F(PopoverTest, ThePickerTakesThePlaceOfTheTimerTodayAndTheStartButton)
     ReadyView view(&model);
     // Still images: every change at once, so that the order is read without waiting.
     Environment::setSnapshotMode(&view, true);
+    view.show();
     model.showBanner(QStringLiteral("Timer stopped."), false);
     model.setShowSettings(true);
     model.setShowPicker(true);
+    finishTurn();
     EXPECT_EQ(shownSections(view),
         (QStringList { QStringLiteral("quickAdd"), QStringLiteral("picker"), QStringLiteral("banner"),
             QStringLiteral("footer"), QStringLiteral("settings") }));
@@ -155,6 +159,7 @@ TEST_F(PopoverTest, ThePickerTakesThePlaceOfTheTimerTodayAndTheStartButton)
     EXPECT_FALSE(view.todaySlot()->isVisibleTo(&view));
 
     model.setShowPicker(false);
+    finishTurn();
     EXPECT_EQ(shownSections(view).mid(0, 4),
         (QStringList {
             QStringLiteral("quickAdd"), QStringLiteral("timer"), QStringLiteral("today"), QStringLiteral("start") }));
@@ -164,12 +169,15 @@ TEST_F(PopoverTest, ABannerIsReplacedInPlaceAndWithoutAnEntryHasNoUndo)
 {
     AppModel& model = ready();
     ReadyView view(&model);
+    view.show();
     model.showBanner(QStringLiteral("Saved 2 h on Logo."), false, QStringLiteral("key-1"));
+    finishTurn();
     auto* banner = qobject_cast<BannerView*>(view.bannerSlot()->view());
     ASSERT_NE(banner, nullptr);
     EXPECT_NE(banner->undoButton(), nullptr);
 
     model.showBanner(QStringLiteral("No timer is running."), true);
+    finishTurn();
     EXPECT_EQ(view.bannerSlot()->view(), banner);
     EXPECT_EQ(banner->undoButton(), nullptr);
     EXPECT_EQ(banner->banner().text, QStringLiteral("No timer is running."));
@@ -183,6 +191,7 @@ TEST_F(PopoverTest, OnScreenSectionsGrowIntoPlaceAndShrinkAway)
     view.show();
 
     model.setShowSettings(true);
+    finishTurn();
     SectionSlot* settings = view.settingsSlot();
     EXPECT_TRUE(settings->isAnimating());
     ASSERT_NE(settings->view(), nullptr);
@@ -193,6 +202,7 @@ TEST_F(PopoverTest, OnScreenSectionsGrowIntoPlaceAndShrinkAway)
     EXPECT_EQ(settings->heightForWidth(288), full);
 
     model.setShowSettings(false);
+    finishTurn();
     EXPECT_TRUE(settings->isAnimating());
     EXPECT_EQ(settings->view(), nullptr); // no longer present while it leaves
     ASSERT_TRUE(waitUntil([&] { return !settings->isAnimating(); }, 3s));
@@ -212,6 +222,7 @@ TEST_F(PopoverTest, WithReduceMotionSectionsOnlyFadeAndSettleQuickly)
     spring.start();
     ReduceMotion::shared().setOn(false);
     model.setShowSettings(true);
+    finishTurn();
     ASSERT_TRUE(waitUntil([&] { return !view.settingsSlot()->isAnimating(); }, 3s));
     const qint64 springMs = spring.elapsed();
 
@@ -219,6 +230,7 @@ TEST_F(PopoverTest, WithReduceMotionSectionsOnlyFadeAndSettleQuickly)
     QElapsedTimer fade;
     fade.start();
     model.setShowSettings(false);
+    finishTurn();
     EXPECT_TRUE(view.settingsSlot()->isAnimating());
     ASSERT_TRUE(waitUntil([&] { return !view.settingsSlot()->isAnimating(); }, 3s));
     const qint64 fadeMs = fade.elapsed();
@@ -232,7 +244,9 @@ TEST_F(PopoverTest, AnAwayQuestionHeadsTheScreenUntilItIsAnswered)
     AppModel& model = ready({ entry(QStringLiteral("run"), 3, today, 10, 100, ago(1800), 0, ago(1800)) });
     ReadyView view(&model);
     Environment::setSnapshotMode(&view, true);
+    view.show();
     Q_EMIT model.idleMonitor().away(AwayPeriod { ago(1200), now() });
+    finishTurn();
     ASSERT_TRUE(model.pendingIdle());
     auto* card = qobject_cast<IdlePromptCard*>(view.idleSlot()->view());
     ASSERT_NE(card, nullptr);
@@ -241,6 +255,7 @@ TEST_F(PopoverTest, AnAwayQuestionHeadsTheScreenUntilItIsAnswered)
         (QStringList { QStringLiteral("idle"), QStringLiteral("quickAdd"), QStringLiteral("timer") }));
 
     model.resolveIdle(false);
+    finishTurn();
     EXPECT_EQ(view.idleSlot()->view(), nullptr);
     EXPECT_EQ(shownSections(view).constFirst(), QStringLiteral("quickAdd"));
 }
@@ -252,9 +267,11 @@ TEST_F(PopoverTest, StartingFromThePickerBringsTheTimerCardInAndOtherChangesMove
     view.resize(288, view.heightForWidth(288));
     view.show();
     model.setShowPicker(true);
+    finishTurn();
     ASSERT_TRUE(waitUntil([&] { return !view.pickerSlot()->isAnimating(); }, 3s));
 
     model.startFromPicker(acmeLogo());
+    finishTurn();
     EXPECT_FALSE(model.showPicker());
     ASSERT_TRUE(model.running());
     EXPECT_TRUE(view.timerSlot()->isAnimating());
@@ -266,6 +283,7 @@ TEST_F(PopoverTest, StartingFromThePickerBringsTheTimerCardInAndOtherChangesMove
     // Discarding an entry of the day changes the list in place: no section moves.
     TimerCard* card = qobject_cast<TimerCard*>(view.timerSlot()->view());
     model.discard(stoppedEntry());
+    finishTurn();
     EXPECT_FALSE(view.timerSlot()->isAnimating());
     EXPECT_FALSE(view.todaySlot()->isAnimating());
     EXPECT_EQ(view.timerSlot()->view(), card);

@@ -173,8 +173,10 @@ TEST_F(QuickAddViewTest, TheKeyCapShowsOnlyWhileTheShortcutIsRegistered)
     QuickAddView& view = *host.view;
     ASSERT_FALSE(view.keyCap()->isHidden());
     m_model->setHotKeyAvailable(false);
+    finishTurn();
     EXPECT_TRUE(view.keyCap()->isHidden());
     m_model->setHotKeyAvailable(true);
+    finishTurn();
     EXPECT_FALSE(view.keyCap()->isHidden());
 }
 
@@ -187,6 +189,7 @@ TEST_F(QuickAddViewTest, TypingShowsTheChipsHidesTheKeyCapAndWritesTheModel)
     QuickAddView& view = *host.view;
     ASSERT_TRUE(waitUntil([&] { return view.isFocused(); }));
     QTest::keyClicks(edit(), QStringLiteral("2h acme logo"));
+    finishTurn();
     EXPECT_EQ(m_model->quickAddText(), QStringLiteral("2h acme logo"));
     EXPECT_TRUE(view.keyCap()->isHidden());
     EXPECT_TRUE(view.chipsSlot()->isPresent());
@@ -203,6 +206,7 @@ TEST_F(QuickAddViewTest, TypingShowsTheChipsHidesTheKeyCapAndWritesTheModel)
 
     // The model's text leads: a change made elsewhere (a save clears it) shows in the field.
     m_model->setQuickAddText(QString());
+    finishTurn();
     EXPECT_EQ(view.field()->text(), QString());
     EXPECT_FALSE(view.chipsSlot()->isPresent());
     EXPECT_FALSE(view.keyCap()->isHidden());
@@ -217,15 +221,18 @@ TEST_F(QuickAddViewTest, TheChipsComeDownFromTheFieldAndStayWhileTheTextChanges)
     Host& host = showView(true);
     QuickAddView& view = *host.view;
     m_model->setQuickAddText(QStringLiteral("2"));
+    finishTurn();
     ASSERT_TRUE(view.chipsSlot()->isAnimating());
     EXPECT_LT(view.chipsSlot()->contentTop(), 8);
     // More text of the same height lets the row go on coming down.
     m_model->setQuickAddText(QStringLiteral("2h"));
+    finishTurn();
     EXPECT_LT(view.chipsSlot()->contentTop(), 8);
     ASSERT_TRUE(waitUntil([&] { return !view.chipsSlot()->isAnimating(); }));
     EXPECT_EQ(view.chipsSlot()->contentTop(), 8);
     const QPointer<ChipView> duration = view.chipsRow()->views().value(0);
     m_model->setQuickAddText(QStringLiteral("2h acme"));
+    finishTurn();
     // The chip of a kind already shown stays (it does not appear again).
     EXPECT_EQ(view.chipsRow()->views().value(0), duration.data());
     EXPECT_EQ(duration->opacity(), 1);
@@ -241,6 +248,7 @@ TEST_F(QuickAddViewTest, WithReduceMotionTheChipsOnlyFade)
     Host& host = showView(true);
     QuickAddView& view = *host.view;
     m_model->setQuickAddText(QStringLiteral("stop"));
+    finishTurn();
     ASSERT_TRUE(view.chipsSlot()->isAnimating());
     // Fading in place: the row stands 8 below the field from the start.
     EXPECT_EQ(view.chipsSlot()->contentTop(), 8);
@@ -274,6 +282,7 @@ TEST_F(QuickAddViewTest, InThePanelTheKeyCapNeverShows)
     Host& host = showView(false, [] {});
     EXPECT_TRUE(host.view->keyCap()->isHidden());
     QTest::keyClicks(edit(), QStringLiteral("2h"));
+    finishTurn();
     QTest::keyClick(edit(), Qt::Key_Backspace);
     QTest::keyClick(edit(), Qt::Key_Backspace);
     EXPECT_EQ(m_model->quickAddText(), QString());
@@ -314,6 +323,7 @@ TEST_F(QuickAddViewTest, ReturnActsOnTheSentence)
     Host& host = showView(true);
     ASSERT_TRUE(waitUntil([&] { return host.view->isFocused(); }));
     QTest::keyClicks(edit(), QStringLiteral("stop"));
+    finishTurn();
     QTest::keyClick(edit(), Qt::Key_Return);
     // No timer runs: the model says so and keeps the text.
     ASSERT_TRUE(m_model->banner());
@@ -327,6 +337,7 @@ TEST_F(QuickAddViewTest, AnAmbiguousSentenceOffersItsCandidatesAndSavesWithTheOn
     Host& host = showView(true);
     QuickAddView& view = *host.view;
     m_model->setQuickAddText(QStringLiteral("2h design"));
+    finishTurn();
     ASSERT_TRUE(view.candidatesSlot()->isPresent());
     const QList<PressableButton*> buttons = view.candidateButtons();
     ASSERT_EQ(buttons.size(), 2);
@@ -339,6 +350,7 @@ TEST_F(QuickAddViewTest, AnAmbiguousSentenceOffersItsCandidatesAndSavesWithTheOn
     EXPECT_EQ(buttons[1]->y() - buttons[0]->geometry().bottom() - 1, 4);
 
     QTest::mouseClick(buttons[1], Qt::LeftButton);
+    finishTurn();
     ASSERT_FALSE(m_model->entries().isEmpty());
     EXPECT_EQ(m_model->entries().front().projectId, website.id);
     EXPECT_EQ(m_model->entries().front().taskId, design.id);
@@ -360,6 +372,7 @@ TEST_F(QuickAddViewTest, CandidatesOfTheNextKeystrokeTakeTheirWholeRoomAtOnce)
     // A new pair of buttons replaces the first; the slot has their height before the event loop
     // runs again, rather than closing to its gap for a moment.
     m_model->setQuickAddText(QStringLiteral("2h design"));
+    finishTurn();
     const QList<PressableButton*> after = view.candidateButtons();
     ASSERT_EQ(after.size(), 2);
     ASSERT_NE(after, before);
@@ -371,6 +384,7 @@ TEST_F(QuickAddViewTest, ASentenceThatNamesOnePairOffersNoCandidates)
     launchWithCatalog();
     Host& host = showView(true);
     m_model->setQuickAddText(QStringLiteral("2h website design"));
+    finishTurn();
     EXPECT_FALSE(host.view->candidatesSlot()->isPresent());
     EXPECT_TRUE(host.view->chipsSlot()->isPresent());
 }
@@ -411,6 +425,7 @@ TEST_F(QuickAddViewTest, TheFieldsBorderFollowsFocusAndText)
     EXPECT_TRUE(near(edgeColour(), Palette::light().ink, 8)) << hex(edgeColour()).toStdString();
     other->setFocus(Qt::MouseFocusReason);
     m_model->setQuickAddText(QStringLiteral("2h"));
+    finishTurn();
     EXPECT_TRUE(near(edgeColour(), Palette::light().ink, 8)) << hex(edgeColour()).toStdString();
 }
 
@@ -420,6 +435,7 @@ TEST_F(QuickAddViewTest, TheClickedCandidateOutlivesItsOwnClick)
     Host& host = showView(true);
     QuickAddView& view = *host.view;
     m_model->setQuickAddText(QStringLiteral("2h design"));
+    finishTurn();
     ASSERT_TRUE(waitUntil([&] { return !view.candidatesSlot()->isAnimating() && !view.chipsSlot()->isAnimating(); }));
     const QPointer<PressableButton> clicked = view.candidateButtons().value(1);
     ASSERT_TRUE(clicked);
@@ -428,6 +444,7 @@ TEST_F(QuickAddViewTest, TheClickedCandidateOutlivesItsOwnClick)
     QTest::mouseClick(clicked, Qt::LeftButton);
     ASSERT_EQ(m_model->entries().size(), 1);
     EXPECT_TRUE(clicked);
+    finishTurn();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     for (PressableButton* button : view.candidateButtons())
         EXPECT_EQ(button->parentWidget(), view.candidatesSlot()->content());
@@ -458,6 +475,7 @@ TEST_F(QuickAddViewTest, TypingAStopSentenceShowsItsChipAndTheRowFollowsLaterTex
         ASSERT_TRUE(waitUntil([&] { return view.isFocused(); }));
         // At a person's pace, so that each keystroke finds the last one's animations under way.
         QTest::keyClicks(edit(), c.typed, Qt::NoModifier, 120);
+        finishTurn();
         const QStringList expected = c.chips.isEmpty()
             ? labels(QuickAddView::content(c.typed, m_model->parseContext(), c.running, true).chips)
             : c.chips;
@@ -481,6 +499,7 @@ TEST_F(QuickAddViewTest, TypingAStopSentenceShowsItsChipAndTheRowFollowsLaterTex
         if (c.running)
             m_model->stopTimer();
         m_model->setQuickAddText(QString());
+        finishTurn();
         m_host.reset();
     }
 }

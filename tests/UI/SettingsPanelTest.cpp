@@ -197,6 +197,7 @@ TEST_F(SettingsPanelTest, AShortcutThatCouldNotBeHadShowsItsNoticeInSealInPlaceO
     SettingsPanel& panel = showPanel(0);
     ASSERT_FALSE(panel.keyCap()->isHidden());
     m_model->setHotKeyAvailable(false);
+    finishTurn();
     ASSERT_FALSE(panel.hotKeyNoticeLabel()->isHidden());
     // The tests run on the offscreen platform, which has no global shortcuts.
     EXPECT_EQ(panel.hotKeyNoticeLabel()->text(), noShortcutsText);
@@ -207,6 +208,7 @@ TEST_F(SettingsPanelTest, AShortcutThatCouldNotBeHadShowsItsNoticeInSealInPlaceO
     EXPECT_GT(panel.hotKeyNoticeLabel()->y(), panel.writePermissionLabel()->geometry().bottom());
     EXPECT_LT(panel.hotKeyNoticeLabel()->geometry().bottom(), panel.signOutButton()->y());
     m_model->setHotKeyAvailable(true);
+    finishTurn();
     EXPECT_TRUE(panel.hotKeyNoticeLabel()->isHidden());
     EXPECT_FALSE(panel.keyCap()->isHidden());
 }
@@ -245,6 +247,7 @@ TEST_F(SettingsPanelTest, WhenTheQueueEmptiesWhileArmedTheWarningGoesAndTheNextC
     ASSERT_FALSE(panel.warningLabel()->isHidden());
     // Everything reached the server meanwhile.
     m_model->sync().host()->setQueue({});
+    finishTurn();
     EXPECT_TRUE(panel.warningLabel()->isHidden());
     EXPECT_EQ(panel.signOutButton()->text(), QStringLiteral("Sign out"));
     QTest::mouseClick(panel.signOutButton(), Qt::LeftButton);

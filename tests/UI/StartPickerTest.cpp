@@ -163,6 +163,7 @@ TEST_F(Picker, TypingSearchesAndSelectsTheBestMatchAgain)
     ASSERT_TRUE(picker.searchField()->isFocused());
     press(picker, Qt::Key_Down, 3);
     QTest::keyClicks(picker.searchField()->lineEdit(), QStringLiteral("web"));
+    finishTurn();
     EXPECT_EQ(model.pickerQuery(), u"web");
     EXPECT_EQ(picker.selection(), 0);
     EXPECT_EQ(ids(picker.options()), ids(model.pickerOptions()));
@@ -171,6 +172,7 @@ TEST_F(Picker, TypingSearchesAndSelectsTheBestMatchAgain)
 
     // The model's query shows in the field.
     model.setPickerQuery(QStringLiteral("audit"));
+    finishTurn();
     EXPECT_EQ(picker.searchField()->text(), u"audit");
     EXPECT_EQ(ids(picker.options()), QStringList { "30:300" });
 }
@@ -186,6 +188,7 @@ TEST_F(Picker, WithoutOptionsItSaysWhy)
     AppModel& model = modelWith({}, pickerCatalog());
     StartPicker& other = openPicker(model);
     model.setPickerQuery(QStringLiteral("zzzz"));
+    finishTurn();
     EXPECT_TRUE(other.rows().isEmpty());
     EXPECT_TRUE(other.emptyLine()->isVisible());
     EXPECT_EQ(other.emptyLine()->text(), u"No project or task matches.");
@@ -208,6 +211,7 @@ TEST_F(Picker, EscapeInEitherFieldAndCancelCloseThePickerAndForgetTheTexts)
     for (int way = 0; way < 3; ++way) {
         StartPicker& picker = openPicker(model);
         model.setPickerQuery(QStringLiteral("web"));
+        finishTurn();
         model.setPickerNotes(QStringLiteral("call"));
         if (way == 0) {
             picker.notesField()->setFocused(true);
@@ -271,6 +275,20 @@ TEST_F(Picker, ASelectionLeftPastTheRowsByARefreshStartsNothingUntilAnArrowBring
     EXPECT_FALSE(model.showPicker());
 }
 
+TEST_F(Picker, ReturnRightAfterTypingStartsTheBestMatchOfWhatWasTyped)
+{
+    AppModel& model = ready({}, true);
+    model.setShowPicker(true);
+    StartPicker picker(&model);
+    showActive(picker);
+    ASSERT_TRUE(waitUntil([&] { return picker.searchField()->isFocused(); }));
+    // Typed faster than the rows follow: the keys come before the end of the turn.
+    QTest::keyClicks(picker.searchField()->lineEdit(), QStringLiteral("website"));
+    QTest::keyClick(picker.searchField()->lineEdit(), Qt::Key_Return);
+    ASSERT_TRUE(model.running());
+    EXPECT_EQ(model.running()->projectId, 20);
+}
+
 TEST_F(Picker, RowsThatANarrowerSearchDropsGoAwayOnceTheEventLoopRuns)
 {
     AppModel& model = modelWith({}, pickerCatalog());
@@ -279,6 +297,7 @@ TEST_F(Picker, RowsThatANarrowerSearchDropsGoAwayOnceTheEventLoopRuns)
     const QPointer<QAbstractButton> dropped = picker.rows().value(3);
     ASSERT_TRUE(dropped);
     QTest::keyClicks(picker.searchField()->lineEdit(), QStringLiteral("web"));
+    finishTurn();
     ASSERT_EQ(picker.rows().size(), 2);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(dropped.isNull());

@@ -4,6 +4,8 @@
 #include "UI/ReduceMotion.h"
 
 #include <QColor>
+#include <QCoreApplication>
+#include <QEvent>
 #include <QImage>
 #include <QPainter>
 #include <QWidget>
@@ -27,6 +29,13 @@ protected:
     void SetUp() override { resetAppearance(); }
     void TearDown() override { resetAppearance(); }
 };
+
+// Ends the event loop's turn: what was posted to its end runs, so the views on screen follow the
+// model's changes of the turn.
+inline void finishTurn()
+{
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
+}
 
 // The widget and its children drawn on a transparent image with `ratio` device pixels per point.
 inline QImage render(QWidget& widget, qreal ratio = 1)

@@ -1,6 +1,7 @@
 #include "ThemeFixture.h"
 
 #include "UI/Motion.h"
+#include "UI/TabularDigits.h"
 #include "UI/ThemedText.h"
 #include "UI/Typo.h"
 
@@ -73,6 +74,31 @@ TEST_F(ThemedTextTest, LineBreaksInTheTextStartNewLinesOrSeparateWordsOnOne)
     }
 }
 
+TEST_F(ThemedTextTest, ANewTextIsMeasuredAndDrawnAnew)
+{
+    // Measures and shaped lines are kept between layout passes and paints: a change must drop them.
+    for (const bool tabular : { false, true }) {
+        SCOPED_TRACE(tabular ? "tabular" : "proportional");
+        ThemedText text(QStringLiteral("1:05"), Typo::figure(), &Palette::text);
+        text.setTabularDigits(tabular);
+        text.resize(120, text.sizeHint().height());
+        const int narrow = text.sizeHint().width();
+        const QImage before = test::render(text);
+        text.setText(QStringLiteral("10:05 h"));
+        EXPECT_GT(text.sizeHint().width(), narrow);
+        EXPECT_NE(test::render(text), before);
+        text.setText(QStringLiteral("1:05"));
+        EXPECT_EQ(text.sizeHint().width(), narrow);
+        EXPECT_EQ(test::render(text), before);
+    }
+    // Digits of another font take that font's advance.
+    QFont large = Typo::figure();
+    large.setPixelSize(40);
+    EXPECT_GT(TabularDigits::digitAdvance(large), TabularDigits::digitAdvance(Typo::figure()));
+    EXPECT_GT(TabularDigits::width(large, QStringLiteral("12:34")),
+        TabularDigits::width(Typo::figure(), QStringLiteral("12:34")));
+}
+
 TEST_F(ThemedTextTest, AScreenReaderReadsTheTextOrWhatItIsGiven)
 {
     ThemedText duration(QStringLiteral("1:30"), Typo::figure(), &Palette::text);
@@ -132,4 +158,10 @@ TEST_F(ThemedTextTest, ACutLineKeepsItsKeptEndWhole)
         EXPECT_EQ(shown.endsWith(end), c.endKept) << shown.toStdString();
         EXPECT_LE(metrics.horizontalAdvance(shown), c.width);
     }
+
+    // Lines kept from an earlier layout at the same width give way to a new end.
+    line.setKeptEnd(QString());
+    EXPECT_FALSE(line.lines(whole * 0.6).value(0).endsWith(end));
+    line.setKeptEnd(end);
+    EXPECT_TRUE(line.lines(whole * 0.6).value(0).endsWith(end));
 }

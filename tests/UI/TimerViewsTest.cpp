@@ -320,6 +320,7 @@ TEST_F(TimerViews, TheSectionFollowsTheModelsEntries)
     EXPECT_EQ(section.total()->text(), u"0 min");
 
     model.start();
+    finishTurn();
     EXPECT_FALSE(section.emptyText()->isVisible());
     EXPECT_EQ(keys(section.rows()), QStringList { "t" });
     EXPECT_TRUE(section.rows()[0]->isVisible());
@@ -440,4 +441,44 @@ TEST_F(TimerViews, TheNamesHaveTheCardsWidthAboveTheClockAndTheStopButton)
     if (!Typo::hasExpandedFace(Typo::clock())) {
         EXPECT_LE(card.clock()->width(), digits);
     }
+}
+
+TEST_F(TimerViews, HiddenTheSectionFollowsNothingAndCatchesUpAsItIsShown)
+{
+    const LocalEntry done = entry("t", 1, today, 10, 100, ago(600), 2700);
+    AppModel& model = ready({ done });
+    TodaySection section(&model);
+    const TodaySection::Listing before = section.shown();
+    ASSERT_EQ(before.today.size(), 1);
+
+    model.discard(done);
+    pump(50ms);
+    EXPECT_EQ(section.shown(), before);
+    EXPECT_EQ(section.rows().size(), 1);
+
+    // Up to date before anything is drawn.
+    section.show();
+    EXPECT_TRUE(section.shown().today.isEmpty());
+    EXPECT_TRUE(section.rows().isEmpty());
+    EXPECT_TRUE(section.emptyText()->isVisible());
+    EXPECT_EQ(section.total()->text(), u"0 min");
+}
+
+TEST_F(TimerViews, TheSectionFollowsTheLastStateOfATurnOnly)
+{
+    const LocalEntry done = entry("t", 1, today, 10, 100, ago(600), 2700);
+    AppModel& model = ready({ done });
+    TodaySection section(&model);
+    section.show();
+    const QPointer<EntryRow> row = section.rows().value(0);
+    ASSERT_TRUE(row);
+
+    // Run and stopped again within one turn: the list ends as it began, so its row stays, and no
+    // row was made for the moment in between.
+    model.restart(done);
+    model.stopTimer();
+    ASSERT_FALSE(model.running());
+    finishTurn();
+    EXPECT_EQ(section.rows(), QList<EntryRow*> { row.data() });
+    EXPECT_EQ(section.findChildren<EntryRow*>().size(), 1);
 }

@@ -59,6 +59,7 @@ TEST_F(ViewActions, PlayRestartsTodaysEntryInPlaceAndItsRowLeavesTheList)
     QPointer<EntryRow> row = section.rows().value(0);
     ASSERT_TRUE(row);
     QTest::mouseClick(row->restartButton(), Qt::LeftButton);
+    finishTurn();
     ASSERT_TRUE(model.running());
     EXPECT_EQ(model.running()->key, u"T");
     EXPECT_EQ(model.running()->runningSince, now().addSecs(-1800));
@@ -95,6 +96,7 @@ TEST_F(ViewActions, RemoveDropsARefusedEntryTheServerNeverSaw)
     section.show();
     ASSERT_EQ(section.rows().size(), 1);
     QTest::mouseClick(section.rows()[0]->removeButton(), Qt::LeftButton);
+    finishTurn();
     EXPECT_TRUE(model.entries().isEmpty());
     EXPECT_TRUE(section.rows().isEmpty());
     // Nothing goes to the server for it.

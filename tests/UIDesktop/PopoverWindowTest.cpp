@@ -11,6 +11,7 @@
 #include "UI/ReduceMotion.h"
 #include "UI/SecondaryButton.h"
 #include "UI/SettingsPanel.h"
+#include "UI/TimerCard.h"
 
 #include <QAbstractButton>
 #include <QCursor>
@@ -172,6 +173,23 @@ TEST_F(PopoverWindowTest, OpensByTheIconAfterGrowingWhileHidden)
     EXPECT_EQ(second.topLeft(), first.topLeft());
     EXPECT_TRUE(waitUntil([&] { return serverFrame(popover.window()) == second; }))
         << describe(serverFrame(popover.window())) << " instead of " << describe(second);
+}
+
+TEST_F(PopoverWindowTest, ClosedItsScreenFollowsNothingAndOpensOnTheModelAsItIsNow)
+{
+    AppModel& model = ready();
+    PopoverWindow popover(&model);
+    auto* screen = qobject_cast<ReadyView*>(popover.view()->screen());
+    ASSERT_NE(screen, nullptr);
+
+    model.startTimer(
+        PairOption { 10, 100, QStringLiteral("Logo"), QStringLiteral("Acme"), QStringLiteral("Design") }, QString());
+    ASSERT_TRUE(model.running());
+    pump(50ms);
+    EXPECT_EQ(screen->timerSlot()->view(), nullptr);
+
+    popover.open(QRect(available().right() - 200, available().top() + 2, 24, 24));
+    EXPECT_NE(qobject_cast<TimerCard*>(screen->timerSlot()->view()), nullptr);
 }
 
 TEST_F(PopoverWindowTest, ClosesOnAClickOutsideIt)

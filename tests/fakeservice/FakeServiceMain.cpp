@@ -8,6 +8,7 @@
 
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 
 // Runs the fake Quillmoor service until interrupted, to try the app against it by hand:
@@ -32,7 +33,8 @@ int main(int argc, char** argv)
         "\"company\" {name, week_start_day, wants_timestamp_timers}, \"clients\" [{id, name}], "
         "\"project_assignments\" (as the service lists them), \"time_entries\" [{id, spent_date, client, project, "
         "task, hours, notes, is_locked, timer_started_at, created_at}] and \"access_tokens\" [{token, scopes}]. "
-        "Without one, a small demo account is served. The OAuth server runs too: the app registers, its "
+        "Without one, a small demo account is served, or with --large a generated large one. The OAuth server runs "
+        "too: the app registers, its "
         "authorization page approves at once, and the tokens it issues are accepted like --token."));
     parser.addHelpOption();
     const QCommandLineOption port(QStringLiteral("port"), QStringLiteral("Port to listen on (0: any free port)."),
@@ -47,17 +49,38 @@ int main(int argc, char** argv)
         QStringLiteral("count"), QStringLiteral("2000"));
     const QCommandLineOption basePath(
         QStringLiteral("base-path"), QStringLiteral("Path the API lives under, such as /api."), QStringLiteral("path"));
+    const QCommandLineOption large(QStringLiteral("large"),
+        QStringLiteral("Serve a generated large account (300 projects of 8 tasks, 2000 entries of the last 15 days)."));
+    const QCommandLineOption projects(QStringLiteral("projects"),
+        QStringLiteral("Projects of the generated account (implies --large)."), QStringLiteral("count"));
+    const QCommandLineOption tasks(QStringLiteral("tasks"),
+        QStringLiteral("Tasks of each project of the generated account (implies --large)."), QStringLiteral("count"));
+    const QCommandLineOption entries(QStringLiteral("entries"),
+        QStringLiteral("Entries of the generated account (implies --large)."), QStringLiteral("count"));
     const QCommandLineOption gzip(
         QStringLiteral("gzip"), QStringLiteral("Compress answers for requests that accept gzip."));
     const QCommandLineOption refuse(QStringLiteral("refuse"),
         QStringLiteral("Refuse every change of this kind (update, restart, stop or delete) with 422, as the service "
                        "refuses a change it finds invalid; the message after = is the reason it gives (repeatable)."),
         QStringLiteral("change[=message]"));
-    parser.addOptions({ port, seed, token, readOnly, pageSize, basePath, gzip, refuse });
+    parser.addOptions(
+        { port, seed, token, readOnly, pageSize, basePath, gzip, refuse, large, projects, tasks, entries });
     parser.process(app);
 
     try {
         FakeState state = FakeState::demo();
+        if (parser.isSet(large) || parser.isSet(projects) || parser.isSet(tasks) || parser.isSet(entries)) {
+            const auto count = [&](const QCommandLineOption& option, int standard) {
+                bool valid = false;
+                const int value = parser.isSet(option) ? parser.value(option).toInt(&valid) : standard;
+                if (parser.isSet(option) && (!valid || value < 0)) {
+                    std::fprintf(stderr, "--%s takes a count\n", qPrintable(option.names().constFirst()));
+                    std::exit(2);
+                }
+                return value;
+            };
+            state = FakeState::large(count(projects, 300), count(tasks, 8), count(entries, 2000));
+        }
         if (parser.isSet(seed)) {
             QFile file(parser.value(seed));
             if (!file.open(QIODevice::ReadOnly)) {

@@ -113,6 +113,82 @@ FakeState FakeState::demo()
     return state;
 }
 
+FakeState FakeState::large(int projects, int tasksPerProject, int entries)
+{
+    static const QStringList firstWords { QStringLiteral("Website"), QStringLiteral("Mobile"), QStringLiteral("Data"),
+        QStringLiteral("Brand"), QStringLiteral("Customer"), QStringLiteral("Payment"), QStringLiteral("Search"),
+        QStringLiteral("Billing"), QStringLiteral("Support"), QStringLiteral("Cloud"), QStringLiteral("Partner"),
+        QStringLiteral("Retail"), QStringLiteral("Logistics"), QStringLiteral("Security"), QStringLiteral("Design"),
+        QStringLiteral("Content"), QStringLiteral("Analytics"), QStringLiteral("Marketing"), QStringLiteral("Hiring"),
+        QStringLiteral("Office") };
+    static const QStringList secondWords { QStringLiteral("relaunch"), QStringLiteral("app"),
+        QStringLiteral("warehouse"), QStringLiteral("refresh"), QStringLiteral("portal"), QStringLiteral("migration"),
+        QStringLiteral("audit"), QStringLiteral("redesign"), QStringLiteral("rollout"), QStringLiteral("platform"),
+        QStringLiteral("campaign"), QStringLiteral("integration"), QStringLiteral("pilot"), QStringLiteral("upgrade"),
+        QStringLiteral("system") };
+    static const QStringList clientWords { QStringLiteral("Acme"), QStringLiteral("Globex"), QStringLiteral("Initech"),
+        QStringLiteral("Umbrella"), QStringLiteral("Hooli"), QStringLiteral("Vandelay"), QStringLiteral("Stark"),
+        QStringLiteral("Wayne"), QStringLiteral("Tyrell"), QStringLiteral("Cyberdyne"), QStringLiteral("Soylent"),
+        QStringLiteral("Wonka") };
+    static const QStringList taskNames { QStringLiteral("Design"), QStringLiteral("Development"),
+        QStringLiteral("Meetings"), QStringLiteral("Admin"), QStringLiteral("Research"), QStringLiteral("Testing"),
+        QStringLiteral("Review"), QStringLiteral("Support"), QStringLiteral("Planning"), QStringLiteral("Travel") };
+
+    FakeState state;
+    QList<FakeRef> tasks;
+    for (int t = 0; t < tasksPerProject; ++t) {
+        const QString round = t < taskNames.size() ? QString() : QStringLiteral(" %1").arg(t / taskNames.size() + 1);
+        tasks.append({ 301 + t, taskNames[t % taskNames.size()] + round });
+    }
+    for (int p = 0; p < projects; ++p) {
+        if (p % 5 == 0) {
+            const int c = p / 5;
+            const QString round
+                = c < clientWords.size() ? QString() : QStringLiteral(" %1").arg(c / clientWords.size() + 1);
+            state.clients.append({ 10'001 + c, clientWords[c % clientWords.size()] + round });
+        }
+        const qsizetype pairs = firstWords.size() * secondWords.size();
+        const QString round = p < pairs ? QString() : QStringLiteral(" %1").arg(p / pairs + 1);
+        FakeAssignment assignment;
+        assignment.id = 20'001 + p;
+        assignment.project = { 30'001 + p,
+            firstWords[p % firstWords.size()] + u' ' + secondWords[(p / firstWords.size()) % secondWords.size()]
+                + round };
+        if (p % 3 == 0)
+            assignment.code = QStringLiteral("P%1").arg(p, 3, 10, QLatin1Char('0'));
+        assignment.client = state.clients.constLast();
+        for (int t = 0; t < tasksPerProject; ++t)
+            assignment.tasks.append({ 40'001 + qint64(p) * tasksPerProject + t, tasks[t], t % 4 != 3, true });
+        state.assignments.append(assignment);
+    }
+
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    const QDate today = now.date();
+    constexpr int days = 15;
+    for (int e = 0; e < entries && !state.assignments.isEmpty(); ++e) {
+        // Oldest first, about as many on each day, each made a little after the one before.
+        const int day = days - 1 - e * days / entries;
+        const FakeAssignment& assignment = state.assignments[(e * 7) % state.assignments.size()];
+        const FakeTaskAssignment& task = assignment.tasks[(e * 3) % assignment.tasks.size()];
+        const QDateTime made = QDateTime(today.addDays(-day), QTime(7, 0), Qt::UTC).addSecs(qint64(e % 97) * 300);
+        FakeEntry entry;
+        entry.id = 100'001 + e;
+        entry.userId = state.user.id;
+        entry.spentDate = today.addDays(-day).toString(Qt::ISODate);
+        entry.client = assignment.client;
+        entry.project = assignment.project;
+        entry.task = task.task;
+        entry.hoursBeforeRun = 0.25 * (1 + e % 12);
+        if (e % 4 != 0)
+            entry.notes = QStringLiteral("Worked through the list for %1, part %2").arg(assignment.project.name).arg(e);
+        entry.createdAt = std::min(made, now);
+        entry.updatedAt = entry.createdAt;
+        state.entries.append(entry);
+    }
+    state.lastId = 100'001 + entries;
+    return state;
+}
+
 FakeState FakeState::fromSeed(const QByteArray& json)
 {
     const JsonReader seed = JsonReader::fromBytes(json);

@@ -170,6 +170,11 @@ struct FakeState {
 
     // A small account to try the app with: three clients, four projects, a few entries.
     static FakeState demo();
+    // A large account for measuring: `projects` projects of five to a client, each with the same
+    // `tasksPerProject` tasks, and `entries` stopped entries spread over the 15 days up to today
+    // (the window a refresh reads), newest last. Names repeat words, as real names do, so that a
+    // quick-add word matches many pairs. The same sizes give the same account.
+    static FakeState large(int projects, int tasksPerProject, int entries);
     // The state a seed file describes (see the binary's --help); throws JsonError.
     static FakeState fromSeed(const QByteArray& json);
 };

@@ -99,6 +99,7 @@ void AppModel::setMenuBarText(const std::optional<QString>& text)
 void AppModel::replaceEntries(const QList<LocalEntry>& entries)
 {
     m_private->usage.entriesChanged();
+    m_private->entryIndex.entriesChanged();
     assign(*this, m_state.entries, entries, &AppModel::entriesChanged);
 }
 

@@ -6,6 +6,7 @@
 #include <QObject>
 
 #include <functional>
+#include <limits>
 #include <memory>
 #include <optional>
 
@@ -101,8 +102,9 @@ public:
 
     // The first entry, in list order, whose timer runs.
     std::optional<LocalEntry> running() const;
-    // Today's stopped entries, newest first (the running one shows in the timer card).
-    QList<LocalEntry> todayEntries() const;
+    // Today's stopped entries, newest first (the running one shows in the timer card); the newest
+    // `limit` of them when a limit is given.
+    QList<LocalEntry> todayEntries(qsizetype limit = std::numeric_limits<qsizetype>::max()) const;
     // Up to 4 entries of earlier days to restart: the newest of each project and task pair that
     // has not been used today and is not running.
     QList<LocalEntry> recentEntries() const;
@@ -209,7 +211,7 @@ private:
     void setMenuBarText(const std::optional<QString>& text);
 
     // The steps that write a field and keep what depends on it current.
-    // The entries, and the usage table computed from them.
+    // The entries, and the usage table and the index by day computed from them.
     void replaceEntries(const QList<LocalEntry>& entries);
     // The queue, with the refresh's protection of the entries it refers to.
     void replaceQueue(const QList<Op>& queue);

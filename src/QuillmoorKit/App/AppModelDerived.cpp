@@ -10,9 +10,8 @@
 #include "Core/TimerMath.h"
 #include "Core/UnicodeText.h"
 
-#include <QSet>
-
 #include <algorithm>
+#include <iterator>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -27,16 +26,29 @@ constexpr double pickerMembership = 0.55;
 constexpr double boostPerUse = 0.02;
 constexpr double boostLimit = 0.2;
 
-// A stable sort by creation time, newest first: equal times keep their list order.
-void sortNewestFirst(QList<LocalEntry>& entries)
+using Item = EntryIndex::Item;
+
+// The first `limit` of `items` in the order of a stable sort by creation time, newest first,
+// without sorting the rest.
+std::vector<Item> newestOf(std::vector<Item> items, qsizetype limit)
 {
-    std::stable_sort(entries.begin(), entries.end(),
-        [](const LocalEntry& a, const LocalEntry& b) { return a.createdAt > b.createdAt; });
+    const auto comesBefore = [](const Item& a, const Item& b) { return a.comesBefore(b); };
+    if (limit < qsizetype(items.size())) {
+        std::partial_sort(items.begin(), items.begin() + limit, items.end(), comesBefore);
+        items.resize(std::size_t(limit));
+    } else {
+        std::sort(items.begin(), items.end(), comesBefore);
+    }
+    return items;
 }
 
-QString pairKey(const LocalEntry& entry)
+QList<LocalEntry> entriesAt(const QList<LocalEntry>& entries, const std::vector<Item>& items)
 {
-    return PairOption::pairKey(entry.projectId, entry.taskId);
+    QList<LocalEntry> result;
+    result.reserve(qsizetype(items.size()));
+    for (const Item& item : items)
+        result.append(entries[item.position]);
+    return result;
 }
 
 // A name as the picker orders it: Unicode scalars of its canonical composition, so that the order
@@ -62,51 +74,60 @@ std::optional<LocalEntry> AppModel::running() const
     return *found;
 }
 
-QList<LocalEntry> AppModel::todayEntries() const
+QList<LocalEntry> AppModel::todayEntries(qsizetype limit) const
 {
-    const QString day = today();
-    QList<LocalEntry> result;
-    for (const LocalEntry& entry : m_state.entries) {
-        if (entry.spentDate == day && !entry.isRunning())
-            result.append(entry);
-    }
-    sortNewestFirst(result);
-    return result;
+    const EntryIndex::Days& days = m_private->entryIndex.of(m_state.entries, today());
+    std::vector<Item> stopped;
+    stopped.reserve(days.today.size());
+    std::copy_if(
+        days.today.cbegin(), days.today.cend(), std::back_inserter(stopped), [](const Item& i) { return !i.running; });
+    return entriesAt(m_state.entries, newestOf(std::move(stopped), std::max<qsizetype>(limit, 0)));
 }
 
 QList<LocalEntry> AppModel::recentEntries() const
 {
-    const QString day = today();
-    QSet<QString> seen;
-    for (const LocalEntry& entry : todayEntries())
-        seen.insert(pairKey(entry));
+    const EntryIndex::Days& days = m_private->entryIndex.of(m_state.entries, today());
+    // The pairs of today's entries, stopped or running, and of the running entry, whatever its day.
+    std::vector<Item> seen = days.today;
     if (const std::optional<LocalEntry> current = running())
-        seen.insert(pairKey(*current));
+        seen.push_back(EntryIndex::itemOf(*current, -1));
+    const auto pairOrder = [](const Item& a, const Item& b) {
+        return std::tie(a.projectId, a.taskId) < std::tie(b.projectId, b.taskId);
+    };
+    std::sort(seen.begin(), seen.end(), pairOrder);
 
-    QList<LocalEntry> newestFirst = m_state.entries;
-    sortNewestFirst(newestFirst);
-    QList<LocalEntry> result;
-    for (const LocalEntry& entry : newestFirst) {
-        if (result.size() == recentLimit)
-            break;
-        if (entry.spentDate >= day || entry.isRunning())
+    // The newest entry of each pair not seen, kept for the `recentLimit` newest pairs as the walk
+    // goes: a pair that leaves the choice had `recentLimit` newer ones, and the least of the choice
+    // only ever gets newer, so an entry that comes back in is its pair's newest so far.
+    std::vector<Item> chosen;
+    chosen.reserve(recentLimit + 1);
+    const auto comesBefore = [](const Item& a, const Item& b) { return a.comesBefore(b); };
+    for (const Item& candidate : days.earlier) {
+        if (std::binary_search(seen.cbegin(), seen.cend(), candidate, pairOrder))
             continue;
-        const QString key = pairKey(entry);
-        if (seen.contains(key))
+        const auto same
+            = std::find_if(chosen.begin(), chosen.end(), [&](const Item& item) { return item.samePair(candidate); });
+        if (same != chosen.end()) {
+            if (!candidate.comesBefore(*same))
+                continue;
+            chosen.erase(same);
+        } else if (qsizetype(chosen.size()) == recentLimit && !candidate.comesBefore(chosen.back())) {
             continue;
-        seen.insert(key);
-        result.append(entry);
+        }
+        chosen.insert(std::upper_bound(chosen.begin(), chosen.end(), candidate, comesBefore), candidate);
+        if (qsizetype(chosen.size()) > recentLimit)
+            chosen.pop_back();
     }
-    return result;
+    return entriesAt(m_state.entries, chosen);
 }
 
 qint64 AppModel::todayTotal(const QDateTime& at) const
 {
-    const QString day = today();
+    const EntryIndex::Days& days = m_private->entryIndex.of(m_state.entries, today());
     qint64 total = 0;
-    for (const LocalEntry& entry : m_state.entries) {
-        if (entry.spentDate == day)
-            total += TimerMath::elapsed(entry.seconds, entry.runningSince, at);
+    for (const Item& item : days.today) {
+        const LocalEntry& entry = m_state.entries[item.position];
+        total += TimerMath::elapsed(entry.seconds, entry.runningSince, at);
     }
     return total;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "App/EntryIndex.h"
 #include "App/ModelSyncHost.h"
 #include "App/QueueAccount.h"
 #include "App/QuickAddActions.h"
@@ -72,6 +73,8 @@ struct AppModelPrivate final : Refresher::Model,
     AppModel& model;
     // The recent use of each pair in the entries, for quick add and the picker; replaceEntries keeps it current.
     UsageTable usage;
+    // The entries by day, for today's list, its total and the earlier ones; replaceEntries keeps it current.
+    EntryIndex entryIndex;
     bool started = false;
     // A change is not saved yet; its write is posted to the end of the turn.
     bool saveDue = false;

@@ -221,8 +221,9 @@ QCoro::Task<> SyncEngine::loop()
         const Op op = *ready.op;
         if (!m_offline)
             report(SyncStatus::Syncing);
+        // No save here: a write saves its attempt, and with it every change made so far, just before
+        // it goes out (markSent); a read changes nothing on the service.
         host->markInflight(op.id, true);
-        host->flushSave();
 
         m_sendingEntryId = op.entryId;
         m_send.emplace();

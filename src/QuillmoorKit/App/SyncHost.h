@@ -54,7 +54,7 @@ public:
     }
 
     // Writes now whatever the host changed and has not saved yet. The engine calls it before every
-    // request, so the server never holds a change that the state file lacks. A host that saves
+    // write it sends, so the server never holds a change that the state file lacks. A host that saves
     // every change at once has nothing to do.
     virtual void flushSave() { }
 

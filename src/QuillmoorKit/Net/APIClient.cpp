@@ -12,10 +12,16 @@
 #include "Net/TransportError.h"
 #include "Net/URLPath.h"
 
+#include <QFuture>
 #include <QMap>
+#include <QPromise>
 #include <QSet>
+#include <QThreadPool>
+
+#include <QCoro/QCoroFuture>
 
 #include <exception>
+#include <memory>
 
 namespace quillmoor {
 
@@ -168,6 +174,26 @@ template <typename Record> Record decode(const HTTPResponse& response, const QSt
     throw undecodable(response.status);
 }
 
+// A list this long (a few hundred entries) takes the GUI thread tens of milliseconds to read: it is
+// read on a worker thread, so that keys and clicks meanwhile do not wait for it.
+constexpr qsizetype readApartBytes = 64 * 1024;
+
+template <typename Record> QFuture<Record> decodeApart(HTTPResponse response, QString path)
+{
+    auto promise = std::make_shared<QPromise<Record>>();
+    QFuture<Record> future = promise->future();
+    promise->start();
+    QThreadPool::globalInstance()->start([promise, response = std::move(response), path = std::move(path)] {
+        try {
+            promise->addResult(decode<Record>(response, path));
+        } catch (...) {
+            promise->setException(std::current_exception());
+        }
+        promise->finish();
+    });
+    return future;
+}
+
 template <typename Record>
 QCoro::Task<Record> fetch(Connection connection, QByteArray method, QString path, std::optional<QByteArray> body,
     qint64 maxAnswer = smallAnswer)
@@ -193,7 +219,13 @@ QCoro::Task<QList<Item>> allPages(Connection connection, QString path, Query que
         pageQuery.insert(QStringLiteral("page"), QString::number(page));
         pageQuery.insert(QStringLiteral("per_page"), QString::number(APIClient::pageSize));
         const HTTPResponse response = co_await perform(connection, "GET", path, pageQuery, std::nullopt, bulkAnswer);
-        const Page decoded = decode<Page>(response, path);
+        Page decoded;
+        if (response.data.size() < readApartBytes) {
+            decoded = decode<Page>(response, path);
+        } else {
+            QFuture<Page> reading = decodeApart<Page>(response, path);
+            decoded = co_await reading;
+        }
         for (const Item& item : decoded.*items) {
             if (!ids.contains(item.id)) {
                 ids.insert(item.id);

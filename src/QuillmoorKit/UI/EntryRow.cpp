@@ -96,12 +96,21 @@ EntryRow::EntryRow(AppModel* model, const LocalEntry& entry, bool showsDate, QWi
 
     connect(m_restart, &QAbstractButton::clicked, this, &EntryRow::restart);
     connect(m_remove, &QAbstractButton::clicked, this, &EntryRow::remove);
-    setEntry(entry);
+    showEntry();
 }
 
 void EntryRow::setEntry(const LocalEntry& entry)
 {
+    // The section hands every listed entry over again whenever any entry changed.
+    if (entry == m_entry)
+        return;
     m_entry = entry;
+    showEntry();
+}
+
+void EntryRow::showEntry()
+{
+    const LocalEntry& entry = m_entry;
     m_project->setText(entry.projectName);
     m_detail->setText(detailText(entry, m_showsDate));
     // Cut short, the line loses some of its client and task rather than its day.

@@ -49,6 +49,8 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    // Puts m_entry into the texts and buttons.
+    void showEntry();
     void restart();
     void remove();
 

@@ -16,9 +16,19 @@ constexpr const char* colorSchemeProperty = "quillmoor.colorScheme";
 constexpr const char* reduceMotionProperty = "quillmoor.reduceMotion";
 constexpr const char* snapshotModeProperty = "quillmoor.snapshotMode";
 
+// Whether a value was ever set on a widget: the application sets none, so every paint that asks
+// for its palette is spared the walk up its ancestors' properties.
+bool& anySet()
+{
+    static bool set = false;
+    return set;
+}
+
 // The value set on the nearest of the widget and its ancestors.
 QVariant lookUp(const QWidget* widget, const char* name)
 {
+    if (!anySet())
+        return {};
     for (const QWidget* current = widget; current; current = current->parentWidget()) {
         const QVariant value = current->property(name);
         if (value.isValid())
@@ -29,6 +39,7 @@ QVariant lookUp(const QWidget* widget, const char* name)
 
 template <typename Value> void set(QWidget* widget, const char* name, const std::optional<Value>& value)
 {
+    anySet() = true;
     widget->setProperty(name, value ? QVariant::fromValue(*value) : QVariant());
     notifyChanged(widget);
 }

@@ -4,6 +4,7 @@
 #include "Core/KitBundleToken.h"
 #include "UI/Divider8.h"
 #include "UI/Environment.h"
+#include "UI/ModelFollower.h"
 #include "UI/SymbolButton.h"
 #include "UI/TextButton.h"
 #include "UI/ThemedText.h"
@@ -44,9 +45,9 @@ FooterView::FooterView(AppModel* model, QWidget* parent)
         if (m_model)
             m_model->setShowSettings(!m_model->showSettings());
     });
-    connect(model, &AppModel::canWriteChanged, this, &FooterView::updateStatus);
-    connect(model, &AppModel::syncStatusDidChange, this, &FooterView::updateStatus);
-    connect(model, &AppModel::outboxChanged, this, &FooterView::updateStatus);
+    // Each operation the sync engine sends changes the queue several times.
+    auto* follower = new ModelFollower(this, [this] { updateStatus(); });
+    follower->follow(model, &AppModel::canWriteChanged, &AppModel::syncStatusDidChange, &AppModel::outboxChanged);
     updateStatus();
 }
 

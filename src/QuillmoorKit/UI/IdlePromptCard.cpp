@@ -6,6 +6,7 @@
 #include "Core/KitBundleToken.h"
 #include "UI/Accessibility.h"
 #include "UI/Environment.h"
+#include "UI/ModelFollower.h"
 #include "UI/RoundedShape.h"
 #include "UI/SecondaryButton.h"
 #include "UI/SystemSymbol.h"
@@ -78,7 +79,8 @@ IdlePromptCard::IdlePromptCard(AppModel* model, const IdlePrompt& prompt, QWidge
     m_drop->setAccessibleName(KitBundleToken::text("Drop the time away"));
     connect(m_keep, &QAbstractButton::clicked, this, [this] { resolve(false); });
     connect(m_drop, &QAbstractButton::clicked, this, [this] { resolve(true); });
-    connect(model, &AppModel::entriesChanged, this, &IdlePromptCard::refresh);
+    auto* follower = new ModelFollower(this, [this] { refresh(); });
+    follower->follow(model, &AppModel::entriesChanged);
     refresh();
 }
 

@@ -1,10 +1,12 @@
 #include "UI/MenuBarLabel.h"
 
 #include "App/AppModel.h"
+#include "UI/ModelFollower.h"
 #include "UI/TabularDigits.h"
 #include "UI/Typo.h"
 
 #include <QFontMetricsF>
+#include <QHash>
 #include <QImage>
 #include <QPainter>
 #include <QPixmap>
@@ -36,6 +38,30 @@ QImage markImage(int side, BrandImages::PanelTone tone)
     return image;
 }
 
+// The largest size of `font` in pixels at which `text` fits `side` across and `band` high. Digits
+// all take one width, so texts of one shape (the clock's "0:00" through "9:59") fit alike: each
+// shape is fitted once per side, rather than at every minute and every start of a timer.
+int fittedPixels(QFont font, const QString& text, int side, qreal band)
+{
+    static QHash<QString, int> fitted;
+    QString shape = text;
+    for (QChar& character : shape) {
+        if (character >= u'0' && character <= u'9')
+            character = u'0';
+    }
+    const QString key = QString::number(side) + u'|' + font.key() + u'|' + shape;
+    if (const auto found = fitted.constFind(key); found != fitted.cend())
+        return *found;
+    qreal pixels = band * 1.15;
+    font.setPixelSize(std::max(1, static_cast<int>(pixels)));
+    while (pixels > 5 && (TabularDigits::width(font, text) > side || QFontMetricsF(font).capHeight() > band * 0.8)) {
+        pixels -= 0.5;
+        font.setPixelSize(static_cast<int>(pixels));
+    }
+    fitted.insert(key, font.pixelSize());
+    return font.pixelSize();
+}
+
 } // namespace
 
 const QList<int>& MenuBarLabel::iconSides()
@@ -49,10 +75,10 @@ MenuBarLabel::MenuBarLabel(AppModel* model, QObject* parent)
     , m_model(model)
     , m_tray(new QSystemTrayIcon(this))
 {
-    connect(model, &AppModel::menuBarTextChanged, this, &MenuBarLabel::refresh);
-    connect(model, &AppModel::entriesChanged, this, &MenuBarLabel::refresh);
-    connect(model, &AppModel::phaseChanged, this, &MenuBarLabel::refresh);
-    connect(&ColorScheme::shared(), &ColorScheme::changed, this, &MenuBarLabel::refresh);
+    // Always on screen: it follows every turn that changed what it shows, once.
+    auto* follower = new ModelFollower(this, [this] { refresh(); });
+    follower->follow(model, &AppModel::menuBarTextChanged, &AppModel::entriesChanged, &AppModel::phaseChanged);
+    follower->follow(&ColorScheme::shared(), &ColorScheme::changed);
     refresh();
 }
 
@@ -70,7 +96,10 @@ void MenuBarLabel::refresh()
         m_iconShows.emplace(text, tone);
         m_tray->setIcon(icon(text, tone));
     }
-    m_tray->setToolTip(toolTip(text, m_model->menuBarAccessibilityLabel()));
+    // The tray tells its host of every new tip: only a tip that differs is set.
+    const QString tip = toolTip(text, m_model->menuBarAccessibilityLabel());
+    if (tip != m_tray->toolTip())
+        m_tray->setToolTip(tip);
 }
 
 QImage MenuBarLabel::iconImage(const std::optional<QString>& text, BrandImages::PanelTone tone, int side)
@@ -86,15 +115,9 @@ QImage MenuBarLabel::iconImage(const std::optional<QString>& text, BrandImages::
     const int markSide = static_cast<int>(std::lround(side * markShare));
     painter.drawImage((side - markSide) / 2, 0, markImage(markSide, tone));
 
-    // The largest bold size at which the text fits the width and the lower half.
     const qreal band = side - markSide;
     QFont font = Typo::system(13, QFont::Bold);
-    qreal pixels = band * 1.15;
-    font.setPixelSize(std::max(1, static_cast<int>(pixels)));
-    while (pixels > 5 && (TabularDigits::width(font, *text) > side || QFontMetricsF(font).capHeight() > band * 0.8)) {
-        pixels -= 0.5;
-        font.setPixelSize(static_cast<int>(pixels));
-    }
+    font.setPixelSize(fittedPixels(font, *text, side, band));
     painter.setFont(font);
     painter.setPen(BrandImages::tint(tone));
     TabularDigits::draw(painter, QRectF(0, markSide, side, band), Qt::AlignHCenter, *text);

@@ -3,6 +3,7 @@
 #include "App/GlobalHotKey.h"
 #include "UI/FloatingPanel.h"
 #include "UI/Logging.h"
+#include "UI/ModelFollower.h"
 #include "UI/PanelController.h"
 #include "UI/PopoverView.h"
 
@@ -69,6 +70,8 @@ void PopoverWindow::open(const QRect& anchor)
     m_available
         = m_availableOverride.value_or(PanelController::visibleFrameAt(anchor.isEmpty() ? cursor : anchor.center()));
     m_view->setHeightLimit(room(anchor, m_available));
+    // The views followed nothing while the window was closed: they catch up before it is measured.
+    ModelFollower::catchUpWithin(m_view);
     // The content's height as it will be shown. Layouts of a hidden window do not pass their
     // changes up (a banner that came while it was closed): drop every cached size first, so the
     // window is placed once, at its final size, rather than resized again after it has mapped.

@@ -4,6 +4,7 @@
 #include "Core/KitBundleToken.h"
 #include "UI/BannerView.h"
 #include "UI/Compositing.h"
+#include "UI/ModelFollower.h"
 #include "UI/PanelCard.h"
 #include "UI/QuickAddView.h"
 #include "UI/SectionSlot.h"
@@ -54,8 +55,8 @@ QuickAddPanelView::QuickAddPanelView(AppModel* model, std::function<void()> onCl
     row->addWidget(m_hint, 0, Qt::AlignRight);
     stack->addLayout(row);
 
-    connect(model, &AppModel::entriesChanged, this, &QuickAddPanelView::follow);
-    connect(model, &AppModel::bannerChanged, this, &QuickAddPanelView::follow);
+    auto* follower = new ModelFollower(this, [this] { follow(); });
+    follower->follow(model, &AppModel::entriesChanged, &AppModel::bannerChanged);
     m_card->installEventFilter(this);
     follow();
     fitToCard();

@@ -9,6 +9,7 @@
 #include "UI/FieldFrame.h"
 #include "UI/InputField.h"
 #include "UI/KeyCap.h"
+#include "UI/ModelFollower.h"
 #include "UI/Presence.h"
 #include "UI/PressableButton.h"
 #include "UI/RoundedShape.h"
@@ -54,8 +55,17 @@ protected:
 
         const qreal side = QuickAddView::symbolSide;
         const QRectF circle(QuickAddView::rowPadding, (bounds.height() - side) / 2, side, side);
-        painter.fillPath(QuickAddView::plusCircle(circle), palette.ink);
+        // The sign is cut out of the circle once: the row repaints as the field's text changes.
+        if (circle != m_signCircle) {
+            m_sign = QuickAddView::plusCircle(circle);
+            m_signCircle = circle;
+        }
+        painter.fillPath(m_sign, palette.ink);
     }
+
+private:
+    QRectF m_signCircle;
+    QPainterPath m_sign;
 };
 
 // One candidate: the project name, then client and task, on a `chip` rounded rectangle.
@@ -173,11 +183,10 @@ QuickAddView::QuickAddView(AppModel* model, bool showsShortcut, std::function<vo
     });
     connect(m_field, &InputField::focusedChanged, row, qOverload<>(&QWidget::update));
 
+    m_follower = new ModelFollower(this, [this] { refresh(); });
     if (m_model) {
-        for (auto changed : { &AppModel::quickAddTextChanged, &AppModel::catalogChanged, &AppModel::entriesChanged,
-                 &AppModel::accountChanged, &AppModel::hotKeyAvailableChanged }) {
-            connect(m_model, changed, this, &QuickAddView::refresh);
-        }
+        m_follower->follow(m_model.data(), &AppModel::quickAddTextChanged, &AppModel::catalogChanged,
+            &AppModel::entriesChanged, &AppModel::accountChanged, &AppModel::hotKeyAvailableChanged);
         connect(m_model, &AppModel::focusRequestChanged, this, &QuickAddView::focusSoon);
     }
     refresh();
@@ -237,9 +246,11 @@ void QuickAddView::refresh()
         return;
     const QString& text = m_model->quickAddText();
     m_field->setText(text);
+    // An empty field reads as nothing whatever the context, whose usage counts walk the entries.
+    const ParseContext context = text.isEmpty() ? ParseContext() : m_model->parseContext();
     // The key cap advertises the shortcut only where it was registered.
-    const Content shown = content(
-        text, m_model->parseContext(), m_model->running().has_value(), m_showsShortcut && m_model->hotKeyAvailable());
+    const Content shown
+        = content(text, context, m_model->running().has_value(), m_showsShortcut && m_model->hotKeyAvailable());
 
     m_keyCap->setVisible(shown.showsKeyCap);
     if (shown.chips.isEmpty()) {
@@ -255,7 +266,11 @@ void QuickAddView::refresh()
         showCandidates(shown.candidates);
         present(m_candidatesSlot);
     }
-    m_row->update();
+    // The border stays highlighted while the field holds text.
+    if (!text.isEmpty() != m_rowHoldsText) {
+        m_rowHoldsText = !text.isEmpty();
+        m_row->update();
+    }
     updateEscape();
 }
 

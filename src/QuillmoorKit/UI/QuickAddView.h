@@ -19,6 +19,7 @@ namespace quillmoor {
 class ChipsRow;
 class InputField;
 class KeyCap;
+class ModelFollower;
 class Presence;
 class PressableButton;
 
@@ -29,9 +30,9 @@ class PressableButton;
 // on an empty field it runs the Escape action, and without one it is left to the window.
 //
 // The text lives in the model's quickAddText, which this view reads again and parses
-// (QuickAddParser with the model's parse context) whenever it, the catalog, the entries or the
-// account change. The field takes the keyboard focus when the view is shown and each time the
-// model's focusRequest changes (the popover or the panel opened).
+// (QuickAddParser with the model's parse context) at the end of a turn in which it, the catalog,
+// the entries or the account changed, or when it is shown after such a change. The field takes the keyboard focus when
+// the view is shown and each time the model's focusRequest changes (the popover or the panel opened).
 //
 // Embedding: the popover's ready screen makes QuickAddView(model, true) (the shortcut's key cap
 // shows while the field is empty, Escape left to the popover); the quick-add panel makes
@@ -98,6 +99,9 @@ private:
     Presence* m_candidatesSlot;
     QList<Candidate> m_shownCandidates;
     QList<PressableButton*> m_buttons;
+    ModelFollower* m_follower = nullptr;
+    // The field row was last drawn for a field that holds text.
+    bool m_rowHoldsText = false;
 };
 
 } // namespace quillmoor

@@ -5,6 +5,7 @@
 #include "UI/Environment.h"
 #include "UI/FooterView.h"
 #include "UI/IdlePromptCard.h"
+#include "UI/ModelFollower.h"
 #include "UI/QuickAddView.h"
 #include "UI/SettingsPanel.h"
 #include "UI/StartPicker.h"
@@ -21,6 +22,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <utility>
 
 #include <initializer_list>
 
@@ -199,17 +201,19 @@ ReadyView::ReadyView(AppModel* model, QWidget* parent)
     // had before the field grew, and the screen would pass its limit.
     layout->addItem(new QWidgetItem(m_body));
 
-    connect(model, &AppModel::pendingIdleChanged, this, [this] { follow(Change::Section); });
-    connect(model, &AppModel::showPickerChanged, this, [this] { follow(Change::Section); });
-    connect(model, &AppModel::showSettingsChanged, this, [this] { follow(Change::Section); });
-    connect(model, &AppModel::entriesChanged, this, [this] {
-        // Only a timer that starts or stops moves the sections; other changes redraw in place.
-        const std::optional<LocalEntry> running = m_model ? m_model->running() : std::nullopt;
-        const std::optional<QString> key = running ? std::optional(running->key) : std::nullopt;
-        follow(key != m_shownRunningKey ? Change::Section : Change::Silent);
+    m_follower = new ModelFollower(this, [this] { follow(std::exchange(m_bannerChanged, false)); });
+    // Only a timer that starts or stops moves the sections; other changes of the entries redraw in
+    // place, which the sections do by themselves.
+    m_follower->follow(
+        model, &AppModel::pendingIdleChanged, &AppModel::showPickerChanged, &AppModel::showSettingsChanged);
+    m_follower->follow(model, &AppModel::entriesChanged);
+    connect(model, &AppModel::bannerChanged, this, [this] {
+        // Only a banner that goes on screen may leave its room behind.
+        if (isVisible())
+            m_bannerChanged = true;
+        m_follower->changed();
     });
-    connect(model, &AppModel::bannerChanged, this, [this] { follow(Change::Banner); });
-    follow(Change::Silent);
+    follow(false);
 }
 
 void ReadyView::setHeightLimit(std::optional<int> limit)
@@ -265,18 +269,19 @@ SectionSlot::Timing ReadyView::bannerTiming()
     return { SectionSlot::Timing::Curve::EaseOut, 0.2 };
 }
 
-void ReadyView::follow(Change change)
+void ReadyView::follow(bool bannerChanged)
 {
     if (!m_model)
         return;
     AppModel& model = *m_model;
 
+    // Sections move with the section timing and the banner with its own; nothing moves before the
+    // screen is on screen.
     std::optional<SectionSlot::Timing> timing;
+    std::optional<SectionSlot::Timing> bannerMove;
     if (isVisible() && !Environment::snapshotMode(this)) {
-        if (change == Change::Section)
-            timing = sectionTiming(Environment::reduceMotion(this));
-        else if (change == Change::Banner)
-            timing = bannerTiming();
+        timing = sectionTiming(Environment::reduceMotion(this));
+        bannerMove = bannerTiming();
     }
     const Transition growing = Environment::reduceMotion(this) ? Transition::Fade : Transition::FadeAndScale;
 
@@ -313,13 +318,13 @@ void ReadyView::follow(Change change)
     auto* bannerView = qobject_cast<BannerView*>(m_banner->view());
     if (banner && bannerView) {
         bannerView->setBanner(*banner);
-    } else if (!banner && bannerView && change == Change::Banner && pointerInside()) {
+    } else if (!banner && bannerView && bannerChanged && pointerInside()) {
         // Gone by itself under the pointer: an empty room of the same height until the pointer leaves.
         m_banner->setView(new Room(bannerView->height()), Transition::Fade, std::nullopt);
         m_holdingBanner = true;
     } else if (banner || bannerView) {
         m_holdingBanner = false;
-        m_banner->setView(banner ? new BannerView(&model, *banner) : nullptr, Transition::Fade, timing);
+        m_banner->setView(banner ? new BannerView(&model, *banner) : nullptr, Transition::Fade, bannerMove);
     }
 
     const bool settings = model.showSettings();

@@ -15,6 +15,7 @@ namespace quillmoor {
 class AppModel;
 class BannerView;
 class FooterView;
+class ModelFollower;
 class QuickAddView;
 class TimerCard;
 
@@ -26,7 +27,8 @@ class TimerCard;
 // Starting or stopping a timer, opening or closing the picker or the settings and raising or
 // resolving an away-time question move the sections with the section timing; the banner comes and
 // goes with a plain fade over 0.2 s. Before the screen is on screen, and in snapshot mode,
-// everything changes at once.
+// everything changes at once. The sections follow the model at the end of each turn that changed
+// it while the screen is on screen, and catch up when it is shown.
 //
 // The sections below the quick-add field sit in a scroll area: with a height limit (a small
 // screen) the screen is never taller than the limit and that part scrolls instead, with a thin
@@ -68,14 +70,13 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    enum class Change { Silent, Section, Banner };
-
     bool pointerInside() const;
     // The held room of a banner that went goes too.
     void releaseBanner();
 
-    // Brings every section in line with the model; what changes moves with the change's timing.
-    void follow(Change change);
+    // Brings every section in line with the model; what changes moves with its timing. A banner
+    // that went by itself (`bannerChanged`) while the pointer is inside leaves its room held.
+    void follow(bool bannerChanged);
 
     QPointer<AppModel> m_model;
     std::optional<int> m_heightLimit;
@@ -96,6 +97,9 @@ private:
     // The banner slot holds an empty room where a banner was.
     bool m_holdingBanner = false;
     QPointer<QWidget> m_watchedWindow;
+    ModelFollower* m_follower = nullptr;
+    // The banner changed since the sections last followed the model.
+    bool m_bannerChanged = false;
 };
 
 } // namespace quillmoor

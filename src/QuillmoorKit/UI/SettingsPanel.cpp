@@ -5,6 +5,7 @@
 #include "Desktop/DesktopSession.h"
 #include "UI/Environment.h"
 #include "UI/KeyCap.h"
+#include "UI/ModelFollower.h"
 #include "UI/RoundedShape.h"
 #include "UI/SecondaryButton.h"
 #include "UI/ThemedText.h"
@@ -72,10 +73,9 @@ SettingsPanel::SettingsPanel(AppModel* model, QWidget* parent)
             quit();
     });
     if (m_model) {
-        for (auto changed : { &AppModel::profileChanged, &AppModel::accountChanged, &AppModel::canWriteChanged,
-                 &AppModel::hotKeyAvailableChanged, &AppModel::outboxChanged }) {
-            connect(m_model, changed, this, &SettingsPanel::refresh);
-        }
+        auto* follower = new ModelFollower(this, [this] { refresh(); });
+        follower->follow(m_model.data(), &AppModel::profileChanged, &AppModel::accountChanged,
+            &AppModel::canWriteChanged, &AppModel::hotKeyAvailableChanged, &AppModel::outboxChanged);
     }
     refresh();
 }

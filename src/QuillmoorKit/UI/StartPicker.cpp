@@ -7,6 +7,7 @@
 #include "UI/Environment.h"
 #include "UI/FieldFrame.h"
 #include "UI/InputField.h"
+#include "UI/ModelFollower.h"
 #include "UI/PressableButton.h"
 #include "UI/RoundedShape.h"
 #include "UI/SystemSymbol.h"
@@ -246,11 +247,12 @@ StartPicker::StartPicker(AppModel* model, QWidget* parent)
     connect(search, &InputField::textEdited, model, &AppModel::setPickerQuery);
     connect(notes, &InputField::textEdited, model, &AppModel::setPickerNotes);
 
+    m_follower = new ModelFollower(this, [this] { rebuild(); });
     connect(model, &AppModel::pickerQueryChanged, this, [this] {
         m_search->input()->setText(m_model->pickerQuery());
         m_selection = 0;
         m_arrowed = false;
-        rebuild();
+        m_follower->changed();
     });
     // The selected row reads as focused only while the search field or the list has the keyboard.
     connect(search, &InputField::focusedChanged, this, [this] { select(m_selection); });
@@ -260,8 +262,7 @@ StartPicker::StartPicker(AppModel* model, QWidget* parent)
     m_rowsBox->onStart = [this] { startSelected(); };
     connect(model, &AppModel::pickerNotesChanged, this, [this] { m_notes->input()->setText(m_model->pickerNotes()); });
     // The options follow the catalog and, through how often each pair was used, the entries.
-    connect(model, &AppModel::catalogChanged, this, &StartPicker::rebuild);
-    connect(model, &AppModel::entriesChanged, this, &StartPicker::rebuild);
+    m_follower->follow(model, &AppModel::catalogChanged, &AppModel::entriesChanged);
     rebuild();
 }
 

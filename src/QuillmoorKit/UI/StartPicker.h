@@ -12,6 +12,7 @@ namespace quillmoor {
 
 class AppModel;
 class InputField;
+class ModelFollower;
 class ThemedText;
 
 // Starting a timer by choosing a project and task: a header with "Start a timer" and "Cancel", a
@@ -23,8 +24,9 @@ class ThemedText;
 // closes it and forgets the query and the notes. Opening it puts the keyboard in the search field.
 //
 // The query and the notes live in the model (pickerQuery, pickerNotes): the fields show them and
-// write the user's edits back; the options come from model->pickerOptions(). Only the selection
-// and the fields' focus belong to the view, and a new search selects the first row again.
+// write the user's edits back; the options come from model->pickerOptions(), read again at the end
+// of a turn that changed the query, the catalog or the entries. Only the selection and the fields'
+// focus belong to the view, and a new search selects the first row again.
 //
 // Screen readers see the rows as the options of a named list: the selected one reads as selected,
 // and as focused too while the list has the keyboard or once the arrow keys move the selection from
@@ -94,6 +96,7 @@ private:
     QWidget* m_emptyBox;
     List* m_rowsBox;
     QList<Row*> m_rows;
+    ModelFollower* m_follower = nullptr;
 };
 
 } // namespace quillmoor

@@ -54,6 +54,7 @@ void ThemedText::setText(const QString& text)
     if (text == m_text)
         return;
     m_text = text;
+    forgetLayout();
     updateAccessibleName();
     updateGeometry();
     update();
@@ -76,6 +77,7 @@ void ThemedText::setColor(Role color)
 void ThemedText::setTabularDigits(bool on)
 {
     m_tabular = on;
+    forgetLayout();
     updateGeometry();
     update();
 }
@@ -97,6 +99,7 @@ void ThemedText::setKeptEnd(const QString& end)
     if (end == m_keptEnd)
         return;
     m_keptEnd = end;
+    forgetLayout();
     update();
 }
 
@@ -105,7 +108,27 @@ void ThemedText::updateAccessibleName()
     setAccessibleName(m_spoken.isEmpty() ? m_text : m_spoken);
 }
 
+void ThemedText::forgetLayout()
+{
+    m_laidOut.clear();
+    m_painted.reset();
+    m_sizeHint.reset();
+}
+
 QStringList ThemedText::lines(qreal width) const
+{
+    for (const LaidOut& known : m_laidOut) {
+        if (known.width == width)
+            return known.lines;
+    }
+    constexpr std::size_t kept = 4;
+    if (m_laidOut.size() == kept)
+        m_laidOut.erase(m_laidOut.begin());
+    m_laidOut.push_back({ width, layOut(width) });
+    return m_laidOut.back().lines;
+}
+
+QStringList ThemedText::layOut(qreal width) const
 {
     const QFontMetricsF metrics(m_font);
     if (m_maxLines == 1) {
@@ -152,10 +175,13 @@ QStringList ThemedText::lines(qreal width) const
 
 QSize ThemedText::sizeHint() const
 {
-    const QFontMetricsF metrics(m_font);
-    const QString line = withBreaksAs(m_text, u' ');
-    const qreal width = m_tabular ? TabularDigits::width(m_font, line) : metrics.horizontalAdvance(line);
-    return { ceilToInt(width), ceilToInt(metrics.height()) };
+    if (!m_sizeHint) {
+        const QFontMetricsF metrics(m_font);
+        const QString line = withBreaksAs(m_text, u' ');
+        const qreal width = m_tabular ? TabularDigits::width(m_font, line) : metrics.horizontalAdvance(line);
+        m_sizeHint = QSize(ceilToInt(width), ceilToInt(metrics.height()));
+    }
+    return *m_sizeHint;
 }
 
 QSize ThemedText::minimumSizeHint() const
@@ -183,13 +209,25 @@ void ThemedText::paintEvent(QPaintEvent*)
         TabularDigits::draw(painter, bounds, m_alignment, m_text);
         return;
     }
-    const QStringList shown = lines(bounds.width());
+    if (!m_painted || m_painted->width != bounds.width()) {
+        Painted painted { bounds.width(), {} };
+        for (const QString& line : lines(bounds.width())) {
+            QStaticText shaped(line);
+            shaped.setTextFormat(Qt::PlainText);
+            shaped.prepare(QTransform(), m_font);
+            painted.lines.push_back(std::move(shaped));
+        }
+        m_painted = std::move(painted);
+    }
     // A single line is centred in its height; wrapped lines start at the top.
-    qreal top = shown.size() == 1 ? (bounds.height() - metrics.height()) / 2 : 0;
-    for (const QString& line : shown) {
-        const qreal free = bounds.width() - metrics.horizontalAdvance(line);
-        const qreal left = (m_alignment & Qt::AlignRight) ? free : (m_alignment & Qt::AlignHCenter) ? free / 2 : 0;
-        painter.drawText(QPointF(left, top + metrics.ascent()), line);
+    qreal top = m_painted->lines.size() == 1 ? (bounds.height() - metrics.height()) / 2 : 0;
+    for (const QStaticText& line : m_painted->lines) {
+        qreal left = 0;
+        if (m_alignment & (Qt::AlignRight | Qt::AlignHCenter)) {
+            const qreal free = bounds.width() - metrics.horizontalAdvance(line.text());
+            left = (m_alignment & Qt::AlignRight) ? free : free / 2;
+        }
+        painter.drawStaticText(QPointF(left, top), line);
         top += metrics.lineSpacing();
     }
 }

@@ -3,10 +3,12 @@
 #include "UI/Palette.h"
 
 #include <QFont>
+#include <QStaticText>
 #include <QString>
 #include <QWidget>
 
 #include <optional>
+#include <vector>
 
 namespace quillmoor {
 
@@ -59,6 +61,7 @@ protected:
 
 private:
     void updateAccessibleName();
+    QStringList layOut(qreal width) const;
 
     QString m_text;
     QFont m_font;
@@ -68,6 +71,21 @@ private:
     Qt::Alignment m_alignment = Qt::AlignLeft;
     QString m_spoken;
     QString m_keptEnd;
+    // Laid out once per width, for the last few widths asked about: layout passes ask again and
+    // again at the widths they try, and each layout shapes the whole text anew. The lines as
+    // painted last are kept shaped for the next paint.
+    struct LaidOut {
+        qreal width = 0;
+        QStringList lines;
+    };
+    struct Painted {
+        qreal width = 0;
+        std::vector<QStaticText> lines;
+    };
+    void forgetLayout();
+    mutable std::vector<LaidOut> m_laidOut;
+    mutable std::optional<Painted> m_painted;
+    mutable std::optional<QSize> m_sizeHint;
 };
 
 } // namespace quillmoor

@@ -3,9 +3,11 @@
 #include "App/AppModel.h"
 #include "Core/DurationText.h"
 #include "Core/KitBundleToken.h"
+#include "Core/LocalDate.h"
 #include "UI/Divider8.h"
 #include "UI/EntryRow.h"
 #include "UI/Environment.h"
+#include "UI/ModelFollower.h"
 #include "UI/ThemedText.h"
 #include "UI/Ticking.h"
 #include "UI/Typo.h"
@@ -80,9 +82,12 @@ QList<LocalEntry> TodaySection::refusedElsewhere(
 {
     QList<LocalEntry> refused;
     for (const LocalEntry& entry : entries) {
+        // Today's entries are looked through only for the few refused ones.
+        if (!entry.error || entry.isRunning())
+            continue;
         const bool today = std::any_of(todayEntries.cbegin(), todayEntries.cend(),
             [&](const LocalEntry& listed) { return listed.key == entry.key; });
-        if (entry.error && !entry.isRunning() && !today)
+        if (!today)
             refused.append(entry);
     }
     std::stable_sort(refused.begin(), refused.end(),
@@ -97,6 +102,7 @@ TodaySection::TodaySection(AppModel* model, QWidget* parent)
     , m_empty(new EmptyDay)
     , m_earlierHeading(new QWidget)
     , m_ticking(nullptr)
+    , m_follower(nullptr)
 {
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     auto* column = new QVBoxLayout(this);
@@ -132,7 +138,8 @@ TodaySection::TodaySection(AppModel* model, QWidget* parent)
                                      "VoiceOver label of the day's total (Today's total: 7 hours 20 minutes)."),
                 { DurationText::spoken(total) }));
     });
-    connect(model, &AppModel::entriesChanged, this, &TodaySection::rebuild);
+    m_follower = new ModelFollower(this, [this] { rebuild(); });
+    m_follower->follow(model, &AppModel::entriesChanged);
     rebuild();
 }
 
@@ -142,9 +149,17 @@ void TodaySection::rebuild()
 {
     if (!m_model)
         return;
-    const QList<LocalEntry> todayEntries = m_model->todayEntries();
-    m_listing = listing(todayEntries, m_model->recentEntries(), refusedElsewhere(m_model->entries(), todayEntries),
-        m_model->running().has_value());
+    // Past the five newest, today's list holds only what the service refused: the few refused
+    // entries are found apart, rather than every entry of a long day copied and sorted.
+    QList<LocalEntry> todayEntries = m_model->todayEntries(todayLimit);
+    const AppDependencies& dependencies = m_model->dependencies();
+    const QString day = LocalDate::today(dependencies.timeZone, dependencies.clock());
+    QList<LocalEntry> elsewhere;
+    for (const LocalEntry& refused : refusedElsewhere(m_model->entries(), todayEntries))
+        (refused.spentDate == day ? todayEntries : elsewhere).append(refused);
+    // Earlier entries show only on a short day.
+    const QList<LocalEntry> recent = todayEntries.size() < shortDay ? m_model->recentEntries() : QList<LocalEntry>();
+    m_listing = listing(todayEntries, recent, elsewhere, m_model->running().has_value());
     m_empty->setVisible(m_listing.showsEmptyText);
     showRows(m_todayRows, m_today, m_listing.today, false);
     m_earlierHeading->setVisible(!m_listing.earlier.isEmpty());

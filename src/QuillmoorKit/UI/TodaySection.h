@@ -12,6 +12,7 @@ namespace quillmoor {
 
 class AppModel;
 class EntryRow;
+class ModelFollower;
 class ThemedText;
 class Ticking;
 
@@ -24,7 +25,8 @@ class Ticking;
 // never listed: the timer card above shows it.
 //
 // Embedding: the ready screen makes one with the model; it follows the model's entries by itself
-// (rows are rebuilt as the entries change, their buttons call the model).
+// (rows are rebuilt at the end of a turn that changed the entries, or when it is shown after they
+// changed while it was hidden; their buttons call the model).
 class TodaySection : public QWidget {
     Q_OBJECT
 
@@ -70,6 +72,7 @@ private:
     QList<EntryRow*> m_today;
     QList<EntryRow*> m_earlier;
     Ticking* m_ticking;
+    ModelFollower* m_follower;
 };
 
 } // namespace quillmoor
