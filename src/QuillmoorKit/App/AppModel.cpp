@@ -38,11 +38,6 @@ AppModel::AppModel(AppDependencies dependencies, std::shared_ptr<ForgottenTimerN
     , m_dependencies(std::move(dependencies))
     , m_private(std::make_unique<AppModelPrivate>(*this, std::move(notifier)))
 {
-    m_private->sync->setHost(m_private->syncHost.get());
-    // The reminder may outlive the model (the delegate shares it): the connection ends with the model.
-    connect(m_private->notifier.get(), &ForgottenTimerNotifying::stopRequested, this, &AppModel::stopTimer);
-    connect(m_private->idleMonitor.get(), &IdleMonitor::away, this,
-        [this](const AwayPeriod& away) { m_private->entryActions->handleAway(away); });
 }
 
 AppModel::~AppModel()
@@ -53,9 +48,6 @@ AppModel::~AppModel()
 
 void AppModel::setPhase(Phase phase)
 {
-    // A refresh still waiting for answers belongs to the sign-in that just ended.
-    if (m_state.phase == Phase::Ready && phase != Phase::Ready)
-        m_private->refresher->abandon();
     assign(*this, m_state.phase, phase, &AppModel::phaseChanged);
 }
 
@@ -72,19 +64,6 @@ void AppModel::setAccount(const std::optional<AccountInfo>& account)
 void AppModel::setCatalog(const Catalog& catalog)
 {
     assign(*this, m_state.catalog, catalog, &AppModel::catalogChanged);
-}
-
-void AppModel::setEntries(const QList<LocalEntry>& entries)
-{
-    m_private->usage.entriesChanged();
-    m_private->entryIndex.entriesChanged();
-    assign(*this, m_state.entries, entries, &AppModel::entriesChanged);
-}
-
-void AppModel::setOutbox(const QList<Op>& outbox)
-{
-    assign(*this, m_state.outbox, outbox, &AppModel::outboxChanged);
-    m_private->refresher->queueChanged();
 }
 
 void AppModel::setSyncStatus(SyncStatus status)
@@ -115,6 +94,60 @@ void AppModel::setPendingIdle(const std::optional<IdlePrompt>& prompt)
 void AppModel::setMenuBarText(const std::optional<QString>& text)
 {
     assign(*this, m_state.menuBarText, text, &AppModel::menuBarTextChanged);
+}
+
+void AppModel::replaceEntries(const QList<LocalEntry>& entries)
+{
+    m_private->usage.entriesChanged();
+    m_private->entryIndex.entriesChanged();
+    assign(*this, m_state.entries, entries, &AppModel::entriesChanged);
+}
+
+// While a refresh waits for answers, the queue is newer than they are: it learns of every change.
+void AppModel::replaceQueue(const QList<Op>& queue)
+{
+    assign(*this, m_state.outbox, queue, &AppModel::outboxChanged);
+    m_private->refresher->queueChanged();
+}
+
+void AppModel::changeQueue(const std::function<QList<Op>(QList<Op>)>& rule)
+{
+    // Moved through the rule, not compared with the old queue: comparing needs the copy this spares.
+    m_state.outbox = rule(std::move(m_state.outbox));
+    Q_EMIT outboxChanged();
+    m_private->refresher->queueChanged();
+}
+
+void AppModel::setIdlePrompt(const std::optional<IdlePrompt>& prompt)
+{
+    setPendingIdle(prompt);
+    Q_EMIT idlePromptToggled(prompt.has_value());
+}
+
+void AppModel::clearBanner()
+{
+    m_private->bannerTask.reset();
+    setBanner(std::nullopt);
+}
+
+void AppModel::closePicker()
+{
+    setShowPicker(false);
+    setPickerQuery(QString());
+    setPickerNotes(QString());
+}
+
+void AppModel::forgetAccount()
+{
+    replaceQueue({});
+    replaceEntries({});
+    setCatalog(Catalog::empty);
+    setProfile(std::nullopt);
+    setAccount(std::nullopt);
+    setPendingIdle(std::nullopt);
+    setQuickAddText(QString());
+    setShowSettings(false);
+    m_dependencies.stateStore->clear();
 }
 
 AuthSession& AppModel::auth() const
@@ -203,7 +236,7 @@ void AppModel::start()
                 Qt::QueuedConnection);
             m_dependencies.reachability->start();
         }
-        m_private->refresher->startTimed();
+        m_private->refresher->startTimed(refreshInterval);
     }
 
     post([this] { m_private->signIn->launch(); });
@@ -314,13 +347,19 @@ void AppModel::apply(const PersistedState& state)
     setProfile(state.profile);
     setAccount(state.account);
     setCatalog(state.catalog);
-    setEntries(state.entries);
+    replaceEntries(state.entries);
     // An operation that was on its way when the app stopped is sent again.
     QList<Op> queue = state.queue;
     for (Op& op : queue)
         op.inflight = false;
-    setOutbox(queue);
-    m_private->queueAccount->restore(state);
+    replaceQueue(queue);
+    m_private->queueAccount->restore(state.setAside, state.unnamedSignIn);
+}
+
+PersistedState AppModel::savedState() const
+{
+    return PersistedState { m_state.profile, m_state.account, m_state.catalog, m_state.entries, m_state.outbox,
+        m_dependencies.clock(), m_private->queueAccount->setAside(), m_private->queueAccount->unnamedSignIn() };
 }
 
 // Marks the state changed. It is written once, whole, at the end of this turn of the event loop, so
@@ -340,9 +379,7 @@ void AppModel::flushSave()
     if (!m_private->saveDue)
         return;
     m_private->saveDue = false;
-    reportSave(m_dependencies.stateStore->save(
-        PersistedState { m_state.profile, m_state.account, m_state.catalog, m_state.entries, m_state.outbox,
-            m_dependencies.clock(), m_private->queueAccount->setAside(), m_private->queueAccount->unnamedSignIn() }));
+    reportSave(m_dependencies.stateStore->save(savedState()));
 }
 
 // The common step after any change of entries, queue or phase: save, the menu-bar text, the

@@ -5,6 +5,7 @@
 
 #include <QObject>
 
+#include <functional>
 #include <limits>
 #include <memory>
 #include <optional>
@@ -26,8 +27,9 @@ struct PersistedState;
 
 // The one state holder of the application: made once by the delegate, bound to the main thread,
 // handed to every view. It holds everything the views show, is the only writer of the saved state
-// and owns the services; the refresh, the sign-in flow, the entry actions, quick add and the sync
-// engine's host are classes of their own that work on its fields.
+// and owns the services; the refresh, the sign-in flow, the entry actions, quick add, the queue's
+// account and the sync engine's host are classes of their own that write its fields through narrow
+// interfaces, wired in AppModelPrivate.
 //
 // Observable fields each have a getter and a change signal of their own. Every write compares the
 // new value with the stored one and notifies only when they differ. Everything the views ask about
@@ -44,7 +46,6 @@ public:
     static constexpr std::chrono::seconds refreshInterval { 300 }; // between two timed refreshes
     static constexpr std::chrono::seconds bannerTime { 6 }; // how long a banner stays by itself
     static constexpr std::chrono::seconds errorBannerTime { 8 };
-    static constexpr const char* writeScope = "quillmoor:write"; // the scope that allows changes
 
     // Builds the services and wires them; loads, starts and fetches nothing (that is start()).
     // Without a notifier, the forgotten-timer reminder is only recorded (RecordingNotifier).
@@ -193,20 +194,15 @@ Q_SIGNALS:
     void quickAddDone();
 
 private:
-    friend class ModelSyncHost;
-    friend class QueueAccount;
-    friend class QuickAddActions;
-    friend class Refresher;
-    friend class SignInFlow;
-    friend class TimeEntryActions;
+    // The model's own part: it builds the services and the classes that work on the fields, hands
+    // each the narrow view of the model it needs and wires them together.
+    friend struct AppModelPrivate;
 
     // The one way each observable field is written: an equal value notifies nobody.
     void setPhase(Phase phase);
     void setProfile(const std::optional<Profile>& profile);
     void setAccount(const std::optional<AccountInfo>& account);
     void setCatalog(const Catalog& catalog);
-    void setEntries(const QList<LocalEntry>& entries);
-    void setOutbox(const QList<Op>& outbox);
     void setSyncStatus(SyncStatus status);
     void setCanWrite(bool canWrite);
     void setBanner(const std::optional<Banner>& banner);
@@ -214,11 +210,29 @@ private:
     void setPendingIdle(const std::optional<IdlePrompt>& prompt);
     void setMenuBarText(const std::optional<QString>& text);
 
-    // The network, the state file, the menu bar and the steps the classes above share.
+    // The steps that write a field and keep what depends on it current.
+    // The entries, and the usage table and the index by day computed from them.
+    void replaceEntries(const QList<LocalEntry>& entries);
+    // The queue, with the refresh's protection of the entries it refers to.
+    void replaceQueue(const QList<Op>& queue);
+    // The same, the queue handed through `rule` rather than compared: a rule that changed nothing still notifies.
+    void changeQueue(const std::function<QList<Op>(QList<Op>)>& rule);
+    // The away-time question asked (a prompt) or withdrawn (none), the delegate told.
+    void setIdlePrompt(const std::optional<IdlePrompt>& prompt);
+    // The banner taken away at once, its countdown with it.
+    void clearBanner();
+    // The start picker closed, its fields emptied.
+    void closePicker();
+    // Every field of the account emptied and the saved state forgotten, at the end of a sign-out.
+    void forgetAccount();
+
+    // The network, the state file, the menu bar and the steps the helper classes share.
     void post(std::function<void()> work);
     void networkChanged(bool online);
     void serviceReachable();
+    // The saved state taken apart into the fields and the queue's account, and put together from them.
     void apply(const PersistedState& state);
+    PersistedState savedState() const;
     void persist();
     void flushSave();
     void reportSave(const std::optional<SaveFailure>& failure);

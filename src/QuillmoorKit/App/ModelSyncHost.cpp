@@ -1,12 +1,8 @@
 #include "App/ModelSyncHost.h"
 
-#include "App/AppModel.h"
-#include "App/AppModelPrivate.h"
 #include "App/QueueAccount.h"
 #include "App/Refresher.h"
 #include "App/ServerMerge.h"
-#include "App/SignInFlow.h"
-#include "App/SyncEngine.h"
 #include "Core/KitBundleToken.h"
 #include "Core/Outbox.h"
 
@@ -14,39 +10,38 @@
 
 namespace quillmoor {
 
-ModelSyncHost::ModelSyncHost(AppModel& model)
+ModelSyncHost::ModelSyncHost(Model& model, const AppState& state, const AppDependencies& dependencies,
+    const QueueAccount& queueAccount, Refresher& refresher)
     : m_model(model)
+    , m_state(state)
+    , m_dependencies(dependencies)
+    , m_queueAccount(queueAccount)
+    , m_refresher(refresher)
 {
 }
 
 QList<Op> ModelSyncHost::queue() const
 {
-    return m_model.outbox();
+    return m_state.outbox;
 }
 
 void ModelSyncHost::setQueue(QList<Op> queue)
 {
     // Every change the engine makes to the queue is saved at once.
-    m_model.setOutbox(queue);
+    m_model.replaceQueue(queue);
     m_model.persist();
 }
 
 void ModelSyncHost::changeQueue(const QueueRule& rule)
 {
-    // Moved through the rule, not compared with the old queue: comparing needs the copy this spares.
-    // A rule that changed nothing still notifies.
-    m_model.m_state.outbox = rule(std::move(m_model.m_state.outbox));
-    Q_EMIT m_model.outboxChanged();
-    m_model.m_private->refresher->queueChanged();
+    m_model.changeQueue(rule);
     m_model.persist();
 }
 
 void ModelSyncHost::markInflight(const QString& opId, bool inflight)
 {
     // Loading clears the flag, so it needs no write of its own; the next save carries it.
-    m_model.m_state.outbox = Outbox::setInflight(std::move(m_model.m_state.outbox), opId, inflight);
-    Q_EMIT m_model.outboxChanged();
-    m_model.m_private->refresher->queueChanged();
+    m_model.changeQueue([&](QList<Op> queue) { return Outbox::setInflight(std::move(queue), opId, inflight); });
 }
 
 void ModelSyncHost::flushSave()
@@ -59,21 +54,21 @@ std::optional<LocalEntry> ModelSyncHost::entry(qint64 id) const
     const qsizetype index = indexOfEntry(id);
     if (index < 0)
         return std::nullopt;
-    return m_model.entries()[index];
+    return m_state.entries[index];
 }
 
 std::optional<qint64> ModelSyncHost::userId() const
 {
     // The engine sends nothing while the service has not named the signed-in user as the profile's
     // (maySend), so the profile names the user whenever a request goes out under it.
-    return m_model.profile() ? std::optional(m_model.profile()->userId) : std::nullopt;
+    return m_state.profile ? std::optional(m_state.profile->userId) : std::nullopt;
 }
 
 void ModelSyncHost::entryCreated(qint64 tempId, const TimeEntryDTO& server)
 {
     // The service made it after a waiting refresh read its list: that older list must not replace it.
-    m_model.m_private->refresher->protect(server.id);
-    QList<LocalEntry> entries = m_model.entries();
+    m_refresher.protect(server.id);
+    QList<LocalEntry> entries = m_state.entries;
     const auto created
         = std::find_if(entries.begin(), entries.end(), [tempId](const LocalEntry& e) { return e.id == tempId; });
     const bool discarded = created == entries.end();
@@ -81,7 +76,7 @@ void ModelSyncHost::entryCreated(qint64 tempId, const TimeEntryDTO& server)
     // already: it is the same entry, so the copy goes rather than showing (and counting) twice. So
     // does the copy of an entry the user discarded meanwhile, whose delete now waits for this id.
     if (discarded) {
-        const bool deleteQueued = std::any_of(m_model.outbox().cbegin(), m_model.outbox().cend(),
+        const bool deleteQueued = std::any_of(m_state.outbox.cbegin(), m_state.outbox.cend(),
             [&server](const Op& op) { return op.entryId == server.id && op.action.is<OpAction::Delete>(); });
         if (!deleteQueued || !entry(server.id))
             return;
@@ -92,8 +87,8 @@ void ModelSyncHost::entryCreated(qint64 tempId, const TimeEntryDTO& server)
     const QString keep = discarded ? QString() : created->key;
     entries.removeIf([&](const LocalEntry& e) { return e.id == server.id && (discarded || e.key != keep); });
     if (server.isRunning)
-        entries = ServerMerge::othersStopped(entries, server.id, m_model.outbox(), m_model.dependencies().clock());
-    m_model.setEntries(entries);
+        entries = ServerMerge::othersStopped(entries, server.id, m_state.outbox, m_dependencies.clock());
+    m_model.replaceEntries(entries);
     m_model.afterStateChange();
 }
 
@@ -102,10 +97,10 @@ void ModelSyncHost::entryFromServer(const TimeEntryDTO& record)
     const qsizetype index = indexOfEntry(record.id);
     if (index < 0)
         return;
-    QList<LocalEntry> entries = m_model.entries();
+    QList<LocalEntry> entries = m_state.entries;
     LocalEntry& local = entries[index];
-    const bool stillQueued = std::any_of(m_model.outbox().cbegin(), m_model.outbox().cend(),
-        [&record](const Op& op) { return op.entryId == record.id; });
+    const bool stillQueued = std::any_of(
+        m_state.outbox.cbegin(), m_state.outbox.cend(), [&record](const Op& op) { return op.entryId == record.id; });
     // While a change of the entry waits (the one just sent included), the local values are newer
     // than the server's; a later refresh brings the rest.
     if (stillQueued)
@@ -113,22 +108,22 @@ void ModelSyncHost::entryFromServer(const TimeEntryDTO& record)
     else
         local = ServerMerge::localEntry(record, local);
     if (record.isRunning)
-        entries = ServerMerge::othersStopped(entries, record.id, m_model.outbox(), m_model.dependencies().clock());
-    m_model.setEntries(entries);
+        entries = ServerMerge::othersStopped(entries, record.id, m_state.outbox, m_dependencies.clock());
+    m_model.replaceEntries(entries);
     m_model.afterStateChange();
 }
 
 void ModelSyncHost::entryDeleted(qint64 id)
 {
-    QList<LocalEntry> entries = m_model.entries();
+    QList<LocalEntry> entries = m_state.entries;
     entries.removeIf([id](const LocalEntry& e) { return e.id == id; });
-    m_model.setEntries(entries);
+    m_model.replaceEntries(entries);
     m_model.afterStateChange();
 }
 
 void ModelSyncHost::rejected(const Op& op, const QString& message, const std::optional<TimeEntryDTO>& serverCopy)
 {
-    QList<LocalEntry> entries = m_model.entries();
+    QList<LocalEntry> entries = m_state.entries;
     qsizetype index = indexOfEntry(op.entryId);
     const bool timer = op.action.is<OpAction::Stop>() || op.action.is<OpAction::Restart>();
     if (serverCopy && timer && index >= 0) {
@@ -154,7 +149,7 @@ void ModelSyncHost::rejected(const Op& op, const QString& message, const std::op
     // it was differs in nothing from the server's, and has nothing to remove.
     if (index >= 0 && !(serverCopy && timer))
         entries[index].error = message;
-    m_model.setEntries(entries);
+    m_model.replaceEntries(entries);
     m_model.showBanner(KitBundleToken::fill(KitBundleToken::text("Quillmoor refused a change: %@",
                                                 "The server's reason follows, in its own words."),
                            { message }),
@@ -166,19 +161,19 @@ void ModelSyncHost::syncStatusChanged(SyncStatus status)
 {
     m_model.setSyncStatus(status);
     if (status == SyncStatus::SignedOut)
-        m_model.m_private->signIn->checkEnded();
+        Q_EMIT credentialsRefused();
 }
 
 bool ModelSyncHost::maySend() const
 {
-    return m_model.m_private->queueAccount->maySend();
+    return m_queueAccount.maySend();
 }
 
 qsizetype ModelSyncHost::indexOfEntry(qint64 id) const
 {
     const auto found = std::find_if(
-        m_model.entries().cbegin(), m_model.entries().cend(), [id](const LocalEntry& e) { return e.id == id; });
-    return found == m_model.entries().cend() ? -1 : found - m_model.entries().cbegin();
+        m_state.entries.cbegin(), m_state.entries.cend(), [id](const LocalEntry& e) { return e.id == id; });
+    return found == m_state.entries.cend() ? -1 : found - m_state.entries.cbegin();
 }
 
 } // namespace quillmoor

@@ -1,10 +1,7 @@
 #include "App/QueueAccount.h"
 
-#include "App/AppModel.h"
-#include "App/AppModelPrivate.h"
 #include "App/Logging.h"
 #include "App/SyncEngine.h"
-#include "App/TimeEntryActions.h"
 #include "Core/KitBundleToken.h"
 #include "Core/Outbox.h"
 #include "Core/Uuid.h"
@@ -13,23 +10,25 @@
 
 namespace quillmoor {
 
-QueueAccount::QueueAccount(AppModel& model)
+QueueAccount::QueueAccount(Model& model, const AppState& state, SyncEngine& sync)
     : m_model(model)
+    , m_state(state)
+    , m_sync(sync)
 {
 }
 
 bool QueueAccount::maySend() const
 {
-    if (!Outbox::belongsTo(m_model.outbox(), m_unnamedSignIn))
+    if (!Outbox::belongsTo(m_state.outbox, m_unnamedSignIn))
         return false;
-    const std::optional<Profile>& profile = m_model.profile();
+    const std::optional<Profile>& profile = m_state.profile;
     return !profile || m_confirmedUser == profile->userId;
 }
 
-void QueueAccount::restore(const PersistedState& state)
+void QueueAccount::restore(const QList<PersistedState::SetAside>& setAside, const std::optional<QString>& unnamedSignIn)
 {
-    m_setAside = state.setAside;
-    m_unnamedSignIn = state.unnamedSignIn;
+    m_setAside = setAside;
+    m_unnamedSignIn = unnamedSignIn;
 }
 
 void QueueAccount::signedIn()
@@ -100,8 +99,8 @@ QList<PersistedState::SetAside> withUnknownAside(
 
 bool QueueAccount::movesAside(const Profile& signedIn) const
 {
-    const bool leaving = m_model.profile() && m_model.profile()->userId != signedIn.userId;
-    return leaving || !Outbox::ownedBy(m_model.outbox(), m_unnamedSignIn, { Outbox::Owner::Unknown }).isEmpty();
+    const bool leaving = m_state.profile && m_state.profile->userId != signedIn.userId;
+    return leaving || !Outbox::ownedBy(m_state.outbox, m_unnamedSignIn, { Outbox::Owner::Unknown }).isEmpty();
 }
 
 void QueueAccount::take(const Profile& signedIn)
@@ -109,7 +108,7 @@ void QueueAccount::take(const Profile& signedIn)
     m_confirmedUser = signedIn.userId;
     const std::optional<QString> named = std::exchange(m_unnamedSignIn, std::nullopt);
     using Outbox::Owner;
-    const QList<Op> unknown = Outbox::ownedBy(m_model.outbox(), named, { Owner::Unknown });
+    const QList<Op> unknown = Outbox::ownedBy(m_state.outbox, named, { Owner::Unknown });
     QList<PersistedState::SetAside> setAside = m_setAside;
     std::optional<PersistedState::SetAside> own;
     if (const auto found = std::find_if(setAside.begin(), setAside.end(),
@@ -119,25 +118,25 @@ void QueueAccount::take(const Profile& signedIn)
         setAside.erase(found);
     }
     const std::optional<Profile> leaving
-        = m_model.profile() && m_model.profile()->userId != signedIn.userId ? m_model.profile() : std::nullopt;
+        = m_state.profile && m_state.profile->userId != signedIn.userId ? m_state.profile : std::nullopt;
     if (!leaving && !own && unknown.isEmpty()) {
-        m_model.setOutbox(Outbox::ownedBy(m_model.outbox(), named, { Owner::Profile, Owner::Named }));
+        m_model.replaceQueue(Outbox::ownedBy(m_state.outbox, named, { Owner::Profile, Owner::Named }));
         m_model.setProfile(signedIn);
         // The mark is gone: the state file must not bring it back.
         if (named)
             m_model.persist();
-        m_model.m_private->sync->kick();
+        m_sync.kick();
         return;
     }
 
     // The entries made under this sign-in stay whoever leaves; the rest goes with its owner.
-    QList<Op> staying = leaving ? Outbox::ownedBy(m_model.outbox(), named, { Owner::Named })
-                                : Outbox::ownedBy(m_model.outbox(), named, { Owner::Profile, Owner::Named });
-    const QList<Op> profiles = leaving ? Outbox::ownedBy(m_model.outbox(), named, { Owner::Profile }) : QList<Op>();
-    QList<LocalEntry> entries = leaving ? entriesOf(m_model.entries(), staying) : m_model.entries();
+    QList<Op> staying = leaving ? Outbox::ownedBy(m_state.outbox, named, { Owner::Named })
+                                : Outbox::ownedBy(m_state.outbox, named, { Owner::Profile, Owner::Named });
+    const QList<Op> profiles = leaving ? Outbox::ownedBy(m_state.outbox, named, { Owner::Profile }) : QList<Op>();
+    QList<LocalEntry> entries = leaving ? entriesOf(m_state.entries, staying) : m_state.entries;
     if (!unknown.isEmpty()) {
         // Made under a sign-in whose account the service never named: sent under none, kept.
-        const QList<LocalEntry> unknownEntries = entriesOf(m_model.entries(), unknown);
+        const QList<LocalEntry> unknownEntries = entriesOf(m_state.entries, unknown);
         entries.removeIf([&](const LocalEntry& e) { return unknownEntries.contains(e); });
         setAside = withUnknownAside(setAside, unknownEntries, unknown);
     }
@@ -149,7 +148,7 @@ void QueueAccount::take(const Profile& signedIn)
         PersistedState::SetAside waiting { *leaving, {}, profiles };
         for (Op& op : waiting.queue)
             op.inflight = false;
-        for (const LocalEntry& entry : m_model.entries()) {
+        for (const LocalEntry& entry : m_state.entries) {
             const bool queued
                 = std::any_of(profiles.cbegin(), profiles.cend(), [&](const Op& op) { return op.entryId == entry.id; });
             const bool elsewhere = entries.contains(entry)
@@ -166,11 +165,12 @@ void QueueAccount::take(const Profile& signedIn)
     if (own) {
         // The arriving user's own changes, kept from an earlier switch, are sent now. Their
         // temporary ids move below every id in use here, so that none is taken twice.
-        appendShifted(entries, staying, own->entries, own->queue, m_model.m_private->entryActions->nextTempId() + 1);
+        appendShifted(
+            entries, staying, own->entries, own->queue, m_sync.nextTempId(m_state.entries, m_state.outbox) + 1);
         qCDebug(lcSync) << "brought back" << own->queue.size() << "changes kept for user" << signedIn.userId;
     }
-    m_model.setEntries(entries);
-    m_model.setOutbox(staying);
+    m_model.replaceEntries(entries);
+    m_model.replaceQueue(staying);
     m_setAside = setAside;
     m_model.setProfile(signedIn);
     m_model.persist();
@@ -184,7 +184,7 @@ void QueueAccount::take(const Profile& signedIn)
                 { name }),
             true);
     }
-    m_model.m_private->sync->kick();
+    m_sync.kick();
 }
 
 } // namespace quillmoor

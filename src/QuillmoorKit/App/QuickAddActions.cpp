@@ -1,7 +1,5 @@
 #include "App/QuickAddActions.h"
 
-#include "App/AppModel.h"
-#include "App/AppModelPrivate.h"
 #include "App/Logging.h"
 #include "App/TimeEntryActions.h"
 #include "Core/DurationText.h"
@@ -32,18 +30,23 @@ QUrl pageURL(const QUrl& root, const QString& path)
 
 } // namespace
 
-QuickAddActions::QuickAddActions(AppModel& model)
+QuickAddActions::QuickAddActions(Model& model, const AppState& state, const AppDependencies& dependencies,
+    APIClient& api, TimeEntryActions& entryActions)
     : m_model(model)
+    , m_state(state)
+    , m_dependencies(dependencies)
+    , m_api(api)
+    , m_entryActions(entryActions)
 {
 }
 
 bool QuickAddActions::submit()
 {
-    const QuickAdd result = QuickAddParser::parse(m_model.quickAddText(), m_model.parseContext());
+    const QuickAdd result = QuickAddParser::parse(m_state.quickAddText, m_model.parseContext());
 
     if (const auto* page = result.as<QuickAdd::Navigate>()) {
-        if (m_model.m_dependencies.openURL)
-            m_model.m_dependencies.openURL(pageURL(m_model.m_dependencies.webAppURL, page->to));
+        if (m_dependencies.openURL)
+            m_dependencies.openURL(pageURL(m_dependencies.webAppURL, page->to));
         finish(KitBundleToken::fill(
             KitBundleToken::text("Opened %@ in Quillmoor.",
                 "After « go to …» in quick add: a web app page or a project name (Opened Invoices in Quillmoor.)."),
@@ -58,12 +61,13 @@ bool QuickAddActions::submit()
         return false;
     }
     if (const auto* client = result.as<QuickAdd::NewClient>()) {
-        if (!m_model.m_private->entryActions->requireWrite())
+        if (!m_entryActions.requireWrite())
             return true;
         m_model.setQuickAddText(QString());
         // The model's actions run from the event loop; the task is dropped when the model is gone.
         QMetaObject::invokeMethod(
-            this, [this, name = client->name] { addClient(this, name); }, Qt::QueuedConnection);
+            this, [this, name = client->name] { addClient(StillWanted<QuickAddActions>(this), name); },
+            Qt::QueuedConnection);
         return true;
     }
     if (const auto* entry = result.as<QuickAdd::Entry>())
@@ -73,9 +77,9 @@ bool QuickAddActions::submit()
             m_model.showBanner(KitBundleToken::text("No timer is running."), false);
             return false;
         }
-        if (!m_model.m_private->entryActions->requireWrite())
+        if (!m_entryActions.requireWrite())
             return false;
-        m_model.stopTimer();
+        m_entryActions.stopTimer();
         finish(KitBundleToken::text("Timer stopped."));
         return true;
     }
@@ -84,7 +88,7 @@ bool QuickAddActions::submit()
 
 void QuickAddActions::submit(const Candidate& choosing)
 {
-    const QuickAdd result = QuickAddParser::parse(m_model.quickAddText(), m_model.parseContext());
+    const QuickAdd result = QuickAddParser::parse(m_state.quickAddText, m_model.parseContext());
     if (const auto* entry = result.as<QuickAdd::Entry>())
         save(entry->draft, choosing);
 }
@@ -93,7 +97,7 @@ void QuickAddActions::finish(const QString& text, std::optional<QString> undoKey
 {
     m_model.setQuickAddText(QString());
     m_model.showBanner(text, false, std::move(undoKey));
-    Q_EMIT m_model.quickAddDone();
+    Q_EMIT done();
 }
 
 bool QuickAddActions::save(const EntryDraft& draft, const std::optional<Candidate>& match)
@@ -110,9 +114,9 @@ bool QuickAddActions::save(const EntryDraft& draft, const std::optional<Candidat
     }
 
     if (draft.kind == EntryKind::Start) {
-        if (!m_model.m_private->entryActions->requireWrite())
+        if (!m_entryActions.requireWrite())
             return false;
-        m_model.startTimer(match->pair(), draft.notes);
+        m_entryActions.startTimer(match->pair(), draft.notes);
         finish(KitBundleToken::fill(KitBundleToken::text("Timer started on %@, %@.",
                                         "Project, then task (Timer started on Brand refresh, design reviews.)."),
             { match->projectName, Naming::softTask(match->taskName) }));
@@ -125,14 +129,14 @@ bool QuickAddActions::save(const EntryDraft& draft, const std::optional<Candidat
             true);
         return false;
     }
-    if (!m_model.m_private->entryActions->requireWrite())
+    if (!m_entryActions.requireWrite())
         return false;
 
-    LocalEntry entry = m_model.m_private->entryActions->newEntry(match->pair(), draft.notes, draft.date);
+    LocalEntry entry = m_entryActions.newEntry(match->pair(), draft.notes, draft.date);
     entry.seconds = *draft.seconds;
-    entry.createdAt = m_model.m_dependencies.clock();
-    m_model.m_private->entryActions->addNew(entry, false);
-    m_model.m_private->entryActions->afterChangeAndWake();
+    entry.createdAt = m_dependencies.clock();
+    m_entryActions.addNew(entry, false);
+    m_entryActions.afterChangeAndWake();
 
     const QString day = QuickAddParser::inlineDateLabel(draft.date, m_model.today());
     finish(KitBundleToken::fill(
@@ -143,13 +147,15 @@ bool QuickAddActions::save(const EntryDraft& draft, const std::optional<Candidat
     return true;
 }
 
-QCoro::Task<> QuickAddActions::addClient(QPointer<QuickAddActions> self, QString name)
+QCoro::Task<> QuickAddActions::addClient(StillWanted<QuickAddActions> wanted, QString name)
 {
+    if (!wanted)
+        co_return;
     std::optional<ClientDTO> client;
     QString failure;
     try {
-        QCoro::Task<ClientDTO> creating = self->m_model.api().createClient(name);
-        client = co_await std::move(creating);
+        QCoro::Task<ClientDTO> creating = wanted->m_api.createClient(name);
+        client = co_await wanted(creating);
     } catch (const APIError& error) {
         failure = error.kind() == APIError::Kind::Network ? KitBundleToken::text("Adding a client needs the network.")
                                                           : error.message();
@@ -160,9 +166,9 @@ QCoro::Task<> QuickAddActions::addClient(QPointer<QuickAddActions> self, QString
         qCWarning(lcSync) << "Adding a client failed for an unknown reason";
         failure = KitBundleToken::text("Couldn't add the client.");
     }
-    if (!self)
+    if (!wanted)
         co_return;
-    AppModel& model = self->m_model;
+    Model& model = wanted->m_model;
     if (!client) {
         model.showBanner(failure, true);
         co_return;
@@ -171,7 +177,7 @@ QCoro::Task<> QuickAddActions::addClient(QPointer<QuickAddActions> self, QString
         KitBundleToken::fill(
             KitBundleToken::text("Client “%@” added.", "The new client's name, as typed."), { client->name }),
         false);
-    Q_EMIT model.quickAddDone();
+    Q_EMIT wanted->done();
 }
 
 } // namespace quillmoor

@@ -1,12 +1,8 @@
 #include "App/Refresher.h"
 
-#include "App/AppModel.h"
-#include "App/AppModelPrivate.h"
-
 #include "App/Logging.h"
 #include "App/QueueAccount.h"
 #include "App/ServerMerge.h"
-#include "App/SignInFlow.h"
 #include "App/SyncEngine.h"
 #include "Core/LocalDate.h"
 #include "Core/TimerMath.h"
@@ -28,30 +24,35 @@ constexpr qint64 refreshSpacingSeconds = 15;
 
 } // namespace
 
-Refresher::Refresher(AppModel& model)
+Refresher::Refresher(Model& model, const AppState& state, const AppDependencies& dependencies, APIClient& api,
+    SyncEngine& sync, QueueAccount& queueAccount)
     : m_model(model)
+    , m_state(state)
+    , m_dependencies(dependencies)
+    , m_api(api)
+    , m_sync(sync)
+    , m_queueAccount(queueAccount)
 {
 }
 
 QCoro::Task<> Refresher::refresh(bool force)
 {
-    if (m_model.phase() != AppModel::Phase::Ready || m_model.isSigningOut() || m_isRefreshing)
+    if (m_state.phase != AppState::Phase::Ready || m_model.isSigningOut() || m_isRefreshing)
         co_return;
     if (!force && m_lastRefresh
-        && TimerMath::flooredSeconds(*m_lastRefresh, m_model.m_dependencies.clock()) < refreshSpacingSeconds)
+        && TimerMath::flooredSeconds(*m_lastRefresh, m_dependencies.clock()) < refreshSpacingSeconds)
         co_return;
 
     m_isRefreshing = true;
     // From here on, every entry the queue refers to is protected from this refresh's answers.
-    m_protection = ServerMerge::Protection::of(m_model.outbox());
-    const quint64 generation = m_generation;
-    const QPointer<Refresher> self(this);
-    QCoro::Task<> fetching = fetchAndMerge(self, generation);
-    co_await std::move(fetching);
+    m_protection = ServerMerge::Protection::of(m_state.outbox);
+    StillWanted<Refresher> wanted(this, m_signIn);
+    QCoro::Task<> fetching = fetchAndMerge(wanted);
+    co_await wanted(fetching);
     // An abandoned refresh leaves the flag to whichever refresh runs now.
-    if (self && self->stillWanted(generation)) {
-        self->m_isRefreshing = false;
-        self->m_protection.reset();
+    if (wanted) {
+        wanted->m_isRefreshing = false;
+        wanted->m_protection.reset();
     }
 }
 
@@ -61,14 +62,14 @@ void Refresher::refreshLater(bool force)
         this, [this, force] { refresh(force); }, Qt::QueuedConnection);
 }
 
-void Refresher::startTimed()
+void Refresher::startTimed(std::chrono::seconds interval)
 {
-    m_timer = m_model.m_dependencies.scheduler->repeating(AppModel::refreshInterval, [this] { refreshLater(false); });
+    m_timer = m_dependencies.scheduler->repeating(interval, [this] { refreshLater(false); });
 }
 
 void Refresher::abandon()
 {
-    ++m_generation;
+    m_signIn.end();
     m_isRefreshing = false;
     m_protection.reset();
     // What was held back belongs to the sign-in that ends, and so does the time of its last
@@ -80,13 +81,13 @@ void Refresher::abandon()
 void Refresher::queueChanged()
 {
     if (m_protection)
-        m_protection->cover(m_model.outbox());
+        m_protection->cover(m_state.outbox);
     if (m_held.isEmpty())
         return;
-    ServerMerge::Released released = ServerMerge::release(std::move(m_held), m_model.outbox());
+    ServerMerge::Released released = ServerMerge::release(std::move(m_held), m_state.outbox);
     m_held = std::move(released.held);
     if (!released.released.isEmpty())
-        m_model.setEntries(ServerMerge::admit(m_model.entries(), released.released, m_model.outbox()));
+        m_model.replaceEntries(ServerMerge::admit(m_state.entries, released.released, m_state.outbox));
 }
 
 void Refresher::protect(qint64 serverId)
@@ -95,107 +96,108 @@ void Refresher::protect(qint64 serverId)
         m_protection->ids.insert(serverId);
 }
 
-QCoro::Task<> Refresher::fetchAndMerge(QPointer<Refresher> self, quint64 generation)
+QCoro::Task<> Refresher::fetchAndMerge(StillWanted<Refresher> wanted)
 {
     // After every answer: the model still exists and is still signed in to the account asked
     // about. Otherwise the answer is dropped, error or not, and nothing of it is merged or saved.
     // The model owns the refresher: while the refresher exists, so does the model.
-    const auto wanted = [&] { return self && self->stillWanted(generation); };
-    APIClient& api = self->m_model.api();
+    if (!wanted)
+        co_return;
+    APIClient& api = wanted->m_api;
     std::exception_ptr failure;
     try {
         // Both asked at once. When the user fails, the company's answer is left to arrive unread.
         QCoro::Task<UserDTO> userCall = api.me();
         QCoro::Task<CompanyDTO> companyCall = api.company();
-        const UserDTO user = co_await std::move(userCall);
-        if (!wanted())
+        const UserDTO user = co_await wanted(userCall);
+        if (!wanted)
             co_return;
-        self->m_model.serviceReachable();
+        wanted->m_model.serviceReachable();
         // Whose queue this is needs the user alone: changes go out while the company is read. A
         // change on its way is settled first, so that its answer lands with the account it went
         // out for rather than being set aside unanswered and sent again.
         const Profile named { user.id, user.firstName, user.lastName, user.email, user.timezone };
-        SyncEngine& sync = *self->m_model.m_private->sync;
-        while (sync.sendingEntryId() && self->m_model.m_private->queueAccount->movesAside(named)) {
+        SyncEngine& sync = wanted->m_sync;
+        while (sync.sendingEntryId() && wanted->m_queueAccount.movesAside(named)) {
             const QFuture<void> settled = sync.sendSettled();
-            co_await settled;
-            if (!wanted())
+            co_await wanted(settled);
+            if (!wanted)
                 co_return;
         }
-        self->m_model.m_private->queueAccount->take(named);
-        const CompanyDTO company = co_await std::move(companyCall);
-        if (!wanted())
+        wanted->m_queueAccount.take(named);
+        const CompanyDTO company = co_await wanted(companyCall);
+        if (!wanted)
             co_return;
-        self->m_model.setAccount(AccountInfo { company.name, company.weekStartDay.value_or(QStringLiteral("Monday")),
+        wanted->m_model.setAccount(AccountInfo { company.name, company.weekStartDay.value_or(QStringLiteral("Monday")),
             company.wantsTimestampTimers.value_or(false) });
 
-        const QString today = self->m_model.today();
+        const QString today = LocalDate::today(wanted->m_dependencies.timeZone, wanted->m_dependencies.clock());
         const QString from = LocalDate::addDays(today, -14);
         const QString to = LocalDate::addDays(today, 1);
         // A write of ours that may land while the lists are read can shift their pages.
         const quint64 writesBefore = sync.writesSent();
         const bool sendingBefore = sync.sendingEntryId().has_value();
         QCoro::Task<QList<TimeEntryDTO>> listing = api.timeEntries(user.id, from, to);
-        const QList<TimeEntryDTO> listed = co_await std::move(listing);
-        if (!wanted())
+        const QList<TimeEntryDTO> listed = co_await wanted(listing);
+        if (!wanted)
             co_return;
         QCoro::Task<QList<TimeEntryDTO>> runningCall = api.runningEntries(user.id);
-        const QList<TimeEntryDTO> running = co_await std::move(runningCall);
-        if (!wanted())
+        const QList<TimeEntryDTO> running = co_await wanted(runningCall);
+        if (!wanted)
             co_return;
         const bool writeDuring = sendingBefore || sync.sendingEntryId() || sync.writesSent() != writesBefore;
         // The current entries and queue, as they are after the wait: changes made meanwhile count.
-        self->merge(ServerMerge::withRunning(listed, running), from, to, !writeDuring);
+        wanted->merge(ServerMerge::withRunning(listed, running), from, to, !writeDuring);
 
         std::optional<Catalog> catalog;
         try {
             QCoro::Task<QList<ProjectAssignmentDTO>> assignmentsCall = api.projectAssignments();
-            const QList<ProjectAssignmentDTO> assignments = co_await std::move(assignmentsCall);
-            if (!wanted())
+            const QList<ProjectAssignmentDTO> assignments = co_await wanted(assignmentsCall);
+            if (!wanted)
                 co_return;
-            catalog = CatalogBuilders::fromAssignments(assignments, self->m_model.m_dependencies.locale);
+            catalog = CatalogBuilders::fromAssignments(assignments, wanted->m_dependencies.locale);
         } catch (const APIError& error) {
             // A service without an assignment list for the user: the entries name the projects.
             if (error.kind() != APIError::Kind::NotFound)
                 throw;
         }
-        if (!wanted())
+        if (!wanted)
             co_return;
-        AppModel& model = self->m_model;
-        model.setCatalog(catalog ? *catalog : CatalogBuilders::fromEntries(model.entries()));
-        self->m_lastRefresh = model.m_dependencies.clock();
+        Model& model = wanted->m_model;
+        model.setCatalog(catalog ? *catalog : CatalogBuilders::fromEntries(wanted->m_state.entries));
+        wanted->m_lastRefresh = wanted->m_dependencies.clock();
         model.serviceReachable();
         model.afterStateChange();
-        model.m_private->sync->kick();
+        sync.kick();
         co_return;
     } catch (...) {
         failure = std::current_exception();
     }
-    if (!wanted())
+    if (!wanted)
         co_return;
     // What was set before the failure stays; the 15 s rule is not restarted.
     try {
         std::rethrow_exception(failure);
     } catch (const APIError& error) {
         qCWarning(lcSync).noquote() << "refresh failed, status" << error.status() << '-' << error.message();
-        self->handle(error);
+        wanted->handle(error);
     } catch (const std::exception& error) {
         qCWarning(lcSync) << "refresh failed:" << error.what();
-        self->m_model.setSyncStatus(SyncStatus::Offline);
+        wanted->m_model.setSyncStatus(SyncStatus::Offline);
     } catch (...) {
         qCWarning(lcSync) << "refresh failed for an unknown reason";
-        self->m_model.setSyncStatus(SyncStatus::Offline);
+        wanted->m_model.setSyncStatus(SyncStatus::Offline);
     }
 }
 
 void Refresher::merge(const QList<TimeEntryDTO>& server, const QString& from, const QString& to, bool absenceIsEvidence)
 {
     ServerMerge::Protection protection = m_protection.value_or(ServerMerge::Protection {});
-    protection.cover(m_model.outbox());
-    ServerMerge::HeldBack split = ServerMerge::holdBack(server, m_model.entries(), m_model.outbox());
+    protection.cover(m_state.outbox);
+    ServerMerge::HeldBack split = ServerMerge::holdBack(server, m_state.entries, m_state.outbox);
     m_held = std::move(split.held);
-    m_model.setEntries(
-        ServerMerge::mergeServer(m_model.entries(), split.shown, protection, from, to, absenceIsEvidence));
+    m_model.replaceEntries(
+        ServerMerge::mergeServer(m_state.entries, split.shown, protection, from, to, absenceIsEvidence));
 }
 
 void Refresher::handle(const APIError& error)
@@ -205,7 +207,7 @@ void Refresher::handle(const APIError& error)
         m_model.setSyncStatus(SyncStatus::Offline);
         return;
     case APIError::Kind::Auth:
-        m_model.m_private->signIn->checkEnded();
+        Q_EMIT credentialsRefused();
         return;
     default:
         m_model.showBanner(error.message(), true);

@@ -1,7 +1,5 @@
 #include "App/SignInFlow.h"
 
-#include "App/AppModel.h"
-#include "App/AppModelPrivate.h"
 #include "App/Logging.h"
 #include "App/QueueAccount.h"
 #include "App/Refresher.h"
@@ -12,6 +10,7 @@
 #include "Net/AuthSession.h"
 #include "Net/AuthorizationCallback.h"
 #include "Net/Logging.h"
+#include "Net/OAuthClient.h"
 #include "Net/OAuthServerError.h"
 #include "Net/PKCE.h"
 
@@ -60,63 +59,91 @@ QString unreachable()
 
 } // namespace
 
-SignInFlow::SignInFlow(AppModel& model)
+SignInFlow::SignInFlow(Model& model, const AppState& state, const AppDependencies& dependencies, AuthSession& auth,
+    const OAuthClient& oauth, WebAuthenticator& webAuth, Refresher& refresher, QueueAccount& queueAccount,
+    SyncEngine& sync)
     : m_model(model)
+    , m_state(state)
+    , m_dependencies(dependencies)
+    , m_auth(auth)
+    , m_oauth(oauth)
+    , m_webAuth(webAuth)
+    , m_refresher(refresher)
+    , m_queueAccount(queueAccount)
+    , m_sync(sync)
 {
+}
+
+bool SignInFlow::allowsChanges(const Credentials& credentials)
+{
+    return credentials.scope.contains(QString::fromLatin1(writeScope));
+}
+
+void SignInFlow::post(std::function<void()> work)
+{
+    // The flow is the context: a posted call is dropped when the flow (and so the model) is gone.
+    QMetaObject::invokeMethod(this, std::move(work), Qt::QueuedConnection);
+}
+
+void SignInFlow::movePhase(AppState::Phase phase)
+{
+    if (m_state.phase == AppState::Phase::Ready && phase != AppState::Phase::Ready)
+        m_refresher.abandon();
+    m_model.setPhase(phase);
 }
 
 void SignInFlow::launch()
 {
-    restore(this);
+    restore(StillWanted<SignInFlow>(this));
 }
 
-QCoro::Task<> SignInFlow::restore(QPointer<SignInFlow> self)
+QCoro::Task<> SignInFlow::restore(StillWanted<SignInFlow> wanted)
 {
-    QCoro::Task<std::optional<Credentials>> reading = self->m_model.m_private->auth->current();
-    const std::optional<Credentials> credentials = co_await std::move(reading);
+    if (!wanted)
+        co_return;
+    QCoro::Task<std::optional<Credentials>> reading = wanted->m_auth.current();
+    const std::optional<Credentials> credentials = co_await wanted(reading);
     // A sign-in started from the menu while the credentials were being read has moved the phase
     // on; the launch must not undo it.
-    if (!self || self->m_model.phase() != AppModel::Phase::Loading)
+    if (!wanted || wanted->m_state.phase != AppState::Phase::Loading)
         co_return;
-    AppModel& model = self->m_model;
     if (!credentials) {
-        model.setPhase(AppModel::Phase::SignedOut);
+        wanted->movePhase(AppState::Phase::SignedOut);
         co_return;
     }
-    model.setCanWrite(credentials->scope.contains(QString::fromLatin1(AppModel::writeScope)));
-    model.setPhase(AppModel::Phase::Ready);
-    model.afterStateChange();
-    model.m_private->sync->resume();
-    QCoro::Task<> refreshing = model.m_private->refresher->refresh(true);
+    wanted->m_model.setCanWrite(allowsChanges(*credentials));
+    wanted->movePhase(AppState::Phase::Ready);
+    wanted->m_model.afterStateChange();
+    wanted->m_sync.resume();
+    QCoro::Task<> refreshing = wanted->m_refresher.refresh(true);
     co_await std::move(refreshing);
 }
 
 void SignInFlow::signIn()
 {
-    if (m_model.phase() == AppModel::Phase::SigningIn)
+    if (m_state.phase == AppState::Phase::SigningIn)
         return;
-    m_model.setPhase(AppModel::Phase::SigningIn);
+    movePhase(AppState::Phase::SigningIn);
     m_model.setSignInError(std::nullopt);
-    const quint64 attempt = ++m_attempt;
-    const QPointer<SignInFlow> self(this);
-    m_model.post([self, attempt] { start(self, attempt); });
+    m_attempt.end();
+    const StillWanted<SignInFlow> wanted(this, m_attempt);
+    post([wanted] { start(wanted); });
 }
 
-QCoro::Task<> SignInFlow::start(QPointer<SignInFlow> self, quint64 attempt)
+QCoro::Task<> SignInFlow::start(StillWanted<SignInFlow> wanted)
 {
     // A cancelled sign-in (or a newer one) does not open the browser any more. The model owns the
     // flow: while the flow exists, so does the model.
-    const auto current = [&] { return self && self->m_attempt == attempt; };
-    if (!current())
+    if (!wanted)
         co_return;
 
-    std::optional<QString> clientId = self->m_model.m_dependencies.clientIdStore->load();
+    std::optional<QString> clientId = wanted->m_dependencies.clientIdStore->load();
     if (!clientId) {
-        const std::shared_ptr<ClientIdStore> store = self->m_model.m_dependencies.clientIdStore;
+        const std::shared_ptr<ClientIdStore> store = wanted->m_dependencies.clientIdStore;
         bool registered = false;
         try {
-            QCoro::Task<QString> registering = self->m_model.m_private->oauth.registerClient();
-            clientId = co_await std::move(registering);
+            QCoro::Task<QString> registering = wanted->m_oauth.registerClient();
+            clientId = co_await wanted(registering);
             registered = true;
         } catch (const std::exception& error) {
             qCWarning(lcAuth) << "registering the app failed:" << error.what();
@@ -126,20 +153,20 @@ QCoro::Task<> SignInFlow::start(QPointer<SignInFlow> self, quint64 attempt)
         // A new registration is kept even when the sign-in was abandoned meanwhile.
         if (registered)
             store->save(*clientId);
-        if (!current())
+        if (!wanted)
             co_return;
         if (!registered) {
-            self->refuse(unreachable());
+            wanted->refuse(unreachable());
             co_return;
         }
     }
 
     const QString verifier = PKCE::randomURLSafe(32);
     const QString state = PKCE::randomURLSafe(16);
-    const OAuthConfig& config = self->m_model.m_private->oauth.config;
-    self->m_pending = PendingSignIn { state, verifier, *clientId, self->m_model.m_dependencies.clock() };
+    const OAuthConfig& config = wanted->m_oauth.config;
+    wanted->m_pending = PendingSignIn { state, verifier, *clientId, wanted->m_dependencies.clock() };
     const QUrl url = authorizationURL(config, *clientId, state, PKCE::challenge(verifier));
-    self->m_model.m_private->webAuth->start(url, config.callbackScheme, self->completion());
+    wanted->m_webAuth.start(url, config.callbackScheme, wanted->completion());
 }
 
 WebAuthenticator::Completion SignInFlow::completion()
@@ -149,13 +176,13 @@ WebAuthenticator::Completion SignInFlow::completion()
         if (!self)
             return;
         if (const QUrl* url = std::get_if<QUrl>(&result)) {
-            self->m_model.post([self, url = *url] { self->finish(url); });
+            self->post([self, url = *url] { self->finish(url); });
             return;
         }
         // Only a sign-in still waiting for its redirect can fail.
         if (!self->m_pending)
             return;
-        self->m_model.setPhase(AppModel::Phase::SignedOut);
+        self->movePhase(AppState::Phase::SignedOut);
         // A closed window keeps the sign-in pending: the redirect may still arrive through the
         // relay and complete it.
         const AuthError& error = std::get<AuthError>(result);
@@ -172,73 +199,72 @@ QCoro::Task<> SignInFlow::finish(QUrl url)
         co_return;
     // Taken before anything is awaited, so the same redirect arriving by the relay too is ignored.
     const PendingSignIn pending = *std::exchange(m_pending, std::nullopt);
-    QCoro::Task<> completing = complete(this, std::move(url), pending);
+    QCoro::Task<> completing = complete(StillWanted<SignInFlow>(this), std::move(url), pending);
     co_await std::move(completing);
 }
 
 void SignInFlow::cancel()
 {
-    ++m_attempt;
+    m_attempt.end();
     m_pending.reset();
-    m_model.m_private->webAuth->cancel();
-    m_model.setPhase(AppModel::Phase::SignedOut);
+    m_webAuth.cancel();
+    movePhase(AppState::Phase::SignedOut);
 }
 
 void SignInFlow::handleOpenURL(const QUrl& url)
 {
-    const AppDependencies& dependencies = m_model.m_dependencies;
-    if (url.scheme().isEmpty() || url.scheme().toLower() != dependencies.config.callbackScheme)
+    if (url.scheme().isEmpty() || url.scheme().toLower() != m_dependencies.config.callbackScheme)
         return;
     if (!m_pending)
         return;
     const PendingSignIn pending = *std::exchange(m_pending, std::nullopt);
-    m_model.m_private->webAuth->cancel();
+    m_webAuth.cancel();
 
-    if (TimerMath::flooredSeconds(pending.startedAt, dependencies.clock()) >= signInLifetimeSeconds) {
+    if (TimerMath::flooredSeconds(pending.startedAt, m_dependencies.clock()) >= signInLifetimeSeconds) {
         refuse(KitBundleToken::text("That sign-in took too long. Try again.",
             "The answer of the sign-in page came back more than half an hour after it was opened."));
         return;
     }
-    m_model.setPhase(AppModel::Phase::SigningIn);
-    const QPointer<SignInFlow> self(this);
-    m_model.post([self, url, pending] { complete(self, url, pending); });
+    movePhase(AppState::Phase::SigningIn);
+    const StillWanted<SignInFlow> wanted(this);
+    post([wanted, url, pending] { complete(wanted, url, pending); });
 }
 
 void SignInFlow::refuse(const std::optional<QString>& message)
 {
-    m_model.setPhase(AppModel::Phase::SignedOut);
+    movePhase(AppState::Phase::SignedOut);
     m_model.setSignInError(message);
 }
 
-QCoro::Task<> SignInFlow::complete(QPointer<SignInFlow> self, QUrl url, PendingSignIn pending)
+QCoro::Task<> SignInFlow::complete(StillWanted<SignInFlow> wanted, QUrl url, PendingSignIn pending)
 {
-    if (!self)
+    if (!wanted)
         co_return;
     const AuthorizationCallback callback(url);
     if (callback.state != pending.state) {
-        self->refuse(KitBundleToken::text("This sign-in is out of date. Try again.",
+        wanted->refuse(KitBundleToken::text("This sign-in is out of date. Try again.",
             "The answer of the sign-in page belongs to an earlier or another sign-in."));
         co_return;
     }
-    const OAuthConfig& config = self->m_model.m_dependencies.config;
+    const OAuthConfig& config = wanted->m_dependencies.config;
     if (callback.issuer && *callback.issuer != config.issuer.toString(QUrl::FullyEncoded)) {
-        self->refuse(KitBundleToken::text("That answer didn't come from Quillmoor. Try again.",
+        wanted->refuse(KitBundleToken::text("That answer didn't come from Quillmoor. Try again.",
             "The answer of the sign-in page names another server than Quillmoor's."));
         co_return;
     }
     if (callback.error) {
         // The user's own refusal needs no sentence.
         if (*callback.error == u"access_denied")
-            self->refuse(std::nullopt);
+            wanted->refuse(std::nullopt);
         else
-            self->refuse(
+            wanted->refuse(
                 KitBundleToken::fill(KitBundleToken::text("Quillmoor couldn't connect this computer (%@).",
                                          "A sign-in refused by the server, with its OAuth error code (server_error)."),
                     { *callback.error }));
         co_return;
     }
     if (!callback.code) {
-        self->refuse(KitBundleToken::text(
+        wanted->refuse(KitBundleToken::text(
             "Sign-in didn't finish. Try again.", "The answer of the sign-in page carried no authorization code."));
         co_return;
     }
@@ -246,13 +272,13 @@ QCoro::Task<> SignInFlow::complete(QPointer<SignInFlow> self, QUrl url, PendingS
     std::optional<Credentials> credentials;
     bool clientForgotten = false;
     try {
-        QCoro::Task<Credentials> exchanging = self->m_model.m_private->oauth.exchange(
-            *callback.code, pending.verifier, pending.clientId, self->m_model.m_dependencies.clock());
-        Credentials fresh = co_await std::move(exchanging);
-        if (!self)
+        QCoro::Task<Credentials> exchanging = wanted->m_oauth.exchange(
+            *callback.code, pending.verifier, pending.clientId, wanted->m_dependencies.clock());
+        Credentials fresh = co_await wanted(exchanging);
+        if (!wanted)
             co_return;
-        QCoro::Task<void> handing = self->m_model.m_private->auth->signedIn(fresh);
-        co_await std::move(handing);
+        QCoro::Task<void> handing = wanted->m_auth.signedIn(fresh);
+        co_await wanted(handing);
         credentials = std::move(fresh);
     } catch (const OAuthServerError& refusal) {
         qCWarning(lcAuth) << "the code exchange was refused:" << refusal.code();
@@ -262,35 +288,34 @@ QCoro::Task<> SignInFlow::complete(QPointer<SignInFlow> self, QUrl url, PendingS
     } catch (...) {
         qCWarning(lcAuth) << "finishing the sign-in failed for an unknown reason";
     }
-    if (!self)
+    if (!wanted)
         co_return;
     if (!credentials) {
         if (clientForgotten) {
-            self->m_model.m_dependencies.clientIdStore->clear();
-            self->refuse(KitBundleToken::text("Quillmoor forgot this computer. Sign in again.",
+            wanted->m_dependencies.clientIdStore->clear();
+            wanted->refuse(KitBundleToken::text("Quillmoor forgot this computer. Sign in again.",
                 "The server no longer knows this app's registration; the next sign-in registers it again."));
         } else {
-            self->refuse(KitBundleToken::text("Couldn't finish signing in. Check your connection, then try again.",
+            wanted->refuse(KitBundleToken::text("Couldn't finish signing in. Check your connection, then try again.",
                 "The authorization code could not be traded for a sign-in, or the sign-in could not be stored."));
         }
         co_return;
     }
 
-    AppModel& model = self->m_model;
-    model.setCanWrite(credentials->scope.contains(QString::fromLatin1(AppModel::writeScope)));
-    model.setSignInError(std::nullopt);
+    wanted->m_model.setCanWrite(allowsChanges(*credentials));
+    wanted->m_model.setSignInError(std::nullopt);
     // Perhaps another account: the queue waits until the refresh names the user. A refresh still
     // waiting on the earlier sign-in's answers must neither merge them nor keep this one from running.
-    model.m_private->queueAccount->signedIn();
-    model.m_private->refresher->abandon();
-    model.setPhase(AppModel::Phase::Ready);
+    wanted->m_queueAccount.signedIn();
+    wanted->m_refresher.abandon();
+    wanted->movePhase(AppState::Phase::Ready);
     // As at launch: the menu bar, the reminder and the idle monitor follow a timer kept from before.
-    model.afterStateChange();
-    model.m_private->sync->resume();
-    QCoro::Task<> refreshing = model.m_private->refresher->refresh(true);
-    co_await std::move(refreshing);
-    if (self && !self->m_model.canWrite())
-        self->m_model.showBanner(
+    wanted->m_model.afterStateChange();
+    wanted->m_sync.resume();
+    QCoro::Task<> refreshing = wanted->m_refresher.refresh(true);
+    co_await wanted(refreshing);
+    if (wanted && !wanted->m_state.canWrite)
+        wanted->m_model.showBanner(
             KitBundleToken::text("Read-only: you unticked « Allow changes ». Sign in again to start timers.",
                 "« Allow changes » is the checkbox on the web consent page, which is in English: keep it as is."),
             true);
@@ -303,71 +328,66 @@ void SignInFlow::signOut()
     // From here until the data is gone, no answer of the ending sign-in reaches the model and no
     // refusal of it counts as the server ending the sign-in.
     m_signingOut = true;
-    m_model.m_private->refresher->abandon();
-    const QPointer<SignInFlow> self(this);
-    m_model.post([self] { runSignOut(self); });
+    m_refresher.abandon();
+    const StillWanted<SignInFlow> wanted(this);
+    post([wanted] { runSignOut(wanted); });
 }
 
-QCoro::Task<> SignInFlow::runSignOut(QPointer<SignInFlow> self)
+QCoro::Task<> SignInFlow::runSignOut(StillWanted<SignInFlow> wanted)
 {
+    if (!wanted)
+        co_return;
     try {
-        QCoro::Task<void> ending = self->m_model.m_private->auth->signOut();
-        co_await std::move(ending);
+        QCoro::Task<void> ending = wanted->m_auth.signOut();
+        co_await wanted(ending);
     } catch (const std::exception& error) {
         // The credentials are gone from memory whatever the store or the server answered.
         qCWarning(lcAuth) << "signing out on the server failed:" << error.what();
     } catch (...) {
         qCWarning(lcAuth) << "signing out on the server failed for an unknown reason";
     }
-    if (!self)
+    if (!wanted)
         co_return;
-    AppModel& model = self->m_model;
-    model.setOutbox({});
-    model.setEntries({});
-    model.setCatalog(Catalog::empty);
-    model.setProfile(std::nullopt);
-    model.setAccount(std::nullopt);
-    model.setPendingIdle(std::nullopt);
-    model.m_private->queueAccount->signedOut();
-    model.setQuickAddText(QString());
-    model.setShowSettings(false);
-    model.m_dependencies.stateStore->clear();
-    model.setPhase(AppModel::Phase::SignedOut);
-    self->m_signingOut = false;
-    Q_EMIT model.idlePromptToggled(false);
-    model.afterStateChange();
+    wanted->m_model.forgetAccount();
+    wanted->m_queueAccount.signedOut();
+    wanted->movePhase(AppState::Phase::SignedOut);
+    wanted->m_signingOut = false;
+    wanted->m_model.setIdlePrompt(std::nullopt);
+    wanted->m_model.afterStateChange();
 }
 
 void SignInFlow::checkEnded()
 {
-    const QPointer<SignInFlow> self(this);
-    m_model.post([self] {
-        const auto check = [](QPointer<SignInFlow> flow) -> QCoro::Task<> {
-            QCoro::Task<std::optional<Credentials>> reading = flow->m_model.m_private->auth->current();
-            const std::optional<Credentials> credentials = co_await std::move(reading);
+    const StillWanted<SignInFlow> wanted(this);
+    post([wanted] {
+        const auto check = [](StillWanted<SignInFlow> flow) -> QCoro::Task<> {
+            if (!flow)
+                co_return;
+            QCoro::Task<std::optional<Credentials>> reading = flow->m_auth.current();
+            const std::optional<Credentials> credentials = co_await flow(reading);
             if (flow && !credentials)
                 flow->endedRemotely();
         };
-        check(self);
+        check(wanted);
     });
 }
 
 void SignInFlow::endedRemotely()
 {
     // A sign-out of the user's own that waits for its revocation is no ending by the server.
-    if (m_model.phase() != AppModel::Phase::Ready || m_signingOut)
+    if (m_state.phase != AppState::Phase::Ready || m_signingOut)
         return;
     qCWarning(lcAuth) << "the server ended the sign-in; local changes are kept";
-    m_model.setPhase(AppModel::Phase::SignedOut);
-    m_model.m_private->queueAccount->signedOut();
-    m_model.m_private->refresher->abandon();
+    movePhase(AppState::Phase::SignedOut);
+    m_queueAccount.signedOut();
+    m_refresher.abandon();
     m_model.setSignInError(
         KitBundleToken::text("Your Quillmoor sign-in ended. Sign in again: changes made on this computer are kept.",
             "The server refused the sign-in; the entries and changes on this computer stay and are sent after the next "
             "sign-in."));
     // The server forgot the app's registration too: the next sign-in registers again.
-    if (m_model.m_private->auth->clientWasForgotten())
-        m_model.m_dependencies.clientIdStore->clear();
+    if (m_auth.clientWasForgotten())
+        m_dependencies.clientIdStore->clear();
     m_model.afterStateChange();
 }
 

@@ -6,6 +6,7 @@
 #include "Core/TimerMath.h"
 #include "Net/APIError.h"
 #include "Net/NewTimeEntryBody.h"
+#include "Net/StillWanted.h"
 #include "Net/TimeEntryPatchBody.h"
 
 #include <QCoro/QCoroFuture>
@@ -171,30 +172,32 @@ QCoro::Task<> SyncEngine::run()
         co_await current;
         co_return;
     }
-    QPointer<SyncEngine> self(this);
+    StillWanted<SyncEngine> alive(this);
     QPromise<void> done;
     done.start();
     m_current = done.future();
-    co_await drain();
-    if (self)
+    QCoro::Task<> draining = drain();
+    co_await alive(draining);
+    if (alive)
         m_current.reset();
     done.finish();
 }
 
 QCoro::Task<> SyncEngine::drain()
 {
-    QPointer<SyncEngine> self(this);
+    StillWanted<SyncEngine> alive(this);
     do {
         m_again = false;
-        co_await loop();
-        if (!self)
+        QCoro::Task<> pass = loop();
+        co_await alive(pass);
+        if (!alive)
             co_return;
     } while (m_again && !m_signedOut);
 }
 
 QCoro::Task<> SyncEngine::loop()
 {
-    QPointer<SyncEngine> self(this);
+    StillWanted<SyncEngine> alive(this);
     m_wake.reset();
     const auto resting = [this] {
         return m_signedOut ? SyncStatus::SignedOut : m_offline ? SyncStatus::Offline : SyncStatus::Idle;
@@ -227,11 +230,12 @@ QCoro::Task<> SyncEngine::loop()
         m_send->start();
         std::exception_ptr failure;
         try {
-            co_await execute(op);
+            QCoro::Task<> executing = execute(op);
+            co_await alive(executing);
         } catch (...) {
             failure = std::current_exception();
         }
-        if (!self)
+        if (!alive)
             co_return;
         m_sendingEntryId.reset();
         const bool goOn = this->host() && settle(op, failure);
@@ -309,7 +313,7 @@ bool SyncEngine::settle(const Op& op, std::exception_ptr failure)
 
 QCoro::Task<> SyncEngine::execute(Op op)
 {
-    QPointer<SyncEngine> self(this);
+    StillWanted<SyncEngine> alive(this);
     if (!host())
         co_return;
     const bool create = op.action.is<OpAction::Create>();
@@ -320,8 +324,8 @@ QCoro::Task<> SyncEngine::execute(Op op)
     // before the next goes out. A delete needs no look: a second one finds nothing there.
     if (op.isUnanswered() && !op.action.is<OpAction::Delete>()) {
         QCoro::Task<std::optional<TimeEntryDTO>> checking = create ? findCreated(op) : findChanged(op);
-        const std::optional<TimeEntryDTO> done = co_await std::move(checking);
-        if (!self || !hostStillWanting(op.id))
+        const std::optional<TimeEntryDTO> done = co_await alive(checking);
+        if (!alive || !hostStillWanting(op.id))
             co_return;
         if (done) {
             qCDebug(lcSync).noquote() << describe(op) << "was carried out although its answer never came";
@@ -359,15 +363,15 @@ SyncHost* SyncEngine::hostStillWanting(const QString& opId) const
 
 template <typename T> QCoro::Task<T> SyncEngine::answerOf(Op op, QCoro::Task<T> write)
 {
-    QPointer<SyncEngine> self(this);
+    StillWanted<SyncEngine> alive(this);
     std::exception_ptr failure;
     try {
-        co_return co_await std::move(write);
+        co_return co_await alive(write);
     } catch (...) {
         failure = std::current_exception();
     }
     // Unless the service may have carried it out, it holds nothing of the attempt.
-    if (self && !mayHaveLanded(failure)) {
+    if (alive && !mayHaveLanded(failure)) {
         if (SyncHost* host = hostStillWanting(op.id))
             host->changeQueue([&](QList<Op> queue) { return Outbox::markAnswered(std::move(queue), op.id); });
     }
@@ -376,7 +380,7 @@ template <typename T> QCoro::Task<T> SyncEngine::answerOf(Op op, QCoro::Task<T> 
 
 QCoro::Task<> SyncEngine::executeCreate(Op op)
 {
-    QPointer<SyncEngine> self(this);
+    StillWanted<SyncEngine> alive(this);
     const std::optional<LocalEntry> entry = host()->entry(op.entryId);
     if (!entry)
         co_return;
@@ -385,21 +389,21 @@ QCoro::Task<> SyncEngine::executeCreate(Op op)
     NewTimeEntryBody newBody = body(*entry, op.action.as<OpAction::Create>()->running && entry->isRunning());
     markSent(op, LostAnswers::sentEntry(newBody));
     QCoro::Task<TimeEntryDTO> creating = answerOf(op, m_api.createTimeEntry(std::move(newBody)));
-    const TimeEntryDTO server = co_await std::move(creating);
-    if (self && hostStillWanting(op.id))
+    const TimeEntryDTO server = co_await alive(creating);
+    if (alive && hostStillWanting(op.id))
         created(op, server, entry);
 }
 
 QCoro::Task<std::optional<TimeEntryDTO>> SyncEngine::findCreated(Op op)
 {
-    QPointer<SyncEngine> self(this);
+    StillWanted<SyncEngine> alive(this);
     const std::optional<qint64> user = host()->userId();
     if (!user || !op.sent->entry)
         throw std::runtime_error("the entries it may have made cannot be read before the service names the user");
     const QString day = op.sent->entry->spentDate;
     QCoro::Task<QList<TimeEntryDTO>> reading = m_api.timeEntries(*user, day, day);
-    const QList<TimeEntryDTO> entries = co_await std::move(reading);
-    SyncHost* host = self ? this->host() : nullptr;
+    const QList<TimeEntryDTO> entries = co_await alive(reading);
+    SyncHost* host = alive ? this->host() : nullptr;
     if (!host)
         co_return std::nullopt;
     const QList<Op> queue = host->queue();
@@ -428,10 +432,10 @@ QCoro::Task<std::optional<TimeEntryDTO>> SyncEngine::findCreated(Op op)
 
 QCoro::Task<std::optional<TimeEntryDTO>> SyncEngine::findChanged(Op op)
 {
-    QPointer<SyncEngine> self(this);
+    StillWanted<SyncEngine> alive(this);
     QCoro::Task<TimeEntryDTO> reading = m_api.timeEntry(op.entryId);
-    const TimeEntryDTO current = co_await std::move(reading);
-    SyncHost* host = self ? hostStillWanting(op.id) : nullptr;
+    const TimeEntryDTO current = co_await alive(reading);
+    SyncHost* host = alive ? hostStillWanting(op.id) : nullptr;
     if (!host || !LostAnswers::shows(op, current, host->entry(op.entryId), m_now()))
         co_return std::nullopt;
     co_return current;
@@ -463,7 +467,7 @@ void SyncEngine::created(const Op& op, const TimeEntryDTO& server, const std::op
 
 QCoro::Task<> SyncEngine::executeUpdate(Op op)
 {
-    QPointer<SyncEngine> self(this);
+    StillWanted<SyncEngine> alive(this);
     const std::optional<LocalEntry> entry = host()->entry(op.entryId);
     if (!entry)
         co_return;
@@ -488,8 +492,8 @@ QCoro::Task<> SyncEngine::executeUpdate(Op op)
     }
     markSent(op, std::nullopt);
     QCoro::Task<TimeEntryDTO> updating = answerOf(op, m_api.updateTimeEntry(op.entryId, std::move(patch)));
-    const TimeEntryDTO record = co_await std::move(updating);
-    if (!self)
+    const TimeEntryDTO record = co_await alive(updating);
+    if (!alive)
         co_return;
     if (SyncHost* host = hostStillWanting(op.id))
         host->entryFromServer(record);
@@ -497,13 +501,13 @@ QCoro::Task<> SyncEngine::executeUpdate(Op op)
 
 QCoro::Task<> SyncEngine::executeDelete(Op op)
 {
-    QPointer<SyncEngine> self(this);
+    StillWanted<SyncEngine> alive(this);
     markSent(op, std::nullopt);
     std::exception_ptr failure;
     std::optional<APIError> refusal;
     try {
         QCoro::Task<> deleting = answerOf(op, m_api.deleteTimeEntry(op.entryId));
-        co_await std::move(deleting);
+        co_await alive(deleting);
     } catch (const APIError& error) {
         // The server no longer has it: that is what the delete wanted, also when an earlier
         // attempt whose answer never came deleted it.
@@ -515,18 +519,19 @@ QCoro::Task<> SyncEngine::executeDelete(Op op)
     } catch (...) {
         failure = std::current_exception();
     }
-    if (!self)
+    if (!alive)
         co_return;
     if (refusal && hostStillWanting(op.id)) {
         // The server keeps the entry that is gone here: read it back, so that it shows again.
         std::optional<TimeEntryDTO> copy;
         try {
-            copy = co_await m_api.timeEntry(op.entryId);
+            QCoro::Task<TimeEntryDTO> reading = m_api.timeEntry(op.entryId);
+            copy = co_await alive(reading);
         } catch (const std::exception& error) {
             qCWarning(lcSync).noquote() << "reading back entry" << op.entryId
                                         << "after a refused delete failed:" << error.what();
         }
-        if (!self)
+        if (!alive)
             co_return;
         if (copy)
             throw RefusalWithCopy(*refusal, std::move(*copy));
@@ -539,7 +544,7 @@ QCoro::Task<> SyncEngine::executeDelete(Op op)
 
 QCoro::Task<> SyncEngine::executeTimer(Op op, bool restart)
 {
-    QPointer<SyncEngine> self(this);
+    StillWanted<SyncEngine> alive(this);
     // A restart of an entry that no longer runs here (stopped or thrown away since) would stop the
     // timer that runs on the service now. Nothing is sent: the stop or delete queued behind it
     // finds the entry stopped there, and a stop corrects its time.
@@ -554,18 +559,19 @@ QCoro::Task<> SyncEngine::executeTimer(Op op, bool restart)
     try {
         QCoro::Task<TimeEntryDTO> changing
             = answerOf(op, restart ? m_api.restartTimeEntry(op.entryId) : m_api.stopTimeEntry(op.entryId));
-        record = co_await std::move(changing);
+        record = co_await alive(changing);
     } catch (const APIError& error) {
         // Already running or already stopped on the server: take its current copy instead.
         if (error.kind() != APIError::Kind::Invalid)
             throw;
         invalid = error;
     }
-    if (!self || !hostStillWanting(op.id))
+    if (!alive || !hostStillWanting(op.id))
         co_return;
     if (!record) {
-        record = co_await m_api.timeEntry(op.entryId);
-        if (!self || !hostStillWanting(op.id))
+        QCoro::Task<TimeEntryDTO> reading = m_api.timeEntry(op.entryId);
+        record = co_await alive(reading);
+        if (!alive || !hostStillWanting(op.id))
             co_return;
         // A timer that is not as asked was not already so: the server refused the change.
         if (record->isRunning != restart)

@@ -75,6 +75,12 @@ public:
     // The entry id of the operation whose request is on its way, if any. A temporary id in it is
     // still taken: its create may yet come back.
     std::optional<qint64> sendingEntryId() const { return m_sendingEntryId; }
+    // A temporary id for a new entry that no entry of `entries`, no operation of `queue` and no
+    // create on its way uses.
+    qint64 nextTempId(const QList<LocalEntry>& entries, const QList<Op>& queue) const
+    {
+        return Outbox::nextTempId(entries, queue, m_sendingEntryId);
+    }
     // Finishes once the operation on its way has had its outcome handled (at once when none is on
     // its way, or when the engine goes).
     QFuture<void> sendSettled() const;

@@ -30,8 +30,8 @@ namespace quillmoor {
 //   behind it. When that create succeeds the engine rewrites the delete to the server's id and
 //   sends it, so the server does not keep an entry the user threw away; when the create is refused
 //   or the entry never reached the server, the delete of a temporary id is dropped without a request.
-// - A new temporary id comes from Outbox::nextTempId with SyncEngine::sendingEntryId(), so no
-//   entry takes the id of a create whose answer may still come.
+// - A new temporary id comes from SyncEngine::nextTempId, so no entry takes the id of a create
+//   whose answer may still come.
 class SyncHost {
 public:
     virtual ~SyncHost() = default;

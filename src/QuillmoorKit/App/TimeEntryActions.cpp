@@ -1,7 +1,5 @@
 #include "App/TimeEntryActions.h"
 
-#include "App/AppModel.h"
-#include "App/AppModelPrivate.h"
 #include "App/QueueAccount.h"
 #include "App/SyncEngine.h"
 #include "Core/AwayPeriod.h"
@@ -30,30 +28,35 @@ qsizetype indexOfKey(const QList<LocalEntry>& entries, const QString& key)
 
 } // namespace
 
-TimeEntryActions::TimeEntryActions(AppModel& model)
+TimeEntryActions::TimeEntryActions(Model& model, const AppState& state, const AppDependencies& dependencies,
+    SyncEngine& sync, const QueueAccount& queueAccount)
     : m_model(model)
+    , m_state(state)
+    , m_dependencies(dependencies)
+    , m_sync(sync)
+    , m_queueAccount(queueAccount)
 {
 }
 
 // Queues one operation for the entry through the queue rules and saves at once.
 void TimeEntryActions::enqueue(const OpAction& action, qint64 entryId)
 {
-    Op op = Op::make(entryId, action, m_model.dependencies().clock());
-    op.signIn = m_model.m_private->queueAccount->unnamedSignIn();
-    m_model.setOutbox(Outbox::enqueue(m_model.outbox(), std::move(op)));
+    Op op = Op::make(entryId, action, m_dependencies.clock());
+    op.signIn = m_queueAccount.unnamedSignIn();
+    m_model.replaceQueue(Outbox::enqueue(m_state.outbox, std::move(op)));
     m_model.persist();
 }
 
 // A temporary id that no entry, queued operation or create on its way uses.
 qint64 TimeEntryActions::nextTempId() const
 {
-    return Outbox::nextTempId(m_model.entries(), m_model.outbox(), m_model.m_private->sync->sendingEntryId());
+    return m_sync.nextTempId(m_state.entries, m_state.outbox);
 }
 
 // True with the write scope; otherwise shows the read-only banner.
 bool TimeEntryActions::requireWrite()
 {
-    if (m_model.canWrite())
+    if (m_state.canWrite)
         return true;
     m_model.showBanner(
         KitBundleToken::text(
@@ -66,22 +69,22 @@ bool TimeEntryActions::requireWrite()
 // Stops the entry at `index` with its time up to `now`, and queues the stop.
 void TimeEntryActions::stopEntryAt(qsizetype index, const QDateTime& now)
 {
-    QList<LocalEntry> entries = m_model.entries();
+    QList<LocalEntry> entries = m_state.entries;
     LocalEntry& stopped = entries[index];
     stopped.seconds = TimerMath::elapsed(stopped.seconds, stopped.runningSince, now);
     stopped.runningSince.reset();
     stopped.segmentStart.reset();
     const qint64 id = stopped.id;
-    m_model.setEntries(entries);
+    m_model.replaceEntries(entries);
     enqueue(OpAction::stop(), id);
 }
 
 // Stops every running entry but the one with `exceptKey`, queueing each stop.
 void TimeEntryActions::stopRunningLocally(const std::optional<QString>& exceptKey)
 {
-    const QDateTime now = m_model.dependencies().clock();
-    for (qsizetype i = 0; i < m_model.entries().size(); ++i) {
-        if (m_model.entries()[i].isRunning() && (!exceptKey || m_model.entries()[i].key != *exceptKey))
+    const QDateTime now = m_dependencies.clock();
+    for (qsizetype i = 0; i < m_state.entries.size(); ++i) {
+        if (m_state.entries[i].isRunning() && (!exceptKey || m_state.entries[i].key != *exceptKey))
             stopEntryAt(i, now);
     }
 }
@@ -90,7 +93,7 @@ void TimeEntryActions::stopRunningLocally(const std::optional<QString>& exceptKe
 // catalog's client of the project.
 LocalEntry TimeEntryActions::newEntry(const PairOption& option, const QString& notes, const QString& day) const
 {
-    const auto project = std::find_if(m_model.catalog().projects.cbegin(), m_model.catalog().projects.cend(),
+    const auto project = std::find_if(m_state.catalog.projects.cbegin(), m_state.catalog.projects.cend(),
         [&](const CatalogProject& p) { return p.id == option.projectId; });
     LocalEntry entry;
     entry.key = LocalEntry::newLocalKey();
@@ -99,7 +102,7 @@ LocalEntry TimeEntryActions::newEntry(const PairOption& option, const QString& n
     entry.projectId = option.projectId;
     entry.projectName = option.projectName;
     // A project the catalog no longer lists keeps its client's name but not an id.
-    entry.clientId = project == m_model.catalog().projects.cend() ? 0 : project->clientId;
+    entry.clientId = project == m_state.catalog.projects.cend() ? 0 : project->clientId;
     entry.clientName = option.clientName;
     entry.taskId = option.taskId;
     entry.taskName = option.taskName;
@@ -110,9 +113,9 @@ LocalEntry TimeEntryActions::newEntry(const PairOption& option, const QString& n
 // Puts a new entry at the front of the list and queues its create.
 void TimeEntryActions::addNew(const LocalEntry& entry, bool running)
 {
-    QList<LocalEntry> entries = m_model.entries();
+    QList<LocalEntry> entries = m_state.entries;
     entries.prepend(entry);
-    m_model.setEntries(entries);
+    m_model.replaceEntries(entries);
     enqueue(OpAction::create(entry.key, running), entry.id);
 }
 
@@ -120,14 +123,14 @@ void TimeEntryActions::addNew(const LocalEntry& entry, bool running)
 void TimeEntryActions::afterChangeAndWake()
 {
     m_model.afterStateChange();
-    m_model.m_private->sync->kick();
+    m_sync.kick();
 }
 
 void TimeEntryActions::startTimer(const PairOption& option, const QString& notes)
 {
     if (!requireWrite())
         return;
-    const QDateTime start = m_model.dependencies().clock();
+    const QDateTime start = m_dependencies.clock();
     stopRunningLocally(std::nullopt);
 
     LocalEntry entry = newEntry(option, notes.trimmed(), m_model.today());
@@ -141,12 +144,12 @@ void TimeEntryActions::startTimer(const PairOption& option, const QString& notes
 void TimeEntryActions::stopTimer()
 {
     const auto found = std::find_if(
-        m_model.entries().cbegin(), m_model.entries().cend(), [](const LocalEntry& e) { return e.isRunning(); });
-    if (found == m_model.entries().cend())
+        m_state.entries.cbegin(), m_state.entries.cend(), [](const LocalEntry& e) { return e.isRunning(); });
+    if (found == m_state.entries.cend())
         return;
     if (!requireWrite())
         return;
-    stopEntryAt(found - m_model.entries().cbegin(), m_model.dependencies().clock());
+    stopEntryAt(found - m_state.entries.cbegin(), m_dependencies.clock());
     afterChangeAndWake();
 }
 
@@ -154,14 +157,14 @@ void TimeEntryActions::restart(const LocalEntry& entry)
 {
     // The row's copy may be older than the list: the list's own entry decides, so that a timer
     // already running again is not reset to the time it had before this run.
-    const qsizetype index = indexOfKey(m_model.entries(), entry.key);
-    if (entry.isRunning() || (index >= 0 && m_model.entries()[index].isRunning()))
+    const qsizetype index = indexOfKey(m_state.entries, entry.key);
+    if (entry.isRunning() || (index >= 0 && m_state.entries[index].isRunning()))
         return;
     if (!requireWrite())
         return;
 
-    const bool inPlace = index >= 0 && m_model.entries()[index].spentDate == m_model.today()
-        && !m_model.entries()[index].isLocked && !m_model.entries()[index].error;
+    const bool inPlace = index >= 0 && m_state.entries[index].spentDate == m_model.today()
+        && !m_state.entries[index].isLocked && !m_state.entries[index].error;
     if (!inPlace) {
         startTimer(PairOption { entry.projectId, entry.taskId, entry.projectName, entry.clientName, entry.taskName },
             entry.notes);
@@ -169,14 +172,14 @@ void TimeEntryActions::restart(const LocalEntry& entry)
     }
 
     stopRunningLocally(entry.key);
-    const QDateTime now = m_model.dependencies().clock();
-    QList<LocalEntry> entries = m_model.entries();
+    const QDateTime now = m_dependencies.clock();
+    QList<LocalEntry> entries = m_state.entries;
     LocalEntry& resumed = entries[indexOfKey(entries, entry.key)];
     // The virtual start: the elapsed time goes on from the time already logged.
     resumed.runningSince = now.addSecs(-resumed.seconds);
     resumed.segmentStart = now;
     const qint64 id = resumed.id;
-    m_model.setEntries(entries);
+    m_model.replaceEntries(entries);
     enqueue(OpAction::restart(), id);
     afterChangeAndWake();
 }
@@ -187,7 +190,7 @@ void TimeEntryActions::discard(const LocalEntry& entry)
     // taken, and a delete of the old temporary id would leave the server's entry behind.
     QList<qint64> ids;
     QList<LocalEntry> entries;
-    for (const LocalEntry& current : m_model.entries()) {
+    for (const LocalEntry& current : m_state.entries) {
         if (current.key != entry.key)
             entries.append(current);
         else if (!ids.contains(current.id))
@@ -197,7 +200,7 @@ void TimeEntryActions::discard(const LocalEntry& entry)
     // may since have gone to a new entry, whose create must not be dropped.
     if (ids.isEmpty() && entry.id > 0)
         ids.append(entry.id);
-    m_model.setEntries(entries);
+    m_model.replaceEntries(entries);
     // Also for a temporary id: the rule drops what has not been sent, and a create already on its
     // way is followed by the delete of the id the server gives it.
     for (const qint64 id : ids)
@@ -209,66 +212,61 @@ void TimeEntryActions::undo(const Banner& banner)
 {
     if (!banner.undoEntryKey)
         return;
-    const qsizetype index = indexOfKey(m_model.entries(), *banner.undoEntryKey);
+    const qsizetype index = indexOfKey(m_state.entries, *banner.undoEntryKey);
     if (index < 0)
         return;
-    const LocalEntry entry = m_model.entries()[index];
-    m_model.m_private->bannerTask.reset();
-    m_model.setBanner(std::nullopt);
+    const LocalEntry entry = m_state.entries[index];
+    m_model.clearBanner();
     discard(entry);
 }
 
 void TimeEntryActions::startFromPicker(const PairOption& option)
 {
-    startTimer(option, m_model.pickerNotes());
-    m_model.setShowPicker(false);
-    m_model.setPickerQuery(QString());
-    m_model.setPickerNotes(QString());
+    startTimer(option, m_state.pickerNotes);
+    m_model.closePicker();
 }
 
 // An absence reported by the idle monitor.
 void TimeEntryActions::handleAway(const AwayPeriod& away)
 {
-    if (m_model.phase() != AppModel::Phase::Ready || !m_model.canWrite())
+    if (m_state.phase != AppState::Phase::Ready || !m_state.canWrite)
         return;
     const std::optional<LocalEntry> current = m_model.running();
     if (!current)
         return;
-    const std::optional<IdleSplit> split = IdleMath::split(*current, away, m_model.dependencies().timeZone);
+    const std::optional<IdleSplit> split = IdleMath::split(*current, away, m_dependencies.timeZone);
     if (!split || split->droppedSeconds < leastDroppedSeconds)
         return;
-    m_model.setPendingIdle(IdlePrompt { current->key, away });
-    Q_EMIT m_model.idlePromptToggled(true);
+    m_model.setIdlePrompt(IdlePrompt { current->key, away });
 }
 
 void TimeEntryActions::resolveIdle(bool drop)
 {
-    if (!m_model.pendingIdle())
+    if (!m_state.pendingIdle)
         return;
-    const IdlePrompt prompt = *m_model.pendingIdle();
-    m_model.setPendingIdle(std::nullopt);
-    Q_EMIT m_model.idlePromptToggled(false);
+    const IdlePrompt prompt = *m_state.pendingIdle;
+    m_model.setIdlePrompt(std::nullopt);
     if (!drop)
         return;
 
-    const auto found = std::find_if(m_model.entries().cbegin(), m_model.entries().cend(),
+    const auto found = std::find_if(m_state.entries.cbegin(), m_state.entries.cend(),
         [&](const LocalEntry& entry) { return entry.key == prompt.entryKey; });
-    const std::optional<IdleSplit> split = found == m_model.entries().cend() || !found->isRunning()
+    const std::optional<IdleSplit> split = found == m_state.entries.cend() || !found->isRunning()
         ? std::nullopt
-        : IdleMath::split(*found, prompt.away, m_model.dependencies().timeZone);
+        : IdleMath::split(*found, prompt.away, m_dependencies.timeZone);
     if (!split) {
         m_model.showBanner(KitBundleToken::text("That timer isn't running anymore."), true);
         return;
     }
 
     // The old entry ends where the absence began to count.
-    QList<LocalEntry> entries = m_model.entries();
-    LocalEntry& old = entries[found - m_model.entries().cbegin()];
+    QList<LocalEntry> entries = m_state.entries;
+    LocalEntry& old = entries[found - m_state.entries.cbegin()];
     old.seconds = split->keptSeconds;
     old.runningSince.reset();
     old.segmentStart.reset();
     const LocalEntry stopped = old;
-    m_model.setEntries(entries);
+    m_model.replaceEntries(entries);
     enqueue(OpAction::stop(), stopped.id);
 
     // Its successor carries the same work on from the moment the user came back.

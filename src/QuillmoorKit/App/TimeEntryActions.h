@@ -1,5 +1,7 @@
 #pragma once
 
+#include "App/AppDependencies.h"
+#include "App/AppState.h"
 #include "Core/LocalEntry.h"
 #include "Core/Op.h"
 
@@ -10,17 +12,40 @@
 
 namespace quillmoor {
 
-class AppModel;
+class QueueAccount;
+class SyncEngine;
 struct AwayPeriod;
-struct Banner;
 struct PairOption;
 
 // The actions on the time entries of the model that owns it, and the steps they share with quick
-// add. Each action changes the model's entries at once through its setters, queues its operations
+// add. Each action changes the model's entries at once through its steps, queues its operations
 // for the server and saves, then runs the model's after-change step and wakes the sync engine.
 class TimeEntryActions {
 public:
-    explicit TimeEntryActions(AppModel& model);
+    // What the actions write into the model.
+    class Model {
+    public:
+        virtual void replaceEntries(const QList<LocalEntry>& entries) = 0;
+        virtual void replaceQueue(const QList<Op>& queue) = 0;
+        virtual void persist() = 0;
+        virtual void afterStateChange() = 0;
+        virtual void showBanner(const QString& text, bool isError, std::optional<QString> undoKey = std::nullopt) = 0;
+        // Takes the banner away at once, its countdown with it.
+        virtual void clearBanner() = 0;
+        // Closes the start picker and empties its fields.
+        virtual void closePicker() = 0;
+        // Asks the away-time question (a prompt) or withdraws it (none), and tells the delegate.
+        virtual void setIdlePrompt(const std::optional<IdlePrompt>& prompt) = 0;
+        virtual std::optional<LocalEntry> running() const = 0;
+        virtual QString today() const = 0;
+
+    protected:
+        ~Model() = default;
+    };
+
+    // `state` is the model's, read afresh at every use; the others outlive the actions.
+    TimeEntryActions(Model& model, const AppState& state, const AppDependencies& dependencies, SyncEngine& sync,
+        const QueueAccount& queueAccount);
 
     // The model's actions of the same names.
     void startTimer(const PairOption& option, const QString& notes);
@@ -33,19 +58,23 @@ public:
     // An absence reported by the idle monitor: asked about when it costs the running timer enough.
     void handleAway(const AwayPeriod& away);
 
-    // The steps quick add and the queue account share with the actions.
-    qint64 nextTempId() const;
+    // The steps quick add shares with the actions.
     bool requireWrite();
     LocalEntry newEntry(const PairOption& option, const QString& notes, const QString& day) const;
     void addNew(const LocalEntry& entry, bool running);
     void afterChangeAndWake();
 
 private:
+    qint64 nextTempId() const;
     void enqueue(const OpAction& action, qint64 entryId);
     void stopEntryAt(qsizetype index, const QDateTime& now);
     void stopRunningLocally(const std::optional<QString>& exceptKey);
 
-    AppModel& m_model;
+    Model& m_model;
+    const AppState& m_state;
+    const AppDependencies& m_dependencies;
+    SyncEngine& m_sync;
+    const QueueAccount& m_queueAccount;
 };
 
 } // namespace quillmoor

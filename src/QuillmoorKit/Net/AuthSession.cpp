@@ -4,7 +4,6 @@
 #include "Net/OAuthServerError.h"
 
 #include <QCoro/QCoroFuture>
-#include <QPointer>
 #include <QPromise>
 
 namespace quillmoor {
@@ -50,17 +49,18 @@ AuthSession::AuthSession(std::shared_ptr<TokenStore> store, OAuthClient oauth, C
     done->start();
     m_loaded = done->future();
     m_storeTail = m_loaded;
-    load(this, m_store, done);
+    load(StillWanted<AuthSession>(this), m_store, done);
 }
 
 AuthSession::~AuthSession() = default;
 
 QCoro::Task<> AuthSession::load(
-    QPointer<AuthSession> session, std::shared_ptr<TokenStore> store, std::shared_ptr<QPromise<void>> done)
+    StillWanted<AuthSession> session, std::shared_ptr<TokenStore> store, std::shared_ptr<QPromise<void>> done)
 {
     std::optional<Credentials> stored;
     try {
-        stored = co_await store->load();
+        QCoro::Task<std::optional<Credentials>> loading = store->load();
+        stored = co_await session(loading);
     } catch (const std::exception& error) {
         // A store that cannot be read holds nothing usable: the app starts signed out.
         qCWarning(lcAuth) << "The saved sign-in could not be read, so none is used:" << error.what();
@@ -74,10 +74,10 @@ QCoro::Task<> AuthSession::load(
 
 QCoro::Task<std::optional<Credentials>> AuthSession::current()
 {
-    const QPointer<AuthSession> self(this);
+    StillWanted<AuthSession> alive(this);
     const QFuture<void> loaded = m_loaded;
-    co_await loaded;
-    if (!self)
+    co_await alive(loaded);
+    if (!alive)
         co_return std::nullopt;
     // A copy: QCoro moves from a co_returned lvalue.
     co_return std::optional<Credentials>(m_credentials);
@@ -85,12 +85,13 @@ QCoro::Task<std::optional<Credentials>> AuthSession::current()
 
 QCoro::Task<void> AuthSession::signedIn(Credentials credentials)
 {
-    const QPointer<AuthSession> self(this);
+    StillWanted<AuthSession> alive(this);
     const std::shared_ptr<TokenStore> store = m_store;
     const StoreTurn turn(m_storeTail);
     co_await turn.previous();
-    co_await store->save(credentials);
-    if (!self)
+    QCoro::Task<> saving = store->save(credentials);
+    co_await alive(saving);
+    if (!alive)
         co_return;
     m_credentials = std::move(credentials);
     ++m_generation;
@@ -99,11 +100,11 @@ QCoro::Task<void> AuthSession::signedIn(Credentials credentials)
 
 QCoro::Task<QString> AuthSession::accessToken(std::optional<QString> rejected)
 {
-    const QPointer<AuthSession> self(this);
+    StillWanted<AuthSession> alive(this);
     const QFuture<void> loaded = m_loaded;
-    co_await loaded;
+    co_await alive(loaded);
     for (int round = 0; round < tokenRounds; ++round) {
-        if (!self || !m_credentials)
+        if (!alive || !m_credentials)
             throw AuthError::signedOut();
         const Credentials current = *m_credentials;
         if (rejected) {
@@ -113,7 +114,8 @@ QCoro::Task<QString> AuthSession::accessToken(std::optional<QString> rejected)
         } else if (m_now().msecsTo(current.expiresAt) > freshEnoughMSecs) {
             co_return current.accessToken;
         }
-        const RefreshOutcome outcome = co_await refreshed(current);
+        QCoro::Task<RefreshOutcome> refreshing = refreshed(current);
+        const RefreshOutcome outcome = co_await alive(refreshing);
         if (outcome.error)
             throw *outcome.error;
         if (outcome.credentials)
@@ -136,24 +138,27 @@ QCoro::Task<AuthSession::RefreshOutcome> AuthSession::refreshed(Credentials from
     m_refreshing = Refresh { id, m_generation, outcome };
     qCDebug(lcAuth) << "Refreshing the access token";
     // Taken before the refresh starts: it may settle before this call goes on.
-    runRefresh(this, m_oauth, std::move(from), m_now(), id, m_generation, promise);
+    runRefresh(StillWanted<AuthSession>(this), m_oauth, std::move(from), m_now(), id, m_generation, promise);
     co_return co_await outcome;
 }
 
-QCoro::Task<> AuthSession::runRefresh(QPointer<AuthSession> session, OAuthClient oauth, Credentials from, QDateTime now,
-    quint64 id, quint64 generation, std::shared_ptr<QPromise<RefreshOutcome>> promise)
+QCoro::Task<> AuthSession::runRefresh(StillWanted<AuthSession> session, OAuthClient oauth, Credentials from,
+    QDateTime now, quint64 id, quint64 generation, std::shared_ptr<QPromise<RefreshOutcome>> promise)
 {
     std::optional<Credentials> fresh;
     std::exception_ptr failure;
     try {
-        fresh = co_await oauth.refresh(std::move(from), std::move(now));
+        QCoro::Task<Credentials> refreshing = oauth.refresh(std::move(from), std::move(now));
+        fresh = co_await session(refreshing);
     } catch (...) {
         failure = std::current_exception();
     }
 
     RefreshOutcome outcome;
-    if (session)
-        outcome = co_await session->settleRefresh(id, generation, fresh, failure);
+    if (session) {
+        QCoro::Task<RefreshOutcome> settling = session->settleRefresh(id, generation, fresh, failure);
+        outcome = co_await session(settling);
+    }
     promise->addResult(outcome);
     promise->finish();
 
@@ -168,12 +173,12 @@ QCoro::Task<> AuthSession::runRefresh(QPointer<AuthSession> session, OAuthClient
 QCoro::Task<AuthSession::RefreshOutcome> AuthSession::settleRefresh(
     quint64 id, quint64 generation, std::optional<Credentials> fresh, std::exception_ptr failure)
 {
-    const QPointer<AuthSession> self(this);
+    StillWanted<AuthSession> alive(this);
     const std::shared_ptr<TokenStore> store = m_store;
     const StoreTurn turn(m_storeTail);
-    co_await turn.previous();
+    co_await alive(turn.previous());
     RefreshOutcome outcome;
-    if (!self)
+    if (!alive)
         co_return outcome;
     if (m_refreshing && m_refreshing->id == id)
         m_refreshing.reset();
@@ -218,11 +223,11 @@ QCoro::Task<AuthSession::RefreshOutcome> AuthSession::settleRefresh(
 
 QCoro::Task<void> AuthSession::end(std::optional<QString> refusedToken)
 {
-    const QPointer<AuthSession> self(this);
+    StillWanted<AuthSession> alive(this);
     const std::shared_ptr<TokenStore> store = m_store;
     const StoreTurn turn(m_storeTail);
-    co_await turn.previous();
-    if (!self)
+    co_await alive(turn.previous());
+    if (!alive)
         co_return;
     if (refusedToken && m_credentials && m_credentials->accessToken != *refusedToken)
         co_return;
@@ -233,14 +238,14 @@ QCoro::Task<void> AuthSession::end(std::optional<QString> refusedToken)
 
 QCoro::Task<void> AuthSession::signOut()
 {
-    const QPointer<AuthSession> self(this);
+    StillWanted<AuthSession> alive(this);
     const std::shared_ptr<TokenStore> store = m_store;
     const OAuthClient oauth = m_oauth;
     std::optional<Credentials> kept;
     {
         const StoreTurn turn(m_storeTail);
-        co_await turn.previous();
-        if (!self || !m_credentials)
+        co_await alive(turn.previous());
+        if (!alive || !m_credentials)
             co_return;
         kept = std::exchange(m_credentials, std::nullopt);
         qCDebug(lcAuth) << "Signing out";

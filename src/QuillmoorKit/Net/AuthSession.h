@@ -4,12 +4,12 @@
 #include "Net/AuthError.h"
 #include "Net/Credentials.h"
 #include "Net/OAuthClient.h"
+#include "Net/StillWanted.h"
 #include "Net/TokenStore.h"
 
 #include <QCoro/QCoroTask>
 #include <QFuture>
 #include <QObject>
-#include <QPointer>
 #include <QPromise>
 
 #include <exception>
@@ -84,12 +84,12 @@ private:
     };
 
     QCoro::Task<RefreshOutcome> refreshed(Credentials from);
-    static QCoro::Task<> runRefresh(QPointer<AuthSession> session, OAuthClient oauth, Credentials from, QDateTime now,
-        quint64 id, quint64 generation, std::shared_ptr<QPromise<RefreshOutcome>> promise);
+    static QCoro::Task<> runRefresh(StillWanted<AuthSession> session, OAuthClient oauth, Credentials from,
+        QDateTime now, quint64 id, quint64 generation, std::shared_ptr<QPromise<RefreshOutcome>> promise);
     QCoro::Task<RefreshOutcome> settleRefresh(
         quint64 id, quint64 generation, std::optional<Credentials> fresh, std::exception_ptr failure);
     static QCoro::Task<> load(
-        QPointer<AuthSession> session, std::shared_ptr<TokenStore> store, std::shared_ptr<QPromise<void>> done);
+        StillWanted<AuthSession> session, std::shared_ptr<TokenStore> store, std::shared_ptr<QPromise<void>> done);
     // Forgets the credentials in memory; the caller clears the store.
     void forget();
 
