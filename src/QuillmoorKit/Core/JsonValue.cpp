@@ -139,6 +139,7 @@ public:
         , m_arena(new Arena(std::clamp<std::size_t>(std::bit_ceil(std::size_t(text.size()) * 2), 4096, 64 * 1024)))
         , m_convertName(convertName)
     {
+        m_names.reserve(maximumSharedNames);
     }
     Parser(const Parser&) = delete;
     Parser& operator=(const Parser&) = delete;
@@ -222,11 +223,16 @@ private:
         // read without looking for a later repeat of each.
         std::uint64_t namesSeen = 0;
         bool distinctKeys = true;
+        // The records of a list have the same names in the same order: the first name of the last
+        // object under the same name is tried first, then the name that followed the previous one.
+        const int holder = m_holder;
+        int* prediction = holder >= 0 ? &m_names[std::size_t(holder)].first : &m_unpredicted;
         for (;;) {
             skipSpace();
             if (m_at == m_end || *m_at != '"')
                 fail("expected a member name");
-            const NameRead name = memberName();
+            const NameRead name = memberName(*prediction);
+            prediction = m_holder >= 0 ? &m_names[std::size_t(m_holder)].next : &m_unpredicted;
             if (name.field < 0 || (namesSeen >> name.field & 1) != 0)
                 distinctKeys = false;
             else
@@ -245,6 +251,7 @@ private:
             }
             if (m_at != m_end && *m_at == '}') {
                 ++m_at;
+                m_holder = holder;
                 const std::span<ParsedMember> members = std::span(m_members).subspan(first);
                 if (m_convertName && !distinctKeys) {
                     std::stable_partition(
@@ -459,45 +466,41 @@ private:
     };
 
     // Member names repeat in every record of a list: share one string per distinct name, converted
-    // once. Records of one list write their names in the same order, so the name that followed the
-    // previous one last time is tried first.
-    NameRead memberName()
+    // once. `prediction` names the shared name tried first, and learns the one found; m_holder
+    // becomes the shared name found, or -1.
+    NameRead memberName(int& prediction)
     {
         const char* start = m_at + 1;
         // A shared name holds no quote, backslash, control or non-ASCII byte: where its bytes and a
         // closing quote follow, that name is the member's, found without scanning the text first.
-        if (m_lastName >= 0) {
-            const int predicted = m_names[std::size_t(m_lastName)].next;
-            if (predicted >= 0) {
-                const Name& name = m_names[std::size_t(predicted)];
-                const std::size_t size = name.bytes.size();
-                if (std::size_t(m_end - start) > size && start[size] == '"'
-                    && sameBytes(std::string_view(start, size), name.bytes)) {
-                    m_at = start + size + 1;
-                    m_lastName = predicted;
-                    return name.read;
-                }
+        if (prediction >= 0) {
+            const Name& name = m_names[std::size_t(prediction)];
+            const std::size_t size = name.bytes.size();
+            if (std::size_t(m_end - start) > size && start[size] == '"'
+                && sameBytes(std::string_view(start, size), name.bytes)) {
+                m_at = start + size + 1;
+                m_holder = prediction;
+                return name.read;
             }
         }
+        m_holder = -1;
         const char* close = plainRunEnd(start);
         if (close == m_end || *close != '"' || close - start > 64)
             return unsharedName();
         const std::string_view bytes(start, std::size_t(close - start));
-        const int predicted = m_lastName >= 0 ? m_names[std::size_t(m_lastName)].next : -1;
-        int found = predicted >= 0 && sameBytes(m_names[std::size_t(predicted)].bytes, bytes) ? predicted : -1;
+        int found = -1;
         for (std::size_t i = 0; found < 0 && i < m_names.size(); ++i) {
             if (sameBytes(m_names[i].bytes, bytes))
                 found = int(i);
         }
         if (found < 0) {
-            if (m_names.size() >= 64)
+            if (m_names.size() >= maximumSharedNames)
                 return unsharedName();
             found = sharedName(bytes);
         }
         m_at = close + 1;
-        if (m_lastName >= 0)
-            m_names[std::size_t(m_lastName)].next = found;
-        m_lastName = found;
+        prediction = found;
+        m_holder = found;
         return m_names[std::size_t(found)].read;
     }
 
@@ -680,9 +683,14 @@ private:
     struct Name {
         std::string_view bytes; // a view into the document
         NameRead read;
-        int next = -1; // the name that followed this one last time
+        int next = -1; // the name that followed this one in its object last time
+        int first = -1; // the first name of the last object that was this name's value
     };
+    // Reserved whole: predictions refer to their places.
+    static constexpr std::size_t maximumSharedNames = 64;
     std::vector<Name> m_names;
+    int m_holder = -1; // the shared name whose value is being read, if any
+    int m_unpredicted = -1; // the prediction after a name that is not shared
     int m_fields = 0; // distinct texts of the shared names
     static constexpr std::size_t maximumSharedText = 32;
     static constexpr std::ptrdiff_t minimumSharingBytes = 4096;
@@ -691,7 +699,6 @@ private:
         QString text;
     };
     std::vector<SharedText> m_sharedTexts; // a power of two in size, made at the first short text
-    int m_lastName = -1;
     // Members of the objects still open, innermost last.
     std::vector<ParsedMember> m_members;
     JsonValue::Array m_elements; // elements of the arrays still open, innermost last
