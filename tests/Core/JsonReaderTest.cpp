@@ -400,3 +400,21 @@ TEST(JsonReader, SnakeCaseReadersMatchConvertedKeysInNestedObjectsToo)
     }
     EXPECT_FALSE(JsonReader::fromBytes(R"({"is_locked":true})").contains(QStringLiteral("isLocked")));
 }
+
+TEST(JsonReader, SnakeCaseReadersConvertNamesTheDocumentDoesNotShare)
+{
+    // Names with escapes, beyond ASCII, long ones and those past the first 64 distinct names of a
+    // document are kept apart from the shared ones, and converted on their own.
+    QByteArray json = R"({"with\u005fescape":1,"über_größe":2,")" + QByteArray(70, 'x') + R"(_tail":3)";
+    for (int i = 0; i < 70; ++i)
+        json += ",\"key_" + QByteArray::number(i) + "\":" + QByteArray::number(i);
+    json += R"(,"is_on":false,"isOn":true,"is\u005fon":false})";
+    const JsonReader reader = JsonReader::fromBytes(json, JsonReader::Keys::FromSnakeCase);
+    EXPECT_EQ(reader.integer(QStringLiteral("withEscape")), 1);
+    EXPECT_EQ(reader.integer(QStringLiteral("überGröße")), 2);
+    EXPECT_EQ(reader.integer(QString(70, u'x') + QStringLiteral("Tail")), 3);
+    for (int i = 0; i < 70; ++i)
+        EXPECT_EQ(reader.integer(QStringLiteral("key%1").arg(i)), i) << i;
+    // Past the shared names too, the spelling of the field wins over converted ones.
+    EXPECT_TRUE(reader.boolean(QStringLiteral("isOn")));
+}

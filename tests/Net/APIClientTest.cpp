@@ -10,6 +10,9 @@
 
 #include <QCoreApplication>
 #include <QMetaObject>
+#include <QScopeGuard>
+#include <QSemaphore>
+#include <QThreadPool>
 #include <QUrlQuery>
 
 #include <gtest/gtest.h>
@@ -173,14 +176,31 @@ TEST_F(APIClientTest, ALongListIsReadAwayFromTheEventLoop)
         { "a whole list", entriesPage(ids, std::nullopt), true },
         { "one bad entry fails it all", broken, false },
     };
+    // The pool's one thread is held until the event loop turns: a list read there cannot be ready
+    // before it, however fast the reading, while one read in the answer's own turn would be.
+    QThreadPool& pool = *QThreadPool::globalInstance();
+    const int threads = pool.maxThreadCount();
+    pool.setMaxThreadCount(1);
+    QSemaphore loopTurned;
+    const auto restore = qScopeGuard([&] {
+        loopTurned.release(int(std::size(cases))); // whatever turns went missing in a failure
+        pool.waitForDone();
+        pool.setMaxThreadCount(threads);
+    });
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         std::optional<QCoro::Task<QList<TimeEntryDTO>>> listing;
         std::optional<bool> readWhenLoopTurned;
+        pool.start([&] { loopTurned.acquire(); });
         // The moment the answer comes, the next turn of the event loop is booked.
         transport->setResponder([&](const HTTPRequest&) -> FakeTransport::Outcome {
             QMetaObject::invokeMethod(
-                qApp, [&] { readWhenLoopTurned = listing->isReady(); }, Qt::QueuedConnection);
+                qApp,
+                [&] {
+                    readWhenLoopTurned = listing->isReady();
+                    loopTurned.release();
+                },
+                Qt::QueuedConnection);
             return c.answer;
         });
         listing = api->timeEntries(42, QStringLiteral("2025-03-01"), QStringLiteral("2025-03-16"));

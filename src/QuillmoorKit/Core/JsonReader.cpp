@@ -2,9 +2,6 @@
 
 #include <QJsonDocument>
 
-#include <algorithm>
-#include <iterator>
-
 namespace quillmoor {
 
 namespace {
@@ -91,34 +88,17 @@ JsonError::JsonError(const QString& description)
 {
 }
 
-JsonReader::JsonReader(JsonValue object, QString path, Keys keys)
-    : JsonReader(std::move(object), Step { nullptr, std::move(path), -1 }, keys)
+JsonReader::JsonReader(JsonValue object, QString path)
+    : JsonReader(std::move(object), Step { nullptr, std::move(path), -1 })
 {
 }
 
-JsonReader::JsonReader(JsonValue object, Step step, Keys keys)
+JsonReader::JsonReader(JsonValue object, Step step)
     : m_object(std::move(object))
     , m_step(std::move(step))
-    , m_keys(keys)
 {
     if (m_object.type() != Type::Object)
         fail(this->path(), QStringLiteral("an object"));
-    if (m_keys == Keys::AsWritten)
-        return;
-    // Two keys may name one field ("isLocked" and "is_locked"): the one already spelled like the
-    // field wins, else the last in the document, as for a repeated key. Lookups take the last.
-    JsonValue::Object converted;
-    converted.reserve(m_object.objectValue().size());
-    JsonValue::Object spelledAsField;
-    for (const JsonValue::Member& member : m_object.objectValue()) {
-        QString field = convertFromSnakeCase(member.name());
-        if (field == member.name())
-            spelledAsField.emplace_back(std::move(field), member.value());
-        else
-            converted.emplace_back(std::move(field), member.value());
-    }
-    std::move(spelledAsField.begin(), spelledAsField.end(), std::back_inserter(converted));
-    m_object = JsonValue(std::move(converted));
 }
 
 QString JsonReader::convertFromSnakeCase(const QString& key)
@@ -167,7 +147,7 @@ std::shared_ptr<const JsonReader::Step> JsonReader::step() const
 JsonReader JsonReader::child(
     const JsonValue& object, std::shared_ptr<const Step> parent, const QString& key, qint64 index) const
 {
-    return JsonReader(object, Step { std::move(parent), key, index }, m_keys);
+    return JsonReader(object, Step { std::move(parent), key, index });
 }
 
 JsonReader::JsonReader(const QJsonObject& object)
@@ -177,7 +157,9 @@ JsonReader::JsonReader(const QJsonObject& object)
 
 JsonReader JsonReader::fromBytes(QByteArrayView json, Keys keys)
 {
-    return JsonReader(JsonValue::parse(json), QStringLiteral("$"), keys);
+    // Two keys may name one field ("isLocked" and "is_locked"): the parse puts the one already
+    // spelled like the field last, and lookups take the last.
+    return JsonReader(JsonValue::parse(json, keys == Keys::FromSnakeCase ? &convertFromSnakeCase : nullptr));
 }
 
 bool JsonReader::contains(const QString& key) const

@@ -36,13 +36,13 @@ public:
         AsWritten, // exactly (the state file, the key-chain item)
         // Each key converted first, so "spent_date" answers "spentDate" (the service). Keys that
         // name one field are read as a repeated key, except that one spelled like the field
-        // ("isLocked") wins over converted ones ("is_locked") wherever it stands.
+        // ("isLocked") wins over converted ones ("is_locked") wherever it stands. The document is
+        // read with its names converted, each distinct one once.
         FromSnakeCase,
     };
 
-    // `object` must be a JSON object; throws JsonError otherwise. Readers of its nested objects
-    // take the same Keys.
-    explicit JsonReader(JsonValue object, QString path = QStringLiteral("$"), Keys keys = Keys::AsWritten);
+    // `object` must be a JSON object; throws JsonError otherwise. Its names are read as they stand.
+    explicit JsonReader(JsonValue object, QString path = QStringLiteral("$"));
     // Reads a Qt JSON object (convenient where one is at hand, such as tests).
     explicit JsonReader(const QJsonObject& object);
 
@@ -88,7 +88,7 @@ private:
         QString text() const;
     };
 
-    JsonReader(JsonValue object, Step step, Keys keys);
+    JsonReader(JsonValue object, Step step);
 
     // In line: every field of every record of the state file is read through them.
     const JsonValue& required(const QString& key) const
@@ -110,7 +110,6 @@ private:
 
     JsonValue m_object;
     Step m_step;
-    Keys m_keys;
     // Where the next field is looked for first: callers read a record's fields in the order it
     // was written, and every field of every record of the state file is looked up.
     mutable std::size_t m_nextMember = 0;

@@ -122,16 +122,24 @@ private:
     KeptName* m_lastName = nullptr; // each refers to the one kept before it
 };
 
+struct JsonValue::ParsedMember {
+    const QString* name; // kept by the arena
+    JsonValue value;
+    bool asWritten; // no conversion changed the name
+};
+
 class JsonValue::Parser {
 public:
-    explicit Parser(QByteArrayView text)
+    Parser(QByteArrayView text, NameConversion convertName)
         : m_begin(text.data())
         , m_at(text.data())
         , m_end(text.data() + text.size())
         // A member takes some 56 bytes in the tree, at least six in the text; a small answer
         // takes a small chunk.
         , m_arena(new Arena(std::clamp<std::size_t>(std::bit_ceil(std::size_t(text.size()) * 2), 4096, 64 * 1024)))
+        , m_convertName(convertName)
     {
+        m_names.reserve(maximumSharedNames);
     }
     Parser(const Parser&) = delete;
     Parser& operator=(const Parser&) = delete;
@@ -215,23 +223,27 @@ private:
         // read without looking for a later repeat of each.
         std::uint64_t namesSeen = 0;
         bool distinctKeys = true;
+        // The records of a list have the same names in the same order: the first name of the last
+        // object under the same name is tried first, then the name that followed the previous one.
+        const int holder = m_holder;
+        int* prediction = holder >= 0 ? &m_names[std::size_t(holder)].first : &m_unpredicted;
         for (;;) {
             skipSpace();
             if (m_at == m_end || *m_at != '"')
                 fail("expected a member name");
-            int name = -1;
-            const QString& key = memberName(name);
-            if (name < 0 || (namesSeen >> name & 1) != 0)
+            const NameRead name = memberName(*prediction);
+            prediction = m_holder >= 0 ? &m_names[std::size_t(m_holder)].next : &m_unpredicted;
+            if (name.field < 0 || (namesSeen >> name.field & 1) != 0)
                 distinctKeys = false;
             else
-                namesSeen |= std::uint64_t(1) << name;
+                namesSeen |= std::uint64_t(1) << name.field;
             skipSpace();
             if (m_at == m_end || *m_at != ':')
                 fail("expected ':'");
             ++m_at;
             skipSpace();
             JsonValue member = value(depth);
-            m_members.emplace_back(&key, std::move(member));
+            m_members.emplace_back(name.text, std::move(member), name.asWritten);
             skipSpace();
             if (m_at != m_end && *m_at == ',') {
                 ++m_at;
@@ -239,8 +251,14 @@ private:
             }
             if (m_at != m_end && *m_at == '}') {
                 ++m_at;
+                m_holder = holder;
+                const std::span<ParsedMember> members = std::span(m_members).subspan(first);
+                if (m_convertName && !distinctKeys) {
+                    std::stable_partition(
+                        members.begin(), members.end(), [](const ParsedMember& member) { return !member.asWritten; });
+                }
                 JsonValue object;
-                object.m_value = ObjectMembers::parsed(std::span(m_members).subspan(first), distinctKeys, *m_arena);
+                object.m_value = ObjectMembers::parsed(members, distinctKeys, *m_arena);
                 m_members.erase(m_members.begin() + std::ptrdiff_t(first), m_members.end());
                 return object;
             }
@@ -439,53 +457,88 @@ private:
         return slot.text;
     }
 
-    // Member names repeat in every record of a list: share one string per distinct name. Records
-    // of one list write their names in the same order, so the name that followed the previous one
-    // last time is tried first. `shared` receives the name's place among the shared ones (below
-    // 64), or -1 for a name that is not shared.
-    const QString& memberName(int& shared)
+    // A member name as read: its text as the arena keeps it (converted, when names are), where it
+    // stands among the document's shared names, and whether a conversion left it as written.
+    struct NameRead {
+        const QString* text;
+        int field; // below 64, or -1 for a name that is not shared
+        bool asWritten;
+    };
+
+    // Member names repeat in every record of a list: share one string per distinct name, converted
+    // once. `prediction` names the shared name tried first, and learns the one found; m_holder
+    // becomes the shared name found, or -1.
+    NameRead memberName(int& prediction)
     {
         const char* start = m_at + 1;
         // A shared name holds no quote, backslash, control or non-ASCII byte: where its bytes and a
         // closing quote follow, that name is the member's, found without scanning the text first.
-        if (m_lastName >= 0) {
-            const int predicted = m_names[std::size_t(m_lastName)].next;
-            if (predicted >= 0) {
-                const Name& name = m_names[std::size_t(predicted)];
-                const std::size_t size = name.bytes.size();
-                if (std::size_t(m_end - start) > size && start[size] == '"'
-                    && sameBytes(std::string_view(start, size), name.bytes)) {
-                    m_at = start + size + 1;
-                    m_lastName = predicted;
-                    shared = predicted;
-                    return *name.text;
-                }
+        if (prediction >= 0) {
+            const Name& name = m_names[std::size_t(prediction)];
+            const std::size_t size = name.bytes.size();
+            if (std::size_t(m_end - start) > size && start[size] == '"'
+                && sameBytes(std::string_view(start, size), name.bytes)) {
+                m_at = start + size + 1;
+                m_holder = prediction;
+                return name.read;
             }
         }
+        m_holder = -1;
         const char* close = plainRunEnd(start);
         if (close == m_end || *close != '"' || close - start > 64)
-            return m_arena->keepName(string());
-        const std::string_view name(start, std::size_t(close - start));
-        const int predicted = m_lastName >= 0 ? m_names[std::size_t(m_lastName)].next : -1;
-        int found = predicted >= 0 && sameBytes(m_names[std::size_t(predicted)].bytes, name) ? predicted : -1;
+            return unsharedName();
+        const std::string_view bytes(start, std::size_t(close - start));
+        int found = -1;
         for (std::size_t i = 0; found < 0 && i < m_names.size(); ++i) {
-            if (sameBytes(m_names[i].bytes, name))
+            if (sameBytes(m_names[i].bytes, bytes))
                 found = int(i);
         }
         if (found < 0) {
-            const QString& text = m_arena->keepName(string());
-            if (m_names.size() >= 64)
-                return text;
-            m_names.push_back(Name { name, &text });
-            found = int(m_names.size()) - 1;
-        } else {
-            m_at = close + 1;
+            if (m_names.size() >= maximumSharedNames)
+                return unsharedName();
+            found = sharedName(bytes);
         }
-        if (m_lastName >= 0)
-            m_names[std::size_t(m_lastName)].next = found;
-        m_lastName = found;
-        shared = found;
-        return *m_names[std::size_t(found)].text;
+        m_at = close + 1;
+        prediction = found;
+        m_holder = found;
+        return m_names[std::size_t(found)].read;
+    }
+
+    // A name met for the first time, of plain ASCII: shared from now on. Names that convert to one
+    // share its text and its place, so that an object holding both sees a repeat.
+    int sharedName(std::string_view bytes)
+    {
+        QString text = QString::fromLatin1(bytes.data(), qsizetype(bytes.size()));
+        NameRead read { nullptr, -1, true };
+        if (m_convertName) {
+            QString converted = m_convertName(text);
+            read.asWritten = converted == text;
+            for (const Name& other : m_names) {
+                if (*other.read.text == converted) {
+                    read.text = other.read.text;
+                    read.field = other.read.field;
+                    break;
+                }
+            }
+            text = std::move(converted);
+        }
+        if (!read.text) {
+            read.text = &m_arena->keepName(std::move(text));
+            read.field = m_fields++;
+        }
+        m_names.push_back(Name { bytes, read });
+        return int(m_names.size()) - 1;
+    }
+
+    // A name with escapes or beyond ASCII, a long one, or one past the shared ones: kept on its own.
+    NameRead unsharedName()
+    {
+        QString text = string();
+        if (!m_convertName)
+            return { &m_arena->keepName(std::move(text)), -1, true };
+        QString converted = m_convertName(text);
+        const bool asWritten = converted == text;
+        return { &m_arena->keepName(std::move(converted)), -1, asWritten };
     }
 
     QString decodeUtf8(const char* from, const char* to)
@@ -629,10 +682,16 @@ private:
     const char* m_end;
     struct Name {
         std::string_view bytes; // a view into the document
-        const QString* text; // kept by the arena
-        int next = -1; // the name that followed this one last time
+        NameRead read;
+        int next = -1; // the name that followed this one in its object last time
+        int first = -1; // the first name of the last object that was this name's value
     };
+    // Reserved whole: predictions refer to their places.
+    static constexpr std::size_t maximumSharedNames = 64;
     std::vector<Name> m_names;
+    int m_holder = -1; // the shared name whose value is being read, if any
+    int m_unpredicted = -1; // the prediction after a name that is not shared
+    int m_fields = 0; // distinct texts of the shared names
     static constexpr std::size_t maximumSharedText = 32;
     static constexpr std::ptrdiff_t minimumSharingBytes = 4096;
     struct SharedText {
@@ -640,16 +699,16 @@ private:
         QString text;
     };
     std::vector<SharedText> m_sharedTexts; // a power of two in size, made at the first short text
-    int m_lastName = -1;
-    // Members of the objects still open, innermost last, with the names the arena keeps.
-    std::vector<std::pair<const QString*, JsonValue>> m_members;
+    // Members of the objects still open, innermost last.
+    std::vector<ParsedMember> m_members;
     JsonValue::Array m_elements; // elements of the arrays still open, innermost last
     Arena* m_arena;
+    NameConversion m_convertName;
 };
 
-JsonValue JsonValue::parse(QByteArrayView utf8)
+JsonValue JsonValue::parse(QByteArrayView utf8, NameConversion convertName)
 {
-    return Parser(utf8).document();
+    return Parser(utf8, convertName).document();
 }
 
 JsonValue JsonValue::takingMembers(std::span<Object::value_type> members)
@@ -669,7 +728,7 @@ JsonValue::ObjectMembers::Block* JsonValue::ObjectMembers::allocate(
 }
 
 JsonValue::ObjectMembers JsonValue::ObjectMembers::parsed(
-    std::span<std::pair<const QString*, JsonValue>> members, bool distinctKeys, Arena& arena)
+    std::span<ParsedMember> members, bool distinctKeys, Arena& arena)
 {
     ObjectMembers taken;
     if (members.empty())
@@ -677,8 +736,8 @@ JsonValue::ObjectMembers JsonValue::ObjectMembers::parsed(
     taken.m_block = allocate(members.size(), sizeof(Member), distinctKeys, &arena);
     Member* out = reinterpret_cast<Member*>(taken.m_block + 1);
     // Moving a value cannot throw.
-    for (auto& [name, value] : members)
-        ::new (out++) Member(*name, std::move(value));
+    for (ParsedMember& member : members)
+        ::new (out++) Member(*member.name, std::move(member.value));
     return taken;
 }
 

@@ -54,10 +54,18 @@ public:
     // An object of `members`, which are moved from.
     static JsonValue takingMembers(std::span<Object::value_type> members);
 
+    // A spelling of member names, such as a reader's field names for the keys a service writes.
+    using NameConversion = QString (*)(const QString& name);
+
     // Strict RFC 8259 reading of UTF-8 bytes; throws JsonError (Core/JsonReader.h) on anything else,
     // including trailing bytes, invalid UTF-8 and nesting deeper than 512 levels. A number without
     // fraction or exponent that fits in 64 bits is an Integer; every other number a Double.
-    static JsonValue parse(QByteArrayView utf8);
+    //
+    // With `convertName`, every member name is kept as converted: each distinct name of the document
+    // is converted once, however many records repeat it. Where names of one object convert to one,
+    // they are a repeated name, except that those the conversion leaves as written come after the
+    // converted ones, so that a lookup (which takes the last) finds them wherever they stand.
+    static JsonValue parse(QByteArrayView utf8, NameConversion convertName = nullptr);
 
     Type type() const { return Type(m_value.index()); }
     bool isNull() const { return type() == Type::Null; }
@@ -79,6 +87,7 @@ public:
 private:
     class Arena;
     class Parser;
+    struct ParsedMember; // a member of an object still being read
 
     // The members of an object, shared by its copies. One block holds them with their count of
     // owners: a document has thousands of objects, and a vector behind a shared pointer took two.
@@ -109,8 +118,7 @@ private:
 
         // Members of a parsed document, whose names `arena` keeps; it holds the block (and is kept
         // until the block goes). The values are moved from.
-        static ObjectMembers parsed(
-            std::span<std::pair<const QString*, JsonValue>> members, bool distinctKeys, Arena& arena);
+        static ObjectMembers parsed(std::span<ParsedMember> members, bool distinctKeys, Arena& arena);
         // Members that keep their names in the block, beside them.
         static ObjectMembers owning(std::span<Object::value_type> members);
         Members members() const;
