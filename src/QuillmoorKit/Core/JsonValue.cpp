@@ -243,7 +243,7 @@ private:
             ++m_at;
             skipSpace();
             JsonValue member = value(depth);
-            m_members.emplace_back(name.text, std::move(member), name.asWritten);
+            m_members.push_back({ name.text, std::move(member), name.asWritten });
             skipSpace();
             if (m_at != m_end && *m_at == ',') {
                 ++m_at;
