@@ -25,10 +25,10 @@ private:
 // while it exists and, when one is given, while the owner's occasion is still the one the guard was
 // taken for. The coroutine awaits through the guard and, after each such await, asks it
 // (`if (!wanted) co_return;`) before it reaches the owner through it or awaits again; a coroutine
-// handed a copy may await first, and asks before it first reaches the owner. A missed question stops the program the
-// first time its path runs, whatever the interleaving, not only in the rare one where the owner went meanwhile. A
-// coroutine that is a member of its owner can still reach it through `this`: there the guard catches only a second
-// await unasked.
+// handed a copy may await first, and asks before it first reaches the owner. A missed question
+// stops the program the first time its path runs, whatever the interleaving, not only in the rare
+// one where the owner went meanwhile. A coroutine that is a member of its owner can still reach it
+// through `this`: there the guard catches only a second await unasked.
 //
 // GCC 12 rules, enforced here: the task to await is a named variable (taken by reference, so a
 // temporary does not build), which keeps braced lists and capturing lambdas out of co_await, where
