@@ -175,8 +175,13 @@
         <translation type="unfinished"></translation>
     </message>
     <message>
+        <source>Couldn&apos;t save your sign-in: no keyring is running, or it&apos;s locked. Start or unlock your keyring (such as GNOME Keyring), then try again.</source>
+        <comment>The sign-in worked but the desktop&apos;s password store (a Secret Service such as GNOME Keyring or KWallet) refused to keep it: none runs, or it is locked.</comment>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
         <source>Couldn&apos;t finish signing in. Check your connection, then try again.</source>
-        <comment>The authorization code could not be traded for a sign-in, or the sign-in could not be stored.</comment>
+        <comment>The authorization code could not be traded for a sign-in.</comment>
         <translation type="unfinished"></translation>
     </message>
     <message>

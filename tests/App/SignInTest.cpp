@@ -19,6 +19,8 @@ const QString notQuillmoor = QStringLiteral("That answer didn't come from Quillm
 const QString unfinished = QStringLiteral("Sign-in didn't finish. Try again.");
 const QString forgotten = QStringLiteral("Quillmoor forgot this computer. Sign in again.");
 const QString couldNotFinish = QStringLiteral("Couldn't finish signing in. Check your connection, then try again.");
+const QString keyringRefused = QStringLiteral("Couldn't save your sign-in: no keyring is running, or it's locked. "
+                                              "Start or unlock your keyring (such as GNOME Keyring), then try again.");
 const QString unreachable = QStringLiteral("Couldn't reach Quillmoor. Check your connection, then try again.");
 const QString tooLong = QStringLiteral("That sign-in took too long. Try again.");
 const QString readOnly = QStringLiteral("Read-only: you unticked « Allow changes ». Sign in again to start timers.");
@@ -246,7 +248,7 @@ TEST_F(SignIn, EveryRefusalHasItsSentence)
     }
 }
 
-TEST_F(SignIn, ACredentialStoreThatRefusesEndsTheSignInSignedOut)
+TEST_F(SignIn, ACredentialStoreThatRefusesEndsTheSignInSignedOutNamingTheKeyring)
 {
     AppDependencies d = m_services.dependencies(true);
     d.tokenStore = std::make_shared<RefusingTokenStore>();
@@ -256,7 +258,8 @@ TEST_F(SignIn, ACredentialStoreThatRefusesEndsTheSignInSignedOut)
     m_model->handleOpenURL(approved(page));
     ASSERT_TRUE(settled());
     EXPECT_EQ(m_model->phase(), Phase::SignedOut);
-    EXPECT_EQ(m_model->signInError(), couldNotFinish);
+    EXPECT_EQ(m_model->signInError(), keyringRefused) << "the exchange worked: the connection is not to blame";
+    EXPECT_EQ(server.answered.value(QStringLiteral("exchange")), 1);
     EXPECT_FALSE(await(m_model->auth().current()).value.value_or(std::nullopt));
     EXPECT_EQ(server.answered.value(QStringLiteral("me")), 0);
 }

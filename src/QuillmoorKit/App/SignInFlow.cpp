@@ -271,12 +271,15 @@ QCoro::Task<> SignInFlow::complete(StillWanted<SignInFlow> wanted, QUrl url, Pen
 
     std::optional<Credentials> credentials;
     bool clientForgotten = false;
+    // Past the exchange, what fails is keeping the credentials in the keyring.
+    bool exchanged = false;
     try {
         QCoro::Task<Credentials> exchanging = wanted->m_oauth.exchange(
             *callback.code, pending.verifier, pending.clientId, wanted->m_dependencies.clock());
         Credentials fresh = co_await wanted(exchanging);
         if (!wanted)
             co_return;
+        exchanged = true;
         QCoro::Task<void> handing = wanted->m_auth.signedIn(fresh);
         co_await wanted(handing);
         credentials = std::move(fresh);
@@ -284,7 +287,8 @@ QCoro::Task<> SignInFlow::complete(StillWanted<SignInFlow> wanted, QUrl url, Pen
         qCWarning(lcAuth) << "the code exchange was refused:" << refusal.code();
         clientForgotten = refusal.code() == u"invalid_client";
     } catch (const std::exception& error) {
-        qCWarning(lcAuth) << "finishing the sign-in failed:" << error.what();
+        qCWarning(lcAuth) << (exchanged ? "storing the sign-in failed:" : "finishing the sign-in failed:")
+                          << error.what();
     } catch (...) {
         qCWarning(lcAuth) << "finishing the sign-in failed for an unknown reason";
     }
@@ -295,9 +299,15 @@ QCoro::Task<> SignInFlow::complete(StillWanted<SignInFlow> wanted, QUrl url, Pen
             wanted->m_dependencies.clientIdStore->clear();
             wanted->refuse(KitBundleToken::text("Quillmoor forgot this computer. Sign in again.",
                 "The server no longer knows this app's registration; the next sign-in registers it again."));
+        } else if (exchanged) {
+            // On Linux a locked keyring, or none running at all, is a common trap of a first run.
+            wanted->refuse(KitBundleToken::text("Couldn't save your sign-in: no keyring is running, or it's locked. "
+                                                "Start or unlock your keyring (such as GNOME Keyring), then try again.",
+                "The sign-in worked but the desktop's password store (a Secret Service such as GNOME Keyring or "
+                "KWallet) refused to keep it: none runs, or it is locked."));
         } else {
             wanted->refuse(KitBundleToken::text("Couldn't finish signing in. Check your connection, then try again.",
-                "The authorization code could not be traded for a sign-in, or the sign-in could not be stored."));
+                "The authorization code could not be traded for a sign-in."));
         }
         co_return;
     }
