@@ -5,6 +5,7 @@
 #include <wayland-server.h>
 
 #include "ext-idle-notify-v1-server.h"
+#include "org-kde-kwin-idle-server.h"
 
 #include <algorithm>
 
@@ -29,14 +30,24 @@ const struct wl_seat_interface seatRequests {
 const struct ext_idle_notification_v1_interface notificationRequests {
     &destroyResource
 };
+// Input that a client makes up: none of the app's.
+void simulateUserActivity(wl_client*, wl_resource*)
+{
+}
+const struct org_kde_kwin_idle_timeout_interface timeoutRequests {
+    &destroyResource, &simulateUserActivity
+};
 
 } // namespace
 
-FakeIdleNotifyCompositor::FakeIdleNotifyCompositor(bool offersIdleNotify)
+FakeIdleNotifyCompositor::FakeIdleNotifyCompositor(unsigned protocols)
     : m_display(wl_display_create())
 {
+    // The older protocol first, as KWin announces it: the client must not take the first it hears of.
+    if (protocols & kdeIdle)
+        wl_global_create(m_display, &org_kde_kwin_idle_interface, 1, this, &FakeIdleNotifyCompositor::bindKdeIdle);
     wl_global_create(m_display, &wl_seat_interface, 1, this, &FakeIdleNotifyCompositor::bindSeat);
-    if (offersIdleNotify)
+    if (protocols & extIdleNotify)
         wl_global_create(m_display, &ext_idle_notifier_v1_interface, 1, this, &FakeIdleNotifyCompositor::bindNotifier);
     m_readable
         = new QSocketNotifier(wl_event_loop_get_fd(wl_display_get_event_loop(m_display)), QSocketNotifier::Read, this);
@@ -64,22 +75,24 @@ bool FakeIdleNotifyCompositor::listen(const char* name)
     return wl_display_add_socket(m_display, name) == 0;
 }
 
-std::vector<uint32_t> FakeIdleNotifyCompositor::notificationTimeouts() const
+std::vector<uint32_t> FakeIdleNotifyCompositor::notificationTimeouts(unsigned protocols) const
 {
     std::vector<uint32_t> timeouts;
-    for (const Notification& notification : m_notifications)
-        timeouts.push_back(notification.timeoutMs);
+    for (const Notification& notification : m_notifications) {
+        if (protocols & notification.protocol)
+            timeouts.push_back(notification.timeoutMs);
+    }
     return timeouts;
 }
 
 void FakeIdleNotifyCompositor::idle()
 {
-    send(&ext_idle_notification_v1_send_idled);
+    send(true);
 }
 
 void FakeIdleNotifyCompositor::resume()
 {
-    send(&ext_idle_notification_v1_send_resumed);
+    send(false);
 }
 
 void FakeIdleNotifyCompositor::dropClients()
@@ -87,10 +100,16 @@ void FakeIdleNotifyCompositor::dropClients()
     wl_display_destroy_clients(m_display);
 }
 
-void FakeIdleNotifyCompositor::send(void (*event)(wl_resource*))
+void FakeIdleNotifyCompositor::send(bool idle)
 {
-    for (const Notification& notification : m_notifications)
-        event(notification.resource);
+    for (const Notification& notification : m_notifications) {
+        if (notification.protocol == extIdleNotify)
+            (idle ? &ext_idle_notification_v1_send_idled : &ext_idle_notification_v1_send_resumed)(
+                notification.resource);
+        else
+            (idle ? &org_kde_kwin_idle_timeout_send_idle : &org_kde_kwin_idle_timeout_send_resumed)(
+                notification.resource);
+    }
     wl_display_flush_clients(m_display);
 }
 
@@ -115,14 +134,35 @@ void FakeIdleNotifyCompositor::bindNotifier(wl_client* client, void* data, uint3
     wl_resource_set_implementation(notifier, &requests, data, nullptr);
 }
 
+void FakeIdleNotifyCompositor::bindKdeIdle(wl_client* client, void* data, uint32_t version, uint32_t id)
+{
+    static const struct org_kde_kwin_idle_interface requests {
+        &FakeIdleNotifyCompositor::getIdleTimeout
+    };
+    wl_resource* idle = wl_resource_create(client, &org_kde_kwin_idle_interface, static_cast<int>(version), id);
+    wl_resource_set_implementation(idle, &requests, data, nullptr);
+}
+
 void FakeIdleNotifyCompositor::getIdleNotification(
     wl_client* client, wl_resource* notifier, uint32_t id, uint32_t timeout, wl_resource*)
 {
-    auto* self = static_cast<FakeIdleNotifyCompositor*>(wl_resource_get_user_data(notifier));
-    wl_resource* notification = wl_resource_create(client, &ext_idle_notification_v1_interface, 1, id);
-    wl_resource_set_implementation(
-        notification, &notificationRequests, self, &FakeIdleNotifyCompositor::notificationGone);
-    self->m_notifications.push_back({ notification, timeout });
+    static_cast<FakeIdleNotifyCompositor*>(wl_resource_get_user_data(notifier))
+        ->add(client, &ext_idle_notification_v1_interface, &notificationRequests, id, timeout, extIdleNotify);
+}
+
+void FakeIdleNotifyCompositor::getIdleTimeout(
+    wl_client* client, wl_resource* idle, uint32_t id, wl_resource*, uint32_t timeout)
+{
+    static_cast<FakeIdleNotifyCompositor*>(wl_resource_get_user_data(idle))
+        ->add(client, &org_kde_kwin_idle_timeout_interface, &timeoutRequests, id, timeout, kdeIdle);
+}
+
+void FakeIdleNotifyCompositor::add(wl_client* client, const wl_interface* interface, const void* requests, uint32_t id,
+    uint32_t timeout, Protocol protocol)
+{
+    wl_resource* notification = wl_resource_create(client, interface, 1, id);
+    wl_resource_set_implementation(notification, requests, this, &FakeIdleNotifyCompositor::notificationGone);
+    m_notifications.push_back({ notification, timeout, protocol });
 }
 
 void FakeIdleNotifyCompositor::notificationGone(wl_resource* resource)

@@ -19,8 +19,11 @@ using namespace std::chrono_literals;
 namespace {
 
 using Availability = ProbingIdleTimeSource::Availability;
+using Protocol = WaylandIdleTimeSource::Protocol;
 
-class WaylandIdleTimeSourceTest : public ::testing::Test {
+// The compositor offers one of the protocols: ext-idle-notify-v1 (KWin 5.27, wlroots 0.17 and
+// later) or org_kde_kwin_idle (wlroots 0.15: Debian 12's sway 1.7). Both read the same.
+class WaylandIdleTimeSourceTest : public ::testing::TestWithParam<Protocol> {
 protected:
     std::unique_ptr<WaylandIdleTimeSource> connect(
         std::chrono::milliseconds armedAfter = WaylandIdleTimeSource::defaultArmedAfter)
@@ -29,17 +32,29 @@ protected:
             wl_display_connect_to_fd(m_compositor->connectClient()), armedAfter);
     }
 
-    std::unique_ptr<FakeIdleNotifyCompositor> m_compositor = std::make_unique<FakeIdleNotifyCompositor>();
+    static unsigned offered()
+    {
+        return GetParam() == Protocol::extIdleNotify ? FakeIdleNotifyCompositor::extIdleNotify
+                                                     : FakeIdleNotifyCompositor::kdeIdle;
+    }
+
+    std::unique_ptr<FakeIdleNotifyCompositor> m_compositor = std::make_unique<FakeIdleNotifyCompositor>(offered());
 };
 
 } // namespace
 
-TEST_F(WaylandIdleTimeSourceTest, CountsFromTheIdledEventPlusTheArmingTimeAndRestartsAtInput)
+INSTANTIATE_TEST_SUITE_P(EitherProtocol, WaylandIdleTimeSourceTest,
+    ::testing::Values(Protocol::extIdleNotify, Protocol::kdeIdle), [](const ::testing::TestParamInfo<Protocol>& info) {
+        return info.param == Protocol::extIdleNotify ? "ExtIdleNotify" : "KdeKwinIdle";
+    });
+
+TEST_P(WaylandIdleTimeSourceTest, CountsFromTheIdledEventPlusTheArmingTimeAndRestartsAtInput)
 {
     const auto source = connect();
     QSignalSpy decided(source.get(), &ProbingIdleTimeSource::decided);
     ASSERT_TRUE(waitUntil([&] { return source->availability() != Availability::probing; }));
     EXPECT_EQ(source->availability(), Availability::offered);
+    EXPECT_EQ(source->protocol(), GetParam());
     EXPECT_EQ(decided.size(), 1);
     ASSERT_TRUE(waitUntil([&] { return !m_compositor->notificationTimeouts().empty(); }));
     EXPECT_EQ(m_compositor->notificationTimeouts(), std::vector<uint32_t> { 10'000 });
@@ -62,7 +77,7 @@ TEST_F(WaylandIdleTimeSourceTest, CountsFromTheIdledEventPlusTheArmingTimeAndRes
     EXPECT_EQ(decided.size(), 1);
 }
 
-TEST_F(WaylandIdleTimeSourceTest, PastTheArmingTimeWithoutIdledInputCameUnreportedAndReadsZero)
+TEST_P(WaylandIdleTimeSourceTest, PastTheArmingTimeWithoutIdledInputCameUnreportedAndReadsZero)
 {
     const auto source = connect(300ms);
     ASSERT_TRUE(waitUntil([&] { return source->availability() == Availability::offered; }));
@@ -72,21 +87,7 @@ TEST_F(WaylandIdleTimeSourceTest, PastTheArmingTimeWithoutIdledInputCameUnreport
     EXPECT_TRUE(waitUntil([&] { return source->idleSeconds() >= 0.3; }));
 }
 
-TEST_F(WaylandIdleTimeSourceTest, IsRefusedWithoutTheProtocolOrAConnectionAndReadsZero)
-{
-    m_compositor = std::make_unique<FakeIdleNotifyCompositor>(false);
-    const auto source = connect();
-    QSignalSpy decided(source.get(), &ProbingIdleTimeSource::decided);
-    ASSERT_TRUE(waitUntil([&] { return source->availability() != Availability::probing; }));
-    EXPECT_EQ(source->availability(), Availability::refused);
-    EXPECT_EQ(decided.size(), 1);
-    EXPECT_EQ(source->idleSeconds(), 0.0);
-
-    const WaylandIdleTimeSource none(nullptr);
-    EXPECT_EQ(none.availability(), Availability::refused);
-}
-
-TEST_F(WaylandIdleTimeSourceTest, AfterTheCompositorWentAwayReadsZeroAndSaysWhy)
+TEST_P(WaylandIdleTimeSourceTest, AfterTheCompositorWentAwayReadsZeroAndSaysWhy)
 {
     const auto source = connect();
     ASSERT_TRUE(waitUntil([&] { return source->availability() == Availability::offered; }));
@@ -97,6 +98,33 @@ TEST_F(WaylandIdleTimeSourceTest, AfterTheCompositorWentAwayReadsZeroAndSaysWhy)
     m_compositor->dropClients();
     EXPECT_TRUE(waitUntil([&] { return source->idleSeconds() == 0.0; }));
     EXPECT_TRUE(log.contains("quillmoor.desktop", QStringLiteral("Lost the Wayland connection")));
+}
+
+TEST(WaylandIdleTimeSource, WhereTheCompositorOffersBothTakesExtIdleNotifyAlone)
+{
+    // The stand-in announces org_kde_kwin_idle first: the first one heard of is not simply taken.
+    FakeIdleNotifyCompositor kwin(FakeIdleNotifyCompositor::extIdleNotify | FakeIdleNotifyCompositor::kdeIdle);
+    WaylandIdleTimeSource source(wl_display_connect_to_fd(kwin.connectClient()));
+    ASSERT_TRUE(waitUntil([&] { return !kwin.notificationTimeouts().empty(); }));
+    pump(20ms);
+    EXPECT_EQ(source.protocol(), Protocol::extIdleNotify);
+    EXPECT_EQ(kwin.notificationTimeouts(FakeIdleNotifyCompositor::extIdleNotify), std::vector<uint32_t> { 10'000 });
+    EXPECT_TRUE(kwin.notificationTimeouts(FakeIdleNotifyCompositor::kdeIdle).empty());
+    EXPECT_EQ(source.description(), QStringLiteral("the Wayland compositor's idle notifications (ext-idle-notify-v1)"));
+}
+
+TEST(WaylandIdleTimeSource, IsRefusedWithoutEitherProtocolOrAConnectionAndReadsZero)
+{
+    FakeIdleNotifyCompositor compositor(0);
+    const auto source = std::make_unique<WaylandIdleTimeSource>(wl_display_connect_to_fd(compositor.connectClient()));
+    QSignalSpy decided(source.get(), &ProbingIdleTimeSource::decided);
+    ASSERT_TRUE(waitUntil([&] { return source->availability() != Availability::probing; }));
+    EXPECT_EQ(source->availability(), Availability::refused);
+    EXPECT_EQ(decided.size(), 1);
+    EXPECT_EQ(source->idleSeconds(), 0.0);
+
+    const WaylandIdleTimeSource none(nullptr);
+    EXPECT_EQ(none.availability(), Availability::refused);
 }
 
 namespace {
@@ -173,7 +201,7 @@ TEST(IdleTimeSourceChain, TakesTheFirstOfferedInItsOrderWhicheverAnswersFirst)
     }
 }
 
-TEST(IdleTimeSourceChain, OfTheDesktopsSourcesTakesMutterThenTheCompositorThenTheScreenSaver)
+TEST(IdleTimeSourceChain, OfTheDesktopsSourcesTakesMutterThenEitherCompositorProtocolThenTheScreenSaver)
 {
     using Service = DBusIdleTimeSource::Service;
     const auto at = [](Service service, const QString& name) {
@@ -186,14 +214,16 @@ TEST(IdleTimeSourceChain, OfTheDesktopsSourcesTakesMutterThenTheCompositorThenTh
     struct Case {
         const char* name;
         bool mutterOnBus;
-        bool compositorOffers;
+        unsigned compositorOffers;
         QString chosen;
     };
-    const QString compositor = QStringLiteral("the Wayland compositor's idle notifications (ext-idle-notify-v1)");
+    const QString compositor = QStringLiteral("the Wayland compositor's idle notifications (%1)");
+    constexpr unsigned both = FakeIdleNotifyCompositor::extIdleNotify | FakeIdleNotifyCompositor::kdeIdle;
     const Case cases[] = {
-        { "GNOME", true, false, mutter.serviceName() },
-        { "KDE Plasma", false, true, compositor },
-        { "another compositor", false, false, screenSaver.serviceName() },
+        { "GNOME", true, 0, mutter.serviceName() },
+        { "KDE Plasma 5.27", false, both, compositor.arg(u"ext-idle-notify-v1") },
+        { "sway 1.7 (wlroots 0.15)", false, FakeIdleNotifyCompositor::kdeIdle, compositor.arg(u"org_kde_kwin_idle") },
+        { "another compositor", false, 0, screenSaver.serviceName() },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

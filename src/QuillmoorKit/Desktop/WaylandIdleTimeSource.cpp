@@ -7,6 +7,7 @@
 #include <wayland-client.h>
 
 #include "ext-idle-notify-v1-client.h"
+#include "org-kde-kwin-idle-client.h"
 
 #include <cerrno>
 #include <cstring>
@@ -20,6 +21,7 @@ namespace {
 
 // The one version of each interface this code knows.
 constexpr uint32_t notifierVersion = 1;
+constexpr uint32_t kdeIdleVersion = 1;
 constexpr uint32_t seatVersion = 1;
 
 wl_display* connectToSession()
@@ -77,17 +79,21 @@ double WaylandIdleTimeSource::idleSeconds()
 
 QString WaylandIdleTimeSource::description() const
 {
-    return QStringLiteral("the Wayland compositor's idle notifications (ext-idle-notify-v1)");
+    if (m_protocol == Protocol::kdeIdle)
+        return QStringLiteral("the Wayland compositor's idle notifications (org_kde_kwin_idle)");
+    if (m_protocol == Protocol::extIdleNotify)
+        return QStringLiteral("the Wayland compositor's idle notifications (ext-idle-notify-v1)");
+    return QStringLiteral("the Wayland compositor's idle notifications (ext-idle-notify-v1 or org_kde_kwin_idle)");
 }
 
 void WaylandIdleTimeSource::announced(
     void* data, wl_registry* registry, uint32_t name, const char* interface, uint32_t version)
 {
     auto* self = static_cast<WaylandIdleTimeSource*>(data);
-    if (!self->m_notifier && std::strcmp(interface, ext_idle_notifier_v1_interface.name) == 0
-        && version >= notifierVersion) {
-        self->m_notifier = static_cast<ext_idle_notifier_v1*>(
-            wl_registry_bind(registry, name, &ext_idle_notifier_v1_interface, notifierVersion));
+    if (std::strcmp(interface, ext_idle_notifier_v1_interface.name) == 0 && version >= notifierVersion) {
+        self->m_notifierName = name;
+    } else if (std::strcmp(interface, org_kde_kwin_idle_interface.name) == 0 && version >= kdeIdleVersion) {
+        self->m_kdeIdleName = name;
     } else if (!self->m_seat && std::strcmp(interface, wl_seat_interface.name) == 0) {
         // The first seat: the user's keyboard and pointer.
         self->m_seat = static_cast<wl_seat*>(wl_registry_bind(registry, name, &wl_seat_interface, seatVersion));
@@ -103,8 +109,8 @@ void WaylandIdleTimeSource::listed(void* data, wl_callback* callback, uint32_t)
     auto* self = static_cast<WaylandIdleTimeSource*>(data);
     wl_callback_destroy(callback);
     self->m_listing = nullptr;
-    if (!self->m_notifier)
-        self->refuse(QStringLiteral("the compositor offers no ext-idle-notify-v1"));
+    if (!self->m_notifierName && !self->m_kdeIdleName)
+        self->refuse(QStringLiteral("the compositor offers neither ext-idle-notify-v1 nor org_kde_kwin_idle"));
     else if (!self->m_seat)
         self->refuse(QStringLiteral("the compositor has no seat"));
     else
@@ -113,27 +119,62 @@ void WaylandIdleTimeSource::listed(void* data, wl_callback* callback, uint32_t)
 
 void WaylandIdleTimeSource::idled(void* data, ext_idle_notification_v1*)
 {
-    auto* self = static_cast<WaylandIdleTimeSource*>(data);
-    self->m_idle = true;
-    self->m_since.start();
+    static_cast<WaylandIdleTimeSource*>(data)->setIdle(true);
 }
 
 void WaylandIdleTimeSource::resumed(void* data, ext_idle_notification_v1*)
 {
-    auto* self = static_cast<WaylandIdleTimeSource*>(data);
-    self->m_idle = false;
-    self->m_since.start();
+    static_cast<WaylandIdleTimeSource*>(data)->setIdle(false);
+}
+
+void WaylandIdleTimeSource::kdeIdled(void* data, org_kde_kwin_idle_timeout*)
+{
+    static_cast<WaylandIdleTimeSource*>(data)->setIdle(true);
+}
+
+void WaylandIdleTimeSource::kdeResumed(void* data, org_kde_kwin_idle_timeout*)
+{
+    static_cast<WaylandIdleTimeSource*>(data)->setIdle(false);
+}
+
+void WaylandIdleTimeSource::setIdle(bool idle)
+{
+    m_idle = idle;
+    m_since.start();
 }
 
 void WaylandIdleTimeSource::arm()
 {
+    // KWin 5.27 offers both; the newer protocol is the one its developers keep.
+    if (m_notifierName)
+        armExtIdleNotify();
+    else
+        armKdeIdle();
+    m_since.start();
+    m_availability = Availability::offered;
+}
+
+void WaylandIdleTimeSource::armExtIdleNotify()
+{
     static const ext_idle_notification_v1_listener notificationListener { &WaylandIdleTimeSource::idled,
         &WaylandIdleTimeSource::resumed };
+    m_notifier = static_cast<ext_idle_notifier_v1*>(
+        wl_registry_bind(m_registry, *m_notifierName, &ext_idle_notifier_v1_interface, notifierVersion));
     m_notification
         = ext_idle_notifier_v1_get_idle_notification(m_notifier, static_cast<uint32_t>(m_armedAfter.count()), m_seat);
     ext_idle_notification_v1_add_listener(m_notification, &notificationListener, this);
-    m_since.start();
-    m_availability = Availability::offered;
+    m_protocol = Protocol::extIdleNotify;
+}
+
+void WaylandIdleTimeSource::armKdeIdle()
+{
+    static const org_kde_kwin_idle_timeout_listener timeoutListener { &WaylandIdleTimeSource::kdeIdled,
+        &WaylandIdleTimeSource::kdeResumed };
+    m_kdeIdle = static_cast<org_kde_kwin_idle*>(
+        wl_registry_bind(m_registry, *m_kdeIdleName, &org_kde_kwin_idle_interface, kdeIdleVersion));
+    m_kdeTimeout = org_kde_kwin_idle_get_idle_timeout(m_kdeIdle, m_seat, static_cast<uint32_t>(m_armedAfter.count()));
+    org_kde_kwin_idle_timeout_add_listener(m_kdeTimeout, &timeoutListener, this);
+    m_protocol = Protocol::kdeIdle;
 }
 
 void WaylandIdleTimeSource::refuse(const QString& why)
@@ -186,6 +227,10 @@ void WaylandIdleTimeSource::closeConnection()
         ext_idle_notification_v1_destroy(std::exchange(m_notification, nullptr));
     if (m_notifier)
         ext_idle_notifier_v1_destroy(std::exchange(m_notifier, nullptr));
+    if (m_kdeTimeout)
+        org_kde_kwin_idle_timeout_release(std::exchange(m_kdeTimeout, nullptr));
+    if (m_kdeIdle)
+        org_kde_kwin_idle_destroy(std::exchange(m_kdeIdle, nullptr));
     if (m_seat)
         wl_seat_destroy(std::exchange(m_seat, nullptr));
     if (m_listing)

@@ -4,9 +4,11 @@
 // for does not apply to names the header declared already, which is harmless in a static program.
 extern "C" {
 #include "ext-idle-notify-v1-client.h"
+#include "org-kde-kwin-idle-client.h"
 
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wattributes"
 #include "ext-idle-notify-v1.c"
+#include "org-kde-kwin-idle.c"
 #pragma GCC diagnostic pop
 }
