@@ -1,5 +1,6 @@
 #include "Desktop/PortalGlobalShortcut.h"
 #include "FakeGlobalShortcutsPortal.h"
+#include "support/LogCapture.h"
 #include "support/WaitUntil.h"
 
 #include <gtest/gtest.h>
@@ -150,6 +151,54 @@ TEST_F(PortalGlobalShortcutTest, ASessionThePortalClosesIsReportedLost)
     portal.activate(quickAddId);
     test::pump(50ms);
     EXPECT_EQ(presses, 0);
+}
+
+TEST_F(PortalGlobalShortcutTest, APortalThatEndsTakesTheShortcutAlongAndItsReturnBindsItAgain)
+{
+    ASSERT_EQ(registerAndWait(), true);
+    for (int round = 1; round <= 3; ++round) {
+        SCOPED_TRACE(round);
+        test::LogCapture log;
+        portal.quit();
+        ASSERT_TRUE(test::waitUntil([&] { return reports.size() == size_t(2 * round); }));
+        EXPECT_FALSE(reports.back());
+        EXPECT_FALSE(shortcut.isRegistered());
+        EXPECT_TRUE(log.contains("quillmoor.desktop", QStringLiteral("portal left the bus")));
+
+        // Started again (by the session, or by the bus for another client): a new process, which
+        // knows nothing of the earlier session.
+        portal.restart();
+        ASSERT_TRUE(test::waitUntil([&] { return reports.size() == size_t(2 * round + 1); }));
+        EXPECT_TRUE(reports.back());
+        EXPECT_EQ(portal.creates, round + 1);
+        portal.activate(quickAddId);
+        ASSERT_TRUE(test::waitUntil([&] { return presses == round; }));
+    }
+}
+
+TEST_F(PortalGlobalShortcutTest, APortalThatEndsWhileBindingIsAskedAgainOnItsReturn)
+{
+    portal.holdsResponses = true;
+    EXPECT_FALSE(shortcut.registerKey(GlobalHotKey::quickAdd));
+    ASSERT_TRUE(test::waitUntil([&] { return !portal.heldRequest.isEmpty(); }));
+    portal.quit();
+    ASSERT_TRUE(test::waitUntil([&] { return !reports.empty(); }));
+    EXPECT_EQ(reports, std::vector<bool> { false }) << "the answer will never come";
+
+    portal.holdsResponses = false;
+    portal.restart();
+    ASSERT_TRUE(test::waitUntil([&] { return reports.size() == 2; }));
+    EXPECT_EQ(reports, (std::vector<bool> { false, true }));
+}
+
+TEST_F(PortalGlobalShortcutTest, AShortcutItsOwnerUnregisteredIsNotBoundAgainWhenThePortalReturns)
+{
+    ASSERT_EQ(registerAndWait(), true);
+    shortcut.unregister();
+    portal.restart();
+    test::pump(200ms);
+    EXPECT_EQ(portal.creates, 1);
+    EXPECT_EQ(reports, std::vector<bool> { true });
 }
 
 TEST_F(PortalGlobalShortcutTest, OnlyThePortalCanAnswerItsRequestsOrEndItsSession)

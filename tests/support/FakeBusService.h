@@ -40,6 +40,26 @@ public:
         QDBusConnection::disconnectFromBus(forger);
     }
 
+    // Ends the service's connection, as its process ending does: the bus frees its name, and its
+    // objects go.
+    void quit()
+    {
+        const QString connection = m_connection.name();
+        m_connection = QDBusConnection(QString());
+        QDBusConnection::disconnectFromBus(connection);
+        m_registered = false;
+    }
+
+    // Comes back under the same name on a new connection (another unique name), as the service
+    // started again; its objects are published again.
+    void restart()
+    {
+        quit();
+        m_connection = QDBusConnection::connectToBus(
+            QDBusConnection::SessionBus, m_name + QStringLiteral(".run%1").arg(++m_runs));
+        publish();
+    }
+
 protected:
     FakeBusService(const QString& kind, const QString& path)
         : m_name(QStringLiteral("org.quillmoor.test.%1.p%2n%3")
@@ -53,9 +73,12 @@ protected:
 
     ~FakeBusService() override
     {
-        m_connection.unregisterService(m_name);
-        m_connection.unregisterObject(m_path);
-        QDBusConnection::disconnectFromBus(m_name);
+        // Not after quit(): a connection that is gone has no bus to ask.
+        if (m_connection.isConnected()) {
+            m_connection.unregisterService(m_name);
+            m_connection.unregisterObject(m_path);
+        }
+        QDBusConnection::disconnectFromBus(m_connection.name());
     }
 
     // Called by the subclass once it is whole, so that every slot of it is exported.
@@ -84,6 +107,7 @@ private:
     QString m_name;
     QString m_path;
     QDBusConnection m_connection;
+    int m_runs = 0;
     bool m_registered = false;
 };
 

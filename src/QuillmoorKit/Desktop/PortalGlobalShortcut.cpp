@@ -8,6 +8,8 @@
 #include "OrgFreedesktopPortalRequestInterface.h"
 #include "OrgFreedesktopPortalSessionInterface.h"
 
+#include <QDBusServiceWatcher>
+
 #include <algorithm>
 
 namespace quillmoor {
@@ -57,6 +59,8 @@ PortalGlobalShortcut::PortalGlobalShortcut(QDBusConnection bus, QString service,
     qRegisterMetaType<QDBusObjectPath>();
     connect(m_portal.get(), &OrgFreedesktopPortalGlobalShortcutsInterface::Activated, this,
         &PortalGlobalShortcut::activated);
+    m_portalOwner = new QDBusServiceWatcher(m_service, m_bus, QDBusServiceWatcher::WatchForOwnerChange, this);
+    connect(m_portalOwner, &QDBusServiceWatcher::serviceOwnerChanged, this, &PortalGlobalShortcut::portalOwnerChanged);
 }
 
 PortalGlobalShortcut::~PortalGlobalShortcut()
@@ -71,6 +75,14 @@ bool PortalGlobalShortcut::registerKey(QKeyCombination keys)
         qCWarning(lcDesktop) << "No session bus for the global shortcuts portal:" << m_bus.lastError().message();
         return false;
     }
+    m_wanted = keys;
+    start(keys);
+    return false;
+}
+
+void PortalGlobalShortcut::start(QKeyCombination keys)
+{
+    stop();
     ++m_attempt;
     const QString description = KitBundleToken::text("Open or close quick add",
         "The quick add shortcut's name in the desktop's keyboard settings, where the user can change its keys.");
@@ -88,10 +100,15 @@ bool PortalGlobalShortcut::registerKey(QKeyCombination keys)
     listenTo(handlePath("request", requestToken));
     qCDebug(lcDesktop) << "Asking the portal for the quick-add shortcut" << PortalShortcut::trigger(keys);
     expectRequest(QStringLiteral("CreateSession"), m_portal->CreateSession(options));
-    return false;
 }
 
 void PortalGlobalShortcut::unregister()
+{
+    m_wanted.reset();
+    stop();
+}
+
+void PortalGlobalShortcut::stop()
 {
     ++m_attempt;
     m_request.reset();
@@ -212,14 +229,30 @@ void PortalGlobalShortcut::sessionClosed()
     qCWarning(lcDesktop) << "The portal closed the quick-add shortcut's session";
     // Already closed: nothing is left to close on our side.
     m_session.reset();
-    unregister();
+    stop();
     report();
+}
+
+void PortalGlobalShortcut::portalOwnerChanged(const QString&, const QString& oldOwner, const QString& newOwner)
+{
+    if (!oldOwner.isEmpty() && m_step != Step::none) {
+        qCWarning(lcDesktop) << "The global shortcuts portal left the bus; the quick-add shortcut is gone until it"
+                                " comes back";
+        // The session went with the portal's process; a new owner would not know it.
+        m_session.reset();
+        stop();
+        report();
+    }
+    if (!newOwner.isEmpty() && m_wanted && m_step == Step::none) {
+        qCInfo(lcDesktop) << "The global shortcuts portal is on the bus again; asking it for the quick-add shortcut";
+        start(*m_wanted);
+    }
 }
 
 void PortalGlobalShortcut::fail(const QString& reason)
 {
     qCWarning(lcDesktop) << "The global shortcuts portal did not bind the quick-add shortcut:" << reason;
-    unregister();
+    stop();
     report();
 }
 

@@ -11,7 +11,9 @@
 #include <QVariantMap>
 
 #include <memory>
+#include <optional>
 
+class QDBusServiceWatcher;
 class OrgFreedesktopPortalGlobalShortcutsInterface;
 class OrgFreedesktopPortalRequestInterface;
 class OrgFreedesktopPortalSessionInterface;
@@ -23,6 +25,11 @@ namespace quillmoor {
 // registerKey returns false and the outcome comes through registrationChanged. The shortcut is
 // passed in CreateSession's options as well as to BindShortcuts: some portals bind only then. A
 // portal may list the interface and still fail; any failed step closes the session and reports false.
+//
+// The portal's name is followed: when its process ends (a crash, a restart of the session's portal)
+// the shortcut ends with it and false is reported; when the name has an owner again (restarted, or
+// started by the bus for another client), the shortcut asked for is registered again, until the
+// owner of this object unregisters it.
 class PortalGlobalShortcut final : public GlobalHotKey {
     Q_OBJECT
 
@@ -45,6 +52,12 @@ public:
 private:
     enum class Step { none, creating, binding, bound };
 
+    // Opens a session and binds `keys` in it.
+    void start(QKeyCombination keys);
+    // Drops the registration under way or made, keeping what the owner asked for.
+    void stop();
+    void portalOwnerChanged(const QString& name, const QString& oldOwner, const QString& newOwner);
+
     // A fresh token for a request or session handle, unique in this process.
     static QString nextToken();
     // The object path the portal gives a request or session with `token` of this client.
@@ -66,6 +79,9 @@ private:
     QString m_service;
     // Null without a session bus.
     std::unique_ptr<OrgFreedesktopPortalGlobalShortcutsInterface> m_portal;
+    QDBusServiceWatcher* m_portalOwner = nullptr;
+    // The keys the owner registered and has not unregistered since.
+    std::optional<QKeyCombination> m_wanted;
     PortalShortcutList m_shortcuts;
     Step m_step = Step::none;
     // Set at each registration; a late answer of an abandoned one does not match.
