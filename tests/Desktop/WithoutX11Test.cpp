@@ -1,5 +1,6 @@
 #include "Desktop/X11GlobalHotKey.h"
 #include "Desktop/X11IdleTimeSource.h"
+#include "support/LogCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -20,7 +21,11 @@ TEST(WithoutX11, TheHotKeyCannotBeRegisteredAndUnregisteringIsHarmless)
     EXPECT_EQ(presses, 0);
 }
 
-TEST(WithoutX11, TheIdleTimeReadsZero)
+TEST(WithoutX11, TheIdleTimeReadsZeroAndTheLogSaysSo)
 {
+    test::LogCapture log;
     EXPECT_EQ(X11IdleTimeSource().idleSeconds(), 0);
+    EXPECT_EQ(log.messages("quillmoor.desktop"),
+        QStringList { QStringLiteral(
+            "No source of this desktop gives the idle time (no X11 connection); only sleep counts as time away") });
 }

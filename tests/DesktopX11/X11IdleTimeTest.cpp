@@ -3,6 +3,7 @@
 #include "Desktop/X11IdleTimeSource.h"
 #include "X11Session.h"
 #include "support/FakeSleepEvents.h"
+#include "support/LogCapture.h"
 #include "support/WaitUntil.h"
 
 #include <gtest/gtest.h>
@@ -34,6 +35,16 @@ protected:
 };
 
 } // namespace
+
+TEST(X11IdleTime, TheLogNamesTheXServerAsTheSource)
+{
+    test::LogCapture log;
+    const X11IdleTimeSource source;
+    EXPECT_EQ(log.messages("quillmoor.desktop", QtInfoMsg),
+        QStringList {
+            QStringLiteral("Idle time comes from the X server's time since the last input (MIT-SCREEN-SAVER)") });
+    EXPECT_TRUE(log.messages("quillmoor.desktop").isEmpty());
+}
 
 TEST_F(X11IdleTimeTest, IdleSecondsGrowWithoutInputAndInputResetsThem)
 {

@@ -1,5 +1,6 @@
 #include "Desktop/X11IdleTimeSource.h"
 
+#include "Desktop/Logging.h"
 #include "Desktop/X11Connection.h"
 
 #include <xcb/screensaver.h>
@@ -7,6 +8,19 @@
 #include <cstdlib>
 
 namespace quillmoor {
+
+X11IdleTimeSource::X11IdleTimeSource()
+{
+    xcb_connection_t* connection = X11Connection::current();
+    const xcb_query_extension_reply_t* extension
+        = connection ? xcb_get_extension_data(connection, &xcb_screensaver_id) : nullptr;
+    if (extension && extension->present)
+        qCInfo(lcDesktop) << "Idle time comes from the X server's time since the last input (MIT-SCREEN-SAVER)";
+    else
+        qCWarning(lcDesktop).nospace() << "No source of this desktop gives the idle time ("
+                                       << (connection ? "the X server has no MIT-SCREEN-SAVER" : "no X11 connection")
+                                       << "); only sleep counts as time away";
+}
 
 double X11IdleTimeSource::idleSeconds()
 {

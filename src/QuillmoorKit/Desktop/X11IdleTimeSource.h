@@ -9,6 +9,9 @@ namespace quillmoor {
 // there only sleep counts as time away.
 class X11IdleTimeSource final : public IdleTimeSource {
 public:
+    // Logs whether the X server tells the idle time, as the Wayland sources' choice is logged.
+    X11IdleTimeSource();
+
     double idleSeconds() override;
 };
 
