@@ -16,6 +16,16 @@ using namespace quillmoor;
 using namespace quillmoor::test;
 using namespace std::chrono_literals;
 
+namespace quillmoor {
+
+// Names the protocol in the tests' names and failures.
+void PrintTo(WaylandIdleTimeSource::Protocol protocol, std::ostream* out)
+{
+    *out << (protocol == WaylandIdleTimeSource::Protocol::extIdleNotify ? "ext-idle-notify-v1" : "org_kde_kwin_idle");
+}
+
+} // namespace quillmoor
+
 namespace {
 
 using Availability = ProbingIdleTimeSource::Availability;
