@@ -1,5 +1,6 @@
 #include "AccountFixture.h"
 
+#include "UI/Environment.h"
 #include "UI/FloatingPanel.h"
 #include "UI/FooterView.h"
 #include "UI/PopoverView.h"
@@ -66,9 +67,17 @@ protected:
 
 } // namespace
 
-TEST_F(SmallScreenTest, TheGearBringsTheSettingsIntoViewAtTheHeightLimit)
+namespace {
+
+// The settings move in on screen, or come at once where nothing moves (the still images).
+class SmallScreenSettingsTest : public SmallScreenTest, public ::testing::WithParamInterface<bool> { };
+
+} // namespace
+
+TEST_P(SmallScreenSettingsTest, TheGearBringsTheSettingsIntoViewAtTheHeightLimit)
 {
     PopoverWindow& popover = openPopover();
+    Environment::setSnapshotMode(popover.window(), GetParam());
     // The gear clicked, and Return on it: the same button.
     QTest::mouseClick(screen().footer()->settingsButton(), Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] {
@@ -86,6 +95,9 @@ TEST_F(SmallScreenTest, TheGearBringsTheSettingsIntoViewAtTheHeightLimit)
         << visible.height() << " high";
     EXPECT_TRUE(visible.contains(inViewport(settings->quitButton())));
 }
+
+INSTANTIATE_TEST_SUITE_P(MovingOrAtOnce, SmallScreenSettingsTest, ::testing::Values(false, true),
+    [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "AtOnce" : "Moving"; });
 
 TEST_F(SmallScreenTest, ThePopoverReopensAtItsTopWhereverItWasScrolled)
 {

@@ -69,7 +69,7 @@ public:
 
     // Scrolls `slot`'s view into sight now and as it comes in: its top at the top of the visible
     // part, or all of it when it fits. The area grows and the view moves while it comes in, so
-    // this holds until its slot stops moving; nullptr stops it.
+    // this holds until its slot has stopped and been laid out; nullptr stops it.
     void reveal(SectionSlot* slot)
     {
         m_revealed = slot;
@@ -144,7 +144,8 @@ private:
         const int value
             = view->height() <= visible ? std::clamp(bar->value(), top + view->height() - visible, top) : top;
         bar->setValue(value);
-        if (!m_revealed->isAnimating())
+        // Done once the slot has stopped and the sections' layout has given it the view's height.
+        if (!m_revealed->isAnimating() && m_revealed->height() == view->height())
             m_revealed = nullptr;
     }
 
