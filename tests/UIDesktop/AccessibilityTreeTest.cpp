@@ -113,12 +113,18 @@ TEST_F(AccessibilityTreeTest, TheOpenPopoverIsAWindowOfTheApplicationWithItsCont
 TEST_F(AccessibilityTreeTest, WhatIsNotShownIsNotInTheTree)
 {
     signIn();
-    // The quick-add panel opened and closed again: its window stays, closed.
+    // The quick-add panel opened and closed again: its window stays, closed. The panel is the
+    // window with the field but without the popover's footer.
+    const auto panelOpen = [](const AtSpiNode& app) {
+        return std::any_of(app.children.cbegin(), app.children.cend(), [](const AtSpiNode& window) {
+            return window.find([](const AtSpiNode& node) { return node.name == u"Type it like you say it"; })
+                && !window.find([](const AtSpiNode& node) { return node.name == u"Settings"; });
+        });
+    };
     ASSERT_EQ(runAgain({ QStringLiteral("--quick-add") }), 0);
-    ASSERT_TRUE(treeWhen([](const AtSpiNode& app) {
-        return app.find([](const AtSpiNode& node) { return node.name == u"Type it like you say it" && node.focused; });
-    }));
+    ASSERT_TRUE(treeWhen(panelOpen)) << "the quick-add panel never opened";
     ASSERT_EQ(runAgain({ QStringLiteral("--quick-add") }), 0);
+    ASSERT_TRUE(treeWhen([&](const AtSpiNode& app) { return !panelOpen(app); }));
     ASSERT_EQ(runAgain({}), 0);
     ASSERT_TRUE(waitUntil([] { return !visiblePopovers().isEmpty(); }, 5s));
 
