@@ -78,7 +78,7 @@ TEST_P(SmallScreenSettingsTest, TheGearBringsTheSettingsIntoViewAtTheHeightLimit
 {
     PopoverWindow& popover = openPopover();
     Environment::setSnapshotMode(popover.window(), GetParam());
-    // The gear clicked, and Return on it: the same button.
+    // A click on the gear (Return on it clicks it too).
     QTest::mouseClick(screen().footer()->settingsButton(), Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] {
         settle();
