@@ -1,5 +1,6 @@
 #include "AccountFixture.h"
 
+#include "Core/AppLanguage.h"
 #include "UI/ChipView.h"
 #include "UI/ChipsRow.h"
 #include "UI/Environment.h"
@@ -257,23 +258,42 @@ TEST_F(QuickAddViewTest, WithReduceMotionTheChipsOnlyFade)
     EXPECT_EQ(view.chipsSlot()->contentOpacity(), 1);
 }
 
-TEST_F(QuickAddViewTest, ThePlaceholderShowsWholeBesideTheKeyCap)
+TEST_F(QuickAddViewTest, ThePlaceholderShowsWholeBesideTheKeyCapInEveryLanguage)
 {
+    struct Case {
+        const char* language;
+        QString keys;
+        // The key cap keeps its own size where the sentence fits beside it at the caption's.
+        bool keyCapShrinks;
+    };
+    const Case cases[] = {
+        { "en", QStringLiteral("Ctrl+Alt+Space"), false },
+        { "de", QStringLiteral("Strg+Alt+Leertaste"), true },
+    };
     launchWithCatalog();
-    Host& host = showView(true);
-    // The popover's width inside its inset.
-    const QMargins margins = host.layout()->contentsMargins();
-    host.resize(288 + margins.left() + margins.right(), host.height());
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-    QuickAddView& view = *host.view;
-    ASSERT_EQ(view.width(), 288);
-    ASSERT_TRUE(view.keyCap()->isVisible());
-    const InputField& field = *view.field();
-    const qreal room = field.width() - InputField::editorTextMargin;
-    EXPECT_EQ(field.shownPlaceholder(room), QStringLiteral("2h acme logo yesterday"));
-    EXPECT_GE(field.placeholderFont(room).pointSizeF(), Typo::caption().pointSizeF());
-    // With room to spare it keeps the field's own size.
-    EXPECT_EQ(field.placeholderFont(1000).pointSizeF(), Typo::input().pointSizeF());
+    // English again after the test, however it ends.
+    const std::shared_ptr<void> english(nullptr, [](void*) { AppLanguage::choose({ QStringLiteral("en") }); });
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.language);
+        AppLanguage::setCode(QString::fromLatin1(c.language));
+        Host host(new QuickAddView(m_model.get(), true));
+        host.show();
+        // The popover's width inside its inset.
+        const QMargins margins = host.layout()->contentsMargins();
+        host.resize(288 + margins.left() + margins.right(), host.height());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        QuickAddView& view = *host.view;
+        ASSERT_EQ(view.width(), 288);
+        ASSERT_TRUE(view.keyCap()->isVisible());
+        ASSERT_EQ(view.keyCap()->text(), c.keys);
+        const InputField& field = *view.field();
+        const qreal room = field.width() - InputField::editorTextMargin;
+        EXPECT_EQ(field.shownPlaceholder(room), QStringLiteral("2h acme logo yesterday"));
+        EXPECT_EQ(view.keyCap()->shownTextSize() < KeyCap::textSize, c.keyCapShrinks);
+        EXPECT_GE(view.keyCap()->width(), view.keyCap()->sizeHint().width());
+        // With room to spare it keeps the field's own size.
+        EXPECT_EQ(field.placeholderFont(1000).pointSizeF(), Typo::input().pointSizeF());
+    }
 }
 
 TEST_F(QuickAddViewTest, InThePanelTheKeyCapNeverShows)

@@ -71,22 +71,24 @@ TEST_F(SettingsPanelTest, TheLinesFollowTheProfileTheAccountAndThePermission)
         std::optional<AccountInfo> account;
         bool canWrite;
         std::optional<QString> name;
-        QString identity;
+        QString accountLine;
+        QString emailLine;
         QString permission;
     };
+    const QString address = QStringLiteral("jane@example.com");
     const Case cases[] = {
-        { "named user of an account", jane(), acme(), true, QStringLiteral("Jane Doe"),
-            QStringLiteral("Acme · jane@example.com"), canWriteText },
+        { "named user of an account", jane(), acme(), true, QStringLiteral("Jane Doe"), QStringLiteral("Acme"), address,
+            canWriteText },
         { "first name only", jane(QStringLiteral("Jane"), QString()), acme(), true, QStringLiteral("Jane"),
-            QStringLiteral("Acme · jane@example.com"), canWriteText },
-        { "no names: the address twice", jane(QString(), QString()), acme(), true, QStringLiteral("jane@example.com"),
-            QStringLiteral("Acme · jane@example.com"), canWriteText },
-        { "no account: the address alone", jane(), std::nullopt, true, QStringLiteral("Jane Doe"),
-            QStringLiteral("jane@example.com"), canWriteText },
-        { "an account without a name leaves no separator", jane(), AccountInfo {}, true, QStringLiteral("Jane Doe"),
-            QStringLiteral("jane@example.com"), canWriteText },
-        { "no profile yet", std::nullopt, acme(), true, std::nullopt, QString(), canWriteText },
-        { "read-only", jane(), acme(), false, QStringLiteral("Jane Doe"), QStringLiteral("Acme · jane@example.com"),
+            QStringLiteral("Acme"), address, canWriteText },
+        { "no names: the address twice", jane(QString(), QString()), acme(), true, address, QStringLiteral("Acme"),
+            address, canWriteText },
+        { "no account: the address alone", jane(), std::nullopt, true, QStringLiteral("Jane Doe"), QString(), address,
+            canWriteText },
+        { "an account without a name", jane(), AccountInfo {}, true, QStringLiteral("Jane Doe"), QString(), address,
+            canWriteText },
+        { "no profile yet", std::nullopt, acme(), true, std::nullopt, QString(), QString(), canWriteText },
+        { "read-only", jane(), acme(), false, QStringLiteral("Jane Doe"), QStringLiteral("Acme"), address,
             readOnlyText },
     };
     for (const Case& c : cases) {
@@ -96,7 +98,8 @@ TEST_F(SettingsPanelTest, TheLinesFollowTheProfileTheAccountAndThePermission)
         facts.canWrite = c.canWrite;
         const SettingsPanel::Content content = SettingsPanel::content(facts);
         EXPECT_EQ(content.name, c.name) << c.what;
-        EXPECT_EQ(content.identity, c.identity) << c.what;
+        EXPECT_EQ(content.account, c.accountLine) << c.what;
+        EXPECT_EQ(content.email, c.emailLine) << c.what;
         EXPECT_EQ(content.writePermission, c.permission) << c.what;
     }
 }
@@ -146,9 +149,10 @@ TEST_F(SettingsPanelTest, ShowsWhoIsSignedInThePermissionAndTheShortcut)
 {
     SettingsPanel& panel = showPanel(0);
     EXPECT_EQ(panel.nameLabel()->text(), QStringLiteral("Jane Doe"));
-    EXPECT_EQ(panel.identityLabel()->text(), QStringLiteral("Acme · jane@example.com"));
-    EXPECT_EQ(panel.identityLabel()->maxLines(), 1);
-    EXPECT_EQ(colorOf(*panel.identityLabel()), Palette::light().muted);
+    EXPECT_EQ(panel.accountLabel()->text(), QStringLiteral("Acme"));
+    EXPECT_EQ(panel.emailLabel()->text(), QStringLiteral("jane@example.com"));
+    EXPECT_EQ(colorOf(*panel.accountLabel()), Palette::light().muted);
+    EXPECT_EQ(colorOf(*panel.emailLabel()), Palette::light().muted);
     EXPECT_EQ(panel.writePermissionLabel()->text(), canWriteText);
     EXPECT_EQ(panel.keyCap()->text(), QStringLiteral("Ctrl+Alt+Space"));
     EXPECT_TRUE(panel.hotKeyNoticeLabel()->isHidden());
@@ -165,7 +169,7 @@ TEST_F(SettingsPanelTest, ShowsWhoIsSignedInThePermissionAndTheShortcut)
     EXPECT_TRUE(near(image.pixelColor(panel.width() / 2, 4), Palette::light().surface));
     Environment::setColorScheme(&panel, ColorScheme::Scheme::Dark);
     EXPECT_TRUE(near(render(panel).pixelColor(panel.width() / 2, 4), Palette::dark().surface));
-    EXPECT_EQ(colorOf(*panel.identityLabel()), Palette::dark().muted);
+    EXPECT_EQ(colorOf(*panel.emailLabel()), Palette::dark().muted);
 }
 
 TEST_F(SettingsPanelTest, TheShortcutsLabelWrapsBesideTheKeyCapRatherThanBeingCut)
@@ -184,6 +188,29 @@ TEST_F(SettingsPanelTest, TheShortcutsLabelWrapsBesideTheKeyCapRatherThanBeingCu
     EXPECT_GT(lines.size(), 1);
     EXPECT_EQ(lines.join(u' '), u"Quick add from anywhere");
     EXPECT_GE(label->height(), label->heightForWidth(label->width()));
+}
+
+TEST_F(SettingsPanelTest, TheAddressStaysWholeBesideAnAccountOfAnyLength)
+{
+    PersistedState state;
+    const QString address = QStringLiteral("maximiliane.oberhollenzer-wintersteiger@northwind-traders.example");
+    state.profile
+        = Profile { 7, QStringLiteral("Maximiliane"), QStringLiteral("Oberhollenzer"), address, std::nullopt };
+    state.account = AccountInfo { QStringLiteral("Northwind Traders International Holding Europe GmbH & Co. KG"),
+        QStringLiteral("Monday"), false };
+    AppModel& model
+        = launchReady(state, { QStringLiteral("quillmoor:read"), QStringLiteral("quillmoor:write") }, false);
+    SettingsPanel panel(&model);
+    // As wide as it is in the popover.
+    panel.resize(288, panel.heightForWidth(288));
+    panel.show();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+
+    ThemedText* email = panel.emailLabel();
+    EXPECT_EQ(email->lines(email->width()).join(QString()), address);
+    EXPECT_GE(email->height(), email->heightForWidth(email->width()));
+    // The account's name gives way instead, on a line of its own.
+    EXPECT_TRUE(panel.accountLabel()->lines(panel.accountLabel()->width()).constFirst().endsWith(QChar(0x2026)));
 }
 
 TEST_F(SettingsPanelTest, AReadOnlyConnectionSaysSo)

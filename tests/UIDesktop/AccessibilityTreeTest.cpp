@@ -1,6 +1,10 @@
 #include "AtSpiTree.h"
 #include "ProgramTest.h"
 
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+
 using namespace quillmoor;
 using namespace quillmoor::test;
 using namespace std::chrono_literals;
@@ -36,6 +40,46 @@ protected:
         return tree;
     }
 
+    // Signs the program in as a user does from the popover: Return on its sign-in button opens the
+    // service's page in the browser, which approves at once, and the redirect reaches the program
+    // through a second start, as the desktop's handler of its address hands it on. The "browser"
+    // only writes the page's address down; the test plays the rest.
+    void signIn()
+    {
+        const QString opened = path("opened");
+        QFile browser(path("browser"));
+        ASSERT_TRUE(browser.open(QIODevice::WriteOnly));
+        browser.write("#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" + opened.toUtf8() + "'\n");
+        browser.close();
+        browser.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        m_environment.insert(QStringLiteral("BROWSER"), browser.fileName());
+        launch();
+        ASSERT_EQ(runAgain({}), 0);
+        ASSERT_TRUE(waitUntil([] { return !visiblePopovers().isEmpty(); }, 5s));
+        ASSERT_TRUE(treeWhen([](const AtSpiNode& app) {
+            return app.find([](const AtSpiNode& node) {
+                return node.name == u"Sign in to Quillmoor" && node.showing && node.focused;
+            });
+        }));
+        QProcess::execute(QStringLiteral("xdotool"), { QStringLiteral("key"), QStringLiteral("Return") });
+        ASSERT_TRUE(waitUntil([&] { return QFile::exists(opened); }, 10s));
+        QFile pages(opened);
+        ASSERT_TRUE(pages.open(QIODevice::ReadOnly));
+        QNetworkAccessManager network;
+        QNetworkRequest request(QUrl(QString::fromUtf8(pages.readLine().trimmed())));
+        request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+        QNetworkReply* reply = network.get(request);
+        ASSERT_TRUE(waitUntil([&] { return reply->isFinished(); }, 10s));
+        const QString location = QString::fromUtf8(reply->rawHeader("Location"));
+        reply->deleteLater();
+        ASSERT_TRUE(location.startsWith(u"quillmoor:")) << location.toStdString();
+        ASSERT_EQ(runAgain({ location }), 0);
+        ASSERT_TRUE(treeWhen([](const AtSpiNode& app) {
+            return app.find(
+                [](const AtSpiNode& node) { return node.name == u"Type it like you say it" && node.showing; });
+        })) << "the ready screen never showed";
+    }
+
     std::optional<AtSpiBus> m_bus;
 };
 
@@ -64,4 +108,42 @@ TEST_F(AccessibilityTreeTest, TheOpenPopoverIsAWindowOfTheApplicationWithItsCont
         });
     });
     EXPECT_NE(window, tree->children.cend()) << tree->dump().toStdString();
+}
+
+TEST_F(AccessibilityTreeTest, WhatIsNotShownIsNotInTheTree)
+{
+    signIn();
+    // The quick-add panel opened and closed again: its window stays, closed. The panel is the
+    // window with the field but without the popover's footer.
+    const auto panelOpen = [](const AtSpiNode& app) {
+        return std::any_of(app.children.cbegin(), app.children.cend(), [](const AtSpiNode& window) {
+            return window.find([](const AtSpiNode& node) { return node.name == u"Type it like you say it"; })
+                && !window.find([](const AtSpiNode& node) { return node.name == u"Settings"; });
+        });
+    };
+    ASSERT_EQ(runAgain({ QStringLiteral("--quick-add") }), 0);
+    ASSERT_TRUE(treeWhen(panelOpen)) << "the quick-add panel never opened";
+    ASSERT_EQ(runAgain({ QStringLiteral("--quick-add") }), 0);
+    ASSERT_TRUE(treeWhen([&](const AtSpiNode& app) { return !panelOpen(app); }));
+    ASSERT_EQ(runAgain({}), 0);
+    ASSERT_TRUE(waitUntil([] { return !visiblePopovers().isEmpty(); }, 5s));
+
+    // The popover's ready screen, whose sections that do not apply (the picker, a banner) are absent.
+    const std::optional<AtSpiNode> tree = treeWhen([](const AtSpiNode& app) {
+        return app.find([](const AtSpiNode& node) { return node.name == u"Start a timer" && node.showing; });
+    });
+    ASSERT_TRUE(tree);
+    QStringList hidden;
+    const std::function<void(const AtSpiNode&, const QString&)> walk = [&](const AtSpiNode& node, const QString& at) {
+        for (const AtSpiNode& child : node.children) {
+            const QString here = at + QStringLiteral(" > ") + child.role + QStringLiteral(" \"") + child.name + u'"';
+            if (!child.visible || child.extents.isEmpty())
+                hidden << here;
+            walk(child, here);
+        }
+    };
+    walk(*tree, tree->name);
+    EXPECT_TRUE(hidden.isEmpty()) << "hidden or without room:\n"
+                                  << hidden.join(u'\n').toStdString() << "\n"
+                                  << tree->dump().toStdString();
 }

@@ -47,6 +47,9 @@ const QString rootPath = QStringLiteral("/org/a11y/atspi/accessible/root");
 // AT-SPI's numbers of the states read here (AtspiStateType).
 constexpr int focusedState = 12;
 constexpr int showingState = 25;
+constexpr int visibleState = 30;
+// AtspiCoordType: relative to the screen.
+constexpr uint screenCoordinates = 0;
 
 QDBusMessage call(const QDBusConnection& connection, const QString& service, const QString& path,
     const QString& interface, const QString& method, const QVariantList& arguments = {})
@@ -87,8 +90,11 @@ QString AtSpiNode::dump(int depth) const
     QString line = QString(depth * 2, u' ') + role + QStringLiteral(" \"") + name + u'"';
     if (showing)
         line += QStringLiteral(" showing");
+    if (!visible)
+        line += QStringLiteral(" hidden");
     if (focused)
         line += QStringLiteral(" focused");
+    line += QStringLiteral(" %1×%2").arg(extents.width()).arg(extents.height());
     line += u'\n';
     for (const AtSpiNode& child : children)
         line += child.dump(depth + 1);
@@ -145,7 +151,18 @@ AtSpiNode AtSpiBus::node(const QString& service, const QString& path, int depth)
     const QDBusReply<QList<uint>> states = call(m_connection, service, path, accessible, QStringLiteral("GetState"));
     if (states.isValid()) {
         out.showing = hasState(states.value(), showingState);
+        out.visible = hasState(states.value(), visibleState);
         out.focused = hasState(states.value(), focusedState);
+    }
+    const QDBusMessage extents = call(m_connection, service, path, QStringLiteral("org.a11y.atspi.Component"),
+        QStringLiteral("GetExtents"), { QVariant::fromValue(screenCoordinates) });
+    if (extents.type() == QDBusMessage::ReplyMessage && !extents.arguments().isEmpty()) {
+        const QDBusArgument rect = extents.arguments().constFirst().value<QDBusArgument>();
+        int x = 0, y = 0, width = 0, height = 0;
+        rect.beginStructure();
+        rect >> x >> y >> width >> height;
+        rect.endStructure();
+        out.extents = QRect(x, y, width, height);
     }
     if (depth > 0) {
         for (const ObjectRef& child : children(m_connection, service, path))

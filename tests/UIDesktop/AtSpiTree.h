@@ -2,6 +2,7 @@
 
 #include <QDBusConnection>
 #include <QList>
+#include <QRect>
 #include <QString>
 #include <QStringList>
 
@@ -15,7 +16,9 @@ struct AtSpiNode {
     QString role; // the role's name ("push button", "frame")
     QString name;
     bool showing = false;
+    bool visible = false; // not hidden (an element scrolled out of sight is visible, not showing)
     bool focused = false;
+    QRect extents; // on the screen
     QList<AtSpiNode> children;
 
     // The first element of the tree, this one included, for which `matches` holds; none without one.

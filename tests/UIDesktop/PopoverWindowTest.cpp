@@ -257,7 +257,6 @@ TEST_F(PopoverWindowTest, OnASmallScreenStaysInsideAndScrollsWhatIsBelowTheField
         const QRect shown(quit->mapTo(popover.window(), QPoint()), quit->size());
         EXPECT_TRUE(popover.window()->rect().contains(shown)) << describe(shown);
         popover.hide();
-        ready->body()->verticalScrollBar()->setValue(0);
     }
 }
 

@@ -68,18 +68,34 @@ LocalEntry ordinaryTimer(const QDateTime& now)
 
 Catalog stressCatalog()
 {
+    // Names as long as a live account's: about 100 letters, right-to-left scripts and emoji.
+    const QString northwind = QStringLiteral(
+        "Northwind Traders Worldwide Holding Europe and Overseas Subsidiaries for Wholesale and Retail Trade");
+    const QString gulf = QStringLiteral(
+        "شركة الشرق الأوسط للتجارة والتوزيع والخدمات اللوجستية المتكاملة في منطقة الخليج العربي والمشرق");
+    const QString fabrikam = QStringLiteral(
+        "Fabrikam Residences 🏠 Property Management, Facility Services and Tenant Relations for All Regions");
     Catalog c;
     c.projects = {
-        CatalogProject { 40, QStringLiteral("Customer Onboarding Portal Redesign"), std::nullopt, 4,
-            QStringLiteral("Northwind Traders Worldwide"),
+        CatalogProject { 40,
+            QStringLiteral(
+                "Customer Onboarding Portal Redesign for the Northern European Markets and Enterprise Subscribers 🚀"),
+            std::nullopt, 4, northwind,
             { CatalogTask { 400, QStringLiteral("Development"), true },
                 CatalogTask { 401, QStringLiteral("Accessibility review"), true } } },
-        CatalogProject { 50, QStringLiteral("Internal Knowledge Base Migration"), std::nullopt, 5,
-            QStringLiteral("Contoso Pharmaceuticals Europe"),
+        CatalogProject { 50,
+            QStringLiteral(
+                "Internal Knowledge Base Migration of Every Department's Wiki, Handbooks and Archived Project Files"),
+            std::nullopt, 5, gulf,
             { CatalogTask { 500, QStringLiteral("Development"), true },
-                CatalogTask { 501, QStringLiteral("Stakeholder workshops and reviews"), true } } },
-        CatalogProject { 60, QStringLiteral("Quarterly Reporting Suite"), std::nullopt, 6,
-            QStringLiteral("Fabrikam Residences"),
+                CatalogTask { 501,
+                    QStringLiteral(
+                        "Stakeholder workshops, accessibility reviews and documentation of every decision taken 📝"),
+                    true } } },
+        CatalogProject { 60,
+            QStringLiteral(
+                "מערכת ניהול הידע הפנימית של החברה כולל העברת נתונים והדרכת משתמשים בכל הסניפים בארץ ובעולם"),
+            std::nullopt, 6, fabrikam,
             { CatalogTask { 600, QStringLiteral("Development"), true },
                 CatalogTask { 601, QStringLiteral("Data modelling"), true } } },
     };

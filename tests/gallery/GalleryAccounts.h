@@ -23,9 +23,10 @@ QList<LocalEntry> ordinaryEntries(const QDateTime& now);
 // A timer of an hour, two minutes and three seconds on the ordinary catalog.
 LocalEntry ordinaryTimer(const QDateTime& now);
 
-// An account that pushes the views to their edges: long client, project and task names, a task
-// ("Development") of three projects, a project ("Internal Knowledge Base Migration") that "inter"
-// finds alone, with a long task name.
+// An account that pushes the views to their edges, as a live one does: client, project and task
+// names of about 100 letters, in right-to-left scripts and with emoji, a task ("Development") of
+// three projects, a project ("Internal Knowledge Base Migration …") that "inter" finds alone, with a
+// long task name.
 Catalog stressCatalog();
 // 34 stopped entries of today on the stress catalog, newest first; the oldest was refused by the
 // service and carries its reason.

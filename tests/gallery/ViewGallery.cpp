@@ -8,6 +8,7 @@
 #include "UI/Compositing.h"
 #include "UI/Environment.h"
 #include "UI/FloatingPanel.h"
+#include "UI/FooterView.h"
 #include "UI/IdlePanelView.h"
 #include "UI/PopoverView.h"
 #include "UI/QuickAddPanelView.h"
@@ -15,6 +16,7 @@
 #include "UI/SettingsPanel.h"
 #include "UI/SignInView.h"
 #include "UI/StartPicker.h"
+#include "UI/SymbolButton.h"
 #include "gallery/GalleryAccounts.h"
 #include "support/WaitUntil.h"
 
@@ -90,11 +92,13 @@ PersistedState savedState(Account account)
     state.entries = std::move(account.entries);
     state.queue = std::move(account.queue);
     if (account.withProfile) {
-        state.profile = Profile { 1, QStringLiteral("Maximiliane"), QStringLiteral("Oberhollenzer-Wintersteiger"),
-            QStringLiteral("maximiliane.oberhollenzer-wintersteiger@northwind-traders.example"),
+        state.profile = Profile { 1, QStringLiteral("Maximiliane Konstanze Friederike"),
+            QStringLiteral("Oberhollenzer-Wintersteiger von Hohenfels zu Greifenstein"),
+            QStringLiteral("maximiliane.oberhollenzer-wintersteiger@northwind-traders-worldwide-holding.example"),
             QStringLiteral("Europe/Berlin") };
-        state.account
-            = AccountInfo { QStringLiteral("Northwind Traders International"), QStringLiteral("Monday"), false };
+        state.account = AccountInfo { QStringLiteral("Northwind Traders Worldwide Holding Europe and Overseas "
+                                                     "Subsidiaries for Wholesale and Retail Trade"),
+            QStringLiteral("Monday"), false };
     }
     return state;
 }
@@ -222,6 +226,20 @@ GalleryState smallScreenQuickAdd(const QString& name, const QString& text)
             } };
 }
 
+// The stress account's popover on the small screen after a click on the gear, left where the
+// program leaves it.
+GalleryState settingsByGear(const QString& name, const QString& language = QStringLiteral("en"))
+{
+    return { name,
+        [](GalleryScene& scene) {
+            signedIn(scene, stress(scene));
+            PopoverView& view = popoverOn(scene, smallScreen());
+            view.findChild<FooterView*>()->settingsButton()->click();
+            settle();
+        },
+        language };
+}
+
 GalleryState banner(const QString& name, const QString& text, bool isError, bool undo)
 {
     return { name, [text, isError, undo](GalleryScene& scene) {
@@ -329,14 +347,18 @@ QList<GalleryState> ViewGallery::states()
                 signedIn(scene, stress(scene));
                 popoverOn(scene, smallScreen());
             } },
-        { QStringLiteral("small-screen-settings-stress"),
+        settingsByGear(QStringLiteral("small-screen-settings-stress")),
+        { QStringLiteral("small-screen-reopened-after-scroll"),
             [](GalleryScene& scene) {
-                AppModel& model = signedIn(scene, stress(scene));
-                model.setShowSettings(true);
+                signedIn(scene, stress(scene));
                 PopoverView& view = popoverOn(scene, smallScreen());
-                // Scrolled down to the settings, as the user who opened them sees them.
+                // The user scrolls to the bottom and closes the popover; the tray icon opens it again.
                 if (auto* scroll = view.findChild<QScrollArea*>())
-                    scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+                    scroll->verticalScrollBar()->triggerAction(QAbstractSlider::SliderToMaximum);
+                settle();
+                scene.popover->hide();
+                scene.popover->open(smallScreen().trayIcon);
+                settle();
             } },
         smallScreenQuickAdd(QStringLiteral("small-screen-quickadd-candidates"), QStringLiteral("1h development")),
         smallScreenQuickAdd(QStringLiteral("small-screen-quickadd-long-chips"), QStringLiteral("1h inter")),
@@ -476,6 +498,7 @@ QList<GalleryState> ViewGallery::states()
                 popover(scene);
             },
             QStringLiteral("de") },
+        settingsByGear(QStringLiteral("german-small-screen-settings-stress"), QStringLiteral("de")),
         { QStringLiteral("german-ready-settings"),
             [](GalleryScene& scene) {
                 AppModel& model = signedIn(scene, with({ running(scene) }, true, waiting(scene, 2)));

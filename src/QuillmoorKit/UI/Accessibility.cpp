@@ -19,8 +19,8 @@ constexpr const char* selectedProperty = "quillmoor.accessibleSelected";
 constexpr const char* activeProperty = "quillmoor.accessibleActive";
 constexpr const char* keptProperty = "quillmoor.accessibleKeptInApplication";
 
-// The application with its windows as children: those Qt lists (every one but popups), and the
-// popups of the views that asked to be kept.
+// The application with its open windows as children: those Qt lists (every one but popups) while
+// they are shown, and the popups of the views that asked to be kept.
 class ApplicationAccessible : public QAccessibleApplication {
 public:
     int childCount() const override { return static_cast<int>(windows().size()); }
@@ -41,7 +41,8 @@ private:
     {
         QObjectList list;
         for (QWindow* window : QGuiApplication::topLevelWindows()) {
-            if (window->type() == Qt::Desktop)
+            // A closed window (the quick-add panel between uses) is no part of what the user has.
+            if (window->type() == Qt::Desktop || !window->isVisible())
                 continue;
             QAccessibleInterface* root = window->accessibleRoot();
             QObject* object = root ? root->object() : nullptr;
@@ -54,8 +55,8 @@ private:
 };
 
 // A widget of the views whose children are the child widgets shown now: those hidden, by
-// themselves or as decoration (hide()), are left out, as screen readers would read them although
-// nobody sees them ("Earlier" over no earlier entries).
+// themselves or as decoration (hide()), and those without room (a closed slot) are left out, as
+// screen readers would read them although nobody sees them ("Earlier" over no earlier entries).
 class ShownChildrenAccessible : public QAccessibleWidget {
 public:
     ShownChildrenAccessible(QWidget* widget, QAccessible::Role role)
@@ -85,7 +86,8 @@ private:
         QList<QWidget*> shown;
         for (QObject* object : widget()->children()) {
             auto* child = qobject_cast<QWidget*>(object);
-            if (child && !child->isWindow() && !child->isHidden() && !child->property(hiddenProperty).toBool())
+            if (child && !child->isWindow() && !child->isHidden() && !child->size().isEmpty()
+                && !child->property(hiddenProperty).toBool())
                 shown.append(child);
         }
         return shown;
@@ -153,12 +155,14 @@ QAccessibleInterface* create(const QString&, QObject* object)
     const QVariant role = object->property(roleProperty);
     const bool hidden = object->property(hiddenProperty).toBool();
     if (!role.isValid() && !hidden) {
-        // A container of the views' own (a class of ours made straight from QWidget); other
+        // A container of the views' own (a class of ours made straight from QWidget, or a plain
+        // widget inside a window, such as the stack of sections under the quick-add field); other
         // widgets keep the interfaces Qt gives their kind (buttons, fields, scroll areas).
         const QMetaObject* qtBase = object->metaObject();
         while (qtBase && QByteArrayView(qtBase->className()).startsWith("quillmoor::"))
             qtBase = qtBase->superClass();
-        if (qtBase != object->metaObject() && qtBase == &QWidget::staticMetaObject)
+        const bool plain = qtBase == object->metaObject() && !static_cast<QWidget*>(object)->isWindow();
+        if ((qtBase != object->metaObject() || plain) && qtBase == &QWidget::staticMetaObject)
             return new ShownChildrenAccessible(static_cast<QWidget*>(object), QAccessible::Client);
         return nullptr;
     }

@@ -28,6 +28,7 @@ InputField::InputField(const QString& placeholder, const QString& accessibilityN
     : QWidget(parent)
     , m_edit(new QLineEdit(this))
     , m_placeholder(placeholder)
+    , m_smallestPlaceholder(Typo::caption())
 {
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setAccessibleName(accessibilityName);
@@ -137,7 +138,7 @@ bool InputField::eventFilter(QObject* watched, QEvent* event)
 QFont InputField::placeholderFont(qreal width) const
 {
     QFont font = Typo::input();
-    const qreal smallest = Typo::caption().pointSizeF();
+    const qreal smallest = m_smallestPlaceholder.pointSizeF();
     for (qreal size = font.pointSizeF(); size >= smallest; size -= 0.5) {
         font.setPointSizeF(size);
         if (QFontMetricsF(font).horizontalAdvance(m_placeholder) <= width)
@@ -145,6 +146,14 @@ QFont InputField::placeholderFont(qreal width) const
     }
     font.setPointSizeF(smallest);
     return font;
+}
+
+void InputField::setSmallestPlaceholderFont(const QFont& font)
+{
+    if (font.pointSizeF() == m_smallestPlaceholder.pointSizeF())
+        return;
+    m_smallestPlaceholder = font;
+    update();
 }
 
 QString InputField::shownPlaceholder(qreal width) const

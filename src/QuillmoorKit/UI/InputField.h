@@ -21,7 +21,8 @@ namespace quillmoor {
 // key undoes typing while there is typing to undo, and otherwise goes to the window's shortcuts.
 //
 // The placeholder shows whole where it can: in a field too narrow for it (beside a wide key cap) it
-// is drawn smaller, down to the caption size, and only cut with an ellipsis below that.
+// is drawn smaller, down to the caption size (or the smallest size the caller allows), and only cut
+// with an ellipsis below that.
 //
 // In snapshot mode (Environment) it draws itself still, for pictures: the text in `text` followed,
 // 1 apart, by a caret 1.5 wide and 17 high in `ink`, or the placeholder in `muted` without caret,
@@ -50,6 +51,8 @@ public:
     void setOnEscape(std::function<void()> onEscape);
 
     const QString& placeholder() const { return m_placeholder; }
+    // The smallest font the placeholder may shrink to; the caption's unless set.
+    void setSmallestPlaceholderFont(const QFont& font);
     // The font the placeholder is drawn in at `width`, and the text drawn.
     QFont placeholderFont(qreal width) const;
     QString shownPlaceholder(qreal width) const;
@@ -77,6 +80,7 @@ private:
 
     QLineEdit* m_edit;
     QString m_placeholder;
+    QFont m_smallestPlaceholder;
     std::function<void()> m_onEscape;
     bool m_focused = false;
 };

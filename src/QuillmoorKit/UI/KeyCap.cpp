@@ -14,10 +14,10 @@ namespace quillmoor {
 
 namespace {
 
-const QFont& keyCapFont()
+QFont keyCapFont(qreal size)
 {
-    static const QFont font = Typo::system(11, QFont::Medium);
-    return font;
+    static const QFont usual = Typo::system(KeyCap::textSize, QFont::Medium);
+    return size == KeyCap::textSize ? usual : Typo::system(size, QFont::Medium);
 }
 
 } // namespace
@@ -35,6 +35,20 @@ void KeyCap::setText(const QString& text)
     setAccessibleName(spokenLabel(text));
     updateGeometry();
     update();
+}
+
+void KeyCap::setTextSize(qreal size)
+{
+    if (size == m_textSize)
+        return;
+    m_textSize = size;
+    updateGeometry();
+    update();
+}
+
+int KeyCap::widthFor(const QString& text, qreal size)
+{
+    return static_cast<int>(std::ceil(QFontMetricsF(keyCapFont(size)).horizontalAdvance(text))) + 2 * padding;
 }
 
 QString KeyCap::shortcutText(QKeyCombination keys)
@@ -65,8 +79,7 @@ QString KeyCap::spokenLabel(const QString& text)
 
 QSize KeyCap::sizeHint() const
 {
-    const qreal textWidth = QFontMetricsF(keyCapFont()).horizontalAdvance(m_text);
-    return { static_cast<int>(std::ceil(textWidth)) + 2 * padding, capHeight };
+    return { widthFor(m_text, m_textSize), capHeight };
 }
 
 void KeyCap::paintEvent(QPaintEvent*)
@@ -75,7 +88,7 @@ void KeyCap::paintEvent(QPaintEvent*)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     RoundedShape::fill(painter, QRectF(rect()), 5, palette.chip);
-    painter.setFont(keyCapFont());
+    painter.setFont(keyCapFont(m_textSize));
     painter.setPen(palette.mutedStrong);
     painter.drawText(QRectF(rect()).adjusted(padding, 0, -padding, 0), Qt::AlignCenter | Qt::TextSingleLine, m_text);
 }

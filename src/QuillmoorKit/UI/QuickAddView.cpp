@@ -240,6 +240,33 @@ void QuickAddView::showEvent(QShowEvent* event)
     focusSoon();
 }
 
+void QuickAddView::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    fitShortcut();
+}
+
+void QuickAddView::fitShortcut()
+{
+    if (!m_showsShortcut)
+        return;
+    // The example sentence shrinks down to the caption size beside the key cap; where the key's
+    // name is long ("Strg+Alt+Leertaste") that still cuts it, and both then go down together, a half
+    // size at a time, until both show whole.
+    const qreal room
+        = width() - (rowPadding + symbolSide + spacing) - rowPadding - spacing - InputField::editorTextMargin;
+    const auto fits = [&](qreal size) {
+        return QFontMetricsF(Typo::system(size, Typo::input().weight())).horizontalAdvance(m_field->placeholder())
+            + KeyCap::widthFor(m_keyCap->text(), size)
+            <= room;
+    };
+    qreal size = KeyCap::textSize;
+    while (size > smallestSharedSize && !fits(size))
+        size -= 0.5;
+    m_keyCap->setTextSize(size);
+    m_field->setSmallestPlaceholderFont(Typo::system(size, Typo::input().weight()));
+}
+
 void QuickAddView::refresh()
 {
     if (!m_model)

@@ -48,6 +48,8 @@ public:
     static constexpr int rowPadding = 12;
     static constexpr int spacing = 8;
     static constexpr int symbolSide = 14;
+    // The least size (Typo::system's) the key cap and the example sentence go down to together.
+    static constexpr qreal smallestSharedSize = 9;
 
     QuickAddView(AppModel* model, bool showsShortcut, std::function<void()> onEscape = {}, QWidget* parent = nullptr);
 
@@ -77,8 +79,11 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
+    // Sizes the key cap's text and the placeholder's smallest size so that both show whole.
+    void fitShortcut();
     void refresh();
     void showCandidates(const QList<Candidate>& candidates);
     // Opens `slot`, or fits it to its view's new height.

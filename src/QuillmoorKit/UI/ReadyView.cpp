@@ -18,6 +18,7 @@
 #include <QResizeEvent>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QShowEvent>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -65,6 +66,15 @@ public:
     }
     QSize sizeHint() const override { return { widget()->sizeHint().width(), heightForWidth(width()) }; }
     QSize minimumSizeHint() const override { return { 0, 0 }; }
+
+    // Scrolls `slot`'s view into sight now and as it comes in: its top at the top of the visible
+    // part, or all of it when it fits. The area grows and the view moves while it comes in, so
+    // this holds until its slot has stopped and been laid out; nullptr stops it.
+    void reveal(SectionSlot* slot)
+    {
+        m_revealed = slot;
+        revealNow();
+    }
 
 protected:
     bool event(QEvent* event) override
@@ -117,6 +127,26 @@ private:
         const QSize size(width, naturalHeight(width));
         if (widget()->size() != size)
             widget()->resize(size);
+        revealNow();
+    }
+
+    void revealNow()
+    {
+        const QWidget* view = m_revealed ? m_revealed->view() : nullptr;
+        if (!view) {
+            m_revealed = nullptr;
+            return;
+        }
+        // The view has its whole height already; its slot clips it while it grows.
+        const int top = view->mapTo(widget(), QPoint(0, 0)).y();
+        const int visible = viewport()->height();
+        QScrollBar* bar = verticalScrollBar();
+        const int value
+            = view->height() <= visible ? std::clamp(bar->value(), top + view->height() - visible, top) : top;
+        bar->setValue(value);
+        // Done once the slot has stopped and the sections' layout has given it the view's height.
+        if (!m_revealed->isAnimating() && m_revealed->height() == view->height())
+            m_revealed = nullptr;
     }
 
     // A thin bar in the palette's colours, without arrow buttons or a track of its own.
@@ -136,6 +166,7 @@ private:
     }
 
     std::function<std::optional<int>(int)> m_room;
+    QPointer<SectionSlot> m_revealed;
 };
 
 // An empty room of a given height.
@@ -233,6 +264,11 @@ bool ReadyView::pointerInside() const
 void ReadyView::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
+    // The popover opens at its top, wherever it was scrolled when it closed.
+    if (!event->spontaneous()) {
+        static_cast<SectionsScroll*>(m_body)->reveal(nullptr);
+        m_body->verticalScrollBar()->setValue(0);
+    }
     if (window() != m_watchedWindow) {
         if (m_watchedWindow)
             m_watchedWindow->removeEventFilter(this);
@@ -328,8 +364,12 @@ void ReadyView::follow(bool bannerChanged)
     }
 
     const bool settings = model.showSettings();
-    if (settings != (m_settings->view() != nullptr))
+    if (settings != (m_settings->view() != nullptr)) {
         m_settings->setView(settings ? new SettingsPanel(&model) : nullptr, growing, timing);
+        // Opened on screen (the gear): at the bottom of a screen that may scroll, so brought into sight.
+        if (settings && isVisible())
+            static_cast<SectionsScroll*>(m_body)->reveal(m_settings);
+    }
 }
 
 } // namespace quillmoor

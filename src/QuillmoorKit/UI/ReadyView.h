@@ -32,7 +32,9 @@ class TimerCard;
 //
 // The sections below the quick-add field sit in a scroll area: with a height limit (a small
 // screen) the screen is never taller than the limit and that part scrolls instead, with a thin
-// scroll bar in the palette's colours that shows only then. A banner that
+// scroll bar in the palette's colours that shows only then. Each time the screen is shown it is
+// scrolled to its top; the settings opened on screen are scrolled into sight as they come in,
+// their top at the top of the visible part, or all of them when they fit. A banner that
 // goes while the pointer is over the window leaves its room empty until the pointer leaves, so
 // that the buttons below it do not jump under the pointer.
 class ReadyView : public QWidget {

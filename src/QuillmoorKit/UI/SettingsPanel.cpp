@@ -15,7 +15,6 @@
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QPainter>
-#include <QStringList>
 #include <QVBoxLayout>
 
 namespace quillmoor {
@@ -32,9 +31,11 @@ SettingsPanel::SettingsPanel(AppModel* model, QWidget* parent)
     auto* who = new QVBoxLayout;
     who->setSpacing(2);
     m_name = new ThemedText(QString(), Typo::bodyStrong(), &Palette::text, 0, this);
-    m_identity = new ThemedText(QString(), Typo::detail(), &Palette::muted, 1, this);
+    m_account = new ThemedText(QString(), Typo::detail(), &Palette::muted, 1, this);
+    m_email = new ThemedText(QString(), Typo::detail(), &Palette::muted, 0, this);
     who->addWidget(m_name);
-    who->addWidget(m_identity);
+    who->addWidget(m_account);
+    who->addWidget(m_email);
     stack->addLayout(who);
 
     m_writePermission = new ThemedText(QString(), Typo::detail(), &Palette::mutedStrong, 0, this);
@@ -92,13 +93,9 @@ SettingsPanel::Content SettingsPanel::content(const Facts& facts)
         const Profile& profile = *facts.profile;
         const QString name = profile.name();
         content.name = name.isEmpty() ? profile.email : name;
-        // An empty account name or address would leave a separator hanging: only what is there is joined.
-        QStringList parts;
-        if (facts.account && !facts.account->name.isEmpty())
-            parts.append(facts.account->name);
-        if (!profile.email.isEmpty())
-            parts.append(profile.email);
-        content.identity = parts.join(QStringLiteral(" · "));
+        if (facts.account)
+            content.account = facts.account->name;
+        content.email = profile.email;
     }
     content.writePermission = facts.canWrite ? KitBundleToken::text("This computer can log time and run timers.")
                                              : KitBundleToken::text("Read-only: « Allow changes » was unticked.");
@@ -174,8 +171,9 @@ void SettingsPanel::refresh()
     const Content shown = content(facts);
 
     m_name->setTextIfAny(shown.name);
-    m_identity->setText(shown.identity);
-    m_identity->setVisible(shown.name.has_value());
+    const auto lineIfAny = [](const QString& text) { return text.isEmpty() ? std::nullopt : std::optional(text); };
+    m_account->setTextIfAny(lineIfAny(shown.account));
+    m_email->setTextIfAny(lineIfAny(shown.email));
     m_writePermission->setText(shown.writePermission);
     m_keyCap->setVisible(shown.showsKeyCap);
     m_hotKeyNotice->setTextIfAny(shown.hotKeyNotice);

@@ -47,9 +47,12 @@ public:
 
     // What the panel shows.
     struct Content {
-        // The first two lines; absent without a profile.
+        // The lines of who is signed in; absent without a profile. The account's name is cut to
+        // one line; the address has a line of its own, wrapped rather than cut, so that it stays
+        // whole beside an account of any length.
         std::optional<QString> name;
-        QString identity;
+        QString account;
+        QString email;
         QString writePermission;
         // The shortcut's key shows only while the shortcut is registered.
         bool showsKeyCap = true;
@@ -81,7 +84,8 @@ public:
     SecondaryButton* signOutButton() const { return m_signOut; }
     SecondaryButton* quitButton() const { return m_quit; }
     ThemedText* nameLabel() const { return m_name; }
-    ThemedText* identityLabel() const { return m_identity; }
+    ThemedText* accountLabel() const { return m_account; }
+    ThemedText* emailLabel() const { return m_email; }
     ThemedText* writePermissionLabel() const { return m_writePermission; }
     ThemedText* hotKeyNoticeLabel() const { return m_hotKeyNotice; }
     ThemedText* warningLabel() const { return m_warning; }
@@ -98,7 +102,8 @@ private:
     bool m_confirmSignOut = false;
     std::function<void()> m_quitAction;
     ThemedText* m_name;
-    ThemedText* m_identity;
+    ThemedText* m_account;
+    ThemedText* m_email;
     ThemedText* m_writePermission;
     KeyCap* m_keyCap;
     ThemedText* m_hotKeyNotice;
