@@ -94,7 +94,7 @@ QCoro::Task<HTTPResponse> attempt(Connection connection, QByteArray method, QStr
     if (!query.isEmpty())
         request.url.setQuery(queryText(query));
     request.method = method;
-    request.timeout = std::chrono::seconds(60);
+    request.timeout = TimeEntriesAPI::requestDeadline;
     request.maxAnswerBytes = maxAnswer;
     request.headers = {
         { "Authorization", "Bearer " + token.toUtf8() },
@@ -108,7 +108,9 @@ QCoro::Task<HTTPResponse> attempt(Connection connection, QByteArray method, QStr
 
     std::exception_ptr failure;
     try {
-        co_return co_await connection.transport->send(std::move(request));
+        HTTPResponse response = co_await connection.transport->send(std::move(request));
+        connection.serviceClock->note(response);
+        co_return response;
     } catch (const APIError&) {
         failure = std::current_exception();
     } catch (const TransportError& error) {
@@ -152,12 +154,14 @@ QCoro::Task<HTTPResponse> perform(Connection connection, QByteArray method, QStr
     if (response.status < 200 || response.status > 299) {
         // The server's own message may quote what was sent; the status says enough here.
         qCWarning(lcNet).noquote() << method << path << "refused with" << response.status;
-        throw APIError::from(response);
+        throw method == "GET" ? APIError::from(response) : APIError::fromWrite(response);
     }
     co_return response;
 }
 
-// A body dropped for its size cannot be read either.
+// A body dropped for its size cannot be read either. One that only the connection's close ended
+// and does not decode was most likely cut short on the way (a proxy that dropped the connection):
+// no answer came, rather than one of a newer version.
 template <typename Record> Record decode(const HTTPResponse& response, const QString& path)
 {
     QByteArray cause = "its body was too large";
@@ -168,6 +172,12 @@ template <typename Record> Record decode(const HTTPResponse& response, const QSt
             cause = error.what();
         } catch (...) {
             cause = "unknown";
+        }
+        if (response.endedByClose) {
+            qCWarning(lcNet).noquote() << path << "answered" << response.status
+                                       << "with a body that the connection's close ended and that cannot be read:"
+                                       << cause;
+            throw APIError::answerLost();
         }
     }
     qCWarning(lcNet).noquote() << path << "answered" << response.status << "with what cannot be read:" << cause;
@@ -285,8 +295,8 @@ QCoro::Task<QList<TimeEntryDTO>> entries(Connection connection, Query query)
 
 } // namespace
 
-APIClient::APIClient(QUrl baseURL, AuthSession* auth, std::shared_ptr<HTTPTransport> transport)
-    : m_connection { std::move(baseURL), auth, std::move(transport) }
+APIClient::APIClient(QUrl baseURL, AuthSession* auth, std::shared_ptr<HTTPTransport> transport, Clock now)
+    : m_connection { std::move(baseURL), auth, std::move(transport), std::make_shared<ServiceClock>(std::move(now)) }
 {
 }
 

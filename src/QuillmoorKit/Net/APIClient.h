@@ -5,6 +5,7 @@
 #include "Net/CompanyDTO.h"
 #include "Net/HTTPTransport.h"
 #include "Net/ProjectAssignmentDTO.h"
+#include "Net/ServiceClock.h"
 #include "Net/TimeEntriesAPI.h"
 #include "Net/UserDTO.h"
 
@@ -37,11 +38,15 @@ public:
         QUrl baseURL; // the root of the REST API; every path is appended to it
         QPointer<AuthSession> auth;
         std::shared_ptr<HTTPTransport> transport;
+        // Shared by every call: each answer's date measures the service's clock afresh.
+        std::shared_ptr<ServiceClock> serviceClock;
     };
 
-    APIClient(QUrl baseURL, AuthSession* auth, std::shared_ptr<HTTPTransport> transport);
+    // `now` is the clock the service's is measured against.
+    APIClient(QUrl baseURL, AuthSession* auth, std::shared_ptr<HTTPTransport> transport, Clock now);
 
     const QUrl& baseURL() const { return m_connection.baseURL; }
+    std::optional<qint64> serviceClockOffsetMs() const override { return m_connection.serviceClock->offsetMs(); }
 
     QCoro::Task<UserDTO> me();
     QCoro::Task<CompanyDTO> company();
