@@ -307,8 +307,11 @@ void InterleavingSession::afterStep(const QString& command)
         // A discarded entry comes back under its key, or under the service's own key. (Two alike
         // whose answers were lost may trade the entries the service made: one taken by another
         // entry made here is that entry's.)
+        // (An entry alike made elsewhere within the window of a create whose answer was lost may be
+        // taken for it, and the discard then goes to that one.)
         if (m_discardedKeys.contains(entry.key)
-            || (m_discardedIds.contains(entry.id) && entry.key == LocalEntry::serverKey(entry.id)))
+            || (m_discardedIds.contains(entry.id) && entry.key == LocalEntry::serverKey(entry.id)
+                && !twinMayBeTaken(entry.id)))
             once(QStringLiteral("discarded stays gone"),
                 QStringLiteral("the discarded entry %1 (%2) is back").arg(entry.id).arg(entry.key));
         if (!m_owner.contains(entry.key))

@@ -468,6 +468,38 @@ TEST_F(APIClientTest, TheServicesClockIsMeasuredFromTheDateOfItsAnswers)
     }
 }
 
+// The service writes a timer's start and an entry's creation in its own time: they come back in
+// ours, moved by the offset the same answer's date shows. Within what whole-second dates can tell,
+// the clocks agree and nothing moves.
+TEST_F(APIClientTest, AnEntrysInstantsAreReadInOurTime)
+{
+    const QDateTime started = clock.now().addSecs(-600);
+    TimeEntryDTO running = entry(9);
+    running.isRunning = true;
+    running.timerStartedAt = started;
+    running.createdAt = started;
+    const auto dated = [&](qint64 status, const QByteArray& body, qint64 aheadSeconds) {
+        return FakeTransport::json(status, body,
+            { { QStringLiteral("date"),
+                QLocale::c().toString(
+                    clock.now().addSecs(aheadSeconds), QStringLiteral("ddd, dd MMM yyyy HH:mm:ss 'GMT'")) } });
+    };
+    for (const qint64 ahead : { -90, 90, 1, 0 }) {
+        const qint64 moved = std::abs(ahead) * 1000 < ServiceClock::untoldMs ? 0 : ahead;
+        transport->enqueue(dated(200, running.toJson(), ahead));
+        const auto read = await(api->timeEntry(9));
+        ASSERT_TRUE(read.succeeded());
+        EXPECT_EQ(read.value->timerStartedAt, started.addSecs(-moved)) << ahead;
+        EXPECT_EQ(read.value->createdAt, started.addSecs(-moved)) << ahead;
+
+        transport->enqueue(dated(200, R"({"time_entries":[)" + running.toJson() + R"(],"next_page":null})", ahead));
+        const auto listed = await(api->timeEntries(42, QStringLiteral("2025-03-04"), QStringLiteral("2025-03-04")));
+        ASSERT_TRUE(listed.succeeded());
+        ASSERT_EQ(listed.value->size(), 1);
+        EXPECT_EQ(listed.value->first().createdAt, started.addSecs(-moved)) << ahead;
+    }
+}
+
 TEST_F(APIClientTest, WithoutTheNetworkEveryCallIsOffline)
 {
     transport->setResponder([](const HTTPRequest&) -> FakeTransport::Outcome {

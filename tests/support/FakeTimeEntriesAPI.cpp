@@ -52,7 +52,6 @@ struct FakeTimeEntriesAPI::State {
     QMap<Method, int> answersToLose;
     bool holding = false;
     HeldCalls held;
-    std::optional<qint64> clockOffsetMs = 0;
 
     std::optional<Answer> takeScripted(Method method)
     {
@@ -255,16 +254,6 @@ QMap<qint64, TimeEntryDTO> FakeTimeEntriesAPI::entries() const
 void FakeTimeEntriesAPI::putEntry(const TimeEntryDTO& entry)
 {
     m_state->entries.insert(entry.id, entry);
-}
-
-void FakeTimeEntriesAPI::setServiceClockOffsetMs(std::optional<qint64> offset)
-{
-    m_state->clockOffsetMs = offset;
-}
-
-std::optional<qint64> FakeTimeEntriesAPI::serviceClockOffsetMs() const
-{
-    return m_state->clockOffsetMs;
 }
 
 QCoro::Task<TimeEntryDTO> FakeTimeEntriesAPI::timeEntry(qint64 id)

@@ -60,9 +60,8 @@ public:
     QMap<qint64, TimeEntryDTO> entries() const;
     void putEntry(const TimeEntryDTO& entry);
 
-    // How far the server's clock runs ahead of the engine's, as its answers would show: 0 unless set.
-    void setServiceClockOffsetMs(std::optional<qint64> offset);
-    std::optional<qint64> serviceClockOffsetMs() const override;
+    // The server's clock is the engine's: its answers show as much.
+    bool knowsServiceClock() const override { return true; }
 
     QCoro::Task<TimeEntryDTO> timeEntry(qint64 id) override;
     // The entries of the days from `from` to `to`, by id; every entry belongs to the one user.

@@ -26,7 +26,7 @@ SentEntry sentEntry(const NewTimeEntryBody& body)
         body.hours ? std::optional(qint64(std::llround(*body.hours * 3600.0))) : std::nullopt };
 }
 
-bool mayBeMadeBy(const TimeEntryDTO& entry, const OpSent& sent, std::optional<qint64> serviceOffsetMs)
+bool mayBeMadeBy(const TimeEntryDTO& entry, const OpSent& sent, bool clockKnown)
 {
     if (!sent.entry || !entry.createdAt)
         return false;
@@ -41,16 +41,14 @@ bool mayBeMadeBy(const TimeEntryDTO& entry, const OpSent& sent, std::optional<qi
     // Before the first attempt went out nothing was its work; after the last one's deadline the
     // service no longer carried it out. Only a window bounded on both sides keeps an entry made
     // alike elsewhere, minutes or days later, from passing for this one.
-    const qint64 marginMs = 1000 * (serviceOffsetMs ? measuredMarginSeconds : unmeasuredMarginSeconds);
-    const qint64 offsetMs = serviceOffsetMs.value_or(0);
-    const QDateTime opens = sent.firstAt.addMSecs(offsetMs - marginMs);
-    const QDateTime closes
-        = sent.lastSentAt().addSecs(TimeEntriesAPI::requestDeadline.count()).addMSecs(offsetMs + marginMs);
+    const qint64 margin = clockKnown ? measuredMarginSeconds : unmeasuredMarginSeconds;
+    const QDateTime opens = sent.firstAt.addSecs(-margin);
+    const QDateTime closes = sent.lastSentAt().addSecs(TimeEntriesAPI::requestDeadline.count() + margin);
     return *entry.createdAt >= opens && *entry.createdAt <= closes;
 }
 
 std::optional<TimeEntryDTO> madeBy(const QList<TimeEntryDTO>& day, const OpSent& sent,
-    const std::function<bool(qint64)>& known, const QList<OpSent>& earlier, std::optional<qint64> serviceOffsetMs)
+    const std::function<bool(qint64)>& known, const QList<OpSent>& earlier, bool clockKnown)
 {
     // In the order the service made them; its ids grow with time, and tell apart what it made
     // within one second.
@@ -70,7 +68,7 @@ std::optional<TimeEntryDTO> madeBy(const QList<TimeEntryDTO>& day, const OpSent&
         for (const bool running : { timer, false }) {
             for (const TimeEntryDTO& entry : candidates) {
                 if (!taken.contains(entry.id) && (!running || entry.isRunning)
-                    && mayBeMadeBy(entry, create, serviceOffsetMs))
+                    && mayBeMadeBy(entry, create, clockKnown))
                     return &entry;
             }
         }

@@ -14,14 +14,14 @@
 
 // How the service's copy tells whether a write whose answer never came back was carried out. The
 // wire has no idempotency key: without these checks such a write would go out again and a create
-// would make a second entry. Pure: no clock, no I/O; the service's clock comes in as an offset.
+// would make a second entry. Pure: no clock, no I/O.
 namespace quillmoor::LostAnswers {
 
-// The margin around a create's window, in the service's time, once an answer of the service has
-// shown how its clock stands to ours: the creation time and the `Date` header the offset comes
-// from both count whole seconds.
-constexpr qint64 measuredMarginSeconds = 2;
-// The margin when no answer has shown it yet: the clocks are taken to agree within this.
+// The margin around a create's window once an answer of the service has shown how its clock stands
+// to ours, and the service's creation times are read in our time (APIClient): that reading is as
+// good as the whole seconds of the `Date` header it comes from, and of the creation time itself.
+constexpr qint64 measuredMarginSeconds = 4;
+// The margin before any answer has shown it: the two clocks are taken to agree within this.
 constexpr qint64 unmeasuredMarginSeconds = 10;
 
 // The difference in a stopped entry's time, in seconds, within which the service's copy holds the
@@ -34,10 +34,10 @@ SentEntry sentEntry(const NewTimeEntryBody& body);
 // Whether the service's `entry` may be the one a create that went out with `sent` made: it matches
 // every value the create sent (project, task, day, notes, and a stopped entry of the time it logged
 // when it logged one), and the service made it between the first attempt's sending and the last
-// attempt's deadline, both read in the service's time (`serviceOffsetMs`: how far its clock runs
-// ahead of ours; none when unknown) and widened by the margin. An entry without a creation time
-// never matches, nor does anything for an operation that sent no create.
-bool mayBeMadeBy(const TimeEntryDTO& entry, const OpSent& sent, std::optional<qint64> serviceOffsetMs);
+// attempt's deadline, widened by the margin (`clockKnown`: whether its creation time has been read
+// in our time). An entry without a creation time never matches, nor does anything for an operation
+// that sent no create.
+bool mayBeMadeBy(const TimeEntryDTO& entry, const OpSent& sent, bool clockKnown);
 
 // Of the day's entries on the service, the one the create made. Entries known here are no create's
 // work. Other creates whose answers never came either, whose attempts began earlier (`earlier`, in
@@ -45,7 +45,7 @@ bool mayBeMadeBy(const TimeEntryDTO& entry, const OpSent& sent, std::optional<qi
 // service made them (a running one first for a create that started a timer): earlier attempts made
 // earlier entries. None when nothing is left for this one, and it goes out again.
 std::optional<TimeEntryDTO> madeBy(const QList<TimeEntryDTO>& day, const OpSent& sent,
-    const std::function<bool(qint64)>& known, const QList<OpSent>& earlier, std::optional<qint64> serviceOffsetMs);
+    const std::function<bool(qint64)>& known, const QList<OpSent>& earlier, bool clockKnown);
 
 // Whether the service's `record` already shows what a stop, restart or update sent: not running,
 // running, or every listed field at its value in `entry` (the local entry, whose current values an

@@ -427,8 +427,7 @@ QCoro::Task<std::optional<TimeEntryDTO>> SyncEngine::findCreated(Op op)
     QList<OpSent> earlier;
     for (const Op& other : std::as_const(others))
         earlier.append(*other.sent);
-    // Read after the day's entries: their own answer measured the service's clock last.
-    co_return LostAnswers::madeBy(entries, *op.sent, known, earlier, m_api.serviceClockOffsetMs());
+    co_return LostAnswers::madeBy(entries, *op.sent, known, earlier, m_api.knowsServiceClock());
 }
 
 QCoro::Task<std::optional<TimeEntryDTO>> SyncEngine::findChanged(Op op)

@@ -22,6 +22,7 @@
 
 #include <exception>
 #include <memory>
+#include <type_traits>
 
 namespace quillmoor {
 
@@ -204,13 +205,27 @@ template <typename Record> QFuture<Record> decodeApart(HTTPResponse response, QS
     return future;
 }
 
+// A record's instants, which the service wrote in its own time, in ours; other records have none.
+template <typename Record> void toOurTime(Record& record, const ServiceClock& clock)
+{
+    if constexpr (std::is_same_v<Record, TimeEntryDTO>) {
+        if (record.timerStartedAt)
+            record.timerStartedAt = clock.toOurs(*record.timerStartedAt);
+        if (record.createdAt)
+            record.createdAt = clock.toOurs(*record.createdAt);
+    }
+}
+
 template <typename Record>
 QCoro::Task<Record> fetch(Connection connection, QByteArray method, QString path, std::optional<QByteArray> body,
     qint64 maxAnswer = smallAnswer)
 {
+    const std::shared_ptr<ServiceClock> clock = connection.serviceClock;
     const HTTPResponse response
         = co_await perform(std::move(connection), std::move(method), path, Query(), std::move(body), maxAnswer);
-    co_return decode<Record>(response, path);
+    Record record = decode<Record>(response, path);
+    toOurTime(record, *clock);
+    co_return record;
 }
 
 // Every page of a list, in order: the page the server names next, until it names none. An item
@@ -236,10 +251,11 @@ QCoro::Task<QList<Item>> allPages(Connection connection, QString path, Query que
             QFuture<Page> reading = decodeApart<Page>(response, path);
             decoded = co_await reading;
         }
-        for (const Item& item : decoded.*items) {
+        for (Item& item : decoded.*items) {
             if (!ids.contains(item.id)) {
                 ids.insert(item.id);
-                out.append(item);
+                toOurTime(item, *connection.serviceClock);
+                out.append(std::move(item));
             }
         }
         if (!decoded.nextPage)

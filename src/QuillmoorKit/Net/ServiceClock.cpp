@@ -1,5 +1,6 @@
 #include "Net/ServiceClock.h"
 
+#include <cstdlib>
 #include <utility>
 
 namespace quillmoor {
@@ -13,6 +14,12 @@ void ServiceClock::note(const HTTPResponse& response)
 {
     if (const std::optional<QDateTime> date = response.date())
         m_offsetMs = m_now().msecsTo(*date);
+}
+
+QDateTime ServiceClock::toOurs(const QDateTime& serviceTime) const
+{
+    const qint64 offset = m_offsetMs.value_or(0);
+    return std::abs(offset) < untoldMs ? serviceTime : serviceTime.addMSecs(-offset);
 }
 
 } // namespace quillmoor

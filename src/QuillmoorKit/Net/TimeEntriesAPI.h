@@ -9,7 +9,6 @@
 #include <QString>
 
 #include <chrono>
-#include <optional>
 
 namespace quillmoor {
 
@@ -22,9 +21,10 @@ public:
 
     virtual ~TimeEntriesAPI() = default;
 
-    // Milliseconds the service's clock runs ahead of ours (negative: behind), as its latest answer
-    // showed; none before one did.
-    virtual std::optional<qint64> serviceClockOffsetMs() const = 0;
+    // Whether an answer has shown how the service's clock stands to ours. The instants of the
+    // entries the calls hand back are in our clock's time then; before, they are as the service
+    // wrote them.
+    virtual bool knowsServiceClock() const = 0;
 
     virtual QCoro::Task<TimeEntryDTO> timeEntry(qint64 id) = 0;
     // All pages of the user's entries between the two days (yyyy-MM-dd).
