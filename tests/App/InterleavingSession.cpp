@@ -974,10 +974,8 @@ void InterleavingSession::check(Stage stage)
         if (e.isRunning()) {
             const QDateTime virtualStart
                 = e.timerStartedAt->addMSecs(-qint64(std::llround(e.hoursBeforeRun * 3'600'000)));
-            // The service dates the start by its own clock: one started here is the same instant when
-            // read in the service's time, one read from the service carries the service's time as it is.
-            const qint64 apart = local->runningSince->msecsTo(virtualStart);
-            if (std::min(std::abs(apart), std::abs(apart - m_clockOffset * 1000)) > 61'000)
+            // The service dates the start by its own clock; the model keeps it in ours.
+            if (std::abs(local->runningSince->msecsTo(virtualStart.addSecs(-m_clockOffset))) > 61'000)
                 broken(QStringLiteral("agree"),
                     QStringLiteral("%1 started at %2 in the model and %3 on the service")
                         .arg(who, local->runningSince->toString(Qt::ISODate), virtualStart.toString(Qt::ISODate)));
@@ -1010,7 +1008,10 @@ void InterleavingSession::check(Stage stage)
 bool InterleavingSession::twinInWindow(const QString& key) const
 {
     const QList<QDateTime> sends = m_createSends.value(key);
-    const QList<Twin> twins = m_twins.value(key);
+    // A twin of another entry made here may be just like this one too (the same work, no time yet).
+    QList<Twin> twins;
+    for (const QList<Twin>& made : m_twins)
+        twins.append(made);
     if (sends.isEmpty() || twins.isEmpty())
         return false;
     const qint64 margin = LostAnswers::measuredMarginSeconds + 1;

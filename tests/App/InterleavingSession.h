@@ -86,8 +86,8 @@ private:
     // The key of the entry whose operation the engine is sending.
     std::optional<QString> sendingKey() const;
     void checkLostRequests();
-    // Whether an entry just like the one of `key` was made elsewhere within the window of its
-    // creates, from their first sending to the last one's deadline, where its lookup may take it.
+    // Whether an entry just like one made here was made elsewhere within the window of the creates
+    // of `key`, from their first sending to the last one's deadline, where its lookup may take it.
     bool twinInWindow(const QString& key) const;
     // Whether the entry the service made for a create may have been passed over for such a twin.
     bool twinMayBeTaken(qint64 createdId) const;
