@@ -1,5 +1,6 @@
 #include "App/LostAnswers.h"
 #include "ModelFixtures.h"
+#include "Net/TimeEntriesAPI.h"
 #include "ScriptedServer.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,7 @@
 #include "App/LostAnswers.h"
 
 #include "Core/TimerMath.h"
+#include "Net/TimeEntriesAPI.h"
 
 #include <QSet>
 

@@ -3,7 +3,6 @@
 #include "Core/LocalEntry.h"
 #include "Core/Op.h"
 #include "Net/NewTimeEntryBody.h"
-#include "Net/TimeEntriesAPI.h"
 #include "Net/TimeEntryDTO.h"
 
 #include <QDateTime>
