@@ -435,3 +435,36 @@ INSTANTIATE_TEST_SUITE_P(LostCreates, GatewayOverHttp,
     [](const ::testing::TestParamInfo<GatewayCase>& info) { return "Status" + std::to_string(info.param.status); });
 
 } // namespace
+
+namespace {
+
+using LaterAttemptOverHttp = LostCreateOverHttp<int>;
+
+// The first attempt's request is lost; the second goes out minutes later, once the lookup found
+// nothing, and its answer is lost after the service made the entry. The window runs to the last
+// attempt's deadline: the entry is found, not made a third time.
+TEST_F(LaterAttemptOverHttp, TheWindowRunsToTheLastAttemptsDeadline)
+{
+    const QString key = queueCreate(false, QStringLiteral("Review"));
+    test::FakeDelivery requestLost;
+    requestLost.cut = test::FakeDelivery::Cut::RequestLost;
+    firstAttempt(delivered(requestLost));
+    host.mayGo = false;
+    advance(std::chrono::minutes(5));
+    host.mayGo = true;
+    test::FakeDelivery answerLost;
+    answerLost.cut = test::FakeDelivery::Cut::BeforeAnswer;
+    service->failNext(QStringLiteral("POST /v2/time_entries"), delivered(answerLost));
+    retry();
+    ASSERT_TRUE(host.ops.size() == 1 && host.ops[0].isUnanswered());
+    retry();
+
+    EXPECT_EQ(log(),
+        (QStringList { "POST /v2/time_entries 0", "GET /v2/time_entries 200", "POST /v2/time_entries 201",
+            "GET /v2/time_entries 200" }));
+    EXPECT_TRUE(host.ops.isEmpty());
+    EXPECT_EQ(host.byKey(key)->id, 2001);
+    EXPECT_EQ(served().filter(QStringLiteral(":Review:")).size(), 1);
+}
+
+} // namespace
