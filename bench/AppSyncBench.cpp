@@ -137,7 +137,7 @@ void BM_RequestRoundTrip(benchmark::State& bench)
     config.issuer = service.fake.baseUrl();
     AuthSession auth(
         std::make_shared<InMemoryTokenStore>(credentials()), OAuthClient { config, service.transport }, systemClock());
-    APIClient api(service.fake.baseUrl(), &auth, service.transport);
+    APIClient api(service.fake.baseUrl(), &auth, service.transport, systemClock());
     const NewTimeEntryBody body { 401, 301, QStringLiteral("2025-11-19"), QStringLiteral("Offline work"), 0.25 };
     for (auto _ : bench) {
         if (!test::await(api.createTimeEntry(body)).succeeded()) {

@@ -89,7 +89,7 @@ struct Loopback {
         config.issuer = service.baseUrl();
         auth = std::make_unique<AuthSession>(
             std::make_shared<InMemoryTokenStore>(credentials), OAuthClient { config, transport }, systemClock());
-        api = std::make_unique<APIClient>(service.baseUrl(), auth.get(), transport);
+        api = std::make_unique<APIClient>(service.baseUrl(), auth.get(), transport, systemClock());
     }
 
     void reset()

@@ -39,19 +39,21 @@ protected:
         return authorization == "Bearer access-ada" ? QStringLiteral("ada") : QStringLiteral("jane");
     }
 
-    // Signs in through the browser; the code is traded for `accessToken`.
-    void signInAs(const char* accessToken)
+    // Signs in through the browser; the code is traded for `accessToken`. Waits for the refresh
+    // that follows to read the assignments, or with `through` for that route's answer.
+    void signInAs(const char* accessToken, const char* through = "assignments")
     {
         server.answers.insert(QStringLiteral("exchange"),
             FakeTransport::json(200,
                 QByteArray(R"({"access_token":")") + accessToken
                     + R"(","token_type":"Bearer","expires_in":3600,"refresh_token":"r","scope":"quillmoor:read quillmoor:write offline_access"})"));
-        const int refreshed = server.answered.value(QStringLiteral("assignments"));
+        const QString last = QString::fromLatin1(through);
+        const int refreshed = server.answered.value(last);
         m_model->signIn();
         ASSERT_TRUE(waitUntil([&] { return !m_services.opened->isEmpty(); }));
         const QString state = QUrlQuery(m_services.opened->takeLast()).queryItemValue(QStringLiteral("state"));
         m_model->handleOpenURL(QUrl(QStringLiteral("quillmoor://oauth/callback?code=abc&state=") + state));
-        ASSERT_TRUE(waitUntil([&] { return server.answered.value(QStringLiteral("assignments")) == refreshed + 1; }));
+        ASSERT_TRUE(waitUntil([&] { return server.answered.value(last) == refreshed + 1; }));
         pump(20ms);
     }
 
@@ -120,6 +122,34 @@ TEST_F(AccountSwitch, OneAccountsChangesWaitForItsOwnSignIn)
     EXPECT_EQ(model.profile(), jane);
     ASSERT_EQ(keys(model.entries()).count(hers.key), 1);
     EXPECT_TRUE(m_services.state->stored()->setAside.isEmpty());
+}
+
+// Ada signs in where Jane was, and the company read fails: Jane's company, its name and its week
+// start, which the weekly totals follow, is neither shown nor saved under Ada's name. No company is
+// known until Ada's own is read.
+TEST_F(AccountSwitch, TheCompanyGoesWithItsUserWhenTheNewUsersCannotBeRead)
+{
+    PersistedState state;
+    state.profile = jane;
+    state.account = AccountInfo { QStringLiteral("Doe Works"), QStringLiteral("Wednesday"), false };
+    saveState(state);
+    m_services.clientIds->save(QStringLiteral("client-1"));
+    AppModel& model = makeModel(true);
+    launch();
+    ASSERT_EQ(model.account(), state.account);
+
+    server.answers.insert(QStringLiteral("company"), FakeTransport::json(503, R"({"message":"Try later"})"));
+    signInAs("access-ada", "company");
+    EXPECT_EQ(model.profile()->firstName, u"Ada");
+    EXPECT_EQ(model.account(), std::nullopt);
+    ASSERT_TRUE(m_services.state->stored());
+    EXPECT_EQ(m_services.state->stored()->account, std::nullopt);
+
+    server.answers.remove(QStringLiteral("company"));
+    model.appeared();
+    ASSERT_TRUE(waitUntil([&] { return model.account().has_value(); }));
+    EXPECT_EQ(model.account()->name, u"Acme");
+    EXPECT_EQ(model.account()->weekStartDay, u"Sunday");
 }
 
 TEST_F(AccountSwitch, AtLaunchNothingIsSentBeforeTheServiceNamesTheUser)

@@ -1,5 +1,6 @@
 #include "InterleavingSession.h"
 
+#include "App/LostAnswers.h"
 #include "App/SyncEngine.h"
 #include "Core/LocalDate.h"
 #include "Core/PairOption.h"
@@ -143,17 +144,24 @@ private:
     std::optional<PersistedState> m_saved;
 };
 
-InterleavingSession::InterleavingSession(int pageSize)
+InterleavingSession::InterleavingSession(int pageSize, qint64 clockOffset)
     : m_service(twoUsers(m_services.clock.now()))
     , m_transport(std::make_shared<InterleavingTransport>(m_service, m_services.clock.clock()))
     , m_folder(stateFolder())
+    , m_clockOffset(clockOffset)
 {
-    m_service.withState([pageSize](FakeState& state) { state.entriesPageSize = pageSize; });
+    m_service.withState([&](FakeState& state) {
+        state.entriesPageSize = pageSize;
+        state.clockOffsetSeconds = clockOffset;
+    });
     if (pageSize != 2000)
         m_schedule.append(QStringLiteral("pages %1").arg(pageSize));
+    if (clockOffset != 0)
+        m_schedule.append(QStringLiteral("clock %1").arg(clockOffset));
     m_transport->onDelivering([this](const HTTPRequest& request, const QString& label, const FakeUser* caller) {
         delivering(request, label, caller);
     });
+    m_transport->onSending([this](const HTTPRequest&, const QString& label) { sending(label); });
     m_store = std::make_shared<RecordingStore>(
         m_folder.filePath(QStringLiteral("state.json")), m_services.clock.clock(), std::nullopt);
 }
@@ -299,8 +307,11 @@ void InterleavingSession::afterStep(const QString& command)
         // A discarded entry comes back under its key, or under the service's own key. (Two alike
         // whose answers were lost may trade the entries the service made: one taken by another
         // entry made here is that entry's.)
+        // (An entry alike made elsewhere within the window of a create whose answer was lost may be
+        // taken for it, and the discard then goes to that one.)
         if (m_discardedKeys.contains(entry.key)
-            || (m_discardedIds.contains(entry.id) && entry.key == LocalEntry::serverKey(entry.id)))
+            || (m_discardedIds.contains(entry.id) && entry.key == LocalEntry::serverKey(entry.id)
+                && !twinMayBeTaken(entry.id)))
             once(QStringLiteral("discarded stays gone"),
                 QStringLiteral("the discarded entry %1 (%2) is back").arg(entry.id).arg(entry.key));
         if (!m_owner.contains(entry.key))
@@ -362,22 +373,7 @@ void InterleavingSession::delivering(const HTTPRequest& request, const QString& 
     if (!writes.contains(label))
         return;
     m_listShifted = true;
-    const std::optional<qint64> id = m_model ? m_model->sync().sendingEntryId() : std::nullopt;
-    if (!id)
-        return;
-    for (const LocalEntry& entry : m_model->entries()) {
-        if (entry.id == *id)
-            m_sendingKey = entry.key;
-    }
-    if (!m_sendingKey && m_keyOfId.contains(*id))
-        m_sendingKey = m_keyOfId.value(*id);
-    if (!m_sendingKey) {
-        // A create whose entry was discarded while it was on its way: the key is gone from the list.
-        for (const Op& op : m_model->outbox()) {
-            if (const auto* create = op.action.as<OpAction::Create>(); create && op.entryId == *id)
-                m_sendingKey = create->key;
-        }
-    }
+    m_sendingKey = sendingKey();
     if (!m_sendingKey)
         return;
     const qint64 owner = m_owner.value(*m_sendingKey, 0);
@@ -387,6 +383,33 @@ void InterleavingSession::delivering(const HTTPRequest& request, const QString& 
                 .arg(QString::fromLatin1(request.method), request.url.path(), *m_sendingKey, userName(owner),
                     userName(caller->id)) });
     }
+}
+
+std::optional<QString> InterleavingSession::sendingKey() const
+{
+    const std::optional<qint64> id = m_model ? m_model->sync().sendingEntryId() : std::nullopt;
+    if (!id)
+        return std::nullopt;
+    for (const LocalEntry& entry : m_model->entries()) {
+        if (entry.id == *id)
+            return entry.key;
+    }
+    if (m_keyOfId.contains(*id))
+        return m_keyOfId.value(*id);
+    // A create whose entry was discarded while it was on its way: the key is gone from the list.
+    for (const Op& op : m_model->outbox()) {
+        if (const auto* create = op.action.as<OpAction::Create>(); create && op.entryId == *id)
+            return create->key;
+    }
+    return std::nullopt;
+}
+
+void InterleavingSession::sending(const QString& label)
+{
+    if (label != u"create")
+        return;
+    if (const std::optional<QString> key = sendingKey())
+        m_createSends[*key].append(m_services.clock.now());
 }
 
 void InterleavingSession::release(const QString& label, Fate fate)
@@ -401,6 +424,10 @@ void InterleavingSession::release(const QString& label, Fate fate)
     // Without a network nothing reaches the service, nor comes back from it.
     if (!m_online && fate != Fate::ServerError && fate != Fate::RateLimited)
         fate = Fate::Drop;
+    if (label == u"create" && !servedBefore && (fate == Fate::LoseRequest || fate == Fate::GatewayTimeout)) {
+        if (const std::optional<QString> key = sendingKey())
+            m_lostRequests.insert(*key);
+    }
     const FakeAnswer answer = m_transport->release(found - held.cbegin(), fate);
     const bool accepted = answer.status >= 200 && answer.status <= 299;
     if (label == u"me" && fate == Fate::Answer && accepted && m_model->phase() == AppModel::Phase::Ready
@@ -412,6 +439,10 @@ void InterleavingSession::release(const QString& label, Fate fate)
         && m_phaseChanges == m_phaseChangesAtList && m_model->phase() == AppModel::Phase::Ready
         && !m_model->isSigningOut())
         m_readWhole = std::max(m_readWhole, *m_listRead);
+    // A write the sign-out forgot lands as one made elsewhere would: the model hears of it from the
+    // next whole read.
+    if (!servedBefore && accepted && m_forgottenRequests.contains(request) && label != u"create")
+        m_touchedElsewhere.insert(idOfPath(request.url), m_moment);
     if (servedBefore || !accepted || m_forgottenRequests.contains(request))
         return;
     const QJsonObject body = QJsonDocument::fromJson(answer.body).object();
@@ -447,12 +478,14 @@ QList<LocalEntry> InterleavingSession::stoppedEntries() const
 void InterleavingSession::elsewhere(const QString& command, int n)
 {
     const qint64 user = m_user == 0 ? userA : m_user;
-    const QDateTime now = m_services.clock.now();
-    const QString today = LocalDate::today(m_services.timeZone(), now);
+    const QString today = LocalDate::today(m_services.timeZone(), m_services.clock.now());
     const Pair& pair = elsewherePairs[n % std::size(elsewherePairs)];
     const bool start = command == u"elsewhere-start";
     const quint64 moment = ++m_moment;
     const qint64 id = m_service.withState([&](FakeState& state) {
+        // Made by the service, in its own time.
+        state.fixedNow = m_services.clock.now();
+        const QDateTime now = state.now();
         if (start) {
             for (FakeEntry& e : state.entries) {
                 if (e.userId == user && e.isRunning()) {
@@ -492,9 +525,10 @@ void InterleavingSession::twinElsewhere()
     if (made == m_model->entries().cend())
         return;
     const qint64 user = m_user == 0 ? userA : m_user;
-    const QDateTime now = m_services.clock.now();
     const quint64 moment = ++m_moment;
     const qint64 id = m_service.withState([&](FakeState& state) {
+        state.fixedNow = m_services.clock.now();
+        const QDateTime now = state.now();
         const qint64 twin = state.newId();
         state.entries.append({ twin, user, made->spentDate, { made->clientId, made->clientName },
             { made->projectId, made->projectName }, { made->taskId, made->taskName }, double(made->seconds) / 3600,
@@ -503,6 +537,7 @@ void InterleavingSession::twinElsewhere()
     });
     m_introduced.insert(id, moment);
     m_touchedElsewhere.insert(id, moment);
+    m_twins[made->key].append(Twin { id, m_services.clock.now() });
 }
 
 // Entries the user logged before the session, on earlier days of the refresh's window.
@@ -667,17 +702,21 @@ QString InterleavingSession::randomStep(std::mt19937_64& random) const
         const int roll = pick(100);
         Fate fate = Fate::Answer;
         if (chosen.served)
-            fate = roll < 85 ? Fate::Answer : Fate::LoseAnswer;
+            fate = roll < 80 ? Fate::Answer : roll < 92 ? Fate::LoseAnswer : Fate::BadGateway;
         else if (roll >= 58 && roll < 66)
             fate = Fate::Serve;
-        else if (roll >= 66 && roll < 76)
+        else if (roll >= 66 && roll < 74)
             fate = Fate::Drop;
-        else if (roll >= 76 && roll < 83)
+        else if (roll >= 74 && roll < 79)
             fate = Fate::ServerError;
-        else if (roll >= 83 && roll < 90)
+        else if (roll >= 79 && roll < 84)
             fate = Fate::RateLimited;
-        else if (roll >= 90)
+        else if (roll >= 84 && roll < 89)
+            fate = Fate::LoseRequest;
+        else if (roll >= 89 && roll < 95)
             fate = Fate::LoseAnswer;
+        else if (roll >= 95)
+            fate = roll < 98 ? Fate::BadGateway : Fate::GatewayTimeout;
         return QStringLiteral("release %1 %2").arg(chosen.label, InterleavingTransport::fateName(fate));
     }
     const bool signedOut = m_model->phase() == AppModel::Phase::SignedOut;
@@ -686,7 +725,7 @@ QString InterleavingSession::randomStep(std::mt19937_64& random) const
     static const QList<QPair<const char*, int>> weighted { { "start", 8 }, { "stop", 7 }, { "restart", 5 },
         { "log", 5 }, { "qstart", 4 }, { "discard", 4 }, { "undo", 2 }, { "refresh", 8 }, { "wait", 9 },
         { "network", 6 }, { "end-sign-in", 1 }, { "away", 2 }, { "answer-away", 2 }, { "relaunch", 2 },
-        { "sign-out", 1 }, { "elsewhere-start", 1 }, { "elsewhere-log", 1 } };
+        { "sign-out", 1 }, { "elsewhere-start", 1 }, { "elsewhere-log", 1 }, { "elsewhere-twin", 1 } };
     int total = 0;
     for (const auto& [name, weight] : weighted)
         total += weight;
@@ -708,7 +747,7 @@ QString InterleavingSession::randomStep(std::mt19937_64& random) const
     if (chosen == u"answer-away")
         return pick(2) == 0 ? QStringLiteral("keep-away") : QStringLiteral("drop-away");
     if (chosen == u"start" || chosen == u"restart" || chosen == u"log" || chosen == u"qstart" || chosen == u"discard"
-        || chosen.startsWith(u"elsewhere"))
+        || chosen == u"elsewhere-start" || chosen == u"elsewhere-log")
         return QStringLiteral("%1 %2").arg(chosen).arg(pick(16));
     return chosen;
 }
@@ -917,7 +956,8 @@ void InterleavingSession::check(Stage stage)
         const QString who = QStringLiteral("entry %1 (%2)").arg(e.id).arg(local->key);
         // An entry this app made shows under a key of its own only when a create went out twice
         // for one entry (two alike made at once may trade keys: each still has one).
-        if (!before && m_createdIds.contains(e.id) && local->key == LocalEntry::serverKey(e.id))
+        if (!before && m_createdIds.contains(e.id) && local->key == LocalEntry::serverKey(e.id)
+            && !twinMayBeTaken(e.id))
             broken(QStringLiteral("created once"),
                 QStringLiteral("%1, made for this app, belongs to no entry made here").arg(who));
         if (local->isRunning() != e.isRunning()) {
@@ -934,7 +974,8 @@ void InterleavingSession::check(Stage stage)
         if (e.isRunning()) {
             const QDateTime virtualStart
                 = e.timerStartedAt->addMSecs(-qint64(std::llround(e.hoursBeforeRun * 3'600'000)));
-            if (std::abs(local->runningSince->msecsTo(virtualStart)) > 61'000)
+            // The service dates the start by its own clock; the model keeps it in ours.
+            if (std::abs(local->runningSince->msecsTo(virtualStart.addSecs(-m_clockOffset))) > 61'000)
                 broken(QStringLiteral("agree"),
                     QStringLiteral("%1 started at %2 in the model and %3 on the service")
                         .arg(who, local->runningSince->toString(Qt::ISODate), virtualStart.toString(Qt::ISODate)));
@@ -947,7 +988,7 @@ void InterleavingSession::check(Stage stage)
         }
     }
     for (auto it = shown.cbegin(); it != shown.cend(); ++it) {
-        if (servedIds.contains(it.key()))
+        if (servedIds.contains(it.key()) || (before && !readSince(m_touchedElsewhere, it.key())))
             continue;
         broken(m_deletedIds.contains(it.key()) ? QStringLiteral("nothing undone") : QStringLiteral("agree"),
             QStringLiteral("entry %1 (%2) is in the model, not on the service%3")
@@ -956,6 +997,68 @@ void InterleavingSession::check(Stage stage)
                     m_deletedIds.contains(it.key()) ? QStringLiteral(", which deleted it for us") : QString()));
     }
     checkLastStart(stage, served);
+    if (!before)
+        checkLostRequests();
+}
+
+// A create whose request was lost before the service saw it, while an entry just like it was made
+// elsewhere: the lookup may take that entry only when the service made it within the create's
+// window, from its first sending to its last one's deadline. Made outside, it is the other client's,
+// and the user's own entry is on the service beside it, once.
+bool InterleavingSession::twinInWindow(const QString& key) const
+{
+    const QList<QDateTime> sends = m_createSends.value(key);
+    // A twin of another entry made here may be just like this one too (the same work, no time yet).
+    QList<Twin> twins;
+    for (const QList<Twin>& made : m_twins)
+        twins.append(made);
+    if (sends.isEmpty() || twins.isEmpty())
+        return false;
+    const qint64 margin = LostAnswers::measuredMarginSeconds + 1;
+    const qint64 deadline = TimeEntriesAPI::requestDeadline.count();
+    const QDateTime opens = *std::min_element(sends.cbegin(), sends.cend());
+    const QDateTime closes = *std::max_element(sends.cbegin(), sends.cend());
+    return std::any_of(twins.cbegin(), twins.cend(), [&](const Twin& twin) {
+        return twin.madeAt >= opens.addSecs(-margin) && twin.madeAt <= closes.addSecs(deadline + margin);
+    });
+}
+
+bool InterleavingSession::twinMayBeTaken(qint64 createdId) const
+{
+    for (auto it = m_createdFor.cbegin(); it != m_createdFor.cend(); ++it) {
+        if (it.value() == createdId && twinInWindow(it.key()))
+            return true;
+    }
+    return false;
+}
+
+void InterleavingSession::checkLostRequests()
+{
+    for (const QString& key : std::as_const(m_lostRequests)) {
+        const QList<Twin> twins = m_twins.value(key);
+        if (m_createSends.value(key).isEmpty() || twins.isEmpty() || m_discardedKeys.contains(key)
+            || m_owner.value(key, m_user) != m_user)
+            continue;
+        // The ambiguity the wire leaves: an entry alike made inside the window may be taken.
+        if (twinInWindow(key))
+            continue;
+        const auto local = std::find_if(
+            m_model->entries().cbegin(), m_model->entries().cend(), [&](const LocalEntry& e) { return e.key == key; });
+        if (local == m_model->entries().cend())
+            continue;
+        const bool tookTwin
+            = std::any_of(twins.cbegin(), twins.cend(), [&](const Twin& twin) { return twin.id == local->id; });
+        const QList<FakeEntry> served = servedTo(m_user);
+        const auto onService
+            = std::count_if(served.cbegin(), served.cend(), [&](const FakeEntry& e) { return e.id == local->id; });
+        if (tookTwin || local->id <= 0 || onService != 1)
+            m_seen.append({ QStringLiteral("made once"),
+                QStringLiteral("%1, whose create's request was lost, is entry %2 (%3), with entries alike made "
+                               "elsewhere outside its window")
+                    .arg(key)
+                    .arg(local->id)
+                    .arg(tookTwin ? QStringLiteral("one of those") : QStringLiteral("not on the service once")) });
+    }
 }
 
 // The timer the user started last is the one that runs, here and on the service.

@@ -33,8 +33,9 @@ struct Violation {
 // and played again step by step. The service knows two users, A and B.
 class InterleavingSession {
 public:
-    // `pageSize`: the largest page of the service's lists.
-    explicit InterleavingSession(int pageSize = 2000);
+    // `pageSize`: the largest page of the service's lists; `clockOffset`: seconds the service's
+    // clock runs ahead of the app's (behind when negative).
+    explicit InterleavingSession(int pageSize = 2000, qint64 clockOffset = 0);
     ~InterleavingSession();
     InterleavingSession(const InterleavingSession&) = delete;
     InterleavingSession& operator=(const InterleavingSession&) = delete;
@@ -81,6 +82,15 @@ private:
     void afterStep(const QString& command);
     void noteLastStart(const QString& command, const std::optional<LocalEntry>& runningBefore);
     void delivering(const HTTPRequest& request, const QString& label, const FakeUser* caller);
+    void sending(const QString& label);
+    // The key of the entry whose operation the engine is sending.
+    std::optional<QString> sendingKey() const;
+    void checkLostRequests();
+    // Whether an entry just like one made here was made elsewhere within the window of the creates
+    // of `key`, from their first sending to the last one's deadline, where its lookup may take it.
+    bool twinInWindow(const QString& key) const;
+    // Whether the entry the service made for a create may have been passed over for such a twin.
+    bool twinMayBeTaken(qint64 createdId) const;
     void elsewhere(const QString& command, int n);
     void twinElsewhere();
     void addHistory(int count);
@@ -121,6 +131,14 @@ private:
     QHash<qint64, bool> m_lastTimerWrite; // id -> running after the last accepted start or stop
     QList<Violation> m_seen;
     std::optional<QString> m_sendingKey; // the key of the operation being delivered
+    qint64 m_clockOffset = 0; // seconds the service's clock runs ahead of ours
+    QHash<QString, QList<QDateTime>> m_createSends; // key -> when each of its creates went out
+    QSet<QString> m_lostRequests; // keys a create of which was lost before the service saw it
+    struct Twin {
+        qint64 id = 0;
+        QDateTime madeAt; // by our clock
+    };
+    QHash<QString, QList<Twin>> m_twins; // key -> entries just like it made elsewhere
 
     // The service's moments: each request it handles and each change made elsewhere takes the next.
     quint64 m_moment = 0;

@@ -11,7 +11,8 @@ using namespace quillmoor;
 using namespace quillmoor::test;
 
 // Random user sessions whose answers arrive in an order chosen by a seed, with dropped
-// connections, 5xx and 429 answers on the way; then the invariants. A failing seed prints its
+// connections, requests and answers lost on the way, gateways' 502 and 504, 5xx and 429 answers,
+// and the service's clock apart from the app's; then the invariants. A failing seed prints its
 // schedule. To replay one seed:           QUILLMOOR_INTERLEAVING_SEED=<seed>
 // to run more seeds (CI runs the default): QUILLMOOR_INTERLEAVING_SEEDS=2000 [QUILLMOOR_INTERLEAVING_FIRST_SEED=1]
 // to play a schedule written in a file:    QUILLMOOR_INTERLEAVING_SCHEDULE=<file>, one step a line,
@@ -51,9 +52,17 @@ int pageSizeOf(quint64 seed)
     return sizes[seed % std::size(sizes)];
 }
 
+// Every seed runs with the service's clock set apart from the app's, by up to two minutes either
+// way, as on a computer without time sync; drawn apart from the steps.
+qint64 clockOffsetOf(quint64 seed)
+{
+    std::mt19937_64 draw(seed ^ 0x5eed'c10c);
+    return qint64(draw() % 241) - 120;
+}
+
 QList<Violation> playSeed(quint64 seed, QString& schedule)
 {
-    InterleavingSession session(pageSizeOf(seed));
+    InterleavingSession session(pageSizeOf(seed), clockOffsetOf(seed));
     session.begin();
     std::mt19937_64 random(seed);
     for (int i = 0; i < stepsPerSession; ++i)
@@ -63,13 +72,17 @@ QList<Violation> playSeed(quint64 seed, QString& schedule)
     return session.violations();
 }
 
-// A schedule as printed; a first line "pages N" sets the service's page size.
+// A schedule as printed; first lines "pages N" and "clock S" set the service's page size and how
+// many seconds its clock runs ahead of the app's.
 QList<Violation> playSteps(QStringList steps, QString& schedule)
 {
     int pageSize = 2000;
     if (!steps.isEmpty() && steps.first().startsWith(QStringLiteral("pages ")))
         pageSize = steps.takeFirst().mid(6).toInt();
-    InterleavingSession session(pageSize);
+    qint64 clockOffset = 0;
+    if (!steps.isEmpty() && steps.first().startsWith(QStringLiteral("clock ")))
+        clockOffset = steps.takeFirst().mid(6).toLongLong();
+    InterleavingSession session(pageSize, clockOffset);
     session.begin();
     for (const QString& step : steps)
         session.run(step);
@@ -86,8 +99,11 @@ TEST(Interleaving, RandomSessionsKeepTheInvariants)
         QFile in(file);
         ASSERT_TRUE(in.open(QIODevice::ReadOnly | QIODevice::Text)) << file.toStdString();
         QStringList steps = QString::fromUtf8(in.readAll()).split(u'\n', Qt::SkipEmptyParts);
-        // Every session starts with these; a printed schedule shows them after its page size.
-        const qsizetype start = !steps.isEmpty() && steps.first().startsWith(QStringLiteral("pages ")) ? 1 : 0;
+        // Every session starts with these; a printed schedule shows them after its page size and clock.
+        qsizetype start = 0;
+        while (start < steps.size()
+            && (steps[start].startsWith(QStringLiteral("pages ")) || steps[start].startsWith(QStringLiteral("clock "))))
+            ++start;
         if (steps.mid(start, 2) == QStringList { QStringLiteral("sign-in A"), QStringLiteral("drain") })
             steps.remove(start, 2);
         QString schedule;
@@ -144,6 +160,7 @@ struct Regression {
     const char* name;
     QStringList steps;
     int pageSize = 2000;
+    qint64 clockOffset = 0; // seconds the service's clock runs ahead of the app's
 };
 
 const Regression regressions[] = {
@@ -242,6 +259,19 @@ const Regression regressions[] = {
             "release company answer", "release list answer", "release delete answer", "release list answer",
             "release running answer", "release assignments answer" },
         10 },
+    // A create whose request is lost before the service sees it, and the same entry logged elsewhere
+    // after the create's last attempt could have been carried out: the create goes out again.
+    { "ALostRequestTakesNoEntryAlikeMadeElsewhereAfterItsWindow",
+        { "log 0", "release create lost-request", "offline", "wait 70", "elsewhere-twin", "online", "drain" } },
+    // Gateways answer in the service's place: a 502 after it made the entry, a 504 before it saw
+    // the request. Each create is checked before it goes out again, and made once.
+    { "ACreateAnsweredByAGatewaysBadGatewayIsCreatedOnce", { "log 0", "release create 502", "wait 3", "drain" } },
+    { "ACreateAnsweredByAGatewaysTimeOutIsCreatedOnce", { "log 0", "release create 504", "wait 3", "drain" } },
+    // The service's clock apart from the app's by half a minute either way: a create whose answer is
+    // lost is found in the service's own time.
+    { "ALostAnswerIsFoundWithTheServicesClockBehind", { "log 0", "release create lost", "wait 3", "drain" }, 2000,
+        -30 },
+    { "ALostAnswerIsFoundWithTheServicesClockAhead", { "log 0", "release create lost", "wait 3", "drain" }, 2000, 30 },
     // The service made an offline entry while a refresh read its list, and the create's answer
     // comes after the merge: the list's copy never shows beside the entry under a key of its own.
     { "OfflineEntryCreatedDuringARefreshNeverShowsUnderAnotherKey",
@@ -263,6 +293,8 @@ TEST_P(InterleavingRegression, KeepsTheInvariants)
 {
     QString schedule;
     QStringList steps = GetParam().steps;
+    if (GetParam().clockOffset != 0)
+        steps.prepend(QStringLiteral("clock %1").arg(GetParam().clockOffset));
     if (GetParam().pageSize != 2000)
         steps.prepend(QStringLiteral("pages %1").arg(GetParam().pageSize));
     const QList<Violation> violations = playSteps(steps, schedule);

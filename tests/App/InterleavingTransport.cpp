@@ -61,6 +61,16 @@ std::exception_ptr connectionFailed()
         TransportError(QNetworkReply::RemoteHostClosedError, QStringLiteral("connection closed")));
 }
 
+// A gateway's own answer, in place of the service's.
+FakeAnswer gatewayAnswer(int status)
+{
+    FakeAnswer answer;
+    answer.status = status;
+    answer.body = "<html><body>Gateway error</body></html>";
+    answer.contentType = "text/html";
+    return answer;
+}
+
 // No connection came about: the request never left.
 std::exception_ptr connectionRefused()
 {
@@ -101,6 +111,8 @@ QCoro::Task<HTTPResponse> InterleavingTransport::send(HTTPRequest request)
     const QFuture<void> released = slot->released.future();
     state->held.append({ request, labelOf(request), std::nullopt, m_now() });
     state->waiting.append(slot);
+    if (m_sending)
+        m_sending(request, state->held.last().label);
     co_await released;
     if (slot->failure)
         std::rethrow_exception(slot->failure);
@@ -164,9 +176,12 @@ FakeAnswer InterleavingTransport::release(qsizetype index, Fate fate)
     const Held held = m_state->held.takeAt(index);
     const std::shared_ptr<Slot> slot = m_state->waiting.takeAt(index);
     if (held.served) {
-        // The service has handled it: the answer arrives, or the connection fails on the way back.
+        // The service has handled it: the answer arrives, a gateway's 502 comes in its place, or the
+        // connection fails on the way back.
         if (fate == Fate::Answer)
             slot->response = toResponse(*held.served);
+        else if (fate == Fate::BadGateway)
+            slot->response = toResponse(gatewayAnswer(502));
         else
             slot->failure = connectionFailed();
         slot->released.finish();
@@ -190,11 +205,20 @@ FakeAnswer InterleavingTransport::release(qsizetype index, Fate fate)
         slot->response = toResponse(limited);
         break;
     }
+    case Fate::LoseRequest:
+        slot->failure = connectionFailed();
+        break;
+    case Fate::GatewayTimeout:
+        slot->response = toResponse(gatewayAnswer(504));
+        break;
     case Fate::Answer:
-    case Fate::LoseAnswer: {
+    case Fate::LoseAnswer:
+    case Fate::BadGateway: {
         answer = deliver(held);
         if (fate == Fate::Answer)
             slot->response = toResponse(answer);
+        else if (fate == Fate::BadGateway)
+            slot->response = toResponse(gatewayAnswer(502));
         else
             slot->failure = connectionFailed();
         break;
@@ -266,14 +290,20 @@ QString InterleavingTransport::fateName(Fate fate)
         return QStringLiteral("429");
     case Fate::Serve:
         return QStringLiteral("serve");
+    case Fate::LoseRequest:
+        return QStringLiteral("lost-request");
+    case Fate::BadGateway:
+        return QStringLiteral("502");
+    case Fate::GatewayTimeout:
+        return QStringLiteral("504");
     }
     return {};
 }
 
 std::optional<InterleavingTransport::Fate> InterleavingTransport::fateNamed(const QString& name)
 {
-    for (const Fate fate :
-        { Fate::Answer, Fate::Drop, Fate::LoseAnswer, Fate::ServerError, Fate::RateLimited, Fate::Serve }) {
+    for (const Fate fate : { Fate::Answer, Fate::Drop, Fate::LoseAnswer, Fate::ServerError, Fate::RateLimited,
+             Fate::Serve, Fate::LoseRequest, Fate::BadGateway, Fate::GatewayTimeout }) {
         if (fateName(fate) == name)
             return fate;
     }

@@ -24,6 +24,9 @@ public:
         ServerError, // a 503 from a proxy in front of the service, which never sees it
         RateLimited, // a 429 with a Retry-After of 2 s, not handled either
         Serve, // the service handles it now; the answer waits for a later release
+        LoseRequest, // the connection fails after the request left, before the service sees it
+        BadGateway, // the service handles it, and a gateway in front answers 502 in its place
+        GatewayTimeout, // a gateway in front answers 504 before the service sees it
     };
 
     struct Held {
@@ -36,6 +39,8 @@ public:
     // Called right before the service handles a request, with the account its token opens
     // (nullptr for none).
     using Delivering = std::function<void(const HTTPRequest&, const QString& label, const FakeUser* caller)>;
+    // Called as a request is sent, before it waits.
+    using Sending = std::function<void(const HTTPRequest&, const QString& label)>;
 
     // The service's clock is set to `now` before it handles each request.
     InterleavingTransport(FakeService& service, std::function<QDateTime()> now);
@@ -59,6 +64,7 @@ public:
     // Every request sent so far.
     quint64 sendCount() const;
     void onDelivering(Delivering delivering) { m_delivering = std::move(delivering); }
+    void onSending(Sending sending) { m_sending = std::move(sending); }
 
     // A short name for what the request asks: "me", "company", "assignments", "list" (the window's
     // entries), "running", "day" (one day's entries: the check of a create whose answer never came),
@@ -80,6 +86,7 @@ private:
     std::function<QDateTime()> m_now;
     std::shared_ptr<State> m_state;
     Delivering m_delivering;
+    Sending m_sending;
 };
 
 } // namespace quillmoor::test

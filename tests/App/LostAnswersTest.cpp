@@ -1,5 +1,6 @@
 #include "App/LostAnswers.h"
 #include "ModelFixtures.h"
+#include "Net/TimeEntriesAPI.h"
 #include "ScriptedServer.h"
 
 #include <gtest/gtest.h>
@@ -54,7 +55,53 @@ TEST(LostAnswers, ALostCreateTakesTheFirstEntryLeftByEarlierOnes)
         { "a logged create made no running entry", { timer }, sentAt(t0, 0), unknown, {}, std::nullopt },
     };
     for (const auto& c : cases)
-        EXPECT_EQ(idOf(LostAnswers::madeBy(c.day, c.sent, c.known, c.earlier)), c.found) << c.name;
+        EXPECT_EQ(idOf(LostAnswers::madeBy(c.day, c.sent, c.known, c.earlier, true)), c.found) << c.name;
+}
+
+// The first attempt went out at t0 and the last at t0 + 5 min; the service made an entry alike at
+// `madeAt`, read in our time.
+TEST(LostAnswers, ACreatesWindowRunsFromItsFirstSendingToItsLastDeadline)
+{
+    OpSent sent = sentAt(t0, 1800);
+    sent.lastAt = t0.addSecs(300);
+    const qint64 deadline = TimeEntriesAPI::requestDeadline.count();
+    const qint64 margin = LostAnswers::measuredMarginSeconds;
+    const qint64 wide = LostAnswers::unmeasuredMarginSeconds;
+    const struct {
+        const char* name;
+        qint64 madeAt; // seconds after t0
+        bool clockKnown;
+        bool taken;
+    } cases[] = {
+        { "made while the first attempt travelled", 1, true, true },
+        { "made by the last attempt, just before its deadline", 300 + deadline, true, true },
+        { "made within the margin before the first attempt", -margin, true, true },
+        { "made before the first attempt went out", -margin - 1, true, false },
+        { "made a second after the last attempt's deadline", 300 + deadline + margin + 1, true, false },
+        { "made ten minutes after the last attempt", 300 + 600, true, false },
+        { "made days later", 3 * 86400, true, false },
+        // Before the service dated an answer, its times are its own: the clocks are taken to agree
+        // within a wider margin.
+        { "unmeasured, made a few seconds before the first attempt", -wide, false, true },
+        { "unmeasured, made before that", -wide - 1, false, false },
+        { "unmeasured, made ten minutes after the last", 300 + 600, false, false },
+    };
+    for (const auto& c : cases) {
+        const TimeEntryDTO alike = serverEntry(41, day, 10, 100, t0.addSecs(c.madeAt), 0.5);
+        EXPECT_EQ(LostAnswers::mayBeMadeBy(alike, sent, c.clockKnown), c.taken) << c.name;
+        EXPECT_EQ(idOf(LostAnswers::madeBy(
+                      { alike }, sent, [](qint64) { return false; }, {}, c.clockKnown)),
+            c.taken ? std::optional<qint64>(41) : std::nullopt)
+            << c.name;
+    }
+}
+
+TEST(LostAnswers, AStateFileWithoutTheLastAttemptsTimeClosesTheWindowAfterTheFirst)
+{
+    const OpSent sent = sentAt(t0, 1800);
+    const qint64 end = TimeEntriesAPI::requestDeadline.count() + LostAnswers::measuredMarginSeconds;
+    EXPECT_TRUE(LostAnswers::mayBeMadeBy(serverEntry(41, day, 10, 100, t0.addSecs(end), 0.5), sent, true));
+    EXPECT_FALSE(LostAnswers::mayBeMadeBy(serverEntry(41, day, 10, 100, t0.addSecs(end + 1), 0.5), sent, true));
 }
 
 TEST(LostAnswers, TheServicesCopyShowsAChangeOnlyWhenEveryFieldSentIsOnIt)

@@ -350,15 +350,18 @@ TEST(ServerMerge, ACopyThatMayBeTheWorkOfAnUndecidedCreateIsHeldBack)
     TimeEntryDTO undated = copy;
     undated.id = 49;
     undated.createdAt.reset();
-    // The server's clock a few seconds behind ours, and an entry made a minute before the first attempt.
-    const TimeEntryDTO skewed = serverEntry(46, day, 10, 100, t0.addSecs(-LostAnswers::clockSkewSeconds), 0.5);
+    // The server's clock a few seconds behind ours before any answer showed by how much, and an
+    // entry made a minute before the first attempt.
+    const TimeEntryDTO skewed = serverEntry(46, day, 10, 100, t0.addSecs(-LostAnswers::unmeasuredMarginSeconds), 0.5);
     const TimeEntryDTO older = serverEntry(47, day, 10, 100, t0.addSecs(-60), 0.5);
+    const TimeEntryDTO later = serverEntry(50, day, 10, 100, t0.addSecs(600), 0.5);
 
     const struct {
         const char* name;
         QList<Op> queue;
         QList<TimeEntryDTO> server;
         QList<qint64> shown;
+        bool clockKnown = true;
     } cases[] = {
         { "an entry alike is the work of the create in flight", { inFlight },
             { knownCopy, copy, otherTask, otherDay, otherTime }, { 7, 43, 44, 48 } },
@@ -367,13 +370,14 @@ TEST(ServerMerge, ACopyThatMayBeTheWorkOfAnUndecidedCreateIsHeldBack)
         { "a create not sent yet made nothing", { notSentYet }, { copy }, { 42 } },
         { "nor one whose last attempt was answered", { answered }, { copy }, { 42 } },
         { "an update is no create", { queued(-1) }, { copy }, { 42 } },
-        { "the server's clock may lag a few seconds", { inFlight }, { skewed }, {} },
+        { "the server's clock may lag ours a few seconds", { inFlight }, { skewed }, {}, false },
         { "an entry made before the first attempt went out is another", { inFlight }, { older }, { 47 } },
+        { "and one made after the attempt's deadline", { inFlight }, { later }, { 50 } },
         { "an entry without a creation time is never held", { inFlight }, { undated }, { 49 } },
         { "nor one discarded here whose delete waits", { inFlight, queued(42, OpAction::remove()) }, { copy }, { 42 } },
     };
     for (const auto& c : cases) {
-        const ServerMerge::HeldBack split = ServerMerge::holdBack(c.server, { made, known }, c.queue);
+        const ServerMerge::HeldBack split = ServerMerge::holdBack(c.server, { made, known }, c.queue, c.clockKnown);
         EXPECT_EQ(idsOf(split.shown), c.shown) << c.name;
         EXPECT_EQ(split.shown.size() + split.held.size(), c.server.size()) << c.name;
     }

@@ -83,3 +83,26 @@ TEST_F(SignInOverHttp, RegistersSignsInRefreshesAndSignsOut)
         [&](FakeState& state) { return state.oauth.refreshTokens.contains(*credentials->refreshToken); }));
     EXPECT_EQ(m_services.clientIds->load(), clientId);
 }
+
+// A proxy drops the connection in the middle of an answer whose end only the connection's close
+// marks: the app is offline for that while, rather than told to update for a newer version's answer.
+TEST_F(SignInOverHttp, AnAnswerCutShortWithoutALengthIsOfflineNotANewerVersion)
+{
+    AppModel& model = makeModelOverHttp();
+    launch();
+    model.signIn();
+    ASSERT_TRUE(waitUntil([&] { return !m_services.opened->isEmpty(); }));
+    ASSERT_TRUE(model.webAuth().deliver(browse(m_services.opened->first())));
+    ASSERT_TRUE(waitUntil([&] { return model.phase() == Phase::Ready && model.catalog() != Catalog::empty; }));
+    ASSERT_EQ(model.syncStatus(), SyncStatus::Idle);
+
+    FakeFault cut;
+    cut.delivery.closeDelimited = true;
+    cut.delivery.cut = FakeDelivery::Cut::MidBody;
+    service->failNext(QStringLiteral("GET /v2/users/me"), cut);
+    m_services.scheduler->advance(20s);
+    model.appeared();
+    ASSERT_TRUE(waitUntil([&] { return model.syncStatus() == SyncStatus::Offline; }));
+    EXPECT_FALSE(model.banner() && model.banner()->text.contains(QStringLiteral("Update Quillmoor")))
+        << model.banner()->text.toStdString();
+}

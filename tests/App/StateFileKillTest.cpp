@@ -115,6 +115,9 @@ TEST(StateFileKill, AKillAtAnyMomentLeavesAWholeStateWithEverySaveThatReturned)
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QString::fromLatin1(folderVariable), dir.path());
         environment.insert(QString::fromLatin1(fromVariable), QString::number(onDisk));
+        // A sharded run's variables would give the child a shard without the writer in it.
+        for (const char* sharding : { "GTEST_TOTAL_SHARDS", "GTEST_SHARD_INDEX", "GTEST_SHARD_STATUS_FILE" })
+            environment.remove(QString::fromLatin1(sharding));
         writer.setProcessEnvironment(environment);
         writer.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         writer.start(QCoreApplication::applicationFilePath(),

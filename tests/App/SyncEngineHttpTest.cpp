@@ -1,3 +1,4 @@
+#include "App/LostAnswers.h"
 #include "App/SyncEngine.h"
 #include "Net/APIClient.h"
 #include "Net/AuthSession.h"
@@ -42,7 +43,7 @@ protected:
         config.issuer = service->baseUrl();
         auth = std::make_unique<AuthSession>(
             std::make_shared<InMemoryTokenStore>(credentials), OAuthClient { config, transport }, clock.clock());
-        api = std::make_unique<APIClient>(service->baseUrl(), auth.get(), transport);
+        api = std::make_unique<APIClient>(service->baseUrl(), auth.get(), transport, clock.clock());
         engine = std::make_unique<SyncEngine>(*api, clock.clock(), scheduler, [] { return 0.5; });
         engine->setHost(&host);
     }
@@ -227,3 +228,243 @@ TEST_F(SyncOverHttp, ACreateAnsweredAfterItsEntryWasDiscardedIsDeletedOnTheServi
     EXPECT_TRUE(host.ops.isEmpty());
     service->withState([](test::FakeState& state) { EXPECT_EQ(state.entry(2001), nullptr); });
 }
+
+namespace {
+
+// A create on its way whose answer or request goes astray, and the lookup that runs before it goes
+// out again.
+template <typename Case> class LostCreateOverHttp : public SyncOverHttp, public ::testing::WithParamInterface<Case> {
+protected:
+    // A stopped entry of half an hour, or a timer running since now, with its create queued.
+    QString queueCreate(bool timer, const QString& notes)
+    {
+        LocalEntry& made = addEntry(-1, timer ? 0 : 1800, notes);
+        if (timer) {
+            made.runningSince = clock.now();
+            made.segmentStart = clock.now();
+        }
+        queue(-1, OpAction::create(made.key, timer));
+        return made.key;
+    }
+
+    // The create's first attempt meets `fault`, which leaves it unanswered.
+    void firstAttempt(test::FakeFault fault)
+    {
+        service->failNext(QStringLiteral("POST /v2/time_entries"), fault);
+        engine->kick();
+        settle();
+        ASSERT_EQ(host.ops.size(), 1);
+        ASSERT_TRUE(host.ops[0].isUnanswered());
+    }
+
+    // Lets the backed-off create go.
+    void retry()
+    {
+        if (const std::optional<QDateTime> due = scheduler.nextDue(); due && *due > clock.now())
+            advance(std::chrono::milliseconds(clock.now().msecsTo(*due)));
+        engine->retryNow();
+        settle();
+    }
+
+    // The service's entries as "id:notes:running".
+    QStringList served() const
+    {
+        return service->withState([](test::FakeState& state) {
+            QStringList out;
+            for (const test::FakeEntry& e : std::as_const(state.entries))
+                out.append(QStringLiteral("%1:%2:%3")
+                               .arg(e.id)
+                               .arg(e.notes.value_or(QString()))
+                               .arg(e.isRunning() ? QStringLiteral("running") : QStringLiteral("stopped")));
+            return out;
+        });
+    }
+
+    static test::FakeFault delivered(test::FakeDelivery delivery)
+    {
+        test::FakeFault fault;
+        fault.delivery = delivery;
+        return fault;
+    }
+};
+
+// The request of a create is lost before the service sees it, and another client of the account
+// makes an entry just like it (a running timer needs no notes to be alike). Made after the create's
+// last attempt could have been carried out, it is that client's: the create goes out again and
+// the user's entry is on the service beside it.
+struct LostRequestCase {
+    const char* name;
+    bool timer;
+    qint64 madeAfter; // seconds after the create's request went out
+};
+
+void PrintTo(const LostRequestCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+constexpr qint64 windowEnd = TimeEntriesAPI::requestDeadline.count() + LostAnswers::measuredMarginSeconds;
+
+using LostRequestOverHttp = LostCreateOverHttp<LostRequestCase>;
+
+TEST_P(LostRequestOverHttp, TakesNoEntryAlikeMadeElsewhereAfterItsWindow)
+{
+    const LostRequestCase& c = GetParam();
+    const QString notes = c.timer ? QString() : QStringLiteral("Review");
+    const QString key = queueCreate(c.timer, notes);
+    test::FakeDelivery lost;
+    lost.cut = test::FakeDelivery::Cut::RequestLost;
+    firstAttempt(delivered(lost));
+
+    // Offline until the other client has made its entry.
+    host.mayGo = false;
+    advance(std::chrono::seconds(c.madeAfter));
+    const qint64 elsewhere = service->withState([&](test::FakeState& state) {
+        test::FakeEntry alike = state.entries[0];
+        alike.id = state.newId();
+        alike.spentDate = QStringLiteral("2025-11-19");
+        alike.project = { 401, QStringLiteral("Website relaunch") };
+        alike.task = { 301, QStringLiteral("Design") };
+        alike.notes = c.timer ? std::nullopt : std::optional(notes);
+        alike.hoursBeforeRun = c.timer ? 0 : 0.5;
+        alike.timerStartedAt = c.timer ? std::optional(state.now()) : std::nullopt;
+        alike.createdAt = state.now();
+        state.entries.append(alike);
+        return alike.id;
+    });
+    host.mayGo = true;
+    retry();
+
+    QStringList expected { "POST /v2/time_entries 0", "GET /v2/time_entries 200", "POST /v2/time_entries 201" };
+    ASSERT_TRUE(host.byKey(key));
+    // The service started the timer when the create came, later than here: the local start is sent.
+    if (c.timer)
+        expected.append(QStringLiteral("PATCH /v2/time_entries/%1 200").arg(host.byKey(key)->id));
+    EXPECT_EQ(log(), expected);
+    EXPECT_TRUE(host.ops.isEmpty());
+    EXPECT_GT(host.byKey(key)->id, 0);
+    EXPECT_NE(host.byKey(key)->id, elsewhere);
+    const QStringList there = served();
+    EXPECT_TRUE(there.contains(QStringLiteral("%1:%2:%3")
+                                   .arg(host.byKey(key)->id)
+                                   .arg(notes, c.timer ? QStringLiteral("running") : QStringLiteral("stopped"))))
+        << there.join(u' ').toStdString();
+    EXPECT_EQ(there.filter(QStringLiteral("%1:").arg(elsewhere)).size(), 1);
+}
+
+// The request of a create is lost before the service sees it, and another client of the account
+// makes an entry just like it (a running timer needs no notes to be alike). Made after the create's
+// last attempt could have been carried out, it is that client's: the create goes out again and
+// the user's entry is on the service beside it.
+INSTANTIATE_TEST_SUITE_P(LostCreates, LostRequestOverHttp,
+    ::testing::Values(LostRequestCase { "AStoppedEntryASecondAfterTheWindow", false, windowEnd + 1 },
+        LostRequestCase { "AStoppedEntryTenMinutesLater", false, 600 },
+        LostRequestCase { "ARunningTimerASecondAfterTheWindow", true, windowEnd + 1 },
+        LostRequestCase { "ARunningTimerTenMinutesLater", true, 600 }),
+    [](const ::testing::TestParamInfo<LostRequestCase>& info) { return std::string(info.param.name); });
+
+using SkewedClockOverHttp = LostCreateOverHttp<qint64>;
+
+TEST_P(SkewedClockOverHttp, ALostAnswerIsFoundWhateverTheServicesClockSays)
+{
+    service->withState([&](test::FakeState& state) { state.clockOffsetSeconds = GetParam(); });
+    const QString key = queueCreate(false, QStringLiteral("Review"));
+    test::FakeDelivery lost;
+    lost.cut = test::FakeDelivery::Cut::BeforeAnswer;
+    firstAttempt(delivered(lost));
+    retry();
+
+    EXPECT_EQ(log(), (QStringList { "POST /v2/time_entries 201", "GET /v2/time_entries 200" }));
+    EXPECT_TRUE(host.ops.isEmpty());
+    ASSERT_TRUE(host.byKey(key));
+    EXPECT_EQ(host.byKey(key)->id, 2001);
+    EXPECT_EQ(served().filter(QStringLiteral(":Review:")).size(), 1);
+}
+
+// The computer's clock runs ahead of the service's (negative: the service is behind) or behind it,
+// by seconds; the answer of a create the service made is lost. The lookup reads the service's
+// creation time in the service's own time, measured from the date of its answers, and the create
+// is not sent again.
+INSTANTIATE_TEST_SUITE_P(LostCreates, SkewedClockOverHttp, ::testing::Values(-120, -30, -11, -5, 5, 11, 30, 120),
+    [](const ::testing::TestParamInfo<qint64>& info) {
+        return (info.param < 0 ? "Behind" : "Ahead") + std::to_string(std::abs(info.param)) + "s";
+    });
+
+struct GatewayCase {
+    int status;
+    bool handled; // by the service, behind the gateway
+    QStringList log;
+};
+
+void PrintTo(const GatewayCase& c, std::ostream* out)
+{
+    *out << c.status;
+}
+
+using GatewayOverHttp = LostCreateOverHttp<GatewayCase>;
+
+TEST_P(GatewayOverHttp, AnswersACreate)
+{
+    const GatewayCase& c = GetParam();
+    const QString key = queueCreate(false, QStringLiteral("Review"));
+    test::FakeFault fault;
+    if (c.handled)
+        fault.delivery.gatewayStatus = c.status;
+    else
+        fault.status = c.status;
+    service->failNext(QStringLiteral("POST /v2/time_entries"), fault);
+    engine->kick();
+    settle();
+    ASSERT_EQ(host.ops.size(), 1);
+    EXPECT_EQ(host.ops[0].isUnanswered(), c.handled);
+    retry();
+
+    EXPECT_EQ(log(), c.log);
+    EXPECT_TRUE(host.ops.isEmpty());
+    EXPECT_EQ(host.byKey(key)->id, 2001);
+    EXPECT_EQ(served().filter(QStringLiteral(":Review:")).size(), 1);
+}
+
+// A gateway in front of the service answers 502 or 504 after the service made the entry: the
+// answer is lost, not a refusal, and the entry is found rather than made again. A 503 comes from
+// the service itself, which did not carry the create out: it goes out again unchecked.
+INSTANTIATE_TEST_SUITE_P(LostCreates, GatewayOverHttp,
+    ::testing::Values(GatewayCase { 502, true, { "POST /v2/time_entries 502", "GET /v2/time_entries 200" } },
+        GatewayCase { 504, true, { "POST /v2/time_entries 504", "GET /v2/time_entries 200" } },
+        GatewayCase { 503, false, { "POST /v2/time_entries 503", "POST /v2/time_entries 201" } }),
+    [](const ::testing::TestParamInfo<GatewayCase>& info) { return "Status" + std::to_string(info.param.status); });
+
+} // namespace
+
+namespace {
+
+using LaterAttemptOverHttp = LostCreateOverHttp<int>;
+
+// The first attempt's request is lost; the second goes out minutes later, once the lookup found
+// nothing, and its answer is lost after the service made the entry. The window runs to the last
+// attempt's deadline: the entry is found, not made a third time.
+TEST_F(LaterAttemptOverHttp, TheWindowRunsToTheLastAttemptsDeadline)
+{
+    const QString key = queueCreate(false, QStringLiteral("Review"));
+    test::FakeDelivery requestLost;
+    requestLost.cut = test::FakeDelivery::Cut::RequestLost;
+    firstAttempt(delivered(requestLost));
+    host.mayGo = false;
+    advance(std::chrono::minutes(5));
+    host.mayGo = true;
+    test::FakeDelivery answerLost;
+    answerLost.cut = test::FakeDelivery::Cut::BeforeAnswer;
+    service->failNext(QStringLiteral("POST /v2/time_entries"), delivered(answerLost));
+    retry();
+    ASSERT_TRUE(host.ops.size() == 1 && host.ops[0].isUnanswered());
+    retry();
+
+    EXPECT_EQ(log(),
+        (QStringList { "POST /v2/time_entries 0", "GET /v2/time_entries 200", "POST /v2/time_entries 201",
+            "GET /v2/time_entries 200" }));
+    EXPECT_TRUE(host.ops.isEmpty());
+    EXPECT_EQ(host.byKey(key)->id, 2001);
+    EXPECT_EQ(served().filter(QStringLiteral(":Review:")).size(), 1);
+}
+
+} // namespace

@@ -259,16 +259,16 @@ TEST(OutboxRewrites, AnAttemptStaysUnansweredUntilItsAnswerComes)
     const SentEntry second { 401, 301, QStringLiteral("2025-11-19"), QStringLiteral("Logo"), 4200 };
     QList<Op> queue { op("c", -1, create("k")), op("o", 2, OpAction::stop()) };
     queue = Outbox::markSent(queue, QStringLiteral("c"), t0, first);
-    EXPECT_EQ(queue[0].sent, (OpSent { t0, true, first }));
+    EXPECT_EQ(queue[0].sent, (OpSent { t0, true, first, t0 }));
     // A later attempt while the first is still unanswered: the first one's time stays, the values
-    // are those sent last.
+    // and the last attempt's time are those of the one sent last.
     queue = Outbox::markSent(queue, QStringLiteral("c"), t0.addSecs(40), second);
-    EXPECT_EQ(queue[0].sent, (OpSent { t0, true, second }));
+    EXPECT_EQ(queue[0].sent, (OpSent { t0, true, second, t0.addSecs(40) }));
     queue = Outbox::markAnswered(queue, QStringLiteral("c"));
     EXPECT_FALSE(queue[0].isUnanswered());
     // After an answer, the next attempt is the first that may have made something.
     queue = Outbox::markSent(queue, QStringLiteral("c"), t0.addSecs(90), first);
-    EXPECT_EQ(queue[0].sent, (OpSent { t0.addSecs(90), true, first }));
+    EXPECT_EQ(queue[0].sent, (OpSent { t0.addSecs(90), true, first, t0.addSecs(90) }));
     EXPECT_FALSE(queue[1].sent);
     // Nothing was sent for the other operation: there is nothing to answer.
     EXPECT_EQ(Outbox::markAnswered(queue, QStringLiteral("o"))[1], queue[1]);
@@ -412,6 +412,9 @@ TEST(OpJson, KeepsWhatWentOutAndReadsFilesWithoutIt)
     EXPECT_EQ(Op::fromJson(JsonReader::fromBytes(written(created))), created);
     created.sent->entry->seconds = 1800;
     created.sent->unanswered = false;
+    EXPECT_EQ(Op::fromJson(JsonReader::fromBytes(written(created))), created);
+    // The last attempt's time, which files written before it was kept lack.
+    created.sent->lastAt = t0.addSecs(90);
     EXPECT_EQ(Op::fromJson(JsonReader::fromBytes(written(created))), created);
     Op stopped { QStringLiteral("b"), 9, OpAction::stop(), 2, t0, t0, false };
     stopped.sent = OpSent { t0, true, std::nullopt };

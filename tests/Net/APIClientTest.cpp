@@ -9,6 +9,7 @@
 #include "support/WaitUntil.h"
 
 #include <QCoreApplication>
+#include <QLocale>
 #include <QMetaObject>
 #include <QScopeGuard>
 #include <QSemaphore>
@@ -80,7 +81,7 @@ protected:
         OAuthConfig config = OAuthConfig::production();
         config.issuer = QUrl(base);
         session = std::make_unique<AuthSession>(store, OAuthClient { config, transport }, clock.clock());
-        api = std::make_unique<APIClient>(config.issuer, session.get(), transport);
+        api = std::make_unique<APIClient>(config.issuer, session.get(), transport, clock.clock());
     }
 
     QList<QUrl> urls() const
@@ -397,6 +398,106 @@ TEST_F(APIClientTest, AnswersThatCannotBeReadFailAsDecoding)
     transport->enqueue(FakeTransport::json(200, "<html>"));
     EXPECT_TRUE(await(api->deleteTimeEntry(9)).succeeded());
     EXPECT_TRUE(await(api->deleteTimeEntry(9)).succeeded());
+}
+
+// A body that only the connection's close ended may have been cut short on the way: when it does
+// not decode, no answer came, and a write may have been carried out all the same.
+TEST_F(APIClientTest, ABodyEndedByTheCloseThatCannotBeReadIsNoAnswer)
+{
+    const QByteArray whole = entry(9).toJson();
+    const struct {
+        QByteArray body;
+        bool endedByClose;
+        std::optional<APIError::Kind> failure;
+    } cases[] = {
+        { whole.left(whole.size() / 2), true, APIError::Kind::Network },
+        { QByteArray(), true, APIError::Kind::Network },
+        { whole, true, std::nullopt },
+        { whole.left(whole.size() / 2), false, APIError::Kind::Decoding },
+    };
+    for (const auto& c : cases) {
+        HTTPResponse answer = FakeTransport::json(200, c.body);
+        answer.endedByClose = c.endedByClose;
+        transport->enqueue(answer);
+        const auto outcome = await(api->stopTimeEntry(9));
+        const std::optional<APIError> error = outcome.errorAs<APIError>();
+        EXPECT_EQ(error ? std::optional(error->kind()) : std::nullopt, c.failure) << c.body.size() << c.endedByClose;
+        EXPECT_EQ(error && error->isAnswerLost(), c.failure == APIError::Kind::Network);
+    }
+}
+
+// A gateway in front of the service answers 502 or 504 when the service's own answer did not reach
+// it: a write may have been carried out, a read changed nothing. Other 5xx come from the service.
+TEST_F(APIClientTest, AGatewaysAnswerToAWriteLeavesItsFateOpen)
+{
+    for (const qint64 status : { 500, 502, 503, 504 }) {
+        transport->enqueue(FakeTransport::json(status, "<html>Bad Gateway</html>"));
+        const APIError write = *await(api->stopTimeEntry(9)).errorAs<APIError>();
+        transport->enqueue(FakeTransport::json(status, "<html>Bad Gateway</html>"));
+        const APIError read = *await(api->timeEntry(9)).errorAs<APIError>();
+        EXPECT_EQ(write.kind(), APIError::Kind::Server) << status;
+        EXPECT_EQ(write.status(), status);
+        EXPECT_EQ(write.isAnswerLost(), status == 502 || status == 504) << status;
+        EXPECT_FALSE(read.isAnswerLost()) << status;
+    }
+}
+
+// Every answer's date measures how far the service's clock runs from ours; one without a date, or
+// with one in another form, leaves the last measure.
+TEST_F(APIClientTest, TheServicesClockIsMeasuredFromTheDateOfItsAnswers)
+{
+    EXPECT_EQ(api->serviceClockOffsetMs(), std::nullopt);
+    const QDateTime behind = clock.now().addSecs(-90);
+    const struct {
+        QString date;
+        std::optional<qint64> offsetMs;
+    } cases[] = {
+        { QLocale::c().toString(behind, QStringLiteral("ddd, dd MMM yyyy HH:mm:ss 'GMT'")), -90'000 },
+        { QString(), -90'000 },
+        { QStringLiteral("Sunday, 06-Nov-94 08:49:37 GMT"), -90'000 },
+        { QStringLiteral("Thu, 31 Feb 2025 08:49:37 GMT"), -90'000 },
+        { QLocale::c().toString(clock.now().addSecs(30), QStringLiteral("ddd, dd MMM yyyy HH:mm:ss 'GMT'")), 30'000 },
+    };
+    for (const auto& c : cases) {
+        QMap<QString, QString> headers;
+        if (!c.date.isEmpty())
+            headers.insert(QStringLiteral("date"), c.date);
+        transport->enqueue(FakeTransport::json(200, R"({"name":"Analytical Engines"})", headers));
+        ASSERT_TRUE(await(api->company()).succeeded());
+        EXPECT_EQ(api->serviceClockOffsetMs(), c.offsetMs) << c.date.toStdString();
+    }
+}
+
+// The service writes a timer's start and an entry's creation in its own time: they come back in
+// ours, moved by the offset the same answer's date shows. Within what whole-second dates can tell,
+// the clocks agree and nothing moves.
+TEST_F(APIClientTest, AnEntrysInstantsAreReadInOurTime)
+{
+    const QDateTime started = clock.now().addSecs(-600);
+    TimeEntryDTO running = entry(9);
+    running.isRunning = true;
+    running.timerStartedAt = started;
+    running.createdAt = started;
+    const auto dated = [&](qint64 status, const QByteArray& body, qint64 aheadSeconds) {
+        return FakeTransport::json(status, body,
+            { { QStringLiteral("date"),
+                QLocale::c().toString(
+                    clock.now().addSecs(aheadSeconds), QStringLiteral("ddd, dd MMM yyyy HH:mm:ss 'GMT'")) } });
+    };
+    for (const qint64 ahead : { -90, 90, 1, 0 }) {
+        const qint64 moved = std::abs(ahead) * 1000 < ServiceClock::untoldMs ? 0 : ahead;
+        transport->enqueue(dated(200, running.toJson(), ahead));
+        const auto read = await(api->timeEntry(9));
+        ASSERT_TRUE(read.succeeded());
+        EXPECT_EQ(read.value->timerStartedAt, started.addSecs(-moved)) << ahead;
+        EXPECT_EQ(read.value->createdAt, started.addSecs(-moved)) << ahead;
+
+        transport->enqueue(dated(200, R"({"time_entries":[)" + running.toJson() + R"(],"next_page":null})", ahead));
+        const auto listed = await(api->timeEntries(42, QStringLiteral("2025-03-04"), QStringLiteral("2025-03-04")));
+        ASSERT_TRUE(listed.succeeded());
+        ASSERT_EQ(listed.value->size(), 1);
+        EXPECT_EQ(listed.value->first().createdAt, started.addSecs(-moved)) << ahead;
+    }
 }
 
 TEST_F(APIClientTest, WithoutTheNetworkEveryCallIsOffline)

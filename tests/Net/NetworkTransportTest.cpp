@@ -353,3 +353,27 @@ TEST_F(NetworkTransportTest, ABodyHoldsTheMemoryOfItsBytesNotOfItsLimit)
     ASSERT_EQ(response.data, body);
     EXPECT_LT(response.data.capacity(), 2 * body.size());
 }
+
+TEST_F(NetworkTransportTest, ABodyOnlyTheConnectionsCloseEndsIsMarkedSo)
+{
+    // Nothing tells such a body cut short from a whole one: the reader judges it by what it holds.
+    const QByteArray whole = R"({"id":9,"spent_date":"2025-03-04","hours":1.0,"notes":"Logo","is_running":false})";
+    const struct {
+        bool closeDelimited;
+        bool cut;
+        qsizetype size;
+    } cases[] = { { true, false, whole.size() }, { true, true, whole.size() / 2 }, { false, false, whole.size() } };
+    for (const auto& c : cases) {
+        NetworkTransport fresh;
+        FakeFault fault;
+        fault.status = 200;
+        fault.body = whole;
+        fault.delivery.closeDelimited = c.closeDelimited;
+        fault.delivery.cut = c.cut ? FakeDelivery::Cut::MidBody : FakeDelivery::Cut::None;
+        service.failNext(QStringLiteral("GET /v2/time_entries/{id}"), fault);
+        const auto outcome = await(fresh.send(request("GET", "v2/time_entries/9")));
+        ASSERT_TRUE(outcome.succeeded()) << c.closeDelimited << c.cut;
+        EXPECT_EQ(outcome.value->data, whole.left(c.size)) << c.closeDelimited << c.cut;
+        EXPECT_EQ(outcome.value->endedByClose, c.closeDelimited) << c.cut;
+    }
+}

@@ -48,7 +48,7 @@ protected:
         config.issuer = service.baseUrl();
         oauth = std::make_unique<OAuthClient>(OAuthClient { config, transport });
         session = std::make_unique<AuthSession>(store, *oauth, clock.clock());
-        api = std::make_unique<APIClient>(config.issuer, session.get(), transport);
+        api = std::make_unique<APIClient>(config.issuer, session.get(), transport, clock.clock());
     }
 
     void advance(std::chrono::seconds by)

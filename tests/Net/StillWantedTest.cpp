@@ -1,6 +1,8 @@
 #include "Net/StillWanted.h"
 
 #include <QObject>
+#include <QScopeGuard>
+#include <QStringList>
 
 #include <gtest/gtest.h>
 
@@ -181,6 +183,78 @@ TEST(StillWantedDeathTest, AMissedQuestionStopsTheProgramTheFirstTimeItsPathRuns
     const StillWanted<Owner> ofAnEndedOccasion(&owner, owner.occasion);
     owner.occasion.end();
     EXPECT_DEATH(reachAfterANo(ofAnEndedOccasion), "no longer wanted");
+}
+
+// A release build's guard: a missed question is logged and ends the coroutine.
+using ReleaseGuard = StillWanted<Owner, MissedQuestion::End>;
+
+QCoro::Task<> reachAfterTheGateWithoutAsking(ReleaseGuard wanted, Gate* gate)
+{
+    if (!wanted)
+        co_return;
+    QCoro::Task<int> waiting = throughGate(gate, 1);
+    co_await wanted(waiting);
+    ++wanted->reached;
+}
+
+QCoro::Task<> awaitAgainWithoutAsking(ReleaseGuard wanted, int* awaited)
+{
+    if (!wanted)
+        co_return;
+    QCoro::Task<int> first = answered(1);
+    *awaited += co_await wanted(first);
+    QCoro::Task<int> second = answered(2);
+    *awaited += co_await wanted(second);
+}
+
+// What ended `task`: the miss's message, or nothing when it ran to its end.
+QCoro::Task<> recordingTheEnd(QCoro::Task<> task, std::optional<QString>* ended)
+{
+    try {
+        co_await std::move(task);
+    } catch (const StillWantedMissed& missed) {
+        *ended = QString::fromUtf8(missed.what());
+    }
+}
+
+QStringList criticalLines;
+
+void keepCritical(QtMsgType type, const QMessageLogContext&, const QString& text)
+{
+    if (type == QtCriticalMsg)
+        criticalLines.append(text);
+}
+
+TEST(StillWanted, InAReleaseBuildAMissedQuestionIsLoggedAndEndsTheCoroutineUntouched)
+{
+    criticalLines.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(keepCritical);
+    const auto restore = qScopeGuard([previous] { qInstallMessageHandler(previous); });
+
+    // The owner goes while the coroutine waits: reaching it would touch freed memory.
+    auto owner = std::make_unique<Owner>();
+    Gate gate;
+    std::optional<QString> ended;
+    QCoro::Task<> reaching = recordingTheEnd(reachAfterTheGateWithoutAsking(ReleaseGuard(owner.get()), &gate), &ended);
+    owner.reset();
+    gate.open();
+    ASSERT_TRUE(ended);
+    EXPECT_TRUE(ended->contains(QStringLiteral("after an await without asking")));
+
+    // A second await unasked does not happen either.
+    Owner alive;
+    int awaited = 0;
+    std::optional<QString> endedAgain;
+    QCoro::Task<> awaiting = recordingTheEnd(awaitAgainWithoutAsking(ReleaseGuard(&alive), &awaited), &endedAgain);
+    ASSERT_TRUE(endedAgain);
+    EXPECT_TRUE(endedAgain->contains(QStringLiteral("awaited again without asking")));
+    EXPECT_EQ(awaited, 1);
+    EXPECT_EQ(alive.reached, 0);
+
+    // Each names the await after which the question was missed.
+    ASSERT_EQ(criticalLines.size(), 2);
+    for (const QString& line : std::as_const(criticalLines))
+        EXPECT_TRUE(line.contains(QStringLiteral("StillWantedTest.cpp:"))) << line.toStdString();
 }
 
 } // namespace stillwantedtest

@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QJsonDocument>
+#include <QLocale>
 #include <QRegularExpression>
 
 #include <arpa/inet.h>
@@ -86,6 +87,12 @@ std::string gzipped(const QByteArray& data)
     if (result != Z_STREAM_END)
         throw std::runtime_error("deflate failed");
     return out;
+}
+
+// An instant as the `Date` header gives it ("Sun, 06 Nov 1994 08:49:37 GMT").
+QByteArray httpDate(const QDateTime& at)
+{
+    return QLocale::c().toString(at.toUTC(), QStringLiteral("ddd, dd MMM yyyy HH:mm:ss 'GMT'")).toLatin1();
 }
 
 void closeConnectionOf(const httplib::Request& in)
@@ -320,6 +327,8 @@ FakeAnswer FakeService::dispatch(FakeRequest& request)
     FakeAnswer answer;
     if (fault && fault->status != 0)
         answer = { fault->status, fault->headers, fault->body, fault->contentType, fault->delivery };
+    else if (fault && fault->delivery.cut == FakeDelivery::Cut::RequestLost)
+        answer = FakeAnswer::empty(0);
     else if (route)
         answer = route->handler(FakeCall { request, ids }, m_state);
     else
@@ -329,6 +338,14 @@ FakeAnswer FakeService::dispatch(FakeRequest& request)
                     QStringLiteral("No route for %1 %2").arg(QString::fromLatin1(request.method), request.path) } });
     if (fault && fault->status == 0)
         answer.delivery = fault->delivery;
+    if (const int gateway = answer.delivery.gatewayStatus; gateway != 0) {
+        const FakeDelivery delivery = answer.delivery;
+        answer = FakeAnswer { gateway, {},
+            QByteArray("<html><body><h1>") + QByteArray::number(gateway) + " Bad Gateway</h1></body></html>",
+            "text/html", {} };
+        answer.delivery.cut = delivery.cut;
+    }
+    answer.headers.append({ QByteArray("Date"), httpDate(m_state.now()) });
     if (m_state.gzipWhenAccepted && !answer.body.isEmpty()
         && request.header("accept-encoding").value_or(QByteArray()).contains("gzip"))
         answer.delivery.gzip = true;
@@ -342,7 +359,7 @@ void FakeService::deliver(const FakeAnswer& answer, const httplib::Request& in, 
 {
     using Cut = FakeDelivery::Cut;
     const FakeDelivery how = answer.delivery;
-    if (how.cut == Cut::BeforeAnswer) {
+    if (how.cut == Cut::BeforeAnswer || how.cut == Cut::RequestLost) {
         closeConnectionOf(in);
         out.status = 500; // never arrives: writing to the closed connection fails
         return;
@@ -373,6 +390,18 @@ void FakeService::deliver(const FakeAnswer& answer, const httplib::Request& in, 
                 m_fillerSent += qint64(size);
                 return true;
             });
+        return;
+    }
+    if (how.closeDelimited) {
+        const std::string body = answer.body.toStdString();
+        const size_t end = how.cut == Cut::None ? body.size() : body.size() / 2;
+        out.set_content_provider(contentType, [body, end](size_t offset, httplib::DataSink& sink) {
+            if (offset < end)
+                return sink.write(body.data() + offset, end - offset);
+            // A whole body ends with the close; a cut one ends it the same way, half sent.
+            sink.done();
+            return true;
+        });
         return;
     }
     if (how.cut == Cut::None && how.bytePace.count() == 0 && !how.gzip) {

@@ -51,8 +51,15 @@ struct FakeDelivery {
         BeforeAnswer, // the request is read and handled, then the connection closes without a status
         MidBody, // the status, the headers with the body's whole length and half the body, then a close
         StallMidBody, // the same half, then nothing more until the service stops
+        RequestLost, // the request is read, then the connection closes before the service handles it
     };
     Cut cut = Cut::None;
+    // When set, the service handles the request, and a gateway in front of it answers with this
+    // status (502, 504) in place of the service's answer, which never reached it.
+    int gatewayStatus = 0;
+    // When set, the body goes out with neither a length nor chunks: the close of the connection
+    // ends it, after half of it with a cut.
+    bool closeDelimited = false;
     // When set, the body goes out one byte at a time, this far apart.
     std::chrono::milliseconds bytePace { 0 };
     // When set, the body is this many spaces made while sending, with no length and in chunks, so

@@ -63,8 +63,12 @@ int main(int argc, char** argv)
         QStringLiteral("Refuse every change of this kind (update, restart, stop or delete) with 422, as the service "
                        "refuses a change it finds invalid; the message after = is the reason it gives (repeatable)."),
         QStringLiteral("change[=message]"));
-    parser.addOptions(
-        { port, seed, token, readOnly, pageSize, basePath, gzip, refuse, large, projects, tasks, entries });
+    const QCommandLineOption clockOffset(QStringLiteral("clock-offset"),
+        QStringLiteral("Run the service's clock this many seconds ahead of the computer's (behind when negative): "
+                       "its records and the Date of its answers follow it."),
+        QStringLiteral("seconds"), QStringLiteral("0"));
+    parser.addOptions({ port, seed, token, readOnly, pageSize, basePath, gzip, refuse, large, projects, tasks, entries,
+        clockOffset });
     parser.process(app);
 
     try {
@@ -93,6 +97,12 @@ int main(int argc, char** argv)
         state.assignmentsPageSize = largestPage;
         state.entriesPageSize = largestPage;
         state.gzipWhenAccepted = parser.isSet(gzip);
+        bool validOffset = false;
+        state.clockOffsetSeconds = parser.value(clockOffset).toLongLong(&validOffset);
+        if (!validOffset) {
+            std::fprintf(stderr, "--clock-offset takes a whole number of seconds\n");
+            return 2;
+        }
         QStringList scopes { QStringLiteral("quillmoor:read") };
         if (!parser.isSet(readOnly))
             scopes.append(QStringLiteral("quillmoor:write"));

@@ -24,7 +24,7 @@ double FakeEntry::hoursAt(const QDateTime& now) const
 
 QDateTime FakeState::now() const
 {
-    return fixedNow.value_or(QDateTime::currentDateTimeUtc());
+    return fixedNow.value_or(QDateTime::currentDateTimeUtc()).addSecs(clockOffsetSeconds);
 }
 
 FakeEntry* FakeState::entry(qint64 id)

@@ -146,8 +146,10 @@ struct FakeState {
     // Answers go out gzip-compressed to requests that accept it, as a web server in front of the
     // service does.
     bool gzipWhenAccepted = false;
-    // The service's clock: the system time unless a test fixes it.
+    // The service's clock: the system time unless a test fixes it, this many seconds ahead (behind
+    // when negative), as on a computer whose clock is not the service's. Every answer is dated by it.
     std::optional<QDateTime> fixedNow;
+    qint64 clockOffsetSeconds = 0;
     qint64 lastId = 1000;
     // Entries whose every change (update, restart, stop, delete) is refused with 422 and the given
     // message, as the service refuses a change it finds invalid.

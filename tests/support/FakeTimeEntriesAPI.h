@@ -60,6 +60,9 @@ public:
     QMap<qint64, TimeEntryDTO> entries() const;
     void putEntry(const TimeEntryDTO& entry);
 
+    // The server's clock is the engine's: its answers show as much.
+    bool knowsServiceClock() const override { return true; }
+
     QCoro::Task<TimeEntryDTO> timeEntry(qint64 id) override;
     // The entries of the days from `from` to `to`, by id; every entry belongs to the one user.
     QCoro::Task<QList<TimeEntryDTO>> timeEntries(qint64 userId, QString from, QString to) override;

@@ -20,7 +20,8 @@ AppModelPrivate::AppModelPrivate(AppModel& owner, std::shared_ptr<ForgottenTimer
           WebAuthenticator::defaultTimeLimit))
     , oauth { owner.dependencies().config, owner.dependencies().transport }
     , auth(std::make_unique<AuthSession>(owner.dependencies().tokenStore, oauth, owner.dependencies().clock))
-    , api(std::make_unique<APIClient>(owner.dependencies().config.issuer, auth.get(), owner.dependencies().transport))
+    , api(std::make_unique<APIClient>(
+          owner.dependencies().config.issuer, auth.get(), owner.dependencies().transport, owner.dependencies().clock))
     , sync(std::make_unique<SyncEngine>(
           *api, owner.dependencies().clock, *owner.dependencies().scheduler, owner.dependencies().random))
     , notifier(sharedNotifier ? std::move(sharedNotifier) : std::make_shared<RecordingNotifier>())

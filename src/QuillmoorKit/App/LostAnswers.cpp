@@ -1,7 +1,7 @@
 #include "App/LostAnswers.h"
 
-#include "App/SyncEngine.h"
 #include "Core/TimerMath.h"
+#include "Net/TimeEntriesAPI.h"
 
 #include <QSet>
 
@@ -27,7 +27,7 @@ SentEntry sentEntry(const NewTimeEntryBody& body)
         body.hours ? std::optional(qint64(std::llround(*body.hours * 3600.0))) : std::nullopt };
 }
 
-bool mayBeMadeBy(const TimeEntryDTO& entry, const OpSent& sent)
+bool mayBeMadeBy(const TimeEntryDTO& entry, const OpSent& sent, bool clockKnown)
 {
     if (!sent.entry || !entry.createdAt)
         return false;
@@ -39,11 +39,17 @@ bool mayBeMadeBy(const TimeEntryDTO& entry, const OpSent& sent)
     // no time, and its entry may have been stopped since by another start.
     if (values.seconds && (entry.isRunning || !sameTime(entry.hours, *values.seconds)))
         return false;
-    return entry.createdAt->secsTo(sent.firstAt) <= clockSkewSeconds;
+    // Before the first attempt went out nothing was its work; after the last one's deadline the
+    // service no longer carried it out. Only a window bounded on both sides keeps an entry made
+    // alike elsewhere, minutes or days later, from passing for this one.
+    const qint64 margin = clockKnown ? measuredMarginSeconds : unmeasuredMarginSeconds;
+    const QDateTime opens = sent.firstAt.addSecs(-margin);
+    const QDateTime closes = sent.lastSentAt().addSecs(TimeEntriesAPI::requestDeadline.count() + margin);
+    return *entry.createdAt >= opens && *entry.createdAt <= closes;
 }
 
 std::optional<TimeEntryDTO> madeBy(const QList<TimeEntryDTO>& day, const OpSent& sent,
-    const std::function<bool(qint64)>& known, const QList<OpSent>& earlier)
+    const std::function<bool(qint64)>& known, const QList<OpSent>& earlier, bool clockKnown)
 {
     // In the order the service made them; its ids grow with time, and tell apart what it made
     // within one second.
@@ -62,7 +68,8 @@ std::optional<TimeEntryDTO> madeBy(const QList<TimeEntryDTO>& day, const OpSent&
         const bool timer = create.entry && !create.entry->seconds;
         for (const bool running : { timer, false }) {
             for (const TimeEntryDTO& entry : candidates) {
-                if (!taken.contains(entry.id) && (!running || entry.isRunning) && mayBeMadeBy(entry, create))
+                if (!taken.contains(entry.id) && (!running || entry.isRunning)
+                    && mayBeMadeBy(entry, create, clockKnown))
                     return &entry;
             }
         }
@@ -97,7 +104,7 @@ bool shows(const Op& op, const TimeEntryDTO& record, const std::optional<LocalEn
         case EntryField::Hours:
             return std::abs(
                        record.hours * 3600.0 - double(TimerMath::elapsed(entry->seconds, entry->runningSince, now)))
-                <= SyncEngine::stoppedSecondsTolerance;
+                <= stoppedSecondsTolerance;
         }
         return false;
     });

@@ -160,8 +160,12 @@ void QueueAccount::take(const Profile& signedIn)
         qCDebug(lcSync) << "set aside" << waiting.queue.size() << "changes of user" << leaving->userId
                         << "for its next sign-in";
     }
-    if (leaving)
+    if (leaving) {
+        // The company is the leaving user's too (its week start drives the weekly totals): none is
+        // known until the arriving user's is read.
         m_model.setCatalog(Catalog::empty);
+        m_model.setAccount(std::nullopt);
+    }
     if (own) {
         // The arriving user's own changes, kept from an earlier switch, are sent now. Their
         // temporary ids move below every id in use here, so that none is taken twice.

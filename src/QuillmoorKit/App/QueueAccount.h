@@ -2,6 +2,7 @@
 
 #include "App/AppState.h"
 #include "App/PersistedState.h"
+#include "Core/AccountInfo.h"
 #include "Core/Profile.h"
 
 #include <QList>
@@ -27,6 +28,7 @@ public:
         virtual void replaceQueue(const QList<Op>& queue) = 0;
         virtual void setProfile(const std::optional<Profile>& profile) = 0;
         virtual void setCatalog(const Catalog& catalog) = 0;
+        virtual void setAccount(const std::optional<AccountInfo>& account) = 0;
         virtual void persist() = 0;
         virtual void showBanner(const QString& text, bool isError, std::optional<QString> undoKey = std::nullopt) = 0;
 

@@ -194,7 +194,8 @@ void Refresher::merge(const QList<TimeEntryDTO>& server, const QString& from, co
 {
     ServerMerge::Protection protection = m_protection.value_or(ServerMerge::Protection {});
     protection.cover(m_state.outbox);
-    ServerMerge::HeldBack split = ServerMerge::holdBack(server, m_state.entries, m_state.outbox);
+    ServerMerge::HeldBack split
+        = ServerMerge::holdBack(server, m_state.entries, m_state.outbox, m_api.knowsServiceClock());
     m_held = std::move(split.held);
     m_model.replaceEntries(
         ServerMerge::mergeServer(m_state.entries, split.shown, protection, from, to, absenceIsEvidence));

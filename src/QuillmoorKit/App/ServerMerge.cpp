@@ -79,7 +79,7 @@ QList<TimeEntryDTO> withRunning(QList<TimeEntryDTO> listed, const QList<TimeEntr
     return listed;
 }
 
-HeldBack holdBack(QList<TimeEntryDTO> server, const QList<LocalEntry>& local, const QList<Op>& queue)
+HeldBack holdBack(QList<TimeEntryDTO> server, const QList<LocalEntry>& local, const QList<Op>& queue, bool clockKnown)
 {
     QList<const Op*> undecided;
     for (const Op& op : queue) {
@@ -102,7 +102,7 @@ HeldBack holdBack(QList<TimeEntryDTO> server, const QList<LocalEntry>& local, co
         QStringList creates;
         if (!known.contains(entry.id)) {
             for (const Op* op : std::as_const(undecided)) {
-                if (LostAnswers::mayBeMadeBy(entry, *op->sent))
+                if (LostAnswers::mayBeMadeBy(entry, *op->sent, clockKnown))
                     creates.append(op->id);
             }
         }

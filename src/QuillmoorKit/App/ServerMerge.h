@@ -46,8 +46,8 @@ struct HeldBack {
 
 // The server's entries, each unknown one (neither an entry here nor one a queued change refers to)
 // that may be the work of a create whose outcome is not known (LostAnswers::mayBeMadeBy) held back
-// for every such create.
-HeldBack holdBack(QList<TimeEntryDTO> server, const QList<LocalEntry>& local, const QList<Op>& queue);
+// for every such create; `clockKnown` as for LostAnswers::mayBeMadeBy.
+HeldBack holdBack(QList<TimeEntryDTO> server, const QList<LocalEntry>& local, const QList<Op>& queue, bool clockKnown);
 
 struct Released {
     QList<HeldEntry> held; // still held

@@ -50,14 +50,14 @@ bool startsDiffer(const std::optional<QDateTime>& local, const std::optional<QDa
 }
 
 // Whether the service may have carried out a write that failed: its request may have arrived and
-// no answer came back, or a success came back that could not be read.
+// no answer came back (a gateway's 502 or 504 among them), or a success came back that could not
+// be read.
 bool mayHaveLanded(const std::exception_ptr& failure)
 {
     try {
         std::rethrow_exception(failure);
     } catch (const APIError& error) {
-        return (error.kind() == APIError::Kind::Network && error.isAnswerLost())
-            || error.kind() == APIError::Kind::Decoding;
+        return error.isAnswerLost() || error.kind() == APIError::Kind::Decoding;
     } catch (...) {
         return false;
     }
@@ -427,7 +427,7 @@ QCoro::Task<std::optional<TimeEntryDTO>> SyncEngine::findCreated(Op op)
     QList<OpSent> earlier;
     for (const Op& other : std::as_const(others))
         earlier.append(*other.sent);
-    co_return LostAnswers::madeBy(entries, *op.sent, known, earlier);
+    co_return LostAnswers::madeBy(entries, *op.sent, known, earlier, m_api.knowsServiceClock());
 }
 
 QCoro::Task<std::optional<TimeEntryDTO>> SyncEngine::findChanged(Op op)
@@ -589,7 +589,7 @@ void SyncEngine::timerChanged(const Op& op, bool restart, const TimeEntryDTO& re
         if (restart) {
             differs = startsDiffer(entry->runningSince, record.runningSince());
         } else if (!entry->runningSince && !record.isRunning) {
-            differs = std::abs(double(entry->seconds) - record.hours * 3600.0) > stoppedSecondsTolerance;
+            differs = std::abs(double(entry->seconds) - record.hours * 3600.0) > LostAnswers::stoppedSecondsTolerance;
         }
         if (differs)
             follow(op.entryId, { EntryField::Hours });

@@ -40,9 +40,9 @@ public:
     // An integer from 0 to 2^53 inclusive of the system generator, times 2^-53.
     static double systemRandom();
 
-    // The tolerances above which the server's idea of a timer is corrected by a follow-up update.
+    // The tolerance above which the server's idea of a running timer's start is corrected by a
+    // follow-up update (a stopped one's time: LostAnswers::stoppedSecondsTolerance).
     static constexpr qint64 runningStartToleranceMs = 60'000;
-    static constexpr double stoppedSecondsTolerance = 36;
 
     // `api` and `scheduler` must outlive the engine; `now` is read afresh at every use.
     SyncEngine(TimeEntriesAPI& api, Clock now, Scheduler& scheduler, Random random = &SyncEngine::systemRandom,

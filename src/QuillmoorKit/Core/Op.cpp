@@ -130,6 +130,8 @@ void writeSent(JsonWriter& json, const OpSent& sent)
     json.beginObject()
         .member(u"firstAt", Iso8601::formatWholeSeconds(sent.firstAt))
         .member(u"unanswered", sent.unanswered);
+    if (sent.lastAt)
+        json.member(u"lastAt", Iso8601::formatWholeSeconds(*sent.lastAt));
     if (sent.entry) {
         const SentEntry& entry = *sent.entry;
         json.key(u"entry")
@@ -148,7 +150,8 @@ void writeSent(JsonWriter& json, const OpSent& sent)
 OpSent sentFrom(const JsonReader& reader)
 {
     OpSent sent { reader.instant(QStringLiteral("firstAt"), Iso8601::Fraction::Refused),
-        reader.boolean(QStringLiteral("unanswered")), std::nullopt };
+        reader.boolean(QStringLiteral("unanswered")), std::nullopt,
+        reader.optionalInstant(QStringLiteral("lastAt"), Iso8601::Fraction::Refused) };
     if (const auto entry = reader.optionalNested(QStringLiteral("entry"))) {
         sent.entry = SentEntry {
             entry->integer(QStringLiteral("projectId")),

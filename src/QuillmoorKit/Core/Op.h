@@ -78,6 +78,11 @@ struct OpSent {
     QDateTime firstAt;
     bool unanswered = false; // the last attempt went out and no answer to it came back
     std::optional<SentEntry> entry; // a create's values as its last attempt sent them
+    // When the last attempt went out: the service made nothing for it after that attempt's deadline.
+    // Absent in state files written before it was kept: the first attempt's time stands for it.
+    std::optional<QDateTime> lastAt = std::nullopt;
+
+    QDateTime lastSentAt() const { return lastAt.value_or(firstAt); }
 
     bool operator==(const OpSent&) const = default;
 };

@@ -236,7 +236,7 @@ QList<Op> markSent(QList<Op> queue, const QString& id, const QDateTime& now, std
     if (const qsizetype i = indexOf(queue, id); i >= 0) {
         Op& op = queue[i];
         // An attempt that was answered made nothing: the window opens with the first one that may have.
-        op.sent = OpSent { op.isUnanswered() ? op.sent->firstAt : now, true, std::move(entry) };
+        op.sent = OpSent { op.isUnanswered() ? op.sent->firstAt : now, true, std::move(entry), now };
     }
     return queue;
 }

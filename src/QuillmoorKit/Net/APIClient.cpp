@@ -22,6 +22,7 @@
 
 #include <exception>
 #include <memory>
+#include <type_traits>
 
 namespace quillmoor {
 
@@ -94,7 +95,7 @@ QCoro::Task<HTTPResponse> attempt(Connection connection, QByteArray method, QStr
     if (!query.isEmpty())
         request.url.setQuery(queryText(query));
     request.method = method;
-    request.timeout = std::chrono::seconds(60);
+    request.timeout = TimeEntriesAPI::requestDeadline;
     request.maxAnswerBytes = maxAnswer;
     request.headers = {
         { "Authorization", "Bearer " + token.toUtf8() },
@@ -108,7 +109,9 @@ QCoro::Task<HTTPResponse> attempt(Connection connection, QByteArray method, QStr
 
     std::exception_ptr failure;
     try {
-        co_return co_await connection.transport->send(std::move(request));
+        HTTPResponse response = co_await connection.transport->send(std::move(request));
+        connection.serviceClock->note(response);
+        co_return response;
     } catch (const APIError&) {
         failure = std::current_exception();
     } catch (const TransportError& error) {
@@ -152,12 +155,14 @@ QCoro::Task<HTTPResponse> perform(Connection connection, QByteArray method, QStr
     if (response.status < 200 || response.status > 299) {
         // The server's own message may quote what was sent; the status says enough here.
         qCWarning(lcNet).noquote() << method << path << "refused with" << response.status;
-        throw APIError::from(response);
+        throw method == "GET" ? APIError::from(response) : APIError::fromWrite(response);
     }
     co_return response;
 }
 
-// A body dropped for its size cannot be read either.
+// A body dropped for its size cannot be read either. One that only the connection's close ended
+// and does not decode was most likely cut short on the way (a proxy that dropped the connection):
+// no answer came, rather than one of a newer version.
 template <typename Record> Record decode(const HTTPResponse& response, const QString& path)
 {
     QByteArray cause = "its body was too large";
@@ -168,6 +173,12 @@ template <typename Record> Record decode(const HTTPResponse& response, const QSt
             cause = error.what();
         } catch (...) {
             cause = "unknown";
+        }
+        if (response.endedByClose) {
+            qCWarning(lcNet).noquote() << path << "answered" << response.status
+                                       << "with a body that the connection's close ended and that cannot be read:"
+                                       << cause;
+            throw APIError::answerLost();
         }
     }
     qCWarning(lcNet).noquote() << path << "answered" << response.status << "with what cannot be read:" << cause;
@@ -194,13 +205,27 @@ template <typename Record> QFuture<Record> decodeApart(HTTPResponse response, QS
     return future;
 }
 
+// A record's instants, which the service wrote in its own time, in ours; other records have none.
+template <typename Record> void toOurTime(Record& record, const ServiceClock& clock)
+{
+    if constexpr (std::is_same_v<Record, TimeEntryDTO>) {
+        if (record.timerStartedAt)
+            record.timerStartedAt = clock.toOurs(*record.timerStartedAt);
+        if (record.createdAt)
+            record.createdAt = clock.toOurs(*record.createdAt);
+    }
+}
+
 template <typename Record>
 QCoro::Task<Record> fetch(Connection connection, QByteArray method, QString path, std::optional<QByteArray> body,
     qint64 maxAnswer = smallAnswer)
 {
+    const std::shared_ptr<ServiceClock> clock = connection.serviceClock;
     const HTTPResponse response
         = co_await perform(std::move(connection), std::move(method), path, Query(), std::move(body), maxAnswer);
-    co_return decode<Record>(response, path);
+    Record record = decode<Record>(response, path);
+    toOurTime(record, *clock);
+    co_return record;
 }
 
 // Every page of a list, in order: the page the server names next, until it names none. An item
@@ -226,10 +251,11 @@ QCoro::Task<QList<Item>> allPages(Connection connection, QString path, Query que
             QFuture<Page> reading = decodeApart<Page>(response, path);
             decoded = co_await reading;
         }
-        for (const Item& item : decoded.*items) {
+        for (Item& item : decoded.*items) {
             if (!ids.contains(item.id)) {
                 ids.insert(item.id);
-                out.append(item);
+                toOurTime(item, *connection.serviceClock);
+                out.append(std::move(item));
             }
         }
         if (!decoded.nextPage)
@@ -285,8 +311,8 @@ QCoro::Task<QList<TimeEntryDTO>> entries(Connection connection, Query query)
 
 } // namespace
 
-APIClient::APIClient(QUrl baseURL, AuthSession* auth, std::shared_ptr<HTTPTransport> transport)
-    : m_connection { std::move(baseURL), auth, std::move(transport) }
+APIClient::APIClient(QUrl baseURL, AuthSession* auth, std::shared_ptr<HTTPTransport> transport, Clock now)
+    : m_connection { std::move(baseURL), auth, std::move(transport), std::make_shared<ServiceClock>(std::move(now)) }
 {
 }
 

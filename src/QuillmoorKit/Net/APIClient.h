@@ -5,6 +5,7 @@
 #include "Net/CompanyDTO.h"
 #include "Net/HTTPTransport.h"
 #include "Net/ProjectAssignmentDTO.h"
+#include "Net/ServiceClock.h"
 #include "Net/TimeEntriesAPI.h"
 #include "Net/UserDTO.h"
 
@@ -18,8 +19,10 @@ namespace quillmoor {
 
 // The client of the service's REST API. Every call takes an access token from the token session,
 // sends once more with a fresh token when the server refuses the first (401), ends the sign-in when
-// it refuses the second too, and fails with APIError. It keeps no state between calls; each call
-// copies what it needs, so a call may outlive the client.
+// it refuses the second too, and fails with APIError. It keeps no state between calls but how the
+// service's clock stands to ours, which every answer measures afresh: the instants of the time
+// entries it hands back are in our clock's time. Each call copies what it needs, so a call may
+// outlive the client.
 class APIClient final : public TimeEntriesAPI {
 public:
     static constexpr int pageSize = 2000;
@@ -37,11 +40,16 @@ public:
         QUrl baseURL; // the root of the REST API; every path is appended to it
         QPointer<AuthSession> auth;
         std::shared_ptr<HTTPTransport> transport;
+        // Shared by every call: each answer's date measures the service's clock afresh.
+        std::shared_ptr<ServiceClock> serviceClock;
     };
 
-    APIClient(QUrl baseURL, AuthSession* auth, std::shared_ptr<HTTPTransport> transport);
+    // `now` is the clock the service's is measured against.
+    APIClient(QUrl baseURL, AuthSession* auth, std::shared_ptr<HTTPTransport> transport, Clock now);
 
     const QUrl& baseURL() const { return m_connection.baseURL; }
+    bool knowsServiceClock() const override { return m_connection.serviceClock->offsetMs().has_value(); }
+    std::optional<qint64> serviceClockOffsetMs() const { return m_connection.serviceClock->offsetMs(); }
 
     QCoro::Task<UserDTO> me();
     QCoro::Task<CompanyDTO> company();

@@ -89,6 +89,13 @@ APIError APIError::from(const HTTPResponse& response)
     return APIError(kindOf(response.status, body), response.status, *message, retryAfter);
 }
 
+APIError APIError::fromWrite(const HTTPResponse& response)
+{
+    APIError error = from(response);
+    error.m_answerLost = response.status == 502 || response.status == 504;
+    return error;
+}
+
 std::optional<double> APIError::parseRetryAfter(const QString& value)
 {
     // Whole text only: no white space around it, and no HTTP date, hexadecimal, "inf" or "nan"

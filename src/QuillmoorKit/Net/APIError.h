@@ -48,6 +48,9 @@ public:
     static APIError noAnswer();
     // The error of an answer whose status lies outside 200 to 299.
     static APIError from(const HTTPResponse& response);
+    // The same for the answer to a write. A 502 or 504 comes from a gateway in front of the service
+    // whose own answer did not reach it: the service may have carried the write out (isAnswerLost).
+    static APIError fromWrite(const HTTPResponse& response);
     // "retry-after" read whole as a finite decimal number of seconds; anything else is no wait.
     static std::optional<double> parseRetryAfter(const QString& value);
 

@@ -178,6 +178,12 @@ std::optional<qint64> declaredLength(const QNetworkReply& reply)
     return length.toLongLong();
 }
 
+// Whether the answer came in chunks, whose last one marks the end of its body.
+bool isChunked(const QNetworkReply& reply)
+{
+    return reply.rawHeader("Transfer-Encoding").toLower().contains("chunked");
+}
+
 HTTPResponse responseOf(const QNetworkReply& reply, qint64 status)
 {
     HTTPResponse response;
@@ -253,6 +259,8 @@ QCoro::Task<HTTPResponse> NetworkTransport::send(HTTPRequest request)
             qCWarning(lcNet).noquote() << what << "failed: the answer broke off after" << response.data.size() << "of"
                                        << *declared << "bytes";
             throw TransportError(QNetworkReply::RemoteHostClosedError, QStringLiteral("The answer broke off"));
+        } else if (!declared && !isChunked(*reply)) {
+            response.endedByClose = true;
         }
         qCDebug(lcNet).noquote() << what << "answered" << response.status << "in" << elapsed.elapsed() << "ms";
         co_return response;

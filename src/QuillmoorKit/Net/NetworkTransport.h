@@ -20,8 +20,10 @@ namespace quillmoor {
 //
 // A request ends as a transport failure when nothing moves for `stallTimeout` (the session's limit)
 // or when the whole answer has not arrived by the request's own deadline (HTTPRequest::timeout),
-// whichever comes first; an answer cut off after its status is no answer. A body longer than the
-// request allows is dropped unread. A write (any method but GET and HEAD) goes out at most once per
+// whichever comes first; an answer cut off after its status is no answer. A body that neither a
+// length nor chunks delimit, which only the connection's close ends, cannot be told from one cut
+// short: it comes back marked (HTTPResponse::endedByClose) for the reader to judge. A body longer
+// than the request allows is dropped unread. A write (any method but GET and HEAD) goes out at most once per
 // call: Qt's HTTP layer would otherwise send it again by itself when the connection closes before
 // the answer.
 class NetworkTransport : public HTTPTransport {

@@ -1,14 +1,36 @@
 #pragma once
 
+#include "Net/Logging.h"
+
 #include <QCoro/QCoroFuture>
 #include <QCoro/QCoroTask>
 #include <QFuture>
 #include <QPointer>
 #include <QtGlobal>
 
+#include <source_location>
+#include <stdexcept>
 #include <utility>
 
 namespace quillmoor {
+
+// What a guard does at a missed question. Debug and test builds stop the program, so that the first
+// run of the path shows it; a release build runs in front of a user, and there it logs the place at
+// critical level and ends the coroutine (StillWantedMissed) without reaching the owner.
+enum class MissedQuestion { Stop, End };
+
+#if defined(QT_NO_DEBUG) && !defined(QUILLMOOR_GUARD_STOPS)
+inline constexpr MissedQuestion missedQuestionDefault = MissedQuestion::End;
+#else
+inline constexpr MissedQuestion missedQuestionDefault = MissedQuestion::Stop;
+#endif
+
+// Ends a coroutine that missed a question, in a release build: it leaves the coroutine as any
+// failure does, and reaches nothing on its way.
+class StillWantedMissed : public std::logic_error {
+public:
+    using std::logic_error::logic_error;
+};
 
 // One occasion of an object's work that the object may end while coroutines started for it still
 // wait: one sign-in attempt, the refreshes of one sign-in. Ending it tells every guard taken for it.
@@ -33,7 +55,7 @@ private:
 // GCC 12 rules, enforced here: the task to await is a named variable (taken by reference, so a
 // temporary does not build), which keeps braced lists and capturing lambdas out of co_await, where
 // GCC 12 fails to build the first and destroys the second twice.
-template <typename Owner> class StillWanted {
+template <typename Owner, MissedQuestion onMiss = missedQuestionDefault> class StillWanted {
 public:
     // For as long as the owner exists.
     explicit StillWanted(Owner* owner)
@@ -54,6 +76,7 @@ public:
     // A copy goes to another coroutine, which may run later: it asks before it reaches the owner.
     StillWanted(const StillWanted& other)
         : m_owner(other.m_owner)
+        , m_place(other.m_place)
         , m_occasion(other.m_occasion)
         , m_serial(other.m_serial)
         , m_state(State::Handed)
@@ -68,25 +91,29 @@ public:
     Owner* operator->() const
     {
         if (m_state == State::Resumed)
-            qFatal("a coroutine reached its owner after an await without asking whether it is still wanted");
+            missed("a coroutine reached its owner after an await without asking whether it is still wanted");
         if (m_state == State::Handed)
-            qFatal("a coroutine reached its owner through a guard handed to it without asking whether it is still "
+            missed("a coroutine reached its owner through a guard handed to it without asking whether it is still "
                    "wanted");
         if (m_state == State::No)
-            qFatal("a coroutine reached its owner after it was told that it is no longer wanted");
+            missed("a coroutine reached its owner after it was told that it is no longer wanted");
         return m_owner.data();
     }
 
-    // Awaits the task; its value or exception comes through unchanged.
-    template <typename T> QCoro::Task<T> operator()(QCoro::Task<T>& task)
+    // Awaits the task; its value or exception comes through unchanged. `place` is where the
+    // coroutine awaits, which a release build names when the question after it is missed.
+    template <typename T>
+    QCoro::Task<T> operator()(QCoro::Task<T>& task, std::source_location place = std::source_location::current())
     {
         requireAsked();
+        m_place = place;
         return resumed(this, std::move(task));
     }
 
-    QCoro::Task<> operator()(const QFuture<void>& future)
+    QCoro::Task<> operator()(const QFuture<void>& future, std::source_location place = std::source_location::current())
     {
         requireAsked();
+        m_place = place;
         return resumedAfter(this, future);
     }
 
@@ -114,7 +141,18 @@ private:
     void requireAsked() const
     {
         if (m_state == State::Resumed)
-            qFatal("a coroutine awaited again without asking whether it is still wanted after its last await");
+            missed("a coroutine awaited again without asking whether it is still wanted after its last await");
+    }
+
+    [[noreturn]] void missed(const char* what) const
+    {
+        if constexpr (onMiss == MissedQuestion::Stop) {
+            qFatal("%s", what);
+        } else {
+            qCCritical(lcNet, "%s (last await at %s:%u in %s)", what, m_place.file_name(), unsigned(m_place.line()),
+                m_place.function_name());
+            throw StillWantedMissed(what);
+        }
     }
 
     // The guard lives in the frame of the coroutine that awaits this one, which stays put meanwhile.
@@ -131,6 +169,7 @@ private:
     }
 
     QPointer<Owner> m_owner;
+    std::source_location m_place; // of the last await
     // Only read while the owner, which holds it, exists.
     const Occasion* m_occasion = nullptr;
     quint64 m_serial = 0;
