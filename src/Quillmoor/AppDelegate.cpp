@@ -4,13 +4,13 @@
 #include "Desktop/ForgottenTimerNotifier.h"
 #include "LiveDependencies.h"
 #include "Net/WebAuthenticator.h"
-#include "UI/IdlePanelView.h"
-#include "UI/MenuBarLabel.h"
-#include "UI/PanelController.h"
-#include "UI/PopoverWindow.h"
-#include "UI/QuickAddPanelView.h"
-#include "UI/StatusMenu.h"
-#include "UI/WebAppLink.h"
+#include "UI/Kit/PanelController.h"
+#include "UI/Screens/IdlePanelView.h"
+#include "UI/Screens/MenuBarLabel.h"
+#include "UI/Screens/PopoverWindow.h"
+#include "UI/Screens/QuickAddPanelView.h"
+#include "UI/Screens/StatusMenu.h"
+#include "UI/Screens/WebAppLink.h"
 
 #include <QCoreApplication>
 #include <QCursor>

@@ -2,7 +2,7 @@
 
 #include "App/AppDependencies.h"
 #include "App/ForgottenTimerNotifying.h"
-#include "App/GlobalHotKey.h"
+#include "Desktop/GlobalHotKey.h"
 
 #include <QObject>
 #include <QPoint>

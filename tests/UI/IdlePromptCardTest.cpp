@@ -2,8 +2,8 @@
 
 #include "Core/DurationText.h"
 #include "Core/IdleMath.h"
-#include "UI/IdlePromptCard.h"
-#include "UI/ThemedText.h"
+#include "UI/Kit/ThemedText.h"
+#include "UI/Screens/IdlePromptCard.h"
 
 #include <QAbstractButton>
 

@@ -1,13 +1,13 @@
 #include "ViewFixture.h"
 
 #include "Core/AppLanguage.h"
-#include "UI/BannerView.h"
-#include "UI/FooterView.h"
-#include "UI/StartTimerButton.h"
-#include "UI/SymbolButton.h"
-#include "UI/TextButton.h"
-#include "UI/ThemedText.h"
-#include "UI/WebAppLink.h"
+#include "UI/Kit/SymbolButton.h"
+#include "UI/Kit/TextButton.h"
+#include "UI/Kit/ThemedText.h"
+#include "UI/Screens/BannerView.h"
+#include "UI/Screens/FooterView.h"
+#include "UI/Screens/StartTimerButton.h"
+#include "UI/Screens/WebAppLink.h"
 
 #include <QTest>
 

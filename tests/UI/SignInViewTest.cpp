@@ -1,10 +1,10 @@
 #include "AccountFixture.h"
 
-#include "UI/Environment.h"
-#include "UI/PrimaryButton.h"
-#include "UI/SignInView.h"
-#include "UI/TextButton.h"
-#include "UI/ThemedText.h"
+#include "UI/Kit/PrimaryButton.h"
+#include "UI/Kit/TextButton.h"
+#include "UI/Kit/ThemedText.h"
+#include "UI/Screens/SignInView.h"
+#include "UI/Theme/Environment.h"
 #include "support/FakeTransport.h"
 
 #include <QAccessible>

@@ -2,10 +2,10 @@
 
 #include "App/ScriptedServer.h"
 
-#include "UI/InputField.h"
-#include "UI/PressableButton.h"
-#include "UI/StartPicker.h"
-#include "UI/ThemedText.h"
+#include "UI/Kit/InputField.h"
+#include "UI/Kit/PressableButton.h"
+#include "UI/Kit/ThemedText.h"
+#include "UI/Screens/StartPicker.h"
 #include "support/RecordIds.h"
 
 #include <QAbstractButton>

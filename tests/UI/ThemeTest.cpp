@@ -1,11 +1,11 @@
 #include "ThemeFixture.h"
 
-#include "UI/BrandImages.h"
-#include "UI/Environment.h"
-#include "UI/KeyCap.h"
-#include "UI/Palette.h"
-#include "UI/TabularDigits.h"
-#include "UI/Typo.h"
+#include "UI/Kit/BrandImages.h"
+#include "UI/Kit/KeyCap.h"
+#include "UI/Theme/Environment.h"
+#include "UI/Theme/Palette.h"
+#include "UI/Theme/TabularDigits.h"
+#include "UI/Theme/Typo.h"
 
 #include <QFontInfo>
 #include <QFontMetricsF>

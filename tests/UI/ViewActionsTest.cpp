@@ -1,12 +1,12 @@
 #include "ViewFixture.h"
 
 #include "App/IdleMonitor.h"
-#include "UI/EntryRow.h"
-#include "UI/IdlePromptCard.h"
-#include "UI/InputField.h"
-#include "UI/StartPicker.h"
-#include "UI/TimerCard.h"
-#include "UI/TodaySection.h"
+#include "UI/Kit/InputField.h"
+#include "UI/Screens/EntryRow.h"
+#include "UI/Screens/IdlePromptCard.h"
+#include "UI/Screens/StartPicker.h"
+#include "UI/Screens/TimerCard.h"
+#include "UI/Screens/TodaySection.h"
 
 #include <QAbstractButton>
 #include <QLineEdit>

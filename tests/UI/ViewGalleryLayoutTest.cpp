@@ -1,12 +1,12 @@
 #include "gallery/ViewGallery.h"
 
-#include "UI/ChipView.h"
-#include "UI/Compositing.h"
-#include "UI/InputField.h"
-#include "UI/KeyCap.h"
-#include "UI/ReadyView.h"
-#include "UI/ThemedText.h"
-#include "UI/TodaySection.h"
+#include "UI/Kit/ChipView.h"
+#include "UI/Kit/InputField.h"
+#include "UI/Kit/KeyCap.h"
+#include "UI/Kit/ThemedText.h"
+#include "UI/Screens/ReadyView.h"
+#include "UI/Screens/TodaySection.h"
+#include "UI/Theme/Compositing.h"
 #include "support/LanguageTest.h"
 
 #include <QAbstractButton>
