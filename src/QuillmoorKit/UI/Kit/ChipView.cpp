@@ -2,7 +2,7 @@
 
 #include "UI/Kit/RoundedShape.h"
 #include "UI/Theme/Environment.h"
-#include "UI/Theme/Motion.h"
+#include "UI/Theme/SpringAnimation.h"
 #include "UI/Theme/Typo.h"
 
 #include <QFontMetricsF>
@@ -74,7 +74,7 @@ void ChipView::appear()
 {
     m_shown = true;
     const bool reduceMotion = Environment::reduceMotion(this);
-    m_animation = Motion::progress(reduceMotion, springResponse, fadeMilliseconds, this);
+    m_animation = SpringAnimation::progress(reduceMotion, springResponse, fadeMilliseconds, this);
     connect(m_animation, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
         m_progress = value.toDouble();
         update();

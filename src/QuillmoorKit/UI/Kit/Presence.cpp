@@ -1,7 +1,7 @@
 #include "UI/Kit/Presence.h"
 
 #include "UI/Theme/Environment.h"
-#include "UI/Theme/Motion.h"
+#include "UI/Theme/SpringAnimation.h"
 
 #include <QGraphicsOpacityEffect>
 #include <QResizeEvent>
@@ -125,7 +125,7 @@ void Presence::moveTo(qreal height, qreal opacity)
         return;
     }
     delete m_animation;
-    m_animation = Motion::progress(Environment::reduceMotion(this), springResponse, fadeMilliseconds, this);
+    m_animation = SpringAnimation::progress(Environment::reduceMotion(this), springResponse, fadeMilliseconds, this);
     connect(
         m_animation, &QVariantAnimation::valueChanged, this, [step](const QVariant& value) { step(value.toDouble()); });
     connect(m_animation, &QAbstractAnimation::finished, this, finish);

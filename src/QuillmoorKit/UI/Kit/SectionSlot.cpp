@@ -2,7 +2,7 @@
 
 #include "UI/Kit/FadeScaleEffect.h"
 #include "UI/Kit/WidgetRemoval.h"
-#include "UI/Theme/Motion.h"
+#include "UI/Theme/SpringAnimation.h"
 
 #include <QEvent>
 #include <QVariantAnimation>
@@ -63,8 +63,8 @@ void SectionSlot::setView(QWidget* view, Transition transition, std::optional<Ti
         moving->setGraphicsEffect(m_effect); // takes it over
     }
     const bool easesOut = timing->curve == Timing::Curve::EaseOut;
-    QVariantAnimation* animation
-        = Motion::progress(easesOut, timing->seconds, static_cast<int>(std::lround(timing->seconds * 1000)), this);
+    QVariantAnimation* animation = SpringAnimation::progress(
+        easesOut, timing->seconds, static_cast<int>(std::lround(timing->seconds * 1000)), this);
     m_animation = animation;
     animation->setStartValue(from);
     animation->setEndValue(target);

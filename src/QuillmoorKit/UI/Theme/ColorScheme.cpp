@@ -1,7 +1,7 @@
 #include "UI/Theme/ColorScheme.h"
 
 #include "Desktop/PortalSettings.h"
-#include "UI/Theme/Environment.h"
+#include "UI/Theme/SharedSetting.h"
 
 #include <QCoreApplication>
 #include <QEvent>
@@ -17,12 +17,7 @@ ColorScheme::ColorScheme(QObject* parent)
 
 ColorScheme& ColorScheme::shared()
 {
-    static ColorScheme* const instance = [] {
-        auto* scheme = new ColorScheme(QCoreApplication::instance());
-        QObject::connect(scheme, &ColorScheme::changed, scheme, [] { Environment::notifyChanged(); });
-        return scheme;
-    }();
-    return *instance;
+    return sharedSetting<ColorScheme>();
 }
 
 void ColorScheme::setScheme(Scheme scheme)

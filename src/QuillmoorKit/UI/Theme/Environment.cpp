@@ -24,6 +24,21 @@ bool& anySet()
     return set;
 }
 
+// The application-wide settings tell every widget when they change. Connected at the first use of
+// this namespace: a widget that has neither read a value nor asked for the change event has
+// nothing to refresh.
+void followSharedSettings()
+{
+    static const bool connected = [] {
+        ColorScheme& scheme = ColorScheme::shared();
+        QObject::connect(&scheme, &ColorScheme::changed, &scheme, [] { notifyChanged(); });
+        ReduceMotion& reduceMotion = ReduceMotion::shared();
+        QObject::connect(&reduceMotion, &ReduceMotion::changed, &reduceMotion, [] { notifyChanged(); });
+        return true;
+    }();
+    Q_UNUSED(connected);
+}
+
 // The value set on the nearest of the widget and its ancestors.
 QVariant lookUp(const QWidget* widget, const char* name)
 {
@@ -55,12 +70,14 @@ void notifyOne(QWidget* widget)
 
 ColorScheme::Scheme colorScheme(const QWidget* widget)
 {
+    followSharedSettings();
     const QVariant value = lookUp(widget, colorSchemeProperty);
     return value.isValid() ? value.value<ColorScheme::Scheme>() : ColorScheme::shared().scheme();
 }
 
 bool reduceMotion(const QWidget* widget)
 {
+    followSharedSettings();
     const QVariant value = lookUp(widget, reduceMotionProperty);
     return value.isValid() ? value.toBool() : ReduceMotion::shared().isOn();
 }
@@ -92,6 +109,7 @@ void setSnapshotMode(QWidget* widget, std::optional<bool> on)
 
 void followDesktop()
 {
+    followSharedSettings();
     static PortalSettings* const portal = new PortalSettings(QCoreApplication::instance());
     ColorScheme::shared().followDesktop(*portal);
     ReduceMotion::shared().followDesktop(*portal);
@@ -99,6 +117,7 @@ void followDesktop()
 
 QEvent::Type changeEventType()
 {
+    followSharedSettings();
     static const auto type = static_cast<QEvent::Type>(QEvent::registerEventType());
     return type;
 }

@@ -1,9 +1,6 @@
 #include "UI/Theme/Motion.h"
 
-#include "UI/Theme/SpringAnimation.h"
-
 #include <QPointF>
-#include <QVariantAnimation>
 
 #include <cmath>
 #include <numbers>
@@ -61,21 +58,6 @@ QEasingCurve easeOut()
     QEasingCurve curve(QEasingCurve::BezierSpline);
     curve.addCubicBezierSegment(QPointF(0, 0), QPointF(0.58, 1), QPointF(1, 1));
     return curve;
-}
-
-QVariantAnimation* progress(bool reduceMotion, double response, int easeOutMilliseconds, QObject* parent)
-{
-    QVariantAnimation* animation;
-    if (reduceMotion) {
-        animation = new QVariantAnimation(parent);
-        animation->setDuration(easeOutMilliseconds);
-        animation->setEasingCurve(easeOut());
-    } else {
-        animation = new SpringAnimation(response, parent);
-    }
-    animation->setStartValue(0.0);
-    animation->setEndValue(1.0);
-    return animation;
 }
 
 } // namespace quillmoor::Motion

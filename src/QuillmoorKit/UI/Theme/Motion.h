@@ -2,9 +2,6 @@
 
 #include <QEasingCurve>
 
-class QObject;
-class QVariantAnimation;
-
 // The timing curves of the views' animations.
 namespace quillmoor::Motion {
 
@@ -24,9 +21,5 @@ double springDuration(double response, double dampingFraction);
 
 // The standard ease-out: a cubic Bézier through (0, 0), (0.58, 1) and (1, 1).
 QEasingCurve easeOut();
-
-// A new animation of a value from 0 to 1 (not started): a spring of `response` without overshoot,
-// or with Reduce Motion an ease-out over `easeOutMilliseconds`.
-QVariantAnimation* progress(bool reduceMotion, double response, int easeOutMilliseconds, QObject* parent);
 
 } // namespace quillmoor::Motion

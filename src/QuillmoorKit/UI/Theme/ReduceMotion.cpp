@@ -1,9 +1,7 @@
 #include "UI/Theme/ReduceMotion.h"
 
 #include "Desktop/PortalSettings.h"
-#include "UI/Theme/Environment.h"
-
-#include <QCoreApplication>
+#include "UI/Theme/SharedSetting.h"
 
 namespace quillmoor {
 
@@ -14,12 +12,7 @@ ReduceMotion::ReduceMotion(QObject* parent)
 
 ReduceMotion& ReduceMotion::shared()
 {
-    static ReduceMotion* const instance = [] {
-        auto* reduceMotion = new ReduceMotion(QCoreApplication::instance());
-        QObject::connect(reduceMotion, &ReduceMotion::changed, reduceMotion, [] { Environment::notifyChanged(); });
-        return reduceMotion;
-    }();
-    return *instance;
+    return sharedSetting<ReduceMotion>();
 }
 
 void ReduceMotion::setOn(bool on)

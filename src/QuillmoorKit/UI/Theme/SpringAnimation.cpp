@@ -19,6 +19,22 @@ SpringAnimation::SpringAnimation(double response, double dampingFraction, QObjec
     setDuration(static_cast<int>(std::ceil(Motion::springDuration(response, dampingFraction) * 1000)));
 }
 
+QVariantAnimation* SpringAnimation::progress(
+    bool reduceMotion, double response, int easeOutMilliseconds, QObject* parent)
+{
+    QVariantAnimation* animation;
+    if (reduceMotion) {
+        animation = new QVariantAnimation(parent);
+        animation->setDuration(easeOutMilliseconds);
+        animation->setEasingCurve(Motion::easeOut());
+    } else {
+        animation = new SpringAnimation(response, parent);
+    }
+    animation->setStartValue(0.0);
+    animation->setEndValue(1.0);
+    return animation;
+}
+
 QVariant SpringAnimation::interpolated(const QVariant& from, const QVariant& to, qreal progress) const
 {
     // The easing curve stays linear, so `progress` is the share of the duration that has passed.

@@ -15,6 +15,10 @@ public:
     explicit SpringAnimation(double response, QObject* parent = nullptr);
     SpringAnimation(double response, double dampingFraction, QObject* parent = nullptr);
 
+    // A new animation of a value from 0 to 1 (not started): a spring of `response` without
+    // overshoot, or with Reduce Motion an ease-out over `easeOutMilliseconds`.
+    static QVariantAnimation* progress(bool reduceMotion, double response, int easeOutMilliseconds, QObject* parent);
+
     double response() const { return m_response; }
     double dampingFraction() const { return m_dampingFraction; }
 
