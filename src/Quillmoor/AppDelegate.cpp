@@ -1,6 +1,7 @@
 #include "AppDelegate.h"
 
 #include "App/AppModel.h"
+#include "Core/Shortcuts.h"
 #include "Desktop/ForgottenTimerNotifier.h"
 #include "LiveDependencies.h"
 #include "Net/WebAuthenticator.h"
@@ -110,7 +111,7 @@ void AppDelegate::applicationDidFinishLaunching()
     m_hotKey = m_services.hotKey();
     connect(m_hotKey.get(), &GlobalHotKey::pressed, this, &AppDelegate::showQuickAdd);
     connect(m_hotKey.get(), &GlobalHotKey::registrationChanged, &model, &AppModel::setHotKeyAvailable);
-    model.setHotKeyAvailable(m_hotKey->registerKey(GlobalHotKey::quickAdd));
+    model.setHotKeyAvailable(m_hotKey->registerKey(Shortcuts::quickAdd));
 
     // The tray icon, its popover and its menu. A left click toggles the popover; Control and a
     // left click, like a right click, opens the menu instead.

@@ -4,6 +4,7 @@
 #include "App/ForgottenTimerNotifying.h"
 #include "App/IdleMonitor.h"
 #include "AppDelegate.h"
+#include "Core/Shortcuts.h"
 #include "Desktop/CallbackRelay.h"
 #include "Net/WebAuthenticator.h"
 #include "UI/Kit/FloatingPanel.h"
@@ -153,7 +154,7 @@ TEST_F(AppDelegateTest, LaunchingRegistersTheShortcutAndStoresWhetherItWorked)
         m_hotKey = std::make_shared<FakeHotKey::Record>();
         m_hotKey->grant = grant;
         auto delegate = launched(false);
-        EXPECT_EQ(m_hotKey->registered, QList<QKeyCombination> { GlobalHotKey::quickAdd });
+        EXPECT_EQ(m_hotKey->registered, QList<QKeyCombination> { Shortcuts::quickAdd });
         EXPECT_EQ(delegate->model().hotKeyAvailable(), grant);
         ASSERT_NE(delegate->menuBarLabel(), nullptr);
         EXPECT_EQ(delegate->menuBarLabel()->tray()->contextMenu(), delegate->statusMenu());

@@ -6,14 +6,12 @@
 namespace quillmoor {
 
 // One system-wide keyboard shortcut that runs an action on the main thread whichever application
-// is in front. The delegate registers the quick-add shortcut at launch and unregisters it at exit.
+// is in front. The delegate registers the quick-add shortcut (Shortcuts::quickAdd) at launch and
+// unregisters it at exit.
 class GlobalHotKey : public QObject {
     Q_OBJECT
 
 public:
-    // Control-Alt-Space, the shortcut that toggles the quick-add panel.
-    static constexpr QKeyCombination quickAdd { Qt::ControlModifier | Qt::AltModifier, Qt::Key_Space };
-
     using QObject::QObject;
 
     // Registers `keys`, first dropping any earlier registration of this object. False when the

@@ -1,11 +1,9 @@
 #include "UI/Kit/FloatingPanel.h"
 
-#include "Desktop/DesktopSession.h"
-#include "Desktop/WindowSystem.h"
 #include "UI/Kit/Accessibility.h"
 #include "UI/Kit/FocusOrder.h"
+#include "UI/Theme/Windowing.h"
 
-#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QWindow>
 
@@ -36,15 +34,9 @@ void FloatingPanel::setClosesOnClickOutside(bool closes)
     applyFlags();
 }
 
-bool FloatingPanel::popupOutsideClicks(const DesktopSession& session, const QString& platformName)
-{
-    return platformName == u"xcb" && session.kind == DesktopSession::Kind::x11;
-}
-
 void FloatingPanel::applyFlags()
 {
-    const bool popup
-        = m_closesOnClickOutside && popupOutsideClicks(DesktopSession::current(), QGuiApplication::platformName());
+    const bool popup = m_closesOnClickOutside && Windowing::popupsTakeOutsideClicks();
     Qt::WindowFlags flags = (popup ? Qt::Popup : Qt::Tool) | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint
         | Qt::NoDropShadowWindowHint;
     if (!m_acceptsKey)
@@ -75,7 +67,7 @@ void FloatingPanel::showEvent(QShowEvent* event)
     // A spontaneous show event reports the mapping that has happened already. Window managers
     // forget the request when a window is withdrawn, so it is made at every show.
     if (!event->spontaneous() && windowHandle())
-        WindowSystem::current().floatOverEveryDesktop(*windowHandle());
+        Windowing::floatOverEveryDesktop(*windowHandle());
     QWidget::showEvent(event);
 }
 

@@ -6,8 +6,6 @@
 
 namespace quillmoor {
 
-struct DesktopSession;
-
 // A small window that floats above every other: frameless, translucent (the view inside draws its
 // own card and shadow), always on top, on every desktop, kept out of the taskbar and the pager,
 // and never the application's main window. Whether it may take the keyboard is `acceptsKey`: a
@@ -31,12 +29,6 @@ public:
     // focus away. Set it while the panel is hidden.
     bool closesOnClickOutside() const { return m_closesOnClickOutside; }
     void setClosesOnClickOutside(bool closes);
-
-    // Whether a panel that closes on a click outside is a popup window, in `session` on Qt's
-    // platform `platformName`: only on an X11 session. Under XWayland a popup is an
-    // override-redirect window, which the compositor never gives the keyboard (typed keys go to
-    // the window below); on native Wayland a popup needs a parent window, which a tray has not.
-    static bool popupOutsideClicks(const DesktopSession& session, const QString& platformName);
 
     std::function<void()> onCancel;
 

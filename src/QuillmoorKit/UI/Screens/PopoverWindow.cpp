@@ -1,6 +1,6 @@
 #include "UI/Screens/PopoverWindow.h"
 
-#include "Desktop/GlobalHotKey.h"
+#include "Core/Shortcuts.h"
 #include "UI/Kit/FloatingPanel.h"
 #include "UI/Kit/Logging.h"
 #include "UI/Kit/ModelFollower.h"
@@ -32,7 +32,7 @@ PopoverWindow::PopoverWindow(AppModel* model, QObject* parent)
     };
     m_window->installEventFilter(this);
     m_view->installEventFilter(this);
-    auto* quickAdd = new QShortcut(QKeySequence(GlobalHotKey::quickAdd), m_window);
+    auto* quickAdd = new QShortcut(QKeySequence(Shortcuts::quickAdd), m_window);
     connect(quickAdd, &QShortcut::activated, this, &PopoverWindow::quickAddRequested);
 }
 

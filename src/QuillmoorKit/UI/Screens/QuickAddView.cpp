@@ -3,7 +3,7 @@
 #include "Core/KitBundleToken.h"
 #include "Core/Naming.h"
 #include "Core/QuickAddParser.h"
-#include "Desktop/GlobalHotKey.h"
+#include "Core/Shortcuts.h"
 #include "UI/Kit/ChipsRow.h"
 #include "UI/Kit/FieldFrame.h"
 #include "UI/Kit/InputField.h"
@@ -154,7 +154,7 @@ QuickAddView::QuickAddView(AppModel* model, bool showsShortcut, std::function<vo
     m_field = new InputField(QStringLiteral("2h acme logo yesterday"),
         KitBundleToken::text("Type it like you say it", "VoiceOver name of the quick add field."), row);
     rowLayout->addWidget(m_field, 1);
-    m_keyCap = new KeyCap(KeyCap::shortcutText(GlobalHotKey::quickAdd), row);
+    m_keyCap = new KeyCap(KeyCap::shortcutText(Shortcuts::quickAdd), row);
     rowLayout->addWidget(m_keyCap);
     // The border stays highlighted while the field holds text, even without the keyboard.
     row->highlighted = [this] { return m_field->isFocused() || (m_model && !m_model->quickAddText().isEmpty()); };

@@ -1,8 +1,7 @@
 #include "UI/Screens/SettingsPanel.h"
 
 #include "Core/KitBundleToken.h"
-#include "Desktop/DesktopSession.h"
-#include "Desktop/GlobalHotKey.h"
+#include "Core/Shortcuts.h"
 #include "UI/Kit/KeyCap.h"
 #include "UI/Kit/ModelFollower.h"
 #include "UI/Kit/RoundedShape.h"
@@ -10,6 +9,7 @@
 #include "UI/Kit/ThemedText.h"
 #include "UI/Theme/Environment.h"
 #include "UI/Theme/Typo.h"
+#include "UI/Theme/Windowing.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -46,7 +46,7 @@ SettingsPanel::SettingsPanel(AppModel* model, QWidget* parent)
         KitBundleToken::text("Quick add from anywhere"), Typo::detail(), &Palette::mutedStrong, 0, this);
     shortcutLabel->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     shortcut->addWidget(shortcutLabel, 1);
-    m_keyCap = new KeyCap(KeyCap::shortcutText(GlobalHotKey::quickAdd), this);
+    m_keyCap = new KeyCap(KeyCap::shortcutText(Shortcuts::quickAdd), this);
     shortcut->addWidget(m_keyCap);
     stack->addLayout(shortcut);
 
@@ -121,7 +121,7 @@ std::optional<QString> SettingsPanel::hotKeyNotice(bool hotKeyAvailable, const Q
         return KitBundleToken::fill(
             KitBundleToken::text("Another app already uses %@. Quick add stays in this window.",
                 "Settings: the quick add shortcut is taken; the shortcut's keys follow (Ctrl+Alt+Space)."),
-            { KeyCap::shortcutText(GlobalHotKey::quickAdd) });
+            { KeyCap::shortcutText(Shortcuts::quickAdd) });
     return KitBundleToken::text(
         "This desktop session doesn't give apps global shortcuts. To open quick add from anywhere, add a shortcut for "
         "the command quillmoor --quick-add in your desktop's keyboard settings.",
@@ -167,8 +167,8 @@ void SettingsPanel::refresh()
     facts.hotKeyAvailable = m_model->hotKeyAvailable();
     // Only where the X server sees the user's input was the X grab tried: under XWayland the
     // platform is X11's, but the session gives apps no shortcut.
-    facts.hotKeyNotice = hotKeyNotice(m_model->hotKeyAvailable(),
-        DesktopSession::current().xServerSeesInput() ? QGuiApplication::platformName() : QString());
+    facts.hotKeyNotice = hotKeyNotice(
+        m_model->hotKeyAvailable(), Windowing::xServerSeesInput() ? QGuiApplication::platformName() : QString());
     facts.waiting = m_model->outbox().size();
     facts.confirmSignOut = m_confirmSignOut;
     const Content shown = content(facts);

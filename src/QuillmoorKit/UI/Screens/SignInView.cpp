@@ -1,7 +1,7 @@
 #include "UI/Screens/SignInView.h"
 
 #include "Core/KitBundleToken.h"
-#include "Desktop/GlobalHotKey.h"
+#include "Core/Shortcuts.h"
 #include "Net/OAuthConfig.h"
 #include "UI/Kit/BrandImages.h"
 #include "UI/Kit/KeyCap.h"
@@ -109,7 +109,7 @@ QString SignInView::promise(bool hotKeyAvailable)
     return KitBundleToken::fill(
         KitBundleToken::text("Your timer in the system tray, and quick add from anywhere with %@.",
             "The sign-in view's promise; the quick add shortcut's keys follow (Ctrl+Alt+Space)."),
-        { KeyCap::shortcutText(GlobalHotKey::quickAdd) });
+        { KeyCap::shortcutText(Shortcuts::quickAdd) });
 }
 
 QRect SignInView::markRect() const
