@@ -56,7 +56,7 @@ AppDelegate::~AppDelegate()
     // What shows the model goes before it.
     delete m_statusMenu;
     delete m_popover;
-    delete m_menuBarLabel;
+    delete m_trayLabel;
     m_quickAddPanel.reset();
     m_idlePanel.reset();
     m_hotKey.reset();
@@ -117,9 +117,9 @@ void AppDelegate::applicationDidFinishLaunching()
     // left click, like a right click, opens the menu instead.
     m_popover = new PopoverWindow(&model, this);
     connect(m_popover, &PopoverWindow::quickAddRequested, this, &AppDelegate::showQuickAdd);
-    m_menuBarLabel = new MenuBarLabel(&model, this);
+    m_trayLabel = new MenuBarLabel(&model, this);
     m_statusMenu = new QMenu;
-    QSystemTrayIcon* tray = m_menuBarLabel->tray();
+    QSystemTrayIcon* tray = m_trayLabel->tray();
     tray->setContextMenu(m_statusMenu);
     connect(m_statusMenu, &QMenu::aboutToShow, this, &AppDelegate::refreshStatusMenu);
     connect(&model, &AppModel::phaseChanged, this, &AppDelegate::refreshStatusMenu);
@@ -232,7 +232,7 @@ std::function<void()> AppDelegate::weakly(std::function<void(AppDelegate&)> acti
 
 QRect AppDelegate::trayGeometry() const
 {
-    return m_menuBarLabel ? m_menuBarLabel->tray()->geometry() : QRect();
+    return m_trayLabel ? m_trayLabel->tray()->geometry() : QRect();
 }
 
 } // namespace quillmoor

@@ -10,7 +10,7 @@ namespace {
 
 using Banners = ModelTest;
 
-class MenuBar : public ModelTest {
+class Tray : public ModelTest {
 protected:
     // Launches signed in with one entry of today whose timer has `elapsed` seconds, `logged` of them
     // from earlier runs.
@@ -88,7 +88,7 @@ TEST_F(Banners, TheCountdownDoesNothingOnceTheModelIsGone)
     m_services.scheduler->advance(10s);
 }
 
-TEST_F(MenuBar, ShowsCompletedMinutesAndTicksJustAfterEachMinute)
+TEST_F(Tray, ShowsCompletedMinutesAndTicksJustAfterEachMinute)
 {
     AppModel& model = launchRunning(59);
     const QDateTime launched = now();
@@ -116,7 +116,7 @@ TEST_F(MenuBar, ShowsCompletedMinutesAndTicksJustAfterEachMinute)
     EXPECT_EQ(m_services.scheduler->pendingCount(), 3);
 }
 
-TEST_F(MenuBar, AnEntryWithLoggedTimeShowsItAtOnceAndRealignsTheTick)
+TEST_F(Tray, AnEntryWithLoggedTimeShowsItAtOnceAndRealignsTheTick)
 {
     AppModel& model = launchRunning(1500, 1500);
     EXPECT_EQ(model.menuBarText(), QStringLiteral("0:25"));
@@ -127,14 +127,14 @@ TEST_F(MenuBar, AnEntryWithLoggedTimeShowsItAtOnceAndRealignsTheTick)
     EXPECT_EQ(model.menuBarText(), QStringLiteral("0:26"));
 }
 
-TEST_F(MenuBar, WithoutSystemIntegrationTheTextIsSetButNeverTicks)
+TEST_F(Tray, WithoutSystemIntegrationTheTextIsSetButNeverTicks)
 {
     AppModel& model = launchRunning(125, 0, false);
     EXPECT_EQ(model.menuBarText(), QStringLiteral("0:02"));
     EXPECT_EQ(m_services.scheduler->pendingCount(), 0);
 }
 
-TEST_F(MenuBar, OutsideTheReadyPhaseThereIsNoTextAndNoTick)
+TEST_F(Tray, OutsideTheReadyPhaseThereIsNoTextAndNoTick)
 {
     PersistedState state;
     state.entries

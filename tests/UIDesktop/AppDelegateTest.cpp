@@ -156,8 +156,8 @@ TEST_F(AppDelegateTest, LaunchingRegistersTheShortcutAndStoresWhetherItWorked)
         auto delegate = launched(false);
         EXPECT_EQ(m_hotKey->registered, QList<QKeyCombination> { Shortcuts::quickAdd });
         EXPECT_EQ(delegate->model().hotKeyAvailable(), grant);
-        ASSERT_NE(delegate->menuBarLabel(), nullptr);
-        EXPECT_EQ(delegate->menuBarLabel()->tray()->contextMenu(), delegate->statusMenu());
+        ASSERT_NE(delegate->trayLabel(), nullptr);
+        EXPECT_EQ(delegate->trayLabel()->tray()->contextMenu(), delegate->statusMenu());
 
         // At the end only a shortcut that was registered is released, once.
         delegate->applicationWillTerminate();

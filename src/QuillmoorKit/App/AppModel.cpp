@@ -382,7 +382,7 @@ void AppModel::flushSave()
     reportSave(m_dependencies.stateStore->save(savedState()));
 }
 
-// The common step after any change of entries, queue or phase: save, the menu-bar text, the
+// The common step after any change of entries, queue or phase: save, the tray's text, the
 // reminder, the idle monitor, and the away-time prompt whose entry no longer runs.
 void AppModel::afterStateChange()
 {

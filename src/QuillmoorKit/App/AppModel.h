@@ -112,7 +112,7 @@ public:
     qint64 todayTotal(const QDateTime& at) const;
     // What the quick-add reader needs besides the text.
     ParseContext parseContext() const;
-    // The screen reader's name for the menu-bar item.
+    // The screen reader's name for the tray item.
     QString menuBarAccessibilityLabel() const;
     // Up to 8 project and task pairs for the start picker: with no query, the most used first and
     // then by client, project and task name; with a query, the pairs every typed word matches,
@@ -226,7 +226,7 @@ private:
     // Every field of the account emptied and the saved state forgotten, at the end of a sign-out.
     void forgetAccount();
 
-    // The network, the state file, the menu bar and the steps the helper classes share.
+    // The network, the state file, the tray and the steps the helper classes share.
     void post(std::function<void()> work);
     void networkChanged(bool online);
     void serviceReachable();

@@ -309,7 +309,7 @@ QCoro::Task<> SignInFlow::complete(StillWanted<SignInFlow> wanted, QUrl url, Pen
     wanted->m_queueAccount.signedIn();
     wanted->m_refresher.abandon();
     wanted->movePhase(AppState::Phase::Ready);
-    // As at launch: the menu bar, the reminder and the idle monitor follow a timer kept from before.
+    // As at launch: the tray, the reminder and the idle monitor follow a timer kept from before.
     wanted->m_model.afterStateChange();
     wanted->m_sync.resume();
     QCoro::Task<> refreshing = wanted->m_refresher.refresh(true);

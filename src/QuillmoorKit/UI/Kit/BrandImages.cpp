@@ -48,7 +48,7 @@ QIcon clockGlyph()
 
 const TemplateImage& menuBarTemplate()
 {
-    static const TemplateImage image = makeMenuBarTemplate(QString::fromLatin1(menuBarResource));
+    static const TemplateImage image = makeTrayTemplate(QString::fromLatin1(trayResource));
     return image;
 }
 
@@ -58,7 +58,7 @@ const QIcon& brandMark()
     return icon;
 }
 
-TemplateImage makeMenuBarTemplate(const QString& resource)
+TemplateImage makeTrayTemplate(const QString& resource)
 {
     QIcon icon = iconFromResource(resource);
     if (icon.isNull())

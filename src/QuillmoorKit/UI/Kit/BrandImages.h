@@ -16,10 +16,10 @@ struct TemplateImage {
     QString accessibilityDescription;
 };
 
-// The image resource of the menu-bar mark.
-inline constexpr const char* menuBarResource = ":/quillmoor/ui/MenubarTemplate.png";
+// The image resource of the tray mark.
+inline constexpr const char* trayResource = ":/quillmoor/ui/MenubarTemplate.png";
 
-// The menu-bar (tray) mark, made once on first use from the library's "MenubarTemplate" image.
+// The tray mark, made once on first use from the library's "MenubarTemplate" image.
 const TemplateImage& menuBarTemplate();
 
 // The image resource of the product's full-colour mark (the sign-in screen's).
@@ -31,7 +31,7 @@ const QIcon& brandMark();
 
 // Makes the mark from the image at `resource`; when there is none, from a drawn clock face. Either
 // way it is a mask described as "Quillmoor" (the product name, not translated).
-TemplateImage makeMenuBarTemplate(const QString& resource);
+TemplateImage makeTrayTemplate(const QString& resource);
 
 // Linux trays show icons as they are, without tinting them for the panel, so the tray draws the
 // mark in the colour that suits its panel.
