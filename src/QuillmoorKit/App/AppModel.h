@@ -119,24 +119,13 @@ public:
     // best first.
     QList<PairOption> pickerOptions() const;
 
-    // Actions on time entries. Each changes the entries at once, queues its operations for the
-    // server and saves, then runs the after-change step and wakes the sync engine; none waits for
-    // the network. Starting, stopping, restarting, logging and adding a client need the write scope
-    // and otherwise end at the read-only banner; discarding, undoing and answering the away-time
-    // question do not.
-
-    // Starts a timer on the pair for today, stopping whatever else runs.
+    // Actions on time entries, done by TimeEntryActions, whose header states what each does; none
+    // waits for the network.
     void startTimer(const PairOption& option, const QString& notes);
-    // Stops the running timer; nothing, not even a message, when none runs.
     void stopTimer();
-    // Runs a stopped entry again: in place when it is today's, unlocked and unrefused, otherwise as
-    // a new timer on the same work.
     void restart(const LocalEntry& entry);
-    // Removes the entry here and, when the server may have it, there.
     void discard(const LocalEntry& entry);
-    // Discards the entry the banner offers to undo, and clears the banner.
     void undo(const Banner& banner);
-    // Starts a timer from the start picker with its notes, then closes and clears the picker.
     void startFromPicker(const PairOption& option);
 
     // Acts on the sentence in the quick-add field: opens a page of the web app, adds a client,
@@ -146,8 +135,7 @@ public:
     // Logs or starts the sentence's entry on the candidate the user picked among the chips.
     void submitQuickAdd(const Candidate& choosing);
 
-    // The answer to the away-time question: drop stops the entry where the absence began and
-    // starts its successor where it ended; keep changes nothing.
+    // The answer to the away-time question (TimeEntryActions).
     void resolveIdle(bool drop);
 
     // Signing in and out (sign-in view, settings panel, delegate), done by the SignInFlow.
