@@ -170,11 +170,6 @@ SyncEngine& AppModel::sync() const
     return *m_private->sync;
 }
 
-ForgottenTimerNotifying& AppModel::notifier() const
-{
-    return *m_private->notifier;
-}
-
 IdleMonitor& AppModel::idleMonitor() const
 {
     return *m_private->idleMonitor;

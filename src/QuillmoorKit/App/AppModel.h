@@ -145,12 +145,12 @@ public:
     void signOut();
     bool isSigningOut() const;
 
-    // The services, for the delegate and the views.
+    // The services the model built: the delegate hands the sign-in redirect to webAuth; tests drive
+    // and inspect the others, which only the model can reach.
     AuthSession& auth() const;
     APIClient& api() const;
     const OAuthClient& oauth() const;
     SyncEngine& sync() const;
-    ForgottenTimerNotifying& notifier() const;
     IdleMonitor& idleMonitor() const;
     WebAuthenticator& webAuth() const;
 
