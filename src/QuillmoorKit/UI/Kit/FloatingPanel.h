@@ -27,7 +27,6 @@ public:
     // the panel, so losing the focus alone would miss it. On Wayland it stays a normal window that
     // takes the keyboard, and a click outside closes it where the compositor moves the keyboard
     // focus away. Set it while the panel is hidden.
-    bool closesOnClickOutside() const { return m_closesOnClickOutside; }
     void setClosesOnClickOutside(bool closes);
 
     std::function<void()> onCancel;

@@ -24,7 +24,6 @@ public:
     FlowLayout(qreal spacing, qreal lineSpacing, QWidget* parent = nullptr);
     ~FlowLayout() override;
 
-    qreal itemSpacing() const { return m_spacing; }
     qreal lineSpacing() const { return m_lineSpacing; }
 
     // The size asked for items of `sizes` when offered `width` (none: unlimited): the offered width,

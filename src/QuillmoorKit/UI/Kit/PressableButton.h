@@ -38,7 +38,6 @@ public:
     // How far the label has gone towards pressed: 0 released, 1 pressed.
     double pressAmount() const { return m_amount; }
 
-    const FocusRing& focusRing() const { return m_focusRing; }
     // Each kind of button picks a ring that stands out on its own fill and on what lies around it.
     void setFocusRing(const FocusRing& ring);
     // Whether the ring shows now: the button has the keyboard focus (or, for a button that stands

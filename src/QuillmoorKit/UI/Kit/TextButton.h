@@ -21,7 +21,6 @@ public:
 
     TextButton(const QString& title, const QFont& font, Role color, QWidget* parent = nullptr);
 
-    const QFont& titleFont() const { return m_font; }
     Role color() const { return m_color; }
 
     QSize sizeHint() const override;

@@ -33,7 +33,6 @@ public:
     // Shows `text`, or hides itself while there is none.
     void setTextIfAny(const std::optional<QString>& text);
 
-    const QFont& textFont() const { return m_font; }
     Role color() const { return m_color; }
     void setColor(Role color);
     int maxLines() const { return m_maxLines; }

@@ -138,7 +138,6 @@ public:
         update();
     }
 
-    bool isSelected() const { return m_selected; }
     void setSelected(bool selected, bool active)
     {
         Accessibility::setSelected(this, selected, active);
