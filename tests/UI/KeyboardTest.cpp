@@ -11,6 +11,7 @@
 #include "UI/Screens/StartPicker.h"
 #include "UI/Screens/TodaySection.h"
 #include "support/KeyboardFocus.h"
+#include "support/NamedChild.h"
 #include "support/WaitUntil.h"
 
 #include <QAccessible>
@@ -303,8 +304,8 @@ TEST_F(KeyboardTest, ScreenReadersFindOnlyWhatIsShown)
     PopoverView& popover = openPopover(model);
     auto* section = popover.findChild<TodaySection*>();
     ASSERT_NE(section, nullptr);
-    ASSERT_FALSE(section->emptyText()->isVisible());
-    ASSERT_FALSE(section->earlierHeading()->isVisible());
+    ASSERT_FALSE(child<QWidget>(section, "emptyText")->isVisible());
+    ASSERT_FALSE(child<QWidget>(section, "earlierHeading")->isVisible());
     const QStringList names = accessibleNames(QAccessible::queryAccessibleInterface(m_window.get()));
     EXPECT_FALSE(names.contains(QStringLiteral("Nothing tracked yet today."))) << names.join(u'|').toStdString();
     EXPECT_FALSE(names.contains(QStringLiteral("Earlier"))) << names.join(u'|').toStdString();
@@ -315,7 +316,7 @@ TEST_F(KeyboardTest, ScreenReadersFindOnlyWhatIsShown)
     model.discard(model.entries().first());
     model.discard(model.entries().first());
     finishTurn();
-    ASSERT_TRUE(section->emptyText()->isVisible());
+    ASSERT_TRUE(child<QWidget>(section, "emptyText")->isVisible());
     EXPECT_TRUE(accessibleNames(QAccessible::queryAccessibleInterface(m_window.get()))
                     .contains(QStringLiteral("Nothing tracked yet today.")));
 }

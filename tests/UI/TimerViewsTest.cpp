@@ -11,6 +11,7 @@
 #include "UI/Theme/Environment.h"
 #include "UI/Theme/TabularDigits.h"
 #include "UI/Theme/Typo.h"
+#include "support/NamedChild.h"
 #include "support/RecordIds.h"
 
 #include <QAbstractButton>
@@ -223,7 +224,7 @@ TEST_F(TimerViews, AnOldRefusedEntryShowsItsRowWithTheReason)
     TodaySection section(&model);
     section.show();
     ASSERT_EQ(keys(section.rows()), (QStringList { "t0", "t1", "t2", "t3", "t4", "t6", "w" }));
-    EXPECT_TRUE(section.earlierHeading()->isVisible());
+    EXPECT_TRUE(child<QWidget>(section, "earlierHeading")->isVisible());
     EXPECT_EQ(section.rows()[5]->error()->text(), u"Hours can't be more than 24 in a day.");
     EXPECT_TRUE(section.rows()[6]->showsDate());
 }
@@ -238,8 +239,8 @@ TEST_F(TimerViews, SixEntriesTodayShowTheFiveNewestAndNothingEarlier)
     TodaySection section(&model);
     section.show();
     EXPECT_EQ(keys(section.rows()), (QStringList { "t5", "t4", "t3", "t2", "t1" }));
-    EXPECT_FALSE(section.earlierHeading()->isVisible());
-    EXPECT_FALSE(section.emptyText()->isVisible());
+    EXPECT_FALSE(child<QWidget>(section, "earlierHeading")->isVisible());
+    EXPECT_FALSE(child<QWidget>(section, "emptyText")->isVisible());
     for (const EntryRow* row : section.rows())
         EXPECT_FALSE(row->showsDate());
 }
@@ -255,7 +256,7 @@ TEST_F(TimerViews, OneEntryTodayIsFollowedByTwoEarlierOnesWithTheirDays)
     TodaySection section(&model);
     section.show();
     EXPECT_EQ(keys(section.rows()), (QStringList { "t", "y1", "y2" }));
-    EXPECT_TRUE(section.earlierHeading()->isVisible());
+    EXPECT_TRUE(child<QWidget>(section, "earlierHeading")->isVisible());
     EXPECT_EQ(section.rows()[0]->detail()->text(), u"Client 1, task 100");
     EXPECT_EQ(section.rows()[1]->detail()->text(), u"Client 2, task 200 \u00B7 Tue 18 Nov");
 }
@@ -266,9 +267,9 @@ TEST_F(TimerViews, AnEmptyDaySaysSoUnlessATimerRuns)
     {
         TodaySection section(&idle);
         section.show();
-        EXPECT_TRUE(section.emptyText()->isVisible());
+        EXPECT_TRUE(child<QWidget>(section, "emptyText")->isVisible());
         EXPECT_EQ(keys(section.rows()), QStringList { "y1" });
-        EXPECT_TRUE(section.earlierHeading()->isVisible());
+        EXPECT_TRUE(child<QWidget>(section, "earlierHeading")->isVisible());
     }
     AppModel& running = modelWith({
         entry("run", 1, today, 10, 100, ago(60), 0, ago(60)),
@@ -276,7 +277,7 @@ TEST_F(TimerViews, AnEmptyDaySaysSoUnlessATimerRuns)
     });
     TodaySection section(&running);
     section.show();
-    EXPECT_FALSE(section.emptyText()->isVisible());
+    EXPECT_FALSE(child<QWidget>(section, "emptyText")->isVisible());
     EXPECT_EQ(keys(section.rows()), QStringList { "y1" });
 }
 
@@ -292,10 +293,10 @@ TEST_F(TimerViews, TheTotalIsTodaysTimeAtTheFixedInstant)
         {}, fixed);
     TodaySection section(&model);
     section.show();
-    EXPECT_EQ(section.total()->text(), u"40 min");
-    EXPECT_EQ(section.total()->accessibleName(), u"Today's total: 40 minutes");
+    EXPECT_EQ(child<ThemedText>(section, "total")->text(), u"40 min");
+    EXPECT_EQ(child<ThemedText>(section, "total")->accessibleName(), u"Today's total: 40 minutes");
     advance(5min);
-    EXPECT_EQ(section.total()->text(), u"40 min");
+    EXPECT_EQ(child<ThemedText>(section, "total")->text(), u"40 min");
 }
 
 TEST_F(TimerViews, TheTotalMovesOnEveryThirtySeconds)
@@ -303,11 +304,11 @@ TEST_F(TimerViews, TheTotalMovesOnEveryThirtySeconds)
     AppModel& model = modelWith({ entry("run", 2, today, 20, 200, ago(600), 0, ago(600)) });
     TodaySection section(&model);
     section.show();
-    EXPECT_EQ(section.total()->text(), u"10 min");
+    EXPECT_EQ(child<ThemedText>(section, "total")->text(), u"10 min");
     advance(29s);
-    EXPECT_EQ(section.total()->text(), u"10 min");
+    EXPECT_EQ(child<ThemedText>(section, "total")->text(), u"10 min");
     advance(31s);
-    EXPECT_EQ(section.total()->text(), u"11 min");
+    EXPECT_EQ(child<ThemedText>(section, "total")->text(), u"11 min");
 }
 
 TEST_F(TimerViews, TheSectionFollowsTheModelsEntries)
@@ -315,16 +316,16 @@ TEST_F(TimerViews, TheSectionFollowsTheModelsEntries)
     AppModel& model = modelWith({ entry("t", 1, today, 10, 100, ago(600), 2700) }, {}, std::nullopt, false);
     TodaySection section(&model);
     section.show();
-    EXPECT_TRUE(section.emptyText()->isVisible());
+    EXPECT_TRUE(child<QWidget>(section, "emptyText")->isVisible());
     EXPECT_TRUE(section.rows().isEmpty());
-    EXPECT_EQ(section.total()->text(), u"0 min");
+    EXPECT_EQ(child<ThemedText>(section, "total")->text(), u"0 min");
 
     model.start();
     finishTurn();
-    EXPECT_FALSE(section.emptyText()->isVisible());
+    EXPECT_FALSE(child<QWidget>(section, "emptyText")->isVisible());
     EXPECT_EQ(keys(section.rows()), QStringList { "t" });
     EXPECT_TRUE(section.rows()[0]->isVisible());
-    EXPECT_EQ(section.total()->text(), u"45 min");
+    EXPECT_EQ(child<ThemedText>(section, "total")->text(), u"45 min");
 }
 
 TEST_F(TimerViews, AnEntryRowShowsItsTimeAndItsPlayButton)
@@ -460,8 +461,8 @@ TEST_F(TimerViews, HiddenTheSectionFollowsNothingAndCatchesUpAsItIsShown)
     section.show();
     EXPECT_TRUE(section.shown().today.isEmpty());
     EXPECT_TRUE(section.rows().isEmpty());
-    EXPECT_TRUE(section.emptyText()->isVisible());
-    EXPECT_EQ(section.total()->text(), u"0 min");
+    EXPECT_TRUE(child<QWidget>(section, "emptyText")->isVisible());
+    EXPECT_EQ(child<ThemedText>(section, "total")->text(), u"0 min");
 }
 
 TEST_F(TimerViews, TheSectionFollowsTheLastStateOfATurnOnly)

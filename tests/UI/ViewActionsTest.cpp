@@ -7,6 +7,7 @@
 #include "UI/Screens/StartPicker.h"
 #include "UI/Screens/TimerCard.h"
 #include "UI/Screens/TodaySection.h"
+#include "support/NamedChild.h"
 
 #include <QAbstractButton>
 #include <QLineEdit>
@@ -65,7 +66,7 @@ TEST_F(ViewActions, PlayRestartsTodaysEntryInPlaceAndItsRowLeavesTheList)
     EXPECT_EQ(model.running()->runningSince, now().addSecs(-1800));
     EXPECT_TRUE(section.rows().isEmpty());
     // A timer runs: the day is not empty.
-    EXPECT_FALSE(section.emptyText()->isVisible());
+    EXPECT_FALSE(child<QWidget>(section, "emptyText")->isVisible());
     EXPECT_TRUE(deleted(row));
 }
 
@@ -102,7 +103,7 @@ TEST_F(ViewActions, RemoveDropsARefusedEntryTheServerNeverSaw)
     // Nothing goes to the server for it.
     letSyncRun();
     EXPECT_EQ(describedWrites(), QStringList());
-    EXPECT_TRUE(section.emptyText()->isVisible());
+    EXPECT_TRUE(child<QWidget>(section, "emptyText")->isVisible());
 }
 
 TEST_F(ViewActions, ReturnAtOnceStartsTheFirstOptionAndClosesThePicker)
@@ -170,7 +171,9 @@ TEST_F(ViewActions, KeepAndDropAnswerTheAwayQuestion)
         });
         QPointer<IdlePromptCard> alive(card);
         card->show();
-        QTest::mouseClick(drop ? card->dropButton() : card->keepButton(), Qt::LeftButton);
+        QTest::mouseClick(
+            drop ? child<QAbstractButton>(card, "dropButton") : child<QAbstractButton>(card, "keepButton"),
+            Qt::LeftButton);
         EXPECT_FALSE(model.pendingIdle()) << drop;
         // Dropping stops the old entry where the absence began and starts a new one from now.
         EXPECT_EQ(model.entries().size(), drop ? 2 : 1) << drop;

@@ -8,6 +8,7 @@
 #include "UI/Screens/TodaySection.h"
 #include "UI/Theme/Compositing.h"
 #include "support/LanguageTest.h"
+#include "support/NamedChild.h"
 
 #include <QAbstractButton>
 #include <QScrollArea>
@@ -190,7 +191,7 @@ TEST_F(ViewGalleryLanguage, EachStateSpeaksItsOwnLanguageWhateverCameBefore)
         const auto scene = ViewGallery::make(stateNamed(QStringLiteral("ready-running")), ColorScheme::Scheme::Light);
         const auto* today = scene->shown()->findChild<TodaySection*>();
         ASSERT_NE(today, nullptr);
-        EXPECT_EQ(today->total()->text(), QStringLiteral("3 h 02"));
+        EXPECT_EQ(child<ThemedText>(today, "total")->text(), QStringLiteral("3 h 02"));
     }
     EXPECT_EQ(AppLanguage::code(), QStringLiteral("de"));
 }

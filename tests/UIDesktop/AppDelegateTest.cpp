@@ -19,6 +19,7 @@
 #include "UI/Screens/SignInView.h"
 #include "UI/Theme/Compositing.h"
 #include "support/MenuTitles.h"
+#include "support/NamedChild.h"
 
 #include <QAbstractButton>
 #include <QFile>
@@ -308,7 +309,7 @@ TEST_F(AppDelegateTest, AnAwayQuestionOpensItsPanelAndAnsweringItClosesIt)
     auto* view = qobject_cast<IdlePanelView*>(panel.content());
     ASSERT_NE(view, nullptr);
     ASSERT_NE(view->promptCard(), nullptr);
-    view->promptCard()->keepButton()->click();
+    child<QAbstractButton>(view->promptCard(), "keepButton")->click();
     EXPECT_FALSE(model.pendingIdle());
     EXPECT_FALSE(panel.isVisible());
 }

@@ -20,6 +20,7 @@ BannerView::BannerView(AppModel* model, Banner banner, QWidget* parent)
     , m_model(model)
     , m_text(new ThemedText(QString(), Typo::weighted(Typo::detail(), QFont::Medium), &Palette::text, 0, this))
 {
+    m_text->setObjectName(QStringLiteral("textLabel"));
     auto* layout = new QHBoxLayout(this);
     layout->setSpacing(8);
     // Both in fonts of one size, so aligning their tops lines up their first baselines (the text

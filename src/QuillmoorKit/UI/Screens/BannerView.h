@@ -27,7 +27,6 @@ public:
     // Shows another banner in place.
     void setBanner(const Banner& banner);
 
-    ThemedText* textLabel() const { return m_text; }
     // None when the banner has no entry to undo.
     TextButton* undoButton() const { return m_undo; }
 

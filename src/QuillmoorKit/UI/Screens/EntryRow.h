@@ -38,7 +38,6 @@ public:
     // What a screen reader says for the row as a whole.
     static QString accessibleLabel(const LocalEntry& entry, bool showsDate);
 
-    ThemedText* project() const { return m_project; }
     ThemedText* detail() const { return m_detail; }
     ThemedText* error() const { return m_error; }
     ThemedText* duration() const { return m_duration; }

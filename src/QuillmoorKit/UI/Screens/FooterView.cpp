@@ -24,6 +24,9 @@ FooterView::FooterView(AppModel* model, QWidget* parent)
     , m_settings(new SymbolButton(
           SystemSymbol::Kind::Gearshape, 14, QFont::Medium, QSize(28, 28), &Palette::mutedStrong, this))
 {
+    m_open->setObjectName(QStringLiteral("openButton"));
+    m_status->setObjectName(QStringLiteral("statusLabel"));
+    m_settings->setObjectName(QStringLiteral("settingsButton"));
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 8, 0, 0);

@@ -28,10 +28,6 @@ public:
     // waiting), signed out, and waiting changes while idle; nothing when idle with none waiting.
     static std::optional<QString> status(bool canWrite, SyncStatus sync, qint64 waiting);
 
-    TextButton* openButton() const { return m_open; }
-    ThemedText* statusLabel() const { return m_status; }
-    SymbolButton* settingsButton() const { return m_settings; }
-
 protected:
     void paintEvent(QPaintEvent* event) override;
 

@@ -54,6 +54,10 @@ IdlePromptCard::IdlePromptCard(AppModel* model, const IdlePrompt& prompt, QWidge
     , m_keep(new SecondaryButton(KitBundleToken::text("Keep")))
     , m_drop(new DropButton)
 {
+    m_question->setObjectName(QStringLiteral("question"));
+    m_explanation->setObjectName(QStringLiteral("explanationText"));
+    m_keep->setObjectName(QStringLiteral("keepButton"));
+    m_drop->setObjectName(QStringLiteral("dropButton"));
     Accessibility::setRole(this, QAccessible::Grouping);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
 

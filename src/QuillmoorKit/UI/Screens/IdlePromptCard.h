@@ -47,11 +47,6 @@ public:
     static QString explanation(const QString& since, const QString& project);
     static QString dropTitle(const AwayPeriod& away);
 
-    ThemedText* question() const { return m_question; }
-    ThemedText* explanationText() const { return m_explanation; }
-    QAbstractButton* keepButton() const { return m_keep; }
-    QAbstractButton* dropButton() const { return m_drop; }
-
 protected:
     void paintEvent(QPaintEvent* event) override;
 

@@ -104,6 +104,9 @@ TodaySection::TodaySection(AppModel* model, QWidget* parent)
     , m_ticking(nullptr)
     , m_follower(nullptr)
 {
+    m_total->setObjectName(QStringLiteral("total"));
+    m_empty->setObjectName(QStringLiteral("emptyText"));
+    m_earlierHeading->setObjectName(QStringLiteral("earlierHeading"));
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);

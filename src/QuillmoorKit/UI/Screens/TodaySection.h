@@ -52,9 +52,6 @@ public:
     ~TodaySection() override;
 
     const Listing& shown() const { return m_listing; }
-    ThemedText* total() const { return m_total; }
-    QWidget* emptyText() const { return m_empty; }
-    QWidget* earlierHeading() const { return m_earlierHeading; }
     // The rows in the order shown: today's, then the earlier ones.
     QList<EntryRow*> rows() const;
 
