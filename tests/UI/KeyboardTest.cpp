@@ -189,16 +189,16 @@ TEST_F(KeyboardTest, OnTheSignedOutScreenReturnSignsInAndThenCancels)
     PopoverView& popover = openPopover(model);
     auto* screen = qobject_cast<SignInView*>(popover.screen());
     ASSERT_NE(screen, nullptr);
-    ASSERT_TRUE(waitUntil([&] { return screen->primaryButton()->hasFocus(); }));
+    ASSERT_TRUE(waitUntil([&] { return child<QAbstractButton>(screen, "primaryButton")->hasFocus(); }));
     EXPECT_EQ(tabRound(), QStringList { QStringLiteral("Sign in to Quillmoor") });
 
     press(Qt::Key_Return);
     ASSERT_TRUE(waitUntil([&] { return model.phase() == Phase::SigningIn; }));
     // The sign-in button is off while the browser has the sign-in: the keyboard is on Cancel.
-    EXPECT_TRUE(screen->cancelButton()->hasFocus());
+    EXPECT_TRUE(child<QAbstractButton>(screen, "cancelButton")->hasFocus());
     press(Qt::Key_Return);
     ASSERT_TRUE(waitUntil([&] { return model.phase() == Phase::SignedOut; }));
-    EXPECT_TRUE(screen->primaryButton()->hasFocus());
+    EXPECT_TRUE(child<QAbstractButton>(screen, "primaryButton")->hasFocus());
 }
 
 TEST_F(KeyboardTest, CtrlQQuitsFromTheSignedOutScreen)

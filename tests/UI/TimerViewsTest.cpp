@@ -85,13 +85,13 @@ TEST_F(TimerViews, TheCardNamesItsTimerAndShowsNotesOnlyWhenThereAreSome)
     EXPECT_EQ(card.accessibleName(), u"Timer running on Project 10, Client 1, task 100");
     EXPECT_EQ(card.stopButton()->accessibleName(), u"Stop the timer");
     EXPECT_EQ(card.stopButton()->toolTip(), u"Stop the timer");
-    EXPECT_FALSE(card.notes()->isVisible());
+    EXPECT_FALSE(child<ThemedText>(card, "notes")->isVisible());
 
     running.notes = QStringLiteral("Logo drafts");
     card.setEntry(running);
-    EXPECT_TRUE(card.notes()->isVisible());
-    EXPECT_EQ(card.notes()->text(), u"Logo drafts");
-    EXPECT_EQ(card.notes()->maxLines(), 2);
+    EXPECT_TRUE(child<ThemedText>(card, "notes")->isVisible());
+    EXPECT_EQ(child<ThemedText>(card, "notes")->text(), u"Logo drafts");
+    EXPECT_EQ(child<ThemedText>(card, "notes")->maxLines(), 2);
 }
 
 TEST_F(TimerViews, TheCardTakesTheTimerColoursOfItsScheme)
@@ -225,7 +225,7 @@ TEST_F(TimerViews, AnOldRefusedEntryShowsItsRowWithTheReason)
     section.show();
     ASSERT_EQ(keys(section.rows()), (QStringList { "t0", "t1", "t2", "t3", "t4", "t6", "w" }));
     EXPECT_TRUE(child<QWidget>(section, "earlierHeading")->isVisible());
-    EXPECT_EQ(section.rows()[5]->error()->text(), u"Hours can't be more than 24 in a day.");
+    EXPECT_EQ(child<ThemedText>(section.rows()[5], "error")->text(), u"Hours can't be more than 24 in a day.");
     EXPECT_TRUE(section.rows()[6]->showsDate());
 }
 
@@ -257,8 +257,8 @@ TEST_F(TimerViews, OneEntryTodayIsFollowedByTwoEarlierOnesWithTheirDays)
     section.show();
     EXPECT_EQ(keys(section.rows()), (QStringList { "t", "y1", "y2" }));
     EXPECT_TRUE(child<QWidget>(section, "earlierHeading")->isVisible());
-    EXPECT_EQ(section.rows()[0]->detail()->text(), u"Client 1, task 100");
-    EXPECT_EQ(section.rows()[1]->detail()->text(), u"Client 2, task 200 \u00B7 Tue 18 Nov");
+    EXPECT_EQ(child<ThemedText>(section.rows()[0], "detail")->text(), u"Client 1, task 100");
+    EXPECT_EQ(child<ThemedText>(section.rows()[1], "detail")->text(), u"Client 2, task 200 \u00B7 Tue 18 Nov");
 }
 
 TEST_F(TimerViews, AnEmptyDaySaysSoUnlessATimerRuns)
@@ -333,11 +333,11 @@ TEST_F(TimerViews, AnEntryRowShowsItsTimeAndItsPlayButton)
     AppModel& model = modelWith({});
     EntryRow row(&model, entry("t", 1, today, 10, 100, ago(600), 5430), false);
     row.show();
-    EXPECT_EQ(row.duration()->text(), u"1:31");
-    EXPECT_EQ(row.duration()->accessibleName(), DurationText::spoken(5430));
+    EXPECT_EQ(child<ThemedText>(row, "duration")->text(), u"1:31");
+    EXPECT_EQ(child<ThemedText>(row, "duration")->accessibleName(), DurationText::spoken(5430));
     EXPECT_TRUE(row.restartButton()->isVisible());
-    EXPECT_FALSE(row.removeButton()->isVisible());
-    EXPECT_FALSE(row.error()->isVisible());
+    EXPECT_FALSE(child<QAbstractButton>(row, "removeButton")->isVisible());
+    EXPECT_FALSE(child<ThemedText>(row, "error")->isVisible());
     EXPECT_EQ(row.restartButton()->accessibleName(), u"Start a timer for Project 10");
     EXPECT_EQ(row.restartButton()->toolTip(), u"Start a timer for Project 10");
 }
@@ -349,13 +349,13 @@ TEST_F(TimerViews, AnEntryWithAnErrorShowsItAndOffersRemoveInsteadOfPlay)
     refused.error = QStringLiteral("Project is archived");
     EntryRow row(&model, refused, false);
     row.show();
-    EXPECT_TRUE(row.error()->isVisible());
-    EXPECT_EQ(row.error()->text(), u"Project is archived");
-    EXPECT_EQ(row.error()->maxLines(), 2);
+    EXPECT_TRUE(child<ThemedText>(row, "error")->isVisible());
+    EXPECT_EQ(child<ThemedText>(row, "error")->text(), u"Project is archived");
+    EXPECT_EQ(child<ThemedText>(row, "error")->maxLines(), 2);
     EXPECT_FALSE(row.restartButton()->isVisible());
-    EXPECT_TRUE(row.removeButton()->isVisible());
-    EXPECT_EQ(row.removeButton()->text(), u"Remove");
-    EXPECT_EQ(row.removeButton()->accessibleName(), u"Remove Project 10 from this computer");
+    EXPECT_TRUE(child<QAbstractButton>(row, "removeButton")->isVisible());
+    EXPECT_EQ(child<QAbstractButton>(row, "removeButton")->text(), u"Remove");
+    EXPECT_EQ(child<QAbstractButton>(row, "removeButton")->accessibleName(), u"Remove Project 10 from this computer");
 }
 
 TEST_F(TimerViews, TheTooltipShowsAProjectNameVerbatimEvenWhenItLooksLikeMarkup)
@@ -400,7 +400,7 @@ TEST_F(TimerViews, AnEarlierRowCutsItsClientAndTaskButNeverItsDate)
     row.resize(288, row.sizeHint().height());
     row.show();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-    const QString shown = row.detail()->lines(row.detail()->width()).value(0);
+    const QString shown = child<ThemedText>(row, "detail")->lines(child<ThemedText>(row, "detail")->width()).value(0);
     EXPECT_TRUE(shown.endsWith(u" \u00B7 Tue 18 Nov")) << shown.toStdString();
     EXPECT_TRUE(shown.contains(u'\u2026')) << shown.toStdString();
 }
@@ -421,15 +421,17 @@ TEST_F(TimerViews, TheNamesHaveTheCardsWidthAboveTheClockAndTheStopButton)
     ASSERT_EQ(card.clock()->text(), u"102:00:00");
 
     // Both names whole, on one line each.
-    EXPECT_EQ(card.projectLabel()->lines(card.projectLabel()->width()), QStringList { running.projectName });
-    EXPECT_EQ(card.detailLabel()->lines(card.detailLabel()->width()), QStringList { running.detail() });
-    EXPECT_EQ(card.projectLabel()->width(), 288 - 2 * TimerCard::padding);
+    EXPECT_EQ(child<ThemedText>(card, "projectLabel")->lines(child<ThemedText>(card, "projectLabel")->width()),
+        QStringList { running.projectName });
+    EXPECT_EQ(child<ThemedText>(card, "detailLabel")->lines(child<ThemedText>(card, "detailLabel")->width()),
+        QStringList { running.detail() });
+    EXPECT_EQ(child<ThemedText>(card, "projectLabel")->width(), 288 - 2 * TimerCard::padding);
 
     // Under them the clock, whole, and the stop button at the right edge.
     const auto inCard = [&](QWidget* widget) { return QRect(widget->mapTo(&card, QPoint()), widget->size()); };
     const QRect clock = inCard(card.clock());
     const QRect stop = inCard(card.stopButton());
-    EXPECT_GT(clock.top(), inCard(card.detailLabel()).bottom());
+    EXPECT_GT(clock.top(), inCard(child<ThemedText>(card, "detailLabel")).bottom());
     EXPECT_EQ(clock.left(), TimerCard::padding);
     EXPECT_GE(clock.width(), card.clock()->sizeHint().width());
     EXPECT_EQ(stop.right() + 1, 288 - TimerCard::padding);

@@ -96,7 +96,7 @@ TEST_F(ViewActions, RemoveDropsARefusedEntryTheServerNeverSaw)
     TodaySection section(&model);
     section.show();
     ASSERT_EQ(section.rows().size(), 1);
-    QTest::mouseClick(section.rows()[0]->removeButton(), Qt::LeftButton);
+    QTest::mouseClick(child<QAbstractButton>(section.rows()[0], "removeButton"), Qt::LeftButton);
     finishTurn();
     EXPECT_TRUE(model.entries().isEmpty());
     EXPECT_TRUE(section.rows().isEmpty());

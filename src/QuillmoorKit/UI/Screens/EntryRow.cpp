@@ -74,6 +74,10 @@ EntryRow::EntryRow(AppModel* model, const LocalEntry& entry, bool showsDate, QWi
     , m_remove(new TextButton(
           KitBundleToken::text("Remove"), Typo::weighted(Typo::caption(), QFont::DemiBold), &Palette::seal))
 {
+    m_detail->setObjectName(QStringLiteral("detail"));
+    m_error->setObjectName(QStringLiteral("error"));
+    m_duration->setObjectName(QStringLiteral("duration"));
+    m_remove->setObjectName(QStringLiteral("removeButton"));
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     // One named element for screen readers; its buttons stay reachable.
     Accessibility::setRole(this, QAccessible::Grouping);

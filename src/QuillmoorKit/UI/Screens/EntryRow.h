@@ -38,11 +38,7 @@ public:
     // What a screen reader says for the row as a whole.
     static QString accessibleLabel(const LocalEntry& entry, bool showsDate);
 
-    ThemedText* detail() const { return m_detail; }
-    ThemedText* error() const { return m_error; }
-    ThemedText* duration() const { return m_duration; }
     QAbstractButton* restartButton() const { return m_restart; }
-    QAbstractButton* removeButton() const { return m_remove; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;

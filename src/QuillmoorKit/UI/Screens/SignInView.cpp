@@ -51,16 +51,20 @@ SignInView::SignInView(AppModel* model, QWidget* parent)
     heading->addWidget(centredText(KitBundleToken::text("Quillmoor", "The sign-in view's title: the app's name."),
         Typo::system(17, QFont::Bold), &Palette::text, this));
     m_promise = centredText(QString(), Typo::body(), &Palette::mutedStrong, this);
+    m_promise->setObjectName(QStringLiteral("promiseLabel"));
     heading->addWidget(m_promise);
     stack->addLayout(heading);
 
     m_primary = new PrimaryButton(QString(), this);
+    m_primary->setObjectName(QStringLiteral("primaryButton"));
     stack->addWidget(m_primary);
 
     m_cancel = new TextButton(KitBundleToken::text("Cancel"), Typo::bodyStrong(), &Palette::ink, this);
+    m_cancel->setObjectName(QStringLiteral("cancelButton"));
     stack->addWidget(m_cancel, 0, Qt::AlignHCenter);
 
     m_error = centredText(QString(), Typo::weighted(Typo::detail(), QFont::Medium), &Palette::seal, this);
+    m_error->setObjectName(QStringLiteral("errorLabel"));
     stack->addWidget(m_error);
 
     stack->addWidget(

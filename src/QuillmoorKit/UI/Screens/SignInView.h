@@ -48,10 +48,6 @@ public:
     // The line under the title: it names the quick-add shortcut only while the shortcut is registered.
     static QString promise(bool hotKeyAvailable);
 
-    PrimaryButton* primaryButton() const { return m_primary; }
-    TextButton* cancelButton() const { return m_cancel; }
-    ThemedText* errorLabel() const { return m_error; }
-    ThemedText* promiseLabel() const { return m_promise; }
     // Where the product mark is drawn.
     QRect markRect() const;
 

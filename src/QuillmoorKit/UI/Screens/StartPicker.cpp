@@ -201,6 +201,8 @@ StartPicker::StartPicker(AppModel* model, QWidget* parent)
     , m_emptyBox(new QWidget)
     , m_rowsBox(new List)
 {
+    m_cancel->setObjectName(QStringLiteral("cancelButton"));
+    m_empty->setObjectName(QStringLiteral("emptyLine"));
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     Accessibility::setRole(m_rowsBox, QAccessible::List);
     m_rowsBox->setAccessibleName(

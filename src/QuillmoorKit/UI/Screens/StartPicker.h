@@ -63,8 +63,6 @@ public:
     InputField* notesField() const;
     // The list of rows, the one stop of the keyboard among them.
     QWidget* list() const;
-    QAbstractButton* cancelButton() const { return m_cancel; }
-    ThemedText* emptyLine() const { return m_empty; }
     QList<QAbstractButton*> rows() const;
 
 protected:

@@ -63,6 +63,9 @@ TimerCard::TimerCard(AppModel* model, const LocalEntry& entry, QWidget* parent)
     , m_stop(new StopButton(nullptr))
     , m_ticking(nullptr)
 {
+    m_project->setObjectName(QStringLiteral("projectLabel"));
+    m_detail->setObjectName(QStringLiteral("detailLabel"));
+    m_notes->setObjectName(QStringLiteral("notes"));
     Accessibility::setRole(this, QAccessible::Grouping);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
 

@@ -49,9 +49,6 @@ public:
 
     ClockText* clock() const { return m_clock; }
     QAbstractButton* stopButton() const { return m_stop; }
-    ThemedText* projectLabel() const { return m_project; }
-    ThemedText* detailLabel() const { return m_detail; }
-    ThemedText* notes() const { return m_notes; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
