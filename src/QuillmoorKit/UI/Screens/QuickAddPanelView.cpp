@@ -31,6 +31,10 @@ QuickAddPanelView::QuickAddPanelView(AppModel* model, std::function<void()> onCl
     , m_running(new ThemedText(QString(), Typo::caption(), &Palette::muted))
     , m_hint(new ThemedText(KitBundleToken::text("Enter to save · Esc to close"), Typo::caption(), &Palette::muted))
 {
+    m_banner->setObjectName(QStringLiteral("bannerSlot"));
+    m_dot->setObjectName(QStringLiteral("runningDot"));
+    m_running->setObjectName(QStringLiteral("runningLabel"));
+    m_hint->setObjectName(QStringLiteral("hint"));
     setAttribute(Qt::WA_TranslucentBackground);
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(m_margin, m_margin, m_margin, m_margin);

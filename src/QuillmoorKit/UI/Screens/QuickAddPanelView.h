@@ -41,11 +41,6 @@ public:
 
     PanelCard* card() const { return m_card; }
     QuickAddView* quickAdd() const { return m_quickAdd; }
-    SectionSlot* bannerSlot() const { return m_banner; }
-    // The running dot and text (hidden while no timer runs) and the keyboard hint.
-    QWidget* runningDot() const { return m_dot; }
-    ThemedText* runningLabel() const { return m_running; }
-    ThemedText* hint() const { return m_hint; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
