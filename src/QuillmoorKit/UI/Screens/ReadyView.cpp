@@ -175,6 +175,11 @@ ReadyView::ReadyView(AppModel* model, QWidget* parent)
     , m_footer(new FooterView(model, this))
     , m_settings(new SectionSlot(this))
 {
+    m_idle->setObjectName(QStringLiteral("idleSlot"));
+    m_picker->setObjectName(QStringLiteral("pickerSlot"));
+    m_start->setObjectName(QStringLiteral("startSlot"));
+    m_banner->setObjectName(QStringLiteral("bannerSlot"));
+    m_settings->setObjectName(QStringLiteral("settingsSlot"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(spacing);

@@ -57,13 +57,8 @@ public:
     // The scroll area of the sections below the quick-add field.
     QScrollArea* body() const { return m_body; }
     FooterView* footer() const { return m_footer; }
-    SectionSlot* idleSlot() const { return m_idle; }
-    SectionSlot* pickerSlot() const { return m_picker; }
     SectionSlot* timerSlot() const { return m_timer; }
     SectionSlot* todaySlot() const { return m_today; }
-    SectionSlot* startSlot() const { return m_start; }
-    SectionSlot* bannerSlot() const { return m_banner; }
-    SectionSlot* settingsSlot() const { return m_settings; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
