@@ -21,7 +21,7 @@
 #include "App/PersistedState.h"
 #include "App/RecordingNotifier.h"
 #include "AppDelegate.h"
-#include "UI/PopoverWindow.h"
+#include "UI/Screens/PopoverWindow.h"
 
 #include <QNetworkAccessManager>
 #include <QNetworkReply>

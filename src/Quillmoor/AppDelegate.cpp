@@ -1,16 +1,17 @@
 #include "AppDelegate.h"
 
 #include "App/AppModel.h"
+#include "Core/Shortcuts.h"
 #include "Desktop/ForgottenTimerNotifier.h"
 #include "LiveDependencies.h"
 #include "Net/WebAuthenticator.h"
-#include "UI/IdlePanelView.h"
-#include "UI/MenuBarLabel.h"
-#include "UI/PanelController.h"
-#include "UI/PopoverWindow.h"
-#include "UI/QuickAddPanelView.h"
-#include "UI/StatusMenu.h"
-#include "UI/WebAppLink.h"
+#include "UI/Kit/PanelController.h"
+#include "UI/Screens/IdlePanelView.h"
+#include "UI/Screens/MenuBarLabel.h"
+#include "UI/Screens/PopoverWindow.h"
+#include "UI/Screens/QuickAddPanelView.h"
+#include "UI/Screens/StatusMenu.h"
+#include "UI/Screens/WebAppLink.h"
 
 #include <QCoreApplication>
 #include <QCursor>
@@ -55,7 +56,7 @@ AppDelegate::~AppDelegate()
     // What shows the model goes before it.
     delete m_statusMenu;
     delete m_popover;
-    delete m_menuBarLabel;
+    delete m_trayLabel;
     m_quickAddPanel.reset();
     m_idlePanel.reset();
     m_hotKey.reset();
@@ -110,15 +111,15 @@ void AppDelegate::applicationDidFinishLaunching()
     m_hotKey = m_services.hotKey();
     connect(m_hotKey.get(), &GlobalHotKey::pressed, this, &AppDelegate::showQuickAdd);
     connect(m_hotKey.get(), &GlobalHotKey::registrationChanged, &model, &AppModel::setHotKeyAvailable);
-    model.setHotKeyAvailable(m_hotKey->registerKey(GlobalHotKey::quickAdd));
+    model.setHotKeyAvailable(m_hotKey->registerKey(Shortcuts::quickAdd));
 
     // The tray icon, its popover and its menu. A left click toggles the popover; Control and a
     // left click, like a right click, opens the menu instead.
     m_popover = new PopoverWindow(&model, this);
     connect(m_popover, &PopoverWindow::quickAddRequested, this, &AppDelegate::showQuickAdd);
-    m_menuBarLabel = new MenuBarLabel(&model, this);
+    m_trayLabel = new MenuBarLabel(&model, this);
     m_statusMenu = new QMenu;
-    QSystemTrayIcon* tray = m_menuBarLabel->tray();
+    QSystemTrayIcon* tray = m_trayLabel->tray();
     tray->setContextMenu(m_statusMenu);
     connect(m_statusMenu, &QMenu::aboutToShow, this, &AppDelegate::refreshStatusMenu);
     connect(&model, &AppModel::phaseChanged, this, &AppDelegate::refreshStatusMenu);
@@ -231,7 +232,7 @@ std::function<void()> AppDelegate::weakly(std::function<void(AppDelegate&)> acti
 
 QRect AppDelegate::trayGeometry() const
 {
-    return m_menuBarLabel ? m_menuBarLabel->tray()->geometry() : QRect();
+    return m_trayLabel ? m_trayLabel->tray()->geometry() : QRect();
 }
 
 } // namespace quillmoor

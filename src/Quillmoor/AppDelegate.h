@@ -2,7 +2,7 @@
 
 #include "App/AppDependencies.h"
 #include "App/ForgottenTimerNotifying.h"
-#include "App/GlobalHotKey.h"
+#include "Desktop/GlobalHotKey.h"
 
 #include <QObject>
 #include <QPoint>
@@ -88,7 +88,7 @@ public:
     void handleURL(const QUrl& url);
 
     // The objects made at launch (none before).
-    MenuBarLabel* menuBarLabel() const { return m_menuBarLabel; }
+    MenuBarLabel* trayLabel() const { return m_trayLabel; }
     PopoverWindow* popover() const { return m_popover; }
     QMenu* statusMenu() const { return m_statusMenu; }
     GlobalHotKey* hotKey() const { return m_hotKey.get(); }
@@ -107,7 +107,7 @@ private:
     std::unique_ptr<GlobalHotKey> m_hotKey;
     std::unique_ptr<PanelController> m_quickAddPanel;
     std::unique_ptr<PanelController> m_idlePanel;
-    MenuBarLabel* m_menuBarLabel = nullptr;
+    MenuBarLabel* m_trayLabel = nullptr;
     PopoverWindow* m_popover = nullptr;
     QMenu* m_statusMenu = nullptr;
     // What the status menu was last filled for.

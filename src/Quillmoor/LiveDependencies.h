@@ -1,8 +1,8 @@
 #pragma once
 
 #include "App/AppDependencies.h"
-#include "App/GlobalHotKey.h"
 #include "Desktop/DesktopSession.h"
+#include "Desktop/GlobalHotKey.h"
 #include "Desktop/WindowSystem.h"
 
 #include <QString>

@@ -6,7 +6,7 @@
 #include "Desktop/CallbackRelay.h"
 #include "Desktop/DesktopSession.h"
 #include "Desktop/URLSchemeHandler.h"
-#include "UI/Environment.h"
+#include "UI/Theme/Environment.h"
 
 #include <QApplication>
 #include <QLocale>

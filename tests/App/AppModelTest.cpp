@@ -56,7 +56,7 @@ TEST_F(AppModelStart, WithoutCredentialsInstallsTheSavedStateAndSignsOut)
     EXPECT_FALSE(model.outbox()[0].inflight);
     EXPECT_EQ(model.outbox()[1], saved.queue[1]);
     EXPECT_TRUE(model.canWrite());
-    // Signed out, nothing changed: nothing is saved and no timer shows in the menu bar.
+    // Signed out, nothing changed: nothing is saved and no timer shows in the tray.
     EXPECT_TRUE(m_services.state->saves().isEmpty());
     EXPECT_FALSE(model.menuBarText());
     EXPECT_TRUE(m_services.transport->requests().isEmpty());
@@ -168,7 +168,7 @@ TEST_F(AppModelStart, WithoutSystemIntegrationNoServiceRuns)
 
     EXPECT_EQ(model.phase(), Phase::Ready);
     EXPECT_EQ(m_services.reachability->starts(), 0);
-    EXPECT_EQ(m_services.scheduler->pendingCount(), 0); // no refresh timer, no menu-bar tick
+    EXPECT_EQ(m_services.scheduler->pendingCount(), 0); // no refresh timer, no tray tick
     EXPECT_EQ(model.menuBarText(), QStringLiteral("0:00"));
     EXPECT_FALSE(m_notifier->scheduled);
     EXPECT_FALSE(model.idleMonitor().isStarted());

@@ -1,4 +1,5 @@
 #include "Desktop/PortalGlobalShortcut.h"
+#include "Core/Shortcuts.h"
 #include "FakeGlobalShortcutsPortal.h"
 #include "support/LogCapture.h"
 #include "support/WaitUntil.h"
@@ -29,7 +30,7 @@ protected:
     // Registers the quick-add shortcut and waits for the portal's verdict.
     std::optional<bool> registerAndWait()
     {
-        EXPECT_FALSE(shortcut.registerKey(GlobalHotKey::quickAdd)) << "the portal answers later";
+        EXPECT_FALSE(shortcut.registerKey(Shortcuts::quickAdd)) << "the portal answers later";
         if (!test::waitUntil([&] { return !reports.empty(); }))
             return std::nullopt;
         return reports.back();
@@ -104,7 +105,7 @@ TEST_F(PortalGlobalShortcutTest, AFailedStepLeavesNothingRegisteredAndClosesTheS
         QObject::connect(
             &other, &GlobalHotKey::registrationChanged, [&](bool registered) { verdicts.push_back(registered); });
 
-        EXPECT_FALSE(other.registerKey(GlobalHotKey::quickAdd));
+        EXPECT_FALSE(other.registerKey(Shortcuts::quickAdd));
         ASSERT_TRUE(test::waitUntil([&] { return !verdicts.empty(); }));
         EXPECT_EQ(verdicts, std::vector<bool> { false });
         EXPECT_FALSE(other.isRegistered());
@@ -133,7 +134,7 @@ TEST_F(PortalGlobalShortcutTest, UnregisteringClosesTheSessionAndEndsTheActivati
 
 TEST_F(PortalGlobalShortcutTest, AnUnregisterBeforeThePortalAnswersLeavesNoShortcutBound)
 {
-    EXPECT_FALSE(shortcut.registerKey(GlobalHotKey::quickAdd));
+    EXPECT_FALSE(shortcut.registerKey(Shortcuts::quickAdd));
     shortcut.unregister();
     test::pump(200ms);
     EXPECT_TRUE(reports.empty());
@@ -179,7 +180,7 @@ TEST_F(PortalGlobalShortcutTest, APortalThatEndsTakesTheShortcutAlongAndItsRetur
 TEST_F(PortalGlobalShortcutTest, APortalThatEndsWhileBindingIsAskedAgainOnItsReturn)
 {
     portal.holdsResponses = true;
-    EXPECT_FALSE(shortcut.registerKey(GlobalHotKey::quickAdd));
+    EXPECT_FALSE(shortcut.registerKey(Shortcuts::quickAdd));
     ASSERT_TRUE(test::waitUntil([&] { return !portal.heldRequest.isEmpty(); }));
     portal.quit();
     ASSERT_TRUE(test::waitUntil([&] { return !reports.empty(); }));
@@ -205,7 +206,7 @@ TEST_F(PortalGlobalShortcutTest, OnlyThePortalCanAnswerItsRequestsOrEndItsSessio
 {
     const QString requestInterface = QStringLiteral("org.freedesktop.portal.Request");
     portal.holdsResponses = true;
-    EXPECT_FALSE(shortcut.registerKey(GlobalHotKey::quickAdd));
+    EXPECT_FALSE(shortcut.registerKey(Shortcuts::quickAdd));
     // Another client answers each request first, with the portal's failure code.
     for (const char* step : { "CreateSession", "BindShortcuts" }) {
         SCOPED_TRACE(step);
@@ -233,7 +234,7 @@ TEST(PortalGlobalShortcut, WithoutAPortalTheRegistrationFails)
     std::vector<bool> reports;
     QObject::connect(
         &shortcut, &GlobalHotKey::registrationChanged, [&](bool registered) { reports.push_back(registered); });
-    EXPECT_FALSE(shortcut.registerKey(GlobalHotKey::quickAdd));
+    EXPECT_FALSE(shortcut.registerKey(Shortcuts::quickAdd));
     ASSERT_TRUE(test::waitUntil([&] { return !reports.empty(); }));
     EXPECT_EQ(reports, std::vector<bool> { false });
 }
@@ -241,7 +242,7 @@ TEST(PortalGlobalShortcut, WithoutAPortalTheRegistrationFails)
 TEST(PortalShortcut, TriggersAreWrittenInThePortalsNotation)
 {
     const std::pair<QKeyCombination, const char*> cases[] = {
-        { GlobalHotKey::quickAdd, "CTRL+ALT+space" },
+        { Shortcuts::quickAdd, "CTRL+ALT+space" },
         { QKeyCombination(Qt::ControlModifier | Qt::ShiftModifier, Qt::Key_K), "CTRL+SHIFT+k" },
         { QKeyCombination(Qt::MetaModifier, Qt::Key_F1), "LOGO+F1" },
     };

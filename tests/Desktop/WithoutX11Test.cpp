@@ -1,3 +1,4 @@
+#include "Core/Shortcuts.h"
 #include "Desktop/X11GlobalHotKey.h"
 #include "Desktop/X11IdleTimeSource.h"
 #include "support/LogCapture.h"
@@ -14,7 +15,7 @@ TEST(WithoutX11, TheHotKeyCannotBeRegisteredAndUnregisteringIsHarmless)
     X11GlobalHotKey hotKey;
     QObject::connect(&hotKey, &GlobalHotKey::pressed, [&] { ++presses; });
     hotKey.unregister();
-    EXPECT_FALSE(hotKey.registerKey(GlobalHotKey::quickAdd));
+    EXPECT_FALSE(hotKey.registerKey(Shortcuts::quickAdd));
     EXPECT_FALSE(hotKey.isRegistered());
     hotKey.unregister();
     hotKey.unregister();

@@ -2,14 +2,14 @@
 #include "DesktopWayland/CompositorKeyboard.h"
 #include "DesktopWayland/HeadlessCompositor.h"
 
-#include "UI/FloatingPanel.h"
-#include "UI/InputField.h"
-#include "UI/PanelController.h"
-#include "UI/PopoverView.h"
-#include "UI/PopoverWindow.h"
-#include "UI/QuickAddPanelView.h"
-#include "UI/QuickAddView.h"
-#include "UI/ReadyView.h"
+#include "UI/Kit/FloatingPanel.h"
+#include "UI/Kit/InputField.h"
+#include "UI/Kit/PanelController.h"
+#include "UI/Screens/PopoverView.h"
+#include "UI/Screens/PopoverWindow.h"
+#include "UI/Screens/QuickAddPanelView.h"
+#include "UI/Screens/QuickAddView.h"
+#include "UI/Screens/ReadyView.h"
 
 #include <QGuiApplication>
 

@@ -1,4 +1,5 @@
 #include "Desktop/X11GlobalHotKey.h"
+#include "Core/Shortcuts.h"
 #include "Desktop/X11Connection.h"
 #include "X11Session.h"
 #include "support/WaitUntil.h"
@@ -66,7 +67,7 @@ protected:
 
 TEST_F(X11GlobalHotKeyTest, ControlAltSpaceRunsTheActionOncePerPress)
 {
-    ASSERT_TRUE(hotKey.registerKey(GlobalHotKey::quickAdd));
+    ASSERT_TRUE(hotKey.registerKey(Shortcuts::quickAdd));
     EXPECT_TRUE(hotKey.isRegistered());
     // Other combinations of the key are not the shortcut.
     test::xdotool({ QStringLiteral("key"), QStringLiteral("space"), QStringLiteral("ctrl+space"),
@@ -77,7 +78,7 @@ TEST_F(X11GlobalHotKeyTest, ControlAltSpaceRunsTheActionOncePerPress)
 
 TEST_F(X11GlobalHotKeyTest, TheShortcutWorksWithNumLockAndCapsLockOn)
 {
-    ASSERT_TRUE(hotKey.registerKey(GlobalHotKey::quickAdd));
+    ASSERT_TRUE(hotKey.registerKey(Shortcuts::quickAdd));
     numLock = turnOn(QStringLiteral("Num_Lock"));
     ASSERT_NE(numLock, 0) << "Num Lock did not turn on";
     typeShortcut(1);
@@ -89,7 +90,7 @@ TEST_F(X11GlobalHotKeyTest, TheShortcutWorksWithNumLockAndCapsLockOn)
 
 TEST_F(X11GlobalHotKeyTest, HoldingTheKeysDownCountsAsOnePress)
 {
-    ASSERT_TRUE(hotKey.registerKey(GlobalHotKey::quickAdd));
+    ASSERT_TRUE(hotKey.registerKey(Shortcuts::quickAdd));
     // Long enough for the server's auto-repeat (660 ms delay, then 25 per second).
     test::xdotool({ QStringLiteral("keydown"), QStringLiteral("ctrl+alt+space") });
     test::pump(1200ms);
@@ -130,7 +131,7 @@ TEST_F(X11GlobalHotKeyTest, AutoRepeatInEitherFormIsOnePress)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        ASSERT_TRUE(hotKey.registerKey(GlobalHotKey::quickAdd));
+        ASSERT_TRUE(hotKey.registerKey(Shortcuts::quickAdd));
         presses = 0;
         for (const Key& key : c.keys) {
             xcb_key_press_event_t event {};
@@ -153,7 +154,7 @@ TEST_F(X11GlobalHotKeyTest, AShortcutHeldByAnotherClientFailsAndLeavesNoGrabBehi
     // The other client holds only the Caps Lock variant; the plain one is grabbed first and must
     // be given back.
     ASSERT_TRUE(other.grabKey(space, shortcut | XCB_MOD_MASK_LOCK));
-    EXPECT_FALSE(hotKey.registerKey(GlobalHotKey::quickAdd));
+    EXPECT_FALSE(hotKey.registerKey(Shortcuts::quickAdd));
     EXPECT_FALSE(hotKey.isRegistered());
     EXPECT_TRUE(other.grabKey(space, shortcut)) << "the plain variant was left grabbed";
     other.ungrabKey(space, shortcut);
@@ -161,17 +162,17 @@ TEST_F(X11GlobalHotKeyTest, AShortcutHeldByAnotherClientFailsAndLeavesNoGrabBehi
     hotKey.unregister();
 
     other.ungrabKey(space, shortcut | XCB_MOD_MASK_LOCK);
-    EXPECT_TRUE(hotKey.registerKey(GlobalHotKey::quickAdd)) << "free again once the other client let go";
+    EXPECT_TRUE(hotKey.registerKey(Shortcuts::quickAdd)) << "free again once the other client let go";
     typeShortcut(1);
 }
 
 TEST_F(X11GlobalHotKeyTest, UnregisteringOrDroppingGivesTheShortcutBack)
 {
     const uint16_t shortcut = XCB_MOD_MASK_CONTROL | alt;
-    ASSERT_TRUE(hotKey.registerKey(GlobalHotKey::quickAdd));
+    ASSERT_TRUE(hotKey.registerKey(Shortcuts::quickAdd));
     EXPECT_FALSE(other.grabKey(space, shortcut));
     // Registering again replaces the registration: one press still runs the action once.
-    ASSERT_TRUE(hotKey.registerKey(GlobalHotKey::quickAdd));
+    ASSERT_TRUE(hotKey.registerKey(Shortcuts::quickAdd));
     typeShortcut(1);
 
     hotKey.unregister();
@@ -185,7 +186,7 @@ TEST_F(X11GlobalHotKeyTest, UnregisteringOrDroppingGivesTheShortcutBack)
 
     {
         X11GlobalHotKey dropped;
-        ASSERT_TRUE(dropped.registerKey(GlobalHotKey::quickAdd));
+        ASSERT_TRUE(dropped.registerKey(Shortcuts::quickAdd));
     }
     EXPECT_TRUE(other.grabKey(space, shortcut));
 }

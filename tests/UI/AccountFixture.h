@@ -1,6 +1,6 @@
 #pragma once
 
-#include "UI/Environment.h"
+#include "UI/Theme/Environment.h"
 #include "ViewFixture.h"
 
 #include <QStringList>

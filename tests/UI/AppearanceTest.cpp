@@ -2,10 +2,10 @@
 #include "ThemeFixture.h"
 
 #include "Desktop/PortalSettings.h"
-#include "UI/ColorScheme.h"
-#include "UI/Environment.h"
-#include "UI/KeyCap.h"
-#include "UI/ReduceMotion.h"
+#include "UI/Kit/KeyCap.h"
+#include "UI/Theme/ColorScheme.h"
+#include "UI/Theme/Environment.h"
+#include "UI/Theme/ReduceMotion.h"
 #include "support/WaitUntil.h"
 
 #include <QApplication>

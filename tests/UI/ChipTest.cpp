@@ -1,4 +1,4 @@
-#include "UI/Chip.h"
+#include "UI/Kit/Chip.h"
 
 #include "Core/AppLanguage.h"
 #include "support/LanguageTest.h"

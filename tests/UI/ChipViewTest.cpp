@@ -1,9 +1,9 @@
 #include "ThemeFixture.h"
 
-#include "UI/ChipView.h"
-#include "UI/ChipsRow.h"
-#include "UI/Environment.h"
-#include "UI/Typo.h"
+#include "UI/Kit/ChipView.h"
+#include "UI/Kit/ChipsRow.h"
+#include "UI/Theme/Environment.h"
+#include "UI/Theme/Typo.h"
 #include "support/WaitUntil.h"
 
 #include <QAccessible>

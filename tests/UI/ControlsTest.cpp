@@ -1,15 +1,15 @@
 #include "ThemeFixture.h"
 
-#include "App/GlobalHotKey.h"
+#include "Core/Shortcuts.h"
 
-#include "UI/Divider8.h"
-#include "UI/Environment.h"
-#include "UI/KeyCap.h"
-#include "UI/PressableButton.h"
-#include "UI/PrimaryButton.h"
-#include "UI/SecondaryButton.h"
-#include "UI/TextButton.h"
-#include "UI/Typo.h"
+#include "UI/Kit/Divider8.h"
+#include "UI/Kit/KeyCap.h"
+#include "UI/Kit/PressableButton.h"
+#include "UI/Kit/PrimaryButton.h"
+#include "UI/Kit/SecondaryButton.h"
+#include "UI/Kit/TextButton.h"
+#include "UI/Theme/Environment.h"
+#include "UI/Theme/Typo.h"
 #include "support/LanguageTest.h"
 #include "support/WaitUntil.h"
 
@@ -160,8 +160,8 @@ TEST_F(ControlsTest, AKeyCapReadsTheShortcutInWords)
     };
     for (const Case& c : cases)
         EXPECT_EQ(KeyCap::spokenLabel(c.shown), c.spoken) << c.shown.toStdString();
-    EXPECT_EQ(KeyCap::shortcutText(GlobalHotKey::quickAdd), QStringLiteral("Ctrl+Alt+Space"));
-    KeyCap cap(KeyCap::shortcutText(GlobalHotKey::quickAdd));
+    EXPECT_EQ(KeyCap::shortcutText(Shortcuts::quickAdd), QStringLiteral("Ctrl+Alt+Space"));
+    KeyCap cap(KeyCap::shortcutText(Shortcuts::quickAdd));
     EXPECT_EQ(cap.accessibleName(), QStringLiteral("Control Alt Space"));
     cap.setText(QStringLiteral("⌘K"));
     EXPECT_EQ(cap.accessibleName(), QStringLiteral("⌘K"));
@@ -180,7 +180,7 @@ TEST_F(KeyNamesTest, AShortcutNamesItsKeysInTheInterfaceLanguage)
     };
     for (const Case& c : cases) {
         AppLanguage::choose({ QString::fromLatin1(c.language) });
-        EXPECT_EQ(KeyCap::shortcutText(GlobalHotKey::quickAdd), c.shown) << c.language;
+        EXPECT_EQ(KeyCap::shortcutText(Shortcuts::quickAdd), c.shown) << c.language;
         // A screen reader still hears the keys, not the abbreviation.
         EXPECT_EQ(KeyCap(c.shown).accessibleName(), QStringLiteral("Control Alt Space")) << c.language;
     }

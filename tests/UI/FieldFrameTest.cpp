@@ -1,6 +1,6 @@
 #include "ThemeFixture.h"
 
-#include "UI/FieldFrame.h"
+#include "UI/Kit/FieldFrame.h"
 
 #include <gtest/gtest.h>
 

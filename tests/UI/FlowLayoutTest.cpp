@@ -1,4 +1,4 @@
-#include "UI/FlowLayout.h"
+#include "UI/Kit/FlowLayout.h"
 
 #include <QWidget>
 

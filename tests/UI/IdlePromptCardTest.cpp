@@ -2,8 +2,9 @@
 
 #include "Core/DurationText.h"
 #include "Core/IdleMath.h"
-#include "UI/IdlePromptCard.h"
-#include "UI/ThemedText.h"
+#include "UI/Kit/ThemedText.h"
+#include "UI/Screens/IdlePromptCard.h"
+#include "support/NamedChild.h"
 
 #include <QAbstractButton>
 
@@ -75,17 +76,17 @@ TEST_F(IdleCard, AskingAboutAnAbsenceThatBeganBeforeTheTimerNamesTheWholeAbsence
     const IdlePrompt prompt { QStringLiteral("run"), { ago(2400), now() } };
     IdlePromptCard card(&model, prompt);
     card.show();
-    EXPECT_EQ(card.question()->text(), IdleMath::question(prompt.away));
-    EXPECT_EQ(card.question()->text(), u"Away 40 min: keep or drop?");
-    EXPECT_EQ(card.dropButton()->text(), u"Drop 40 min");
+    EXPECT_EQ(child<ThemedText>(card, "question")->text(), IdleMath::question(prompt.away));
+    EXPECT_EQ(child<ThemedText>(card, "question")->text(), u"Away 40 min: keep or drop?");
+    EXPECT_EQ(child<QAbstractButton>(card, "dropButton")->text(), u"Drop 40 min");
     // The dependencies' locale (American English) and time zone (Berlin, where 08:20 UTC is 09:20).
-    const QString explanation = card.explanationText()->text();
+    const QString explanation = child<ThemedText>(card, "explanationText")->text();
     EXPECT_TRUE(explanation.startsWith(u"No activity since 9:20")) << explanation.toStdString();
     EXPECT_TRUE(explanation.endsWith(u"AM. The timer on Project 10 kept running.")) << explanation.toStdString();
-    EXPECT_EQ(card.explanationText()->maxLines(), 0);
-    EXPECT_EQ(card.keepButton()->text(), u"Keep");
-    EXPECT_EQ(card.keepButton()->accessibleName(), u"Keep the time away");
-    EXPECT_EQ(card.dropButton()->accessibleName(), u"Drop the time away");
+    EXPECT_EQ(child<ThemedText>(card, "explanationText")->maxLines(), 0);
+    EXPECT_EQ(child<QAbstractButton>(card, "keepButton")->text(), u"Keep");
+    EXPECT_EQ(child<QAbstractButton>(card, "keepButton")->accessibleName(), u"Keep the time away");
+    EXPECT_EQ(child<QAbstractButton>(card, "dropButton")->accessibleName(), u"Drop the time away");
 }
 
 TEST_F(IdleCard, TheCardFollowsTheEntriesAndItsPrompt)
@@ -93,13 +94,13 @@ TEST_F(IdleCard, TheCardFollowsTheEntriesAndItsPrompt)
     AppModel& model = modelWith({ entry("run", 1, today, 10, 100, ago(1800), 0, ago(1800)) }, {}, std::nullopt, false);
     IdlePromptCard card(&model, IdlePrompt { QStringLiteral("run"), { ago(1200), now() } });
     card.show();
-    EXPECT_TRUE(card.explanationText()->text().endsWith(u"The timer on the timer kept running."));
+    EXPECT_TRUE(child<ThemedText>(card, "explanationText")->text().endsWith(u"The timer on the timer kept running."));
     model.start();
     finishTurn();
-    EXPECT_TRUE(card.explanationText()->text().endsWith(u"The timer on Project 10 kept running."));
+    EXPECT_TRUE(child<ThemedText>(card, "explanationText")->text().endsWith(u"The timer on Project 10 kept running."));
     card.setPrompt(IdlePrompt { QStringLiteral("run"), { ago(3600), now() } });
-    EXPECT_EQ(card.dropButton()->text(), u"Drop 1 h");
-    EXPECT_EQ(card.question()->text(), u"Away 1 h: keep or drop?");
+    EXPECT_EQ(child<QAbstractButton>(card, "dropButton")->text(), u"Drop 1 h");
+    EXPECT_EQ(child<ThemedText>(card, "question")->text(), u"Away 1 h: keep or drop?");
 }
 
 TEST_F(IdleCard, TheExplanationWrapsAndIsNeverCut)
@@ -110,9 +111,9 @@ TEST_F(IdleCard, TheExplanationWrapsAndIsNeverCut)
     const int narrow = card.heightForWidth(200);
     const int wide = card.heightForWidth(600);
     EXPECT_GT(narrow, wide);
-    const QStringList lines = card.explanationText()->lines(200 - 2 * IdlePromptCard::padding);
+    const QStringList lines = child<ThemedText>(card, "explanationText")->lines(200 - 2 * IdlePromptCard::padding);
     EXPECT_GT(lines.size(), 1);
-    EXPECT_EQ(lines.join(u' '), card.explanationText()->text());
+    EXPECT_EQ(lines.join(u' '), child<ThemedText>(card, "explanationText")->text());
 }
 
 TEST_F(IdleCard, TheCardIsTintedWithASealBorder)

@@ -1,8 +1,8 @@
 #include "ThemeFixture.h"
 
-#include "UI/Environment.h"
-#include "UI/InputField.h"
-#include "UI/Typo.h"
+#include "UI/Kit/InputField.h"
+#include "UI/Theme/Environment.h"
+#include "UI/Theme/Typo.h"
 #include "support/WaitUntil.h"
 
 #include <QFontMetricsF>

@@ -1,16 +1,17 @@
 #include "AccountFixture.h"
 
-#include "UI/EntryRow.h"
-#include "UI/FloatingPanel.h"
-#include "UI/PopoverView.h"
-#include "UI/PrimaryButton.h"
-#include "UI/QuickAddView.h"
-#include "UI/SecondaryButton.h"
-#include "UI/SignInView.h"
-#include "UI/StartPicker.h"
-#include "UI/TextButton.h"
-#include "UI/TodaySection.h"
+#include "UI/Kit/FloatingPanel.h"
+#include "UI/Kit/PrimaryButton.h"
+#include "UI/Kit/SecondaryButton.h"
+#include "UI/Kit/TextButton.h"
+#include "UI/Screens/EntryRow.h"
+#include "UI/Screens/PopoverView.h"
+#include "UI/Screens/QuickAddView.h"
+#include "UI/Screens/SignInView.h"
+#include "UI/Screens/StartPicker.h"
+#include "UI/Screens/TodaySection.h"
 #include "support/KeyboardFocus.h"
+#include "support/NamedChild.h"
 #include "support/WaitUntil.h"
 
 #include <QAccessible>
@@ -188,16 +189,16 @@ TEST_F(KeyboardTest, OnTheSignedOutScreenReturnSignsInAndThenCancels)
     PopoverView& popover = openPopover(model);
     auto* screen = qobject_cast<SignInView*>(popover.screen());
     ASSERT_NE(screen, nullptr);
-    ASSERT_TRUE(waitUntil([&] { return screen->primaryButton()->hasFocus(); }));
+    ASSERT_TRUE(waitUntil([&] { return child<QAbstractButton>(screen, "primaryButton")->hasFocus(); }));
     EXPECT_EQ(tabRound(), QStringList { QStringLiteral("Sign in to Quillmoor") });
 
     press(Qt::Key_Return);
     ASSERT_TRUE(waitUntil([&] { return model.phase() == Phase::SigningIn; }));
     // The sign-in button is off while the browser has the sign-in: the keyboard is on Cancel.
-    EXPECT_TRUE(screen->cancelButton()->hasFocus());
+    EXPECT_TRUE(child<QAbstractButton>(screen, "cancelButton")->hasFocus());
     press(Qt::Key_Return);
     ASSERT_TRUE(waitUntil([&] { return model.phase() == Phase::SignedOut; }));
-    EXPECT_TRUE(screen->primaryButton()->hasFocus());
+    EXPECT_TRUE(child<QAbstractButton>(screen, "primaryButton")->hasFocus());
 }
 
 TEST_F(KeyboardTest, CtrlQQuitsFromTheSignedOutScreen)
@@ -303,8 +304,8 @@ TEST_F(KeyboardTest, ScreenReadersFindOnlyWhatIsShown)
     PopoverView& popover = openPopover(model);
     auto* section = popover.findChild<TodaySection*>();
     ASSERT_NE(section, nullptr);
-    ASSERT_FALSE(section->emptyText()->isVisible());
-    ASSERT_FALSE(section->earlierHeading()->isVisible());
+    ASSERT_FALSE(child<QWidget>(section, "emptyText")->isVisible());
+    ASSERT_FALSE(child<QWidget>(section, "earlierHeading")->isVisible());
     const QStringList names = accessibleNames(QAccessible::queryAccessibleInterface(m_window.get()));
     EXPECT_FALSE(names.contains(QStringLiteral("Nothing tracked yet today."))) << names.join(u'|').toStdString();
     EXPECT_FALSE(names.contains(QStringLiteral("Earlier"))) << names.join(u'|').toStdString();
@@ -315,7 +316,7 @@ TEST_F(KeyboardTest, ScreenReadersFindOnlyWhatIsShown)
     model.discard(model.entries().first());
     model.discard(model.entries().first());
     finishTurn();
-    ASSERT_TRUE(section->emptyText()->isVisible());
+    ASSERT_TRUE(child<QWidget>(section, "emptyText")->isVisible());
     EXPECT_TRUE(accessibleNames(QAccessible::queryAccessibleInterface(m_window.get()))
                     .contains(QStringLiteral("Nothing tracked yet today.")));
 }

@@ -1,6 +1,6 @@
 #include "ViewFixture.h"
 
-#include "UI/MenuBarLabel.h"
+#include "UI/Screens/MenuBarLabel.h"
 
 #include <QSystemTrayIcon>
 

@@ -1,4 +1,4 @@
-#include "UI/PanelController.h"
+#include "UI/Kit/PanelController.h"
 
 #include <gtest/gtest.h>
 

@@ -2,18 +2,19 @@
 
 #include "App/IdleMonitor.h"
 #include "Core/KitBundleToken.h"
-#include "UI/BannerView.h"
-#include "UI/Compositing.h"
-#include "UI/Environment.h"
-#include "UI/IdlePanelView.h"
-#include "UI/IdlePromptCard.h"
-#include "UI/InputField.h"
-#include "UI/PanelCard.h"
-#include "UI/PressableButton.h"
-#include "UI/QuickAddPanelView.h"
-#include "UI/QuickAddView.h"
-#include "UI/SectionSlot.h"
-#include "UI/ThemedText.h"
+#include "UI/Kit/InputField.h"
+#include "UI/Kit/PanelCard.h"
+#include "UI/Kit/PressableButton.h"
+#include "UI/Kit/SectionSlot.h"
+#include "UI/Kit/ThemedText.h"
+#include "UI/Screens/BannerView.h"
+#include "UI/Screens/IdlePanelView.h"
+#include "UI/Screens/IdlePromptCard.h"
+#include "UI/Screens/QuickAddPanelView.h"
+#include "UI/Screens/QuickAddView.h"
+#include "UI/Theme/Compositing.h"
+#include "UI/Theme/Environment.h"
+#include "support/NamedChild.h"
 
 #include <QGraphicsEffect>
 #include <QImage>
@@ -61,12 +62,13 @@ TEST_F(PanelViewsTest, WithoutATimerTheHintRowHoldsOnlyTheKeysOnTheRight)
     AppModel& model = ready();
     QuickAddPanelView view(&model, [] {});
     layOut(view);
-    EXPECT_FALSE(view.runningDot()->isVisibleTo(&view));
-    EXPECT_FALSE(view.runningLabel()->isVisibleTo(&view));
-    EXPECT_EQ(view.hint()->text(), QStringLiteral("Enter to save · Esc to close"));
-    EXPECT_EQ(view.hint()->color(), &Palette::muted);
+    EXPECT_FALSE(child<QWidget>(view, "runningDot")->isVisibleTo(&view));
+    EXPECT_FALSE(child<ThemedText>(view, "runningLabel")->isVisibleTo(&view));
+    EXPECT_EQ(child<ThemedText>(view, "hint")->text(), QStringLiteral("Enter to save · Esc to close"));
+    EXPECT_EQ(child<ThemedText>(view, "hint")->color(), &Palette::muted);
     // Flush with the card's inner right edge.
-    const QRect hint(view.hint()->mapTo(view.card(), QPoint(0, 0)), view.hint()->size());
+    const QRect hint(
+        child<ThemedText>(view, "hint")->mapTo(view.card(), QPoint(0, 0)), child<ThemedText>(view, "hint")->size());
     EXPECT_EQ(hint.right(), view.card()->width() - QuickAddPanelView::inset - 1);
 }
 
@@ -75,9 +77,9 @@ TEST_F(PanelViewsTest, WhileATimerRunsTheRowNamesItsProject)
     AppModel& model = ready({ entry(QStringLiteral("run"), 3, today, 10, 100, ago(600), 0, ago(600)) });
     QuickAddPanelView view(&model, [] {});
     layOut(view);
-    EXPECT_TRUE(view.runningDot()->isVisibleTo(&view));
-    EXPECT_EQ(view.runningLabel()->text(), QStringLiteral("Running: Project 10"));
-    EXPECT_EQ(view.runningLabel()->maxLines(), 1);
+    EXPECT_TRUE(child<QWidget>(view, "runningDot")->isVisibleTo(&view));
+    EXPECT_EQ(child<ThemedText>(view, "runningLabel")->text(), QStringLiteral("Running: Project 10"));
+    EXPECT_EQ(child<ThemedText>(view, "runningLabel")->maxLines(), 1);
     EXPECT_EQ(QuickAddPanelView::runningText(QStringLiteral("Logo")), QStringLiteral("Running: Logo"));
 }
 
@@ -86,15 +88,16 @@ TEST_F(PanelViewsTest, ABannerShowsBetweenTheFieldAndTheHints)
     AppModel& model = ready();
     QuickAddPanelView view(&model, [] {});
     layOut(view);
-    EXPECT_EQ(view.bannerSlot()->view(), nullptr);
+    EXPECT_EQ(child<SectionSlot>(view, "bannerSlot")->view(), nullptr);
     model.showBanner(QStringLiteral("Saved 2 h on Logo."), false, QStringLiteral("key-1"));
     finishTurn();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-    auto* banner = qobject_cast<BannerView*>(view.bannerSlot()->view());
+    auto* banner = qobject_cast<BannerView*>(child<SectionSlot>(view, "bannerSlot")->view());
     ASSERT_NE(banner, nullptr);
     EXPECT_NE(banner->undoButton(), nullptr);
-    EXPECT_GT(view.bannerSlot()->y(), view.quickAdd()->y());
-    EXPECT_LT(view.bannerSlot()->y(), view.hint()->mapTo(view.card(), QPoint(0, 0)).y());
+    EXPECT_GT(child<SectionSlot>(view, "bannerSlot")->y(), view.quickAdd()->y());
+    EXPECT_LT(child<SectionSlot>(view, "bannerSlot")->y(),
+        child<ThemedText>(view, "hint")->mapTo(view.card(), QPoint(0, 0)).y());
 }
 
 TEST_F(PanelViewsTest, ControlZInTheFieldUndoesTheSavedEntryOnceTheFieldHasNothingOfItsOwnToUndo)
@@ -193,7 +196,8 @@ TEST_F(PanelViewsTest, EveryCandidateKeepsItsFullHeightBesideABanner)
     // The panel grew to hold them, the card still inside its margin.
     EXPECT_GT(view.height(), QuickAddPanelView::standardHeight);
     EXPECT_EQ(view.card()->geometry().bottom(), view.height() - QuickAddPanelView::margin - 1);
-    const QRect hint(view.hint()->mapTo(view.card(), QPoint()), view.hint()->size());
+    const QRect hint(
+        child<ThemedText>(view, "hint")->mapTo(view.card(), QPoint()), child<ThemedText>(view, "hint")->size());
     EXPECT_TRUE(card.contains(hint)) << describe(hint);
 }
 

@@ -1,13 +1,14 @@
 #include "ViewFixture.h"
 
 #include "Core/AppLanguage.h"
-#include "UI/BannerView.h"
-#include "UI/FooterView.h"
-#include "UI/StartTimerButton.h"
-#include "UI/SymbolButton.h"
-#include "UI/TextButton.h"
-#include "UI/ThemedText.h"
-#include "UI/WebAppLink.h"
+#include "UI/Kit/SymbolButton.h"
+#include "UI/Kit/TextButton.h"
+#include "UI/Kit/ThemedText.h"
+#include "UI/Screens/BannerView.h"
+#include "UI/Screens/FooterView.h"
+#include "UI/Screens/StartTimerButton.h"
+#include "UI/Screens/WebAppLink.h"
+#include "support/NamedChild.h"
 
 #include <QTest>
 
@@ -74,15 +75,15 @@ TEST_F(PopoverPieces, TheFooterOpensTheWebAppAndFlipsTheSettings)
     AppModel& model = makeModel(false);
     FooterView footer(&model);
     footer.resize(288, footer.sizeHint().height());
-    click(footer.openButton());
+    click(child<TextButton>(footer, "openButton"));
     ASSERT_EQ(m_services.opened->size(), 1);
     EXPECT_EQ(m_services.opened->constFirst(), QUrl(QStringLiteral("https://app.quillmoor.app/")));
 
-    EXPECT_EQ(footer.settingsButton()->accessibleName(), QStringLiteral("Settings"));
-    EXPECT_EQ(footer.settingsButton()->toolTip(), QStringLiteral("Settings"));
-    click(footer.settingsButton());
+    EXPECT_EQ(child<SymbolButton>(footer, "settingsButton")->accessibleName(), QStringLiteral("Settings"));
+    EXPECT_EQ(child<SymbolButton>(footer, "settingsButton")->toolTip(), QStringLiteral("Settings"));
+    click(child<SymbolButton>(footer, "settingsButton"));
     EXPECT_TRUE(model.showSettings());
-    click(footer.settingsButton());
+    click(child<SymbolButton>(footer, "settingsButton"));
     EXPECT_FALSE(model.showSettings());
 }
 
@@ -95,13 +96,13 @@ TEST_F(PopoverPieces, TheFooterStatusFollowsTheModelAndIsSealColouredOnlyOffline
     AppModel& model = makeModel(false);
     FooterView footer(&model);
     footer.show();
-    EXPECT_FALSE(footer.statusLabel()->isVisibleTo(&footer));
+    EXPECT_FALSE(child<ThemedText>(footer, "statusLabel")->isVisibleTo(&footer));
 
     model.start(); // loads the queue of three
     finishTurn();
-    EXPECT_TRUE(footer.statusLabel()->isVisibleTo(&footer));
-    EXPECT_EQ(footer.statusLabel()->text(), QStringLiteral("3 waiting"));
-    EXPECT_EQ(footer.statusLabel()->color(), &Palette::muted);
+    EXPECT_TRUE(child<ThemedText>(footer, "statusLabel")->isVisibleTo(&footer));
+    EXPECT_EQ(child<ThemedText>(footer, "statusLabel")->text(), QStringLiteral("3 waiting"));
+    EXPECT_EQ(child<ThemedText>(footer, "statusLabel")->color(), &Palette::muted);
 }
 
 TEST_F(PopoverPieces, OfflineWithChangesWaitingShowsTheCountInSeal)
@@ -118,8 +119,8 @@ TEST_F(PopoverPieces, OfflineWithChangesWaitingShowsTheCountInSeal)
     m_services.reachability->report(false);
     ASSERT_TRUE(waitUntil([&] { return model.syncStatus() == SyncStatus::Offline; }));
     finishTurn();
-    EXPECT_EQ(footer.statusLabel()->text(), QStringLiteral("Offline · 3 waiting"));
-    EXPECT_EQ(footer.statusLabel()->color(), &Palette::seal);
+    EXPECT_EQ(child<ThemedText>(footer, "statusLabel")->text(), QStringLiteral("Offline · 3 waiting"));
+    EXPECT_EQ(child<ThemedText>(footer, "statusLabel")->color(), &Palette::seal);
 }
 
 TEST_F(PopoverPieces, AReadOnlyConnectionSaysSoWhateverTheQueue)
@@ -134,7 +135,7 @@ TEST_F(PopoverPieces, AReadOnlyConnectionSaysSoWhateverTheQueue)
     launch();
     finishTurn();
     EXPECT_FALSE(model.canWrite());
-    EXPECT_EQ(footer.statusLabel()->text(), QStringLiteral("Read-only"));
+    EXPECT_EQ(child<ThemedText>(footer, "statusLabel")->text(), QStringLiteral("Read-only"));
 }
 
 TEST_F(PopoverPieces, TheStartButtonOpensThePicker)
@@ -170,13 +171,13 @@ TEST_F(PopoverPieces, ABannerShowsItsTextAndOffersUndoOnlyWithAnEntryToUndo)
 {
     AppModel& model = makeModel(false);
     BannerView plain(&model, Banner { QUuid::createUuid(), QStringLiteral("Timer stopped."), false, std::nullopt });
-    EXPECT_EQ(plain.textLabel()->text(), QStringLiteral("Timer stopped."));
-    EXPECT_EQ(plain.textLabel()->color(), &Palette::text);
+    EXPECT_EQ(child<ThemedText>(plain, "textLabel")->text(), QStringLiteral("Timer stopped."));
+    EXPECT_EQ(child<ThemedText>(plain, "textLabel")->color(), &Palette::text);
     EXPECT_EQ(plain.undoButton(), nullptr);
 
     BannerView error(
         &model, Banner { QUuid::createUuid(), QStringLiteral("No timer is running."), true, std::nullopt });
-    EXPECT_EQ(error.textLabel()->color(), &Palette::seal);
+    EXPECT_EQ(child<ThemedText>(error, "textLabel")->color(), &Palette::seal);
     error.resize(288, error.heightForWidth(288));
     const QImage image = render(error);
     EXPECT_TRUE(near(image.pixelColor(144, 2), Palette::light().alertTint));

@@ -1,4 +1,4 @@
-#include "UI/PopoverWindow.h"
+#include "UI/Screens/PopoverWindow.h"
 
 #include <gtest/gtest.h>
 

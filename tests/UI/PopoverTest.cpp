@@ -1,20 +1,21 @@
 #include "ViewFixture.h"
 
 #include "App/IdleMonitor.h"
-#include "UI/BannerView.h"
-#include "UI/Environment.h"
-#include "UI/FooterView.h"
-#include "UI/IdlePromptCard.h"
-#include "UI/PopoverView.h"
-#include "UI/QuickAddView.h"
-#include "UI/ReadyView.h"
-#include "UI/SettingsPanel.h"
-#include "UI/SignInView.h"
-#include "UI/StartPicker.h"
-#include "UI/StartTimerButton.h"
-#include "UI/ThemedText.h"
-#include "UI/TimerCard.h"
-#include "UI/TodaySection.h"
+#include "UI/Kit/ThemedText.h"
+#include "UI/Screens/BannerView.h"
+#include "UI/Screens/FooterView.h"
+#include "UI/Screens/IdlePromptCard.h"
+#include "UI/Screens/PopoverView.h"
+#include "UI/Screens/QuickAddView.h"
+#include "UI/Screens/ReadyView.h"
+#include "UI/Screens/SettingsPanel.h"
+#include "UI/Screens/SignInView.h"
+#include "UI/Screens/StartPicker.h"
+#include "UI/Screens/StartTimerButton.h"
+#include "UI/Screens/TimerCard.h"
+#include "UI/Screens/TodaySection.h"
+#include "UI/Theme/Environment.h"
+#include "support/NamedChild.h"
 
 #include <QElapsedTimer>
 #include <QLayout>
@@ -49,15 +50,15 @@ protected:
             if (slot->view())
                 add(slot, name);
         };
-        slot(view.idleSlot(), QStringLiteral("idle"));
+        slot(child<SectionSlot>(view, "idleSlot"), QStringLiteral("idle"));
         add(view.quickAdd(), QStringLiteral("quickAdd"));
-        slot(view.pickerSlot(), QStringLiteral("picker"));
+        slot(child<SectionSlot>(view, "pickerSlot"), QStringLiteral("picker"));
         slot(view.timerSlot(), QStringLiteral("timer"));
         slot(view.todaySlot(), QStringLiteral("today"));
-        slot(view.startSlot(), QStringLiteral("start"));
-        slot(view.bannerSlot(), QStringLiteral("banner"));
+        slot(child<SectionSlot>(view, "startSlot"), QStringLiteral("start"));
+        slot(child<SectionSlot>(view, "bannerSlot"), QStringLiteral("banner"));
         add(view.footer(), QStringLiteral("footer"));
-        slot(view.settingsSlot(), QStringLiteral("settings"));
+        slot(child<SectionSlot>(view, "settingsSlot"), QStringLiteral("settings"));
         std::sort(found.begin(), found.end());
         QStringList names;
         for (const auto& [top, name] : found)
@@ -129,7 +130,7 @@ TEST_F(PopoverTest, TheReadyScreenStacksItsSectionsInOrder)
             QStringLiteral("start"), QStringLiteral("footer") }));
     EXPECT_NE(qobject_cast<TimerCard*>(view.timerSlot()->view()), nullptr);
     EXPECT_NE(qobject_cast<TodaySection*>(view.todaySlot()->view()), nullptr);
-    EXPECT_NE(qobject_cast<StartTimerButton*>(view.startSlot()->view()), nullptr);
+    EXPECT_NE(qobject_cast<StartTimerButton*>(child<SectionSlot>(view, "startSlot")->view()), nullptr);
 
     model.showBanner(QStringLiteral("Timer stopped."), false);
     model.setShowSettings(true);
@@ -137,7 +138,7 @@ TEST_F(PopoverTest, TheReadyScreenStacksItsSectionsInOrder)
     EXPECT_EQ(shownSections(view),
         (QStringList { QStringLiteral("quickAdd"), QStringLiteral("timer"), QStringLiteral("today"),
             QStringLiteral("start"), QStringLiteral("banner"), QStringLiteral("footer"), QStringLiteral("settings") }));
-    EXPECT_NE(qobject_cast<SettingsPanel*>(view.settingsSlot()->view()), nullptr);
+    EXPECT_NE(qobject_cast<SettingsPanel*>(child<SectionSlot>(view, "settingsSlot")->view()), nullptr);
 }
 
 TEST_F(PopoverTest, ThePickerTakesThePlaceOfTheTimerTodayAndTheStartButton)
@@ -154,7 +155,7 @@ TEST_F(PopoverTest, ThePickerTakesThePlaceOfTheTimerTodayAndTheStartButton)
     EXPECT_EQ(shownSections(view),
         (QStringList { QStringLiteral("quickAdd"), QStringLiteral("picker"), QStringLiteral("banner"),
             QStringLiteral("footer"), QStringLiteral("settings") }));
-    EXPECT_NE(qobject_cast<StartPicker*>(view.pickerSlot()->view()), nullptr);
+    EXPECT_NE(qobject_cast<StartPicker*>(child<SectionSlot>(view, "pickerSlot")->view()), nullptr);
     EXPECT_FALSE(view.timerSlot()->isVisibleTo(&view));
     EXPECT_FALSE(view.todaySlot()->isVisibleTo(&view));
 
@@ -172,13 +173,13 @@ TEST_F(PopoverTest, ABannerIsReplacedInPlaceAndWithoutAnEntryHasNoUndo)
     view.show();
     model.showBanner(QStringLiteral("Saved 2 h on Logo."), false, QStringLiteral("key-1"));
     finishTurn();
-    auto* banner = qobject_cast<BannerView*>(view.bannerSlot()->view());
+    auto* banner = qobject_cast<BannerView*>(child<SectionSlot>(view, "bannerSlot")->view());
     ASSERT_NE(banner, nullptr);
     EXPECT_NE(banner->undoButton(), nullptr);
 
     model.showBanner(QStringLiteral("No timer is running."), true);
     finishTurn();
-    EXPECT_EQ(view.bannerSlot()->view(), banner);
+    EXPECT_EQ(child<SectionSlot>(view, "bannerSlot")->view(), banner);
     EXPECT_EQ(banner->undoButton(), nullptr);
     EXPECT_EQ(banner->banner().text, QStringLiteral("No timer is running."));
 }
@@ -192,7 +193,7 @@ TEST_F(PopoverTest, OnScreenSectionsGrowIntoPlaceAndShrinkAway)
 
     model.setShowSettings(true);
     finishTurn();
-    SectionSlot* settings = view.settingsSlot();
+    SectionSlot* settings = child<SectionSlot>(view, "settingsSlot");
     EXPECT_TRUE(settings->isAnimating());
     ASSERT_NE(settings->view(), nullptr);
     const int full = settings->view()->heightForWidth(288) > 0 ? settings->view()->heightForWidth(288)
@@ -223,7 +224,7 @@ TEST_F(PopoverTest, WithReduceMotionSectionsOnlyFadeAndSettleQuickly)
     ReduceMotion::shared().setOn(false);
     model.setShowSettings(true);
     finishTurn();
-    ASSERT_TRUE(waitUntil([&] { return !view.settingsSlot()->isAnimating(); }, 3s));
+    ASSERT_TRUE(waitUntil([&] { return !child<SectionSlot>(view, "settingsSlot")->isAnimating(); }, 3s));
     const qint64 springMs = spring.elapsed();
 
     ReduceMotion::shared().setOn(true);
@@ -231,8 +232,8 @@ TEST_F(PopoverTest, WithReduceMotionSectionsOnlyFadeAndSettleQuickly)
     fade.start();
     model.setShowSettings(false);
     finishTurn();
-    EXPECT_TRUE(view.settingsSlot()->isAnimating());
-    ASSERT_TRUE(waitUntil([&] { return !view.settingsSlot()->isAnimating(); }, 3s));
+    EXPECT_TRUE(child<SectionSlot>(view, "settingsSlot")->isAnimating());
+    ASSERT_TRUE(waitUntil([&] { return !child<SectionSlot>(view, "settingsSlot")->isAnimating(); }, 3s));
     const qint64 fadeMs = fade.elapsed();
     EXPECT_LT(fadeMs, springMs);
     EXPECT_LT(fadeMs, 400);
@@ -248,7 +249,7 @@ TEST_F(PopoverTest, AnAwayQuestionHeadsTheScreenUntilItIsAnswered)
     Q_EMIT model.idleMonitor().away(AwayPeriod { ago(1200), now() });
     finishTurn();
     ASSERT_TRUE(model.pendingIdle());
-    auto* card = qobject_cast<IdlePromptCard*>(view.idleSlot()->view());
+    auto* card = qobject_cast<IdlePromptCard*>(child<SectionSlot>(view, "idleSlot")->view());
     ASSERT_NE(card, nullptr);
     EXPECT_EQ(card->prompt(), *model.pendingIdle());
     EXPECT_EQ(shownSections(view).mid(0, 3),
@@ -256,7 +257,7 @@ TEST_F(PopoverTest, AnAwayQuestionHeadsTheScreenUntilItIsAnswered)
 
     model.resolveIdle(false);
     finishTurn();
-    EXPECT_EQ(view.idleSlot()->view(), nullptr);
+    EXPECT_EQ(child<SectionSlot>(view, "idleSlot")->view(), nullptr);
     EXPECT_EQ(shownSections(view).constFirst(), QStringLiteral("quickAdd"));
 }
 
@@ -268,17 +269,19 @@ TEST_F(PopoverTest, StartingFromThePickerBringsTheTimerCardInAndOtherChangesMove
     view.show();
     model.setShowPicker(true);
     finishTurn();
-    ASSERT_TRUE(waitUntil([&] { return !view.pickerSlot()->isAnimating(); }, 3s));
+    ASSERT_TRUE(waitUntil([&] { return !child<SectionSlot>(view, "pickerSlot")->isAnimating(); }, 3s));
 
     model.startFromPicker(acmeLogo());
     finishTurn();
     EXPECT_FALSE(model.showPicker());
     ASSERT_TRUE(model.running());
     EXPECT_TRUE(view.timerSlot()->isAnimating());
-    EXPECT_TRUE(view.pickerSlot()->isAnimating()); // leaving
+    EXPECT_TRUE(child<SectionSlot>(view, "pickerSlot")->isAnimating()); // leaving
     EXPECT_NE(qobject_cast<TimerCard*>(view.timerSlot()->view()), nullptr);
-    ASSERT_TRUE(waitUntil([&] { return !view.timerSlot()->isAnimating() && !view.pickerSlot()->isAnimating(); }, 3s));
-    EXPECT_FALSE(view.pickerSlot()->isVisibleTo(&view));
+    ASSERT_TRUE(waitUntil(
+        [&] { return !view.timerSlot()->isAnimating() && !child<SectionSlot>(view, "pickerSlot")->isAnimating(); },
+        3s));
+    EXPECT_FALSE(child<SectionSlot>(view, "pickerSlot")->isVisibleTo(&view));
 
     // Discarding an entry of the day changes the list in place: no section moves.
     TimerCard* card = qobject_cast<TimerCard*>(view.timerSlot()->view());

@@ -1,7 +1,7 @@
 #include "ThemeFixture.h"
 
-#include "UI/Environment.h"
-#include "UI/Presence.h"
+#include "UI/Kit/Presence.h"
+#include "UI/Theme/Environment.h"
 #include "support/WaitUntil.h"
 
 #include <QSignalSpy>

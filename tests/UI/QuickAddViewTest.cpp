@@ -1,15 +1,15 @@
 #include "AccountFixture.h"
 
 #include "Core/AppLanguage.h"
-#include "UI/ChipView.h"
-#include "UI/ChipsRow.h"
-#include "UI/Environment.h"
-#include "UI/InputField.h"
-#include "UI/KeyCap.h"
-#include "UI/Presence.h"
-#include "UI/PressableButton.h"
-#include "UI/QuickAddView.h"
-#include "UI/Typo.h"
+#include "UI/Kit/ChipView.h"
+#include "UI/Kit/ChipsRow.h"
+#include "UI/Kit/InputField.h"
+#include "UI/Kit/KeyCap.h"
+#include "UI/Kit/Presence.h"
+#include "UI/Kit/PressableButton.h"
+#include "UI/Screens/QuickAddView.h"
+#include "UI/Theme/Environment.h"
+#include "UI/Theme/Typo.h"
 
 #include <QCoreApplication>
 #include <QKeyEvent>

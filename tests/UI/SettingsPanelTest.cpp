@@ -2,11 +2,11 @@
 
 #include "App/SyncEngine.h"
 #include "App/SyncHost.h"
-#include "UI/Environment.h"
-#include "UI/KeyCap.h"
-#include "UI/SecondaryButton.h"
-#include "UI/SettingsPanel.h"
-#include "UI/ThemedText.h"
+#include "UI/Kit/KeyCap.h"
+#include "UI/Kit/SecondaryButton.h"
+#include "UI/Kit/ThemedText.h"
+#include "UI/Screens/SettingsPanel.h"
+#include "UI/Theme/Environment.h"
 
 #include <QTest>
 

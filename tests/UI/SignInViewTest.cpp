@@ -1,11 +1,12 @@
 #include "AccountFixture.h"
 
-#include "UI/Environment.h"
-#include "UI/PrimaryButton.h"
-#include "UI/SignInView.h"
-#include "UI/TextButton.h"
-#include "UI/ThemedText.h"
+#include "UI/Kit/PrimaryButton.h"
+#include "UI/Kit/TextButton.h"
+#include "UI/Kit/ThemedText.h"
+#include "UI/Screens/SignInView.h"
+#include "UI/Theme/Environment.h"
 #include "support/FakeTransport.h"
+#include "support/NamedChild.h"
 
 #include <QAccessible>
 #include <QSignalSpy>
@@ -88,10 +89,10 @@ TEST_F(SignInViewTest, WhatShowsFollowsThePhaseAndTheLastError)
 TEST_F(SignInViewTest, SignedOutShowsTheMarkThePromiseTheButtonAndTheFootnote)
 {
     SignInView& view = showView();
-    EXPECT_EQ(view.primaryButton()->text(), signIn);
-    EXPECT_TRUE(view.primaryButton()->isEnabled());
-    EXPECT_TRUE(view.cancelButton()->isHidden());
-    EXPECT_TRUE(view.errorLabel()->isHidden());
+    EXPECT_EQ(child<QAbstractButton>(view, "primaryButton")->text(), signIn);
+    EXPECT_TRUE(child<QAbstractButton>(view, "primaryButton")->isEnabled());
+    EXPECT_TRUE(child<QAbstractButton>(view, "cancelButton")->isHidden());
+    EXPECT_TRUE(child<ThemedText>(view, "errorLabel")->isHidden());
     EXPECT_EQ(shownTexts(), (QStringList { title, promise, footnote }));
 
     // The mark stands above the title, centred, 44 square, and is drawn.
@@ -120,35 +121,35 @@ TEST_F(SignInViewTest, SignedOutShowsTheMarkThePromiseTheButtonAndTheFootnote)
 TEST_F(SignInViewTest, ThePromiseNamesTheShortcutOnlyWhileItIsRegistered)
 {
     SignInView& view = showView();
-    ASSERT_EQ(view.promiseLabel()->text(), promise);
+    ASSERT_EQ(child<ThemedText>(view, "promiseLabel")->text(), promise);
     m_model->setHotKeyAvailable(false);
-    EXPECT_EQ(
-        view.promiseLabel()->text(), QStringLiteral("Your timer in the system tray, and quick add in one sentence."));
-    EXPECT_FALSE(view.promiseLabel()->text().contains(QStringLiteral("Space")));
+    EXPECT_EQ(child<ThemedText>(view, "promiseLabel")->text(),
+        QStringLiteral("Your timer in the system tray, and quick add in one sentence."));
+    EXPECT_FALSE(child<ThemedText>(view, "promiseLabel")->text().contains(QStringLiteral("Space")));
     m_model->setHotKeyAvailable(true);
-    EXPECT_EQ(view.promiseLabel()->text(), promise);
+    EXPECT_EQ(child<ThemedText>(view, "promiseLabel")->text(), promise);
 }
 
 TEST_F(SignInViewTest, StartingTheSignInDisablesTheButtonAndOffersCancel)
 {
     SignInView& view = showView();
-    QTest::mouseClick(view.primaryButton(), Qt::LeftButton);
+    QTest::mouseClick(child<QAbstractButton>(view, "primaryButton"), Qt::LeftButton);
     EXPECT_EQ(m_model->phase(), Phase::SigningIn);
-    EXPECT_EQ(view.primaryButton()->text(), finish);
-    EXPECT_FALSE(view.primaryButton()->isEnabled());
-    EXPECT_FALSE(view.cancelButton()->isHidden());
-    EXPECT_EQ(view.cancelButton()->text(), QStringLiteral("Cancel"));
+    EXPECT_EQ(child<QAbstractButton>(view, "primaryButton")->text(), finish);
+    EXPECT_FALSE(child<QAbstractButton>(view, "primaryButton")->isEnabled());
+    EXPECT_FALSE(child<QAbstractButton>(view, "cancelButton")->isHidden());
+    EXPECT_EQ(child<QAbstractButton>(view, "cancelButton")->text(), QStringLiteral("Cancel"));
 
     // The disabled button takes no click.
-    QSignalSpy clicks(view.primaryButton(), &QAbstractButton::clicked);
-    QTest::mouseClick(view.primaryButton(), Qt::LeftButton);
+    QSignalSpy clicks(child<QAbstractButton>(view, "primaryButton"), &QAbstractButton::clicked);
+    QTest::mouseClick(child<QAbstractButton>(view, "primaryButton"), Qt::LeftButton);
     EXPECT_EQ(clicks.count(), 0);
 
-    QTest::mouseClick(view.cancelButton(), Qt::LeftButton);
+    QTest::mouseClick(child<QAbstractButton>(view, "cancelButton"), Qt::LeftButton);
     EXPECT_EQ(m_model->phase(), Phase::SignedOut);
-    EXPECT_EQ(view.primaryButton()->text(), signIn);
-    EXPECT_TRUE(view.primaryButton()->isEnabled());
-    EXPECT_TRUE(view.cancelButton()->isHidden());
+    EXPECT_EQ(child<QAbstractButton>(view, "primaryButton")->text(), signIn);
+    EXPECT_TRUE(child<QAbstractButton>(view, "primaryButton")->isEnabled());
+    EXPECT_TRUE(child<QAbstractButton>(view, "cancelButton")->isHidden());
 }
 
 TEST_F(SignInViewTest, AFailedSignInShowsItsMessageInSealBetweenTheButtonAndTheFootnote)
@@ -156,22 +157,23 @@ TEST_F(SignInViewTest, AFailedSignInShowsItsMessageInSealBetweenTheButtonAndTheF
     SignInView& view = showView();
     // Registering the app with the server fails.
     m_services.transport->setResponder([](const HTTPRequest&) { return FakeTransport::json(503, "{}"); });
-    QTest::mouseClick(view.primaryButton(), Qt::LeftButton);
+    QTest::mouseClick(child<QAbstractButton>(view, "primaryButton"), Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return m_services.transport->heldCount() > 0; }));
     m_services.transport->releaseAll();
     ASSERT_TRUE(waitUntil([&] { return m_model->phase() == Phase::SignedOut; }));
 
     const QString message = QStringLiteral("Couldn't reach Quillmoor. Check your connection, then try again.");
     ASSERT_EQ(m_model->signInError(), message);
-    EXPECT_FALSE(view.errorLabel()->isHidden());
+    EXPECT_FALSE(child<ThemedText>(view, "errorLabel")->isHidden());
     EXPECT_EQ(shownTexts(), (QStringList { title, promise, message, footnote }));
-    EXPECT_GT(view.errorLabel()->y(), view.primaryButton()->geometry().bottom());
-    EXPECT_EQ(colorOf(*view.errorLabel()), Palette::light().seal);
+    EXPECT_GT(
+        child<ThemedText>(view, "errorLabel")->y(), child<QAbstractButton>(view, "primaryButton")->geometry().bottom());
+    EXPECT_EQ(colorOf(*child<ThemedText>(view, "errorLabel")), Palette::light().seal);
     Environment::setColorScheme(&view, ColorScheme::Scheme::Dark);
-    EXPECT_EQ(colorOf(*view.errorLabel()), Palette::dark().seal);
+    EXPECT_EQ(colorOf(*child<ThemedText>(view, "errorLabel")), Palette::dark().seal);
 
     // The next sign-in clears it.
     m_services.transport->setHolding(true);
-    QTest::mouseClick(view.primaryButton(), Qt::LeftButton);
-    EXPECT_TRUE(view.errorLabel()->isHidden());
+    QTest::mouseClick(child<QAbstractButton>(view, "primaryButton"), Qt::LeftButton);
+    EXPECT_TRUE(child<ThemedText>(view, "errorLabel")->isHidden());
 }

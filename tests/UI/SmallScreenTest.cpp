@@ -1,15 +1,17 @@
 #include "AccountFixture.h"
 
-#include "UI/Environment.h"
-#include "UI/FloatingPanel.h"
-#include "UI/FooterView.h"
-#include "UI/PopoverView.h"
-#include "UI/PopoverWindow.h"
-#include "UI/ReadyView.h"
-#include "UI/SettingsPanel.h"
-#include "UI/SymbolButton.h"
-#include "UI/TimerCard.h"
+#include "UI/Kit/FloatingPanel.h"
+#include "UI/Kit/SectionSlot.h"
+#include "UI/Kit/SymbolButton.h"
+#include "UI/Screens/FooterView.h"
+#include "UI/Screens/PopoverView.h"
+#include "UI/Screens/PopoverWindow.h"
+#include "UI/Screens/ReadyView.h"
+#include "UI/Screens/SettingsPanel.h"
+#include "UI/Screens/TimerCard.h"
+#include "UI/Theme/Environment.h"
 #include "gallery/GalleryAccounts.h"
+#include "support/NamedChild.h"
 
 #include <QScrollArea>
 #include <QScrollBar>
@@ -79,10 +81,11 @@ TEST_P(SmallScreenSettingsTest, TheGearBringsTheSettingsIntoViewAtTheHeightLimit
     PopoverWindow& popover = openPopover();
     Environment::setSnapshotMode(popover.window(), GetParam());
     // A click on the gear (Return on it clicks it too).
-    QTest::mouseClick(screen().footer()->settingsButton(), Qt::LeftButton);
+    QTest::mouseClick(test::child<SymbolButton>(screen(), "settingsButton"), Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] {
         settle();
-        return screen().settingsSlot()->view() && !screen().settingsSlot()->isAnimating();
+        auto* slot = test::child<SectionSlot>(screen(), "settingsSlot");
+        return slot->view() && !slot->isAnimating();
     }));
     settle();
     EXPECT_EQ(popover.window()->height(), PopoverWindow::room(m_screen.trayIcon, m_screen.available));

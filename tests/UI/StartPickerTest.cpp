@@ -2,10 +2,11 @@
 
 #include "App/ScriptedServer.h"
 
-#include "UI/InputField.h"
-#include "UI/PressableButton.h"
-#include "UI/StartPicker.h"
-#include "UI/ThemedText.h"
+#include "UI/Kit/InputField.h"
+#include "UI/Kit/PressableButton.h"
+#include "UI/Kit/ThemedText.h"
+#include "UI/Screens/StartPicker.h"
+#include "support/NamedChild.h"
 #include "support/RecordIds.h"
 
 #include <QAbstractButton>
@@ -87,7 +88,7 @@ TEST_F(Picker, TheRowsAreTheModelsOptionsInOrder)
     EXPECT_EQ(ids(picker.options()), (QStringList { "10:100", "20:200", "20:201", "30:300" }));
     ASSERT_EQ(picker.rows().size(), 4);
     EXPECT_EQ(picker.rows()[1]->accessibleName(), u"Start a timer for Website, Build, Birch");
-    EXPECT_FALSE(picker.emptyLine()->isVisible());
+    EXPECT_FALSE(child<ThemedText>(picker, "emptyLine")->isVisible());
     EXPECT_EQ(picker.selection(), 0);
 }
 
@@ -182,16 +183,17 @@ TEST_F(Picker, WithoutOptionsItSaysWhy)
     AppModel& empty = modelWith({}, {});
     StartPicker& picker = openPicker(empty);
     EXPECT_TRUE(picker.rows().isEmpty());
-    EXPECT_TRUE(picker.emptyLine()->isVisible());
-    EXPECT_EQ(picker.emptyLine()->text(), u"You're not on any project yet. An administrator adds you in Quillmoor.");
+    EXPECT_TRUE(child<ThemedText>(picker, "emptyLine")->isVisible());
+    EXPECT_EQ(child<ThemedText>(picker, "emptyLine")->text(),
+        u"You're not on any project yet. An administrator adds you in Quillmoor.");
 
     AppModel& model = modelWith({}, pickerCatalog());
     StartPicker& other = openPicker(model);
     model.setPickerQuery(QStringLiteral("zzzz"));
     finishTurn();
     EXPECT_TRUE(other.rows().isEmpty());
-    EXPECT_TRUE(other.emptyLine()->isVisible());
-    EXPECT_EQ(other.emptyLine()->text(), u"No project or task matches.");
+    EXPECT_TRUE(child<ThemedText>(other, "emptyLine")->isVisible());
+    EXPECT_EQ(child<ThemedText>(other, "emptyLine")->text(), u"No project or task matches.");
 }
 
 TEST_F(Picker, TheNotesAreTheModels)
@@ -220,7 +222,7 @@ TEST_F(Picker, EscapeInEitherFieldAndCancelCloseThePickerAndForgetTheTexts)
             picker.searchField()->setFocused(true);
             QTest::keyClick(picker.searchField()->lineEdit(), Qt::Key_Escape);
         } else {
-            QTest::mouseClick(picker.cancelButton(), Qt::LeftButton);
+            QTest::mouseClick(child<QAbstractButton>(picker, "cancelButton"), Qt::LeftButton);
         }
         EXPECT_FALSE(model.showPicker()) << way;
         EXPECT_EQ(model.pickerQuery(), QString()) << way;

@@ -1,6 +1,6 @@
-#include "UI/StatusMenu.h"
+#include "UI/Screens/StatusMenu.h"
 #include "Core/AppLanguage.h"
-#include "UI/ClosureMenuItem.h"
+#include "UI/Kit/ClosureMenuItem.h"
 #include "support/MenuTitles.h"
 #include "support/WaitUntil.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "UI/ColorScheme.h"
-#include "UI/ReduceMotion.h"
+#include "UI/Theme/ColorScheme.h"
+#include "UI/Theme/ReduceMotion.h"
 
 #include <QColor>
 #include <QCoreApplication>

@@ -1,11 +1,11 @@
 #include "ThemeFixture.h"
 
-#include "UI/BrandImages.h"
-#include "UI/Environment.h"
-#include "UI/KeyCap.h"
-#include "UI/Palette.h"
-#include "UI/TabularDigits.h"
-#include "UI/Typo.h"
+#include "UI/Kit/BrandImages.h"
+#include "UI/Kit/KeyCap.h"
+#include "UI/Theme/Environment.h"
+#include "UI/Theme/Palette.h"
+#include "UI/Theme/TabularDigits.h"
+#include "UI/Theme/Typo.h"
 
 #include <QFontInfo>
 #include <QFontMetricsF>
@@ -248,7 +248,7 @@ TEST(TabularDigits, DrawsEachDigitInsideItsCell)
     EXPECT_FALSE(inkInColumns(static_cast<int>(2 * cell) + 1, image.width()));
 }
 
-TEST(BrandImages, TheMenuBarMarkIsAMaskDescribedAsTheProduct)
+TEST(BrandImages, TheTrayMarkIsAMaskDescribedAsTheProduct)
 {
     const BrandImages::TemplateImage& image = BrandImages::menuBarTemplate();
     EXPECT_EQ(&image, &BrandImages::menuBarTemplate());
@@ -261,7 +261,7 @@ TEST(BrandImages, TheMenuBarMarkIsAMaskDescribedAsTheProduct)
 
 TEST(BrandImages, WithoutTheImageResourceAClockFaceStandsIn)
 {
-    const BrandImages::TemplateImage image = BrandImages::makeMenuBarTemplate(QStringLiteral(":/nothing/here.png"));
+    const BrandImages::TemplateImage image = BrandImages::makeTrayTemplate(QStringLiteral(":/nothing/here.png"));
     EXPECT_FALSE(image.icon.isNull());
     EXPECT_TRUE(image.icon.isMask());
     EXPECT_EQ(image.accessibilityDescription, QStringLiteral("Quillmoor"));

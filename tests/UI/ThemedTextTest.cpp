@@ -1,9 +1,9 @@
 #include "ThemeFixture.h"
 
-#include "UI/Motion.h"
-#include "UI/TabularDigits.h"
-#include "UI/ThemedText.h"
-#include "UI/Typo.h"
+#include "UI/Kit/ThemedText.h"
+#include "UI/Theme/Motion.h"
+#include "UI/Theme/TabularDigits.h"
+#include "UI/Theme/Typo.h"
 
 #include <QAccessible>
 #include <QFontMetricsF>

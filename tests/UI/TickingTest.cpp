@@ -1,4 +1,4 @@
-#include "UI/Ticking.h"
+#include "UI/Screens/Ticking.h"
 #include "support/ManualScheduler.h"
 #include "support/TestClock.h"
 

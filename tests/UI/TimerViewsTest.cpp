@@ -3,14 +3,15 @@
 #include "Core/DurationText.h"
 #include "Core/KitBundleToken.h"
 #include "Core/LocalDate.h"
-#include "UI/ClockText.h"
-#include "UI/EntryRow.h"
-#include "UI/Environment.h"
-#include "UI/TabularDigits.h"
-#include "UI/ThemedText.h"
-#include "UI/TimerCard.h"
-#include "UI/TodaySection.h"
-#include "UI/Typo.h"
+#include "UI/Kit/ClockText.h"
+#include "UI/Kit/ThemedText.h"
+#include "UI/Screens/EntryRow.h"
+#include "UI/Screens/TimerCard.h"
+#include "UI/Screens/TodaySection.h"
+#include "UI/Theme/Environment.h"
+#include "UI/Theme/TabularDigits.h"
+#include "UI/Theme/Typo.h"
+#include "support/NamedChild.h"
 #include "support/RecordIds.h"
 
 #include <QAbstractButton>
@@ -84,13 +85,13 @@ TEST_F(TimerViews, TheCardNamesItsTimerAndShowsNotesOnlyWhenThereAreSome)
     EXPECT_EQ(card.accessibleName(), u"Timer running on Project 10, Client 1, task 100");
     EXPECT_EQ(card.stopButton()->accessibleName(), u"Stop the timer");
     EXPECT_EQ(card.stopButton()->toolTip(), u"Stop the timer");
-    EXPECT_FALSE(card.notes()->isVisible());
+    EXPECT_FALSE(child<ThemedText>(card, "notes")->isVisible());
 
     running.notes = QStringLiteral("Logo drafts");
     card.setEntry(running);
-    EXPECT_TRUE(card.notes()->isVisible());
-    EXPECT_EQ(card.notes()->text(), u"Logo drafts");
-    EXPECT_EQ(card.notes()->maxLines(), 2);
+    EXPECT_TRUE(child<ThemedText>(card, "notes")->isVisible());
+    EXPECT_EQ(child<ThemedText>(card, "notes")->text(), u"Logo drafts");
+    EXPECT_EQ(child<ThemedText>(card, "notes")->maxLines(), 2);
 }
 
 TEST_F(TimerViews, TheCardTakesTheTimerColoursOfItsScheme)
@@ -223,8 +224,8 @@ TEST_F(TimerViews, AnOldRefusedEntryShowsItsRowWithTheReason)
     TodaySection section(&model);
     section.show();
     ASSERT_EQ(keys(section.rows()), (QStringList { "t0", "t1", "t2", "t3", "t4", "t6", "w" }));
-    EXPECT_TRUE(section.earlierHeading()->isVisible());
-    EXPECT_EQ(section.rows()[5]->error()->text(), u"Hours can't be more than 24 in a day.");
+    EXPECT_TRUE(child<QWidget>(section, "earlierHeading")->isVisible());
+    EXPECT_EQ(child<ThemedText>(section.rows()[5], "error")->text(), u"Hours can't be more than 24 in a day.");
     EXPECT_TRUE(section.rows()[6]->showsDate());
 }
 
@@ -238,8 +239,8 @@ TEST_F(TimerViews, SixEntriesTodayShowTheFiveNewestAndNothingEarlier)
     TodaySection section(&model);
     section.show();
     EXPECT_EQ(keys(section.rows()), (QStringList { "t5", "t4", "t3", "t2", "t1" }));
-    EXPECT_FALSE(section.earlierHeading()->isVisible());
-    EXPECT_FALSE(section.emptyText()->isVisible());
+    EXPECT_FALSE(child<QWidget>(section, "earlierHeading")->isVisible());
+    EXPECT_FALSE(child<QWidget>(section, "emptyText")->isVisible());
     for (const EntryRow* row : section.rows())
         EXPECT_FALSE(row->showsDate());
 }
@@ -255,9 +256,9 @@ TEST_F(TimerViews, OneEntryTodayIsFollowedByTwoEarlierOnesWithTheirDays)
     TodaySection section(&model);
     section.show();
     EXPECT_EQ(keys(section.rows()), (QStringList { "t", "y1", "y2" }));
-    EXPECT_TRUE(section.earlierHeading()->isVisible());
-    EXPECT_EQ(section.rows()[0]->detail()->text(), u"Client 1, task 100");
-    EXPECT_EQ(section.rows()[1]->detail()->text(), u"Client 2, task 200 \u00B7 Tue 18 Nov");
+    EXPECT_TRUE(child<QWidget>(section, "earlierHeading")->isVisible());
+    EXPECT_EQ(child<ThemedText>(section.rows()[0], "detail")->text(), u"Client 1, task 100");
+    EXPECT_EQ(child<ThemedText>(section.rows()[1], "detail")->text(), u"Client 2, task 200 \u00B7 Tue 18 Nov");
 }
 
 TEST_F(TimerViews, AnEmptyDaySaysSoUnlessATimerRuns)
@@ -266,9 +267,9 @@ TEST_F(TimerViews, AnEmptyDaySaysSoUnlessATimerRuns)
     {
         TodaySection section(&idle);
         section.show();
-        EXPECT_TRUE(section.emptyText()->isVisible());
+        EXPECT_TRUE(child<QWidget>(section, "emptyText")->isVisible());
         EXPECT_EQ(keys(section.rows()), QStringList { "y1" });
-        EXPECT_TRUE(section.earlierHeading()->isVisible());
+        EXPECT_TRUE(child<QWidget>(section, "earlierHeading")->isVisible());
     }
     AppModel& running = modelWith({
         entry("run", 1, today, 10, 100, ago(60), 0, ago(60)),
@@ -276,7 +277,7 @@ TEST_F(TimerViews, AnEmptyDaySaysSoUnlessATimerRuns)
     });
     TodaySection section(&running);
     section.show();
-    EXPECT_FALSE(section.emptyText()->isVisible());
+    EXPECT_FALSE(child<QWidget>(section, "emptyText")->isVisible());
     EXPECT_EQ(keys(section.rows()), QStringList { "y1" });
 }
 
@@ -292,10 +293,10 @@ TEST_F(TimerViews, TheTotalIsTodaysTimeAtTheFixedInstant)
         {}, fixed);
     TodaySection section(&model);
     section.show();
-    EXPECT_EQ(section.total()->text(), u"40 min");
-    EXPECT_EQ(section.total()->accessibleName(), u"Today's total: 40 minutes");
+    EXPECT_EQ(child<ThemedText>(section, "total")->text(), u"40 min");
+    EXPECT_EQ(child<ThemedText>(section, "total")->accessibleName(), u"Today's total: 40 minutes");
     advance(5min);
-    EXPECT_EQ(section.total()->text(), u"40 min");
+    EXPECT_EQ(child<ThemedText>(section, "total")->text(), u"40 min");
 }
 
 TEST_F(TimerViews, TheTotalMovesOnEveryThirtySeconds)
@@ -303,11 +304,11 @@ TEST_F(TimerViews, TheTotalMovesOnEveryThirtySeconds)
     AppModel& model = modelWith({ entry("run", 2, today, 20, 200, ago(600), 0, ago(600)) });
     TodaySection section(&model);
     section.show();
-    EXPECT_EQ(section.total()->text(), u"10 min");
+    EXPECT_EQ(child<ThemedText>(section, "total")->text(), u"10 min");
     advance(29s);
-    EXPECT_EQ(section.total()->text(), u"10 min");
+    EXPECT_EQ(child<ThemedText>(section, "total")->text(), u"10 min");
     advance(31s);
-    EXPECT_EQ(section.total()->text(), u"11 min");
+    EXPECT_EQ(child<ThemedText>(section, "total")->text(), u"11 min");
 }
 
 TEST_F(TimerViews, TheSectionFollowsTheModelsEntries)
@@ -315,16 +316,16 @@ TEST_F(TimerViews, TheSectionFollowsTheModelsEntries)
     AppModel& model = modelWith({ entry("t", 1, today, 10, 100, ago(600), 2700) }, {}, std::nullopt, false);
     TodaySection section(&model);
     section.show();
-    EXPECT_TRUE(section.emptyText()->isVisible());
+    EXPECT_TRUE(child<QWidget>(section, "emptyText")->isVisible());
     EXPECT_TRUE(section.rows().isEmpty());
-    EXPECT_EQ(section.total()->text(), u"0 min");
+    EXPECT_EQ(child<ThemedText>(section, "total")->text(), u"0 min");
 
     model.start();
     finishTurn();
-    EXPECT_FALSE(section.emptyText()->isVisible());
+    EXPECT_FALSE(child<QWidget>(section, "emptyText")->isVisible());
     EXPECT_EQ(keys(section.rows()), QStringList { "t" });
     EXPECT_TRUE(section.rows()[0]->isVisible());
-    EXPECT_EQ(section.total()->text(), u"45 min");
+    EXPECT_EQ(child<ThemedText>(section, "total")->text(), u"45 min");
 }
 
 TEST_F(TimerViews, AnEntryRowShowsItsTimeAndItsPlayButton)
@@ -332,11 +333,11 @@ TEST_F(TimerViews, AnEntryRowShowsItsTimeAndItsPlayButton)
     AppModel& model = modelWith({});
     EntryRow row(&model, entry("t", 1, today, 10, 100, ago(600), 5430), false);
     row.show();
-    EXPECT_EQ(row.duration()->text(), u"1:31");
-    EXPECT_EQ(row.duration()->accessibleName(), DurationText::spoken(5430));
+    EXPECT_EQ(child<ThemedText>(row, "duration")->text(), u"1:31");
+    EXPECT_EQ(child<ThemedText>(row, "duration")->accessibleName(), DurationText::spoken(5430));
     EXPECT_TRUE(row.restartButton()->isVisible());
-    EXPECT_FALSE(row.removeButton()->isVisible());
-    EXPECT_FALSE(row.error()->isVisible());
+    EXPECT_FALSE(child<QAbstractButton>(row, "removeButton")->isVisible());
+    EXPECT_FALSE(child<ThemedText>(row, "error")->isVisible());
     EXPECT_EQ(row.restartButton()->accessibleName(), u"Start a timer for Project 10");
     EXPECT_EQ(row.restartButton()->toolTip(), u"Start a timer for Project 10");
 }
@@ -348,13 +349,13 @@ TEST_F(TimerViews, AnEntryWithAnErrorShowsItAndOffersRemoveInsteadOfPlay)
     refused.error = QStringLiteral("Project is archived");
     EntryRow row(&model, refused, false);
     row.show();
-    EXPECT_TRUE(row.error()->isVisible());
-    EXPECT_EQ(row.error()->text(), u"Project is archived");
-    EXPECT_EQ(row.error()->maxLines(), 2);
+    EXPECT_TRUE(child<ThemedText>(row, "error")->isVisible());
+    EXPECT_EQ(child<ThemedText>(row, "error")->text(), u"Project is archived");
+    EXPECT_EQ(child<ThemedText>(row, "error")->maxLines(), 2);
     EXPECT_FALSE(row.restartButton()->isVisible());
-    EXPECT_TRUE(row.removeButton()->isVisible());
-    EXPECT_EQ(row.removeButton()->text(), u"Remove");
-    EXPECT_EQ(row.removeButton()->accessibleName(), u"Remove Project 10 from this computer");
+    EXPECT_TRUE(child<QAbstractButton>(row, "removeButton")->isVisible());
+    EXPECT_EQ(child<QAbstractButton>(row, "removeButton")->text(), u"Remove");
+    EXPECT_EQ(child<QAbstractButton>(row, "removeButton")->accessibleName(), u"Remove Project 10 from this computer");
 }
 
 TEST_F(TimerViews, TheTooltipShowsAProjectNameVerbatimEvenWhenItLooksLikeMarkup)
@@ -399,7 +400,7 @@ TEST_F(TimerViews, AnEarlierRowCutsItsClientAndTaskButNeverItsDate)
     row.resize(288, row.sizeHint().height());
     row.show();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-    const QString shown = row.detail()->lines(row.detail()->width()).value(0);
+    const QString shown = child<ThemedText>(row, "detail")->lines(child<ThemedText>(row, "detail")->width()).value(0);
     EXPECT_TRUE(shown.endsWith(u" \u00B7 Tue 18 Nov")) << shown.toStdString();
     EXPECT_TRUE(shown.contains(u'\u2026')) << shown.toStdString();
 }
@@ -420,15 +421,17 @@ TEST_F(TimerViews, TheNamesHaveTheCardsWidthAboveTheClockAndTheStopButton)
     ASSERT_EQ(card.clock()->text(), u"102:00:00");
 
     // Both names whole, on one line each.
-    EXPECT_EQ(card.projectLabel()->lines(card.projectLabel()->width()), QStringList { running.projectName });
-    EXPECT_EQ(card.detailLabel()->lines(card.detailLabel()->width()), QStringList { running.detail() });
-    EXPECT_EQ(card.projectLabel()->width(), 288 - 2 * TimerCard::padding);
+    EXPECT_EQ(child<ThemedText>(card, "projectLabel")->lines(child<ThemedText>(card, "projectLabel")->width()),
+        QStringList { running.projectName });
+    EXPECT_EQ(child<ThemedText>(card, "detailLabel")->lines(child<ThemedText>(card, "detailLabel")->width()),
+        QStringList { running.detail() });
+    EXPECT_EQ(child<ThemedText>(card, "projectLabel")->width(), 288 - 2 * TimerCard::padding);
 
     // Under them the clock, whole, and the stop button at the right edge.
     const auto inCard = [&](QWidget* widget) { return QRect(widget->mapTo(&card, QPoint()), widget->size()); };
     const QRect clock = inCard(card.clock());
     const QRect stop = inCard(card.stopButton());
-    EXPECT_GT(clock.top(), inCard(card.detailLabel()).bottom());
+    EXPECT_GT(clock.top(), inCard(child<ThemedText>(card, "detailLabel")).bottom());
     EXPECT_EQ(clock.left(), TimerCard::padding);
     EXPECT_GE(clock.width(), card.clock()->sizeHint().width());
     EXPECT_EQ(stop.right() + 1, 288 - TimerCard::padding);
@@ -460,8 +463,8 @@ TEST_F(TimerViews, HiddenTheSectionFollowsNothingAndCatchesUpAsItIsShown)
     section.show();
     EXPECT_TRUE(section.shown().today.isEmpty());
     EXPECT_TRUE(section.rows().isEmpty());
-    EXPECT_TRUE(section.emptyText()->isVisible());
-    EXPECT_EQ(section.total()->text(), u"0 min");
+    EXPECT_TRUE(child<QWidget>(section, "emptyText")->isVisible());
+    EXPECT_EQ(child<ThemedText>(section, "total")->text(), u"0 min");
 }
 
 TEST_F(TimerViews, TheSectionFollowsTheLastStateOfATurnOnly)

@@ -1,12 +1,13 @@
 #include "ViewFixture.h"
 
 #include "App/IdleMonitor.h"
-#include "UI/EntryRow.h"
-#include "UI/IdlePromptCard.h"
-#include "UI/InputField.h"
-#include "UI/StartPicker.h"
-#include "UI/TimerCard.h"
-#include "UI/TodaySection.h"
+#include "UI/Kit/InputField.h"
+#include "UI/Screens/EntryRow.h"
+#include "UI/Screens/IdlePromptCard.h"
+#include "UI/Screens/StartPicker.h"
+#include "UI/Screens/TimerCard.h"
+#include "UI/Screens/TodaySection.h"
+#include "support/NamedChild.h"
 
 #include <QAbstractButton>
 #include <QLineEdit>
@@ -65,7 +66,7 @@ TEST_F(ViewActions, PlayRestartsTodaysEntryInPlaceAndItsRowLeavesTheList)
     EXPECT_EQ(model.running()->runningSince, now().addSecs(-1800));
     EXPECT_TRUE(section.rows().isEmpty());
     // A timer runs: the day is not empty.
-    EXPECT_FALSE(section.emptyText()->isVisible());
+    EXPECT_FALSE(child<QWidget>(section, "emptyText")->isVisible());
     EXPECT_TRUE(deleted(row));
 }
 
@@ -95,14 +96,14 @@ TEST_F(ViewActions, RemoveDropsARefusedEntryTheServerNeverSaw)
     TodaySection section(&model);
     section.show();
     ASSERT_EQ(section.rows().size(), 1);
-    QTest::mouseClick(section.rows()[0]->removeButton(), Qt::LeftButton);
+    QTest::mouseClick(child<QAbstractButton>(section.rows()[0], "removeButton"), Qt::LeftButton);
     finishTurn();
     EXPECT_TRUE(model.entries().isEmpty());
     EXPECT_TRUE(section.rows().isEmpty());
     // Nothing goes to the server for it.
     letSyncRun();
     EXPECT_EQ(describedWrites(), QStringList());
-    EXPECT_TRUE(section.emptyText()->isVisible());
+    EXPECT_TRUE(child<QWidget>(section, "emptyText")->isVisible());
 }
 
 TEST_F(ViewActions, ReturnAtOnceStartsTheFirstOptionAndClosesThePicker)
@@ -170,7 +171,9 @@ TEST_F(ViewActions, KeepAndDropAnswerTheAwayQuestion)
         });
         QPointer<IdlePromptCard> alive(card);
         card->show();
-        QTest::mouseClick(drop ? card->dropButton() : card->keepButton(), Qt::LeftButton);
+        QTest::mouseClick(
+            drop ? child<QAbstractButton>(card, "dropButton") : child<QAbstractButton>(card, "keepButton"),
+            Qt::LeftButton);
         EXPECT_FALSE(model.pendingIdle()) << drop;
         // Dropping stops the old entry where the absence began and starts a new one from now.
         EXPECT_EQ(model.entries().size(), drop ? 2 : 1) << drop;

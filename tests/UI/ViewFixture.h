@@ -2,8 +2,8 @@
 
 #include "App/ReadyModel.h"
 #include "ThemeFixture.h"
-#include "UI/InputField.h"
-#include "UI/StartPicker.h"
+#include "UI/Kit/InputField.h"
+#include "UI/Screens/StartPicker.h"
 
 #include <QTest>
 #include <QWidget>

@@ -1,13 +1,14 @@
 #include "gallery/ViewGallery.h"
 
-#include "UI/ChipView.h"
-#include "UI/Compositing.h"
-#include "UI/InputField.h"
-#include "UI/KeyCap.h"
-#include "UI/ReadyView.h"
-#include "UI/ThemedText.h"
-#include "UI/TodaySection.h"
+#include "UI/Kit/ChipView.h"
+#include "UI/Kit/InputField.h"
+#include "UI/Kit/KeyCap.h"
+#include "UI/Kit/ThemedText.h"
+#include "UI/Screens/ReadyView.h"
+#include "UI/Screens/TodaySection.h"
+#include "UI/Theme/Compositing.h"
 #include "support/LanguageTest.h"
+#include "support/NamedChild.h"
 
 #include <QAbstractButton>
 #include <QScrollArea>
@@ -190,7 +191,7 @@ TEST_F(ViewGalleryLanguage, EachStateSpeaksItsOwnLanguageWhateverCameBefore)
         const auto scene = ViewGallery::make(stateNamed(QStringLiteral("ready-running")), ColorScheme::Scheme::Light);
         const auto* today = scene->shown()->findChild<TodaySection*>();
         ASSERT_NE(today, nullptr);
-        EXPECT_EQ(today->total()->text(), QStringLiteral("3 h 02"));
+        EXPECT_EQ(child<ThemedText>(today, "total")->text(), QStringLiteral("3 h 02"));
     }
     EXPECT_EQ(AppLanguage::code(), QStringLiteral("de"));
 }

@@ -4,20 +4,22 @@
 #include "App/ForgottenTimerNotifying.h"
 #include "App/IdleMonitor.h"
 #include "AppDelegate.h"
+#include "Core/Shortcuts.h"
 #include "Desktop/CallbackRelay.h"
 #include "Net/WebAuthenticator.h"
-#include "UI/Compositing.h"
-#include "UI/FloatingPanel.h"
-#include "UI/IdlePanelView.h"
-#include "UI/IdlePromptCard.h"
-#include "UI/MenuBarLabel.h"
-#include "UI/PanelController.h"
-#include "UI/PopoverView.h"
-#include "UI/PopoverWindow.h"
-#include "UI/QuickAddPanelView.h"
-#include "UI/ReadyView.h"
-#include "UI/SignInView.h"
+#include "UI/Kit/FloatingPanel.h"
+#include "UI/Kit/PanelController.h"
+#include "UI/Screens/IdlePanelView.h"
+#include "UI/Screens/IdlePromptCard.h"
+#include "UI/Screens/MenuBarLabel.h"
+#include "UI/Screens/PopoverView.h"
+#include "UI/Screens/PopoverWindow.h"
+#include "UI/Screens/QuickAddPanelView.h"
+#include "UI/Screens/ReadyView.h"
+#include "UI/Screens/SignInView.h"
+#include "UI/Theme/Compositing.h"
 #include "support/MenuTitles.h"
+#include "support/NamedChild.h"
 
 #include <QAbstractButton>
 #include <QFile>
@@ -153,10 +155,10 @@ TEST_F(AppDelegateTest, LaunchingRegistersTheShortcutAndStoresWhetherItWorked)
         m_hotKey = std::make_shared<FakeHotKey::Record>();
         m_hotKey->grant = grant;
         auto delegate = launched(false);
-        EXPECT_EQ(m_hotKey->registered, QList<QKeyCombination> { GlobalHotKey::quickAdd });
+        EXPECT_EQ(m_hotKey->registered, QList<QKeyCombination> { Shortcuts::quickAdd });
         EXPECT_EQ(delegate->model().hotKeyAvailable(), grant);
-        ASSERT_NE(delegate->menuBarLabel(), nullptr);
-        EXPECT_EQ(delegate->menuBarLabel()->tray()->contextMenu(), delegate->statusMenu());
+        ASSERT_NE(delegate->trayLabel(), nullptr);
+        EXPECT_EQ(delegate->trayLabel()->tray()->contextMenu(), delegate->statusMenu());
 
         // At the end only a shortcut that was registered is released, once.
         delegate->applicationWillTerminate();
@@ -307,7 +309,7 @@ TEST_F(AppDelegateTest, AnAwayQuestionOpensItsPanelAndAnsweringItClosesIt)
     auto* view = qobject_cast<IdlePanelView*>(panel.content());
     ASSERT_NE(view, nullptr);
     ASSERT_NE(view->promptCard(), nullptr);
-    view->promptCard()->keepButton()->click();
+    child<QAbstractButton>(view->promptCard(), "keepButton")->click();
     EXPECT_FALSE(model.pendingIdle());
     EXPECT_FALSE(panel.isVisible());
 }

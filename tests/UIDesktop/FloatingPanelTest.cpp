@@ -1,7 +1,7 @@
-#include "UI/FloatingPanel.h"
+#include "UI/Kit/FloatingPanel.h"
 #include "Desktop/X11Connection.h"
 #include "DesktopX11/X11Session.h"
-#include "UI/PanelController.h"
+#include "UI/Kit/PanelController.h"
 #include "support/WaitUntil.h"
 
 #include <QApplication>

@@ -1,10 +1,10 @@
 #include "App/ModelOverHttp.h"
 
 #include "App/AppModel.h"
-#include "App/GlobalHotKey.h"
 #include "AppDelegate.h"
-#include "UI/FloatingPanel.h"
-#include "UI/PopoverWindow.h"
+#include "Desktop/GlobalHotKey.h"
+#include "UI/Kit/FloatingPanel.h"
+#include "UI/Screens/PopoverWindow.h"
 #include "support/KeyboardFocus.h"
 
 #include <QAbstractButton>

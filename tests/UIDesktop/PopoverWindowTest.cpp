@@ -2,16 +2,16 @@
 #include "Desktop/X11Connection.h"
 #include "DesktopX11/X11Session.h"
 
-#include "UI/FloatingPanel.h"
-#include "UI/FooterView.h"
-#include "UI/PopoverView.h"
-#include "UI/PopoverWindow.h"
-#include "UI/QuickAddView.h"
-#include "UI/ReadyView.h"
-#include "UI/ReduceMotion.h"
-#include "UI/SecondaryButton.h"
-#include "UI/SettingsPanel.h"
-#include "UI/TimerCard.h"
+#include "UI/Kit/FloatingPanel.h"
+#include "UI/Kit/SecondaryButton.h"
+#include "UI/Screens/FooterView.h"
+#include "UI/Screens/PopoverView.h"
+#include "UI/Screens/PopoverWindow.h"
+#include "UI/Screens/QuickAddView.h"
+#include "UI/Screens/ReadyView.h"
+#include "UI/Screens/SettingsPanel.h"
+#include "UI/Screens/TimerCard.h"
+#include "UI/Theme/ReduceMotion.h"
 
 #include <QAbstractButton>
 #include <QCursor>

@@ -1,7 +1,7 @@
 // Renders every view state offscreen to PNG files, in light and dark, for anyone reviewing the
 // views: quillmoor-gallery OUTPUT_FOLDER
-#include "UI/Compositing.h"
-#include "UI/ReduceMotion.h"
+#include "UI/Theme/Compositing.h"
+#include "UI/Theme/ReduceMotion.h"
 #include "gallery/ViewGallery.h"
 
 #include <QApplication>

@@ -5,18 +5,18 @@
 #include "Core/Op.h"
 #include "Net/NetworkTransport.h"
 #include "Net/TransportError.h"
-#include "UI/Compositing.h"
-#include "UI/Environment.h"
-#include "UI/FloatingPanel.h"
-#include "UI/FooterView.h"
-#include "UI/IdlePanelView.h"
-#include "UI/PopoverView.h"
-#include "UI/QuickAddPanelView.h"
-#include "UI/SecondaryButton.h"
-#include "UI/SettingsPanel.h"
-#include "UI/SignInView.h"
-#include "UI/StartPicker.h"
-#include "UI/SymbolButton.h"
+#include "UI/Kit/FloatingPanel.h"
+#include "UI/Kit/SecondaryButton.h"
+#include "UI/Kit/SymbolButton.h"
+#include "UI/Screens/FooterView.h"
+#include "UI/Screens/IdlePanelView.h"
+#include "UI/Screens/PopoverView.h"
+#include "UI/Screens/QuickAddPanelView.h"
+#include "UI/Screens/SettingsPanel.h"
+#include "UI/Screens/SignInView.h"
+#include "UI/Screens/StartPicker.h"
+#include "UI/Theme/Compositing.h"
+#include "UI/Theme/Environment.h"
 #include "gallery/GalleryAccounts.h"
 #include "support/WaitUntil.h"
 
@@ -234,7 +234,7 @@ GalleryState settingsByGear(const QString& name, const QString& language = QStri
         [](GalleryScene& scene) {
             signedIn(scene, stress(scene));
             PopoverView& view = popoverOn(scene, smallScreen());
-            view.findChild<FooterView*>()->settingsButton()->click();
+            view.findChild<QAbstractButton*>(QStringLiteral("settingsButton"))->click();
             settle();
         },
         language };

@@ -3,8 +3,8 @@
 #include "App/AppModel.h"
 #include "App/RecordingNotifier.h"
 #include "Core/AppLanguage.h"
-#include "UI/ColorScheme.h"
-#include "UI/PopoverWindow.h"
+#include "UI/Screens/PopoverWindow.h"
+#include "UI/Theme/ColorScheme.h"
 #include "fakeservice/FakeService.h"
 #include "support/ModelServices.h"
 

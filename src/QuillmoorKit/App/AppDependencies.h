@@ -42,7 +42,7 @@ struct AppDependencies {
     QTimeZone timeZone; // where today and every local day are computed
     QLocale locale; // date formatting of the away-time card
     // True: the model runs the desktop services (reachability, timed refresh, the reminder, the
-    // idle monitor, banner dismissal and the menu-bar clock); false: it runs without them.
+    // idle monitor, banner dismissal and the tray's clock); false: it runs without them.
     bool systemIntegration = true;
     // When set, the ticking views draw once at this instant instead of following the clock.
     std::optional<QDateTime> fixedNow;

@@ -170,11 +170,6 @@ SyncEngine& AppModel::sync() const
     return *m_private->sync;
 }
 
-ForgottenTimerNotifying& AppModel::notifier() const
-{
-    return *m_private->notifier;
-}
-
 IdleMonitor& AppModel::idleMonitor() const
 {
     return *m_private->idleMonitor;
@@ -382,7 +377,7 @@ void AppModel::flushSave()
     reportSave(m_dependencies.stateStore->save(savedState()));
 }
 
-// The common step after any change of entries, queue or phase: save, the menu-bar text, the
+// The common step after any change of entries, queue or phase: save, the tray's text, the
 // reminder, the idle monitor, and the away-time prompt whose entry no longer runs.
 void AppModel::afterStateChange()
 {

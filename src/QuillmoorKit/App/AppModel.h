@@ -112,31 +112,20 @@ public:
     qint64 todayTotal(const QDateTime& at) const;
     // What the quick-add reader needs besides the text.
     ParseContext parseContext() const;
-    // The screen reader's name for the menu-bar item.
+    // The screen reader's name for the tray item.
     QString menuBarAccessibilityLabel() const;
     // Up to 8 project and task pairs for the start picker: with no query, the most used first and
     // then by client, project and task name; with a query, the pairs every typed word matches,
     // best first.
     QList<PairOption> pickerOptions() const;
 
-    // Actions on time entries. Each changes the entries at once, queues its operations for the
-    // server and saves, then runs the after-change step and wakes the sync engine; none waits for
-    // the network. Starting, stopping, restarting, logging and adding a client need the write scope
-    // and otherwise end at the read-only banner; discarding, undoing and answering the away-time
-    // question do not.
-
-    // Starts a timer on the pair for today, stopping whatever else runs.
+    // Actions on time entries, done by TimeEntryActions, whose header states what each does; none
+    // waits for the network.
     void startTimer(const PairOption& option, const QString& notes);
-    // Stops the running timer; nothing, not even a message, when none runs.
     void stopTimer();
-    // Runs a stopped entry again: in place when it is today's, unlocked and unrefused, otherwise as
-    // a new timer on the same work.
     void restart(const LocalEntry& entry);
-    // Removes the entry here and, when the server may have it, there.
     void discard(const LocalEntry& entry);
-    // Discards the entry the banner offers to undo, and clears the banner.
     void undo(const Banner& banner);
-    // Starts a timer from the start picker with its notes, then closes and clears the picker.
     void startFromPicker(const PairOption& option);
 
     // Acts on the sentence in the quick-add field: opens a page of the web app, adds a client,
@@ -146,8 +135,7 @@ public:
     // Logs or starts the sentence's entry on the candidate the user picked among the chips.
     void submitQuickAdd(const Candidate& choosing);
 
-    // The answer to the away-time question: drop stops the entry where the absence began and
-    // starts its successor where it ended; keep changes nothing.
+    // The answer to the away-time question (TimeEntryActions).
     void resolveIdle(bool drop);
 
     // Signing in and out (sign-in view, settings panel, delegate), done by the SignInFlow.
@@ -157,12 +145,12 @@ public:
     void signOut();
     bool isSigningOut() const;
 
-    // The services, for the delegate and the views.
+    // The services the model built: the delegate hands the sign-in redirect to webAuth; tests drive
+    // and inspect the others, which only the model can reach.
     AuthSession& auth() const;
     APIClient& api() const;
     const OAuthClient& oauth() const;
     SyncEngine& sync() const;
-    ForgottenTimerNotifying& notifier() const;
     IdleMonitor& idleMonitor() const;
     WebAuthenticator& webAuth() const;
 
@@ -226,7 +214,7 @@ private:
     // Every field of the account emptied and the saved state forgotten, at the end of a sign-out.
     void forgetAccount();
 
-    // The network, the state file, the menu bar and the steps the helper classes share.
+    // The network, the state file, the tray and the steps the helper classes share.
     void post(std::function<void()> work);
     void networkChanged(bool online);
     void serviceReachable();

@@ -11,9 +11,9 @@ namespace quillmoor {
 
 namespace {
 
-// The menu-bar text is rewritten this long after the elapsed time reaches a whole minute, so that
+// The tray's text is rewritten this long after the elapsed time reaches a whole minute, so that
 // truncation never shows the minute before.
-constexpr std::chrono::milliseconds menuBarTickLag { 200 };
+constexpr std::chrono::milliseconds trayTickLag { 200 };
 
 // Why saving failed, as the user reads it: the usual causes in the app's words, others in the system's.
 QString causeOf(const SaveFailure& failure)
@@ -93,7 +93,7 @@ void AppModel::updateMenuBar()
     if (!m_dependencies.systemIntegration)
         return;
     // Once a minute, just after the elapsed time turns the minute, rather than every second.
-    const std::chrono::milliseconds untilNextMinute = std::chrono::seconds(60 - elapsed % 60) + menuBarTickLag;
+    const std::chrono::milliseconds untilNextMinute = std::chrono::seconds(60 - elapsed % 60) + trayTickLag;
     m_private->menuBarTimer = m_dependencies.scheduler->singleShot(untilNextMinute, [this] { updateMenuBar(); });
 }
 

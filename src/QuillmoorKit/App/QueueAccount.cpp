@@ -95,6 +95,49 @@ QList<PersistedState::SetAside> withUnknownAside(
     return setAside;
 }
 
+// The changes kept aside for `userId`, taken out of `setAside`.
+std::optional<PersistedState::SetAside> takeOwn(QList<PersistedState::SetAside>& setAside, qint64 userId)
+{
+    const auto found = std::find_if(setAside.begin(), setAside.end(),
+        [&](const PersistedState::SetAside& aside) { return aside.owner.userId == userId; });
+    if (found == setAside.end())
+        return std::nullopt;
+    PersistedState::SetAside own = *found;
+    setAside.erase(found);
+    return own;
+}
+
+// What the leaving user's queue needs to be sent later, and what the server never took: the rest
+// is on the other account's server and comes back with its next refresh. `staying` and `unknown`
+// are the entries and changes that go elsewhere.
+PersistedState::SetAside keptFor(const Profile& leaving, const QList<Op>& queue, const QList<LocalEntry>& entries,
+    const QList<LocalEntry>& staying, const QList<Op>& unknown)
+{
+    PersistedState::SetAside waiting { leaving, {}, queue };
+    for (Op& op : waiting.queue)
+        op.inflight = false;
+    for (const LocalEntry& entry : entries) {
+        const bool queued
+            = std::any_of(queue.cbegin(), queue.cend(), [&](const Op& op) { return op.entryId == entry.id; });
+        const bool elsewhere = staying.contains(entry)
+            || std::any_of(unknown.cbegin(), unknown.cend(), [&](const Op& op) { return op.entryId == entry.id; });
+        if (queued || (entry.id < 0 && !elsewhere))
+            waiting.entries.append(entry);
+    }
+    return waiting;
+}
+
+// The banner that tells the user whose changes wait here.
+QString keptAsideText(const Profile& leaving)
+{
+    const QString name = leaving.name().isEmpty() ? leaving.email : leaving.name();
+    return KitBundleToken::fill(
+        KitBundleToken::text(
+            "Changes made as %@ wait on this computer. They are sent when that account signs in again.",
+            "Another account signed in here; the named account's changes were not sent and are kept for it."),
+        { name });
+}
+
 } // namespace
 
 bool QueueAccount::movesAside(const Profile& signedIn) const
@@ -110,13 +153,7 @@ void QueueAccount::take(const Profile& signedIn)
     using Outbox::Owner;
     const QList<Op> unknown = Outbox::ownedBy(m_state.outbox, named, { Owner::Unknown });
     QList<PersistedState::SetAside> setAside = m_setAside;
-    std::optional<PersistedState::SetAside> own;
-    if (const auto found = std::find_if(setAside.begin(), setAside.end(),
-            [&](const PersistedState::SetAside& aside) { return aside.owner.userId == signedIn.userId; });
-        found != setAside.end()) {
-        own = *found;
-        setAside.erase(found);
-    }
+    const std::optional<PersistedState::SetAside> own = takeOwn(setAside, signedIn.userId);
     const std::optional<Profile> leaving
         = m_state.profile && m_state.profile->userId != signedIn.userId ? m_state.profile : std::nullopt;
     if (!leaving && !own && unknown.isEmpty()) {
@@ -143,19 +180,7 @@ void QueueAccount::take(const Profile& signedIn)
 
     const bool keptAside = leaving && !profiles.isEmpty();
     if (keptAside) {
-        // What the queue needs to be sent later, and what the server never took: the rest is on
-        // the other account's server and comes back with its next refresh.
-        PersistedState::SetAside waiting { *leaving, {}, profiles };
-        for (Op& op : waiting.queue)
-            op.inflight = false;
-        for (const LocalEntry& entry : m_state.entries) {
-            const bool queued
-                = std::any_of(profiles.cbegin(), profiles.cend(), [&](const Op& op) { return op.entryId == entry.id; });
-            const bool elsewhere = entries.contains(entry)
-                || std::any_of(unknown.cbegin(), unknown.cend(), [&](const Op& op) { return op.entryId == entry.id; });
-            if (queued || (entry.id < 0 && !elsewhere))
-                waiting.entries.append(entry);
-        }
+        const PersistedState::SetAside waiting = keptFor(*leaving, profiles, m_state.entries, entries, unknown);
         setAside.append(waiting);
         qCDebug(lcSync) << "set aside" << waiting.queue.size() << "changes of user" << leaving->userId
                         << "for its next sign-in";
@@ -178,16 +203,8 @@ void QueueAccount::take(const Profile& signedIn)
     m_setAside = setAside;
     m_model.setProfile(signedIn);
     m_model.persist();
-    if (keptAside) {
-        const QString name = leaving->name().isEmpty() ? leaving->email : leaving->name();
-        m_model.showBanner(
-            KitBundleToken::fill(
-                KitBundleToken::text(
-                    "Changes made as %@ wait on this computer. They are sent when that account signs in again.",
-                    "Another account signed in here; the named account's changes were not sent and are kept for it."),
-                { name }),
-            true);
-    }
+    if (keptAside)
+        m_model.showBanner(keptAsideText(*leaving), true);
     m_sync.kick();
 }
 

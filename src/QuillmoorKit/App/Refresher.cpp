@@ -22,6 +22,17 @@ namespace {
 // An unforced refresh this soon after the last successful one is skipped.
 constexpr qint64 refreshSpacingSeconds = 15;
 
+Profile profileOf(const UserDTO& user)
+{
+    return Profile { user.id, user.firstName, user.lastName, user.email, user.timezone };
+}
+
+AccountInfo accountOf(const CompanyDTO& company)
+{
+    return AccountInfo { company.name, company.weekStartDay.value_or(QStringLiteral("Monday")),
+        company.wantsTimestampTimers.value_or(false) };
+}
+
 } // namespace
 
 Refresher::Refresher(Model& model, const AppState& state, const AppDependencies& dependencies, APIClient& api,
@@ -113,62 +124,23 @@ QCoro::Task<> Refresher::fetchAndMerge(StillWanted<Refresher> wanted)
         if (!wanted)
             co_return;
         wanted->m_model.serviceReachable();
-        // Whose queue this is needs the user alone: changes go out while the company is read. A
-        // change on its way is settled first, so that its answer lands with the account it went
-        // out for rather than being set aside unanswered and sent again.
-        const Profile named { user.id, user.firstName, user.lastName, user.email, user.timezone };
-        SyncEngine& sync = wanted->m_sync;
-        while (sync.sendingEntryId() && wanted->m_queueAccount.movesAside(named)) {
-            const QFuture<void> settled = sync.sendSettled();
-            co_await wanted(settled);
-            if (!wanted)
-                co_return;
-        }
-        wanted->m_queueAccount.take(named);
+        QCoro::Task<> taking = takeQueue(wanted, profileOf(user));
+        co_await wanted(taking);
+        if (!wanted)
+            co_return;
         const CompanyDTO company = co_await wanted(companyCall);
         if (!wanted)
             co_return;
-        wanted->m_model.setAccount(AccountInfo { company.name, company.weekStartDay.value_or(QStringLiteral("Monday")),
-            company.wantsTimestampTimers.value_or(false) });
-
-        const QString today = LocalDate::today(wanted->m_dependencies.timeZone, wanted->m_dependencies.clock());
-        const QString from = LocalDate::addDays(today, -14);
-        const QString to = LocalDate::addDays(today, 1);
-        // A write of ours that may land while the lists are read can shift their pages.
-        const quint64 writesBefore = sync.writesSent();
-        const bool sendingBefore = sync.sendingEntryId().has_value();
-        QCoro::Task<QList<TimeEntryDTO>> listing = api.timeEntries(user.id, from, to);
-        const QList<TimeEntryDTO> listed = co_await wanted(listing);
+        wanted->m_model.setAccount(accountOf(company));
+        QCoro::Task<> listing = fetchEntries(wanted, user.id);
+        co_await wanted(listing);
         if (!wanted)
             co_return;
-        QCoro::Task<QList<TimeEntryDTO>> runningCall = api.runningEntries(user.id);
-        const QList<TimeEntryDTO> running = co_await wanted(runningCall);
+        QCoro::Task<std::optional<Catalog>> catalogCall = fetchCatalog(wanted);
+        const std::optional<Catalog> catalog = co_await wanted(catalogCall);
         if (!wanted)
             co_return;
-        const bool writeDuring = sendingBefore || sync.sendingEntryId() || sync.writesSent() != writesBefore;
-        // The current entries and queue, as they are after the wait: changes made meanwhile count.
-        wanted->merge(ServerMerge::withRunning(listed, running), from, to, !writeDuring);
-
-        std::optional<Catalog> catalog;
-        try {
-            QCoro::Task<QList<ProjectAssignmentDTO>> assignmentsCall = api.projectAssignments();
-            const QList<ProjectAssignmentDTO> assignments = co_await wanted(assignmentsCall);
-            if (!wanted)
-                co_return;
-            catalog = CatalogBuilders::fromAssignments(assignments, wanted->m_dependencies.locale);
-        } catch (const APIError& error) {
-            // A service without an assignment list for the user: the entries name the projects.
-            if (error.kind() != APIError::Kind::NotFound)
-                throw;
-        }
-        if (!wanted)
-            co_return;
-        Model& model = wanted->m_model;
-        model.setCatalog(catalog ? *catalog : CatalogBuilders::fromEntries(wanted->m_state.entries));
-        wanted->m_lastRefresh = wanted->m_dependencies.clock();
-        model.serviceReachable();
-        model.afterStateChange();
-        sync.kick();
+        wanted->finish(catalog);
         co_return;
     } catch (...) {
         failure = std::current_exception();
@@ -188,6 +160,74 @@ QCoro::Task<> Refresher::fetchAndMerge(StillWanted<Refresher> wanted)
         qCWarning(lcSync) << "refresh failed for an unknown reason";
         wanted->m_model.setSyncStatus(SyncStatus::Offline);
     }
+}
+
+QCoro::Task<> Refresher::takeQueue(StillWanted<Refresher> wanted, Profile user)
+{
+    if (!wanted)
+        co_return;
+    // Whose queue this is needs the user alone: changes go out while the company is read. A change
+    // on its way is settled first, so that its answer lands with the account it went out for
+    // rather than being set aside unanswered and sent again.
+    while (wanted->m_sync.sendingEntryId() && wanted->m_queueAccount.movesAside(user)) {
+        const QFuture<void> settled = wanted->m_sync.sendSettled();
+        co_await wanted(settled);
+        if (!wanted)
+            co_return;
+    }
+    wanted->m_queueAccount.take(user);
+}
+
+QCoro::Task<> Refresher::fetchEntries(StillWanted<Refresher> wanted, qint64 userId)
+{
+    if (!wanted)
+        co_return;
+    const QString today = LocalDate::today(wanted->m_dependencies.timeZone, wanted->m_dependencies.clock());
+    const QString from = LocalDate::addDays(today, -14);
+    const QString to = LocalDate::addDays(today, 1);
+    // A write of ours that may land while the lists are read can shift their pages.
+    SyncEngine& sync = wanted->m_sync;
+    const quint64 writesBefore = sync.writesSent();
+    const bool sendingBefore = sync.sendingEntryId().has_value();
+    APIClient& api = wanted->m_api;
+    QCoro::Task<QList<TimeEntryDTO>> listing = api.timeEntries(userId, from, to);
+    const QList<TimeEntryDTO> listed = co_await wanted(listing);
+    if (!wanted)
+        co_return;
+    QCoro::Task<QList<TimeEntryDTO>> runningCall = api.runningEntries(userId);
+    const QList<TimeEntryDTO> running = co_await wanted(runningCall);
+    if (!wanted)
+        co_return;
+    const bool writeDuring = sendingBefore || sync.sendingEntryId() || sync.writesSent() != writesBefore;
+    // The current entries and queue, as they are after the wait: changes made meanwhile count.
+    wanted->merge(ServerMerge::withRunning(listed, running), from, to, !writeDuring);
+}
+
+QCoro::Task<std::optional<Catalog>> Refresher::fetchCatalog(StillWanted<Refresher> wanted)
+{
+    if (!wanted)
+        co_return std::nullopt;
+    try {
+        QCoro::Task<QList<ProjectAssignmentDTO>> assignmentsCall = wanted->m_api.projectAssignments();
+        const QList<ProjectAssignmentDTO> assignments = co_await wanted(assignmentsCall);
+        if (!wanted)
+            co_return std::nullopt;
+        co_return CatalogBuilders::fromAssignments(assignments, wanted->m_dependencies.locale);
+    } catch (const APIError& error) {
+        // A service without an assignment list for the user: the entries name the projects.
+        if (error.kind() != APIError::Kind::NotFound)
+            throw;
+    }
+    co_return std::nullopt;
+}
+
+void Refresher::finish(const std::optional<Catalog>& catalog)
+{
+    m_model.setCatalog(catalog ? *catalog : CatalogBuilders::fromEntries(m_state.entries));
+    m_lastRefresh = m_dependencies.clock();
+    m_model.serviceReachable();
+    m_model.afterStateChange();
+    m_sync.kick();
 }
 
 void Refresher::merge(const QList<TimeEntryDTO>& server, const QString& from, const QString& to, bool absenceIsEvidence)

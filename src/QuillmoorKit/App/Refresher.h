@@ -79,6 +79,16 @@ Q_SIGNALS:
 private:
     // The server's user, company, entries of the window and catalog; the model's own fields in between.
     static QCoro::Task<> fetchAndMerge(StillWanted<Refresher> wanted);
+    // Its steps, each ended early when the refresh is no longer wanted. The queue goes to the user
+    // the service named, once a change on its way has settled.
+    static QCoro::Task<> takeQueue(StillWanted<Refresher> wanted, Profile user);
+    // The entries of the days around today and the running ones, merged into the model's.
+    static QCoro::Task<> fetchEntries(StillWanted<Refresher> wanted, qint64 userId);
+    // The catalog of the user's project assignments; none where the service keeps no such list.
+    static QCoro::Task<std::optional<Catalog>> fetchCatalog(StillWanted<Refresher> wanted);
+    // Every answer came: the catalog (else the one the entries name) and the refresh's time are
+    // kept, and the queue is sent.
+    void finish(const std::optional<Catalog>& catalog);
     void merge(const QList<TimeEntryDTO>& server, const QString& from, const QString& to, bool absenceIsEvidence);
     // A failed REST call of a refresh.
     void handle(const APIError& error);

@@ -230,6 +230,52 @@ void SignInFlow::handleOpenURL(const QUrl& url)
     post([wanted, url, pending] { complete(wanted, url, pending); });
 }
 
+bool SignInFlow::accepts(const AuthorizationCallback& callback, const PendingSignIn& pending)
+{
+    if (callback.state != pending.state) {
+        refuse(KitBundleToken::text("This sign-in is out of date. Try again.",
+            "The answer of the sign-in page belongs to an earlier or another sign-in."));
+        return false;
+    }
+    const OAuthConfig& config = m_dependencies.config;
+    if (callback.issuer && *callback.issuer != config.issuer.toString(QUrl::FullyEncoded)) {
+        refuse(KitBundleToken::text("That answer didn't come from Quillmoor. Try again.",
+            "The answer of the sign-in page names another server than Quillmoor's."));
+        return false;
+    }
+    if (callback.error) {
+        // The user's own refusal needs no sentence.
+        if (*callback.error == u"access_denied")
+            refuse(std::nullopt);
+        else
+            refuse(
+                KitBundleToken::fill(KitBundleToken::text("Quillmoor couldn't connect this computer (%@).",
+                                         "A sign-in refused by the server, with its OAuth error code (server_error)."),
+                    { *callback.error }));
+        return false;
+    }
+    if (!callback.code) {
+        refuse(KitBundleToken::text(
+            "Sign-in didn't finish. Try again.", "The answer of the sign-in page carried no authorization code."));
+        return false;
+    }
+    return true;
+}
+
+void SignInFlow::enterReady(const Credentials& credentials)
+{
+    m_model.setCanWrite(allowsChanges(credentials));
+    m_model.setSignInError(std::nullopt);
+    // Perhaps another account: the queue waits until the refresh names the user. A refresh still
+    // waiting on the earlier sign-in's answers must neither merge them nor keep this one from running.
+    m_queueAccount.signedIn();
+    m_refresher.abandon();
+    movePhase(AppState::Phase::Ready);
+    // As at launch: the tray, the reminder and the idle monitor follow a timer kept from before.
+    m_model.afterStateChange();
+    m_sync.resume();
+}
+
 void SignInFlow::refuse(const std::optional<QString>& message)
 {
     movePhase(AppState::Phase::SignedOut);
@@ -241,33 +287,8 @@ QCoro::Task<> SignInFlow::complete(StillWanted<SignInFlow> wanted, QUrl url, Pen
     if (!wanted)
         co_return;
     const AuthorizationCallback callback(url);
-    if (callback.state != pending.state) {
-        wanted->refuse(KitBundleToken::text("This sign-in is out of date. Try again.",
-            "The answer of the sign-in page belongs to an earlier or another sign-in."));
+    if (!wanted->accepts(callback, pending))
         co_return;
-    }
-    const OAuthConfig& config = wanted->m_dependencies.config;
-    if (callback.issuer && *callback.issuer != config.issuer.toString(QUrl::FullyEncoded)) {
-        wanted->refuse(KitBundleToken::text("That answer didn't come from Quillmoor. Try again.",
-            "The answer of the sign-in page names another server than Quillmoor's."));
-        co_return;
-    }
-    if (callback.error) {
-        // The user's own refusal needs no sentence.
-        if (*callback.error == u"access_denied")
-            wanted->refuse(std::nullopt);
-        else
-            wanted->refuse(
-                KitBundleToken::fill(KitBundleToken::text("Quillmoor couldn't connect this computer (%@).",
-                                         "A sign-in refused by the server, with its OAuth error code (server_error)."),
-                    { *callback.error }));
-        co_return;
-    }
-    if (!callback.code) {
-        wanted->refuse(KitBundleToken::text(
-            "Sign-in didn't finish. Try again.", "The answer of the sign-in page carried no authorization code."));
-        co_return;
-    }
 
     std::optional<Credentials> credentials;
     bool clientForgotten = false;
@@ -312,16 +333,7 @@ QCoro::Task<> SignInFlow::complete(StillWanted<SignInFlow> wanted, QUrl url, Pen
         co_return;
     }
 
-    wanted->m_model.setCanWrite(allowsChanges(*credentials));
-    wanted->m_model.setSignInError(std::nullopt);
-    // Perhaps another account: the queue waits until the refresh names the user. A refresh still
-    // waiting on the earlier sign-in's answers must neither merge them nor keep this one from running.
-    wanted->m_queueAccount.signedIn();
-    wanted->m_refresher.abandon();
-    wanted->movePhase(AppState::Phase::Ready);
-    // As at launch: the menu bar, the reminder and the idle monitor follow a timer kept from before.
-    wanted->m_model.afterStateChange();
-    wanted->m_sync.resume();
+    wanted->enterReady(*credentials);
     QCoro::Task<> refreshing = wanted->m_refresher.refresh(true);
     co_await wanted(refreshing);
     if (wanted && !wanted->m_state.canWrite)

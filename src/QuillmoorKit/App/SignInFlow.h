@@ -21,6 +21,7 @@ class AuthSession;
 class QueueAccount;
 class Refresher;
 class SyncEngine;
+struct AuthorizationCallback;
 struct Credentials;
 struct OAuthClient;
 
@@ -94,6 +95,11 @@ private:
     // The redirect the web authenticator reported; handled once.
     QCoro::Task<> finish(QUrl url);
     static QCoro::Task<> complete(StillWanted<SignInFlow> wanted, QUrl url, PendingSignIn pending);
+    // Whether the sign-in page's answer belongs to this sign-in, comes from our server and carries
+    // a code; otherwise the sign-in is refused, with the reason the user is shown.
+    bool accepts(const AuthorizationCallback& callback, const PendingSignIn& pending);
+    // The code was traded and the credentials stored: the model is signed in and ready.
+    void enterReady(const Credentials& credentials);
     void refuse(const std::optional<QString>& message);
     // The phase moves on; a refresh still waiting for answers belongs to a sign-in that ends with the ready phase.
     void movePhase(AppState::Phase phase);

@@ -47,13 +47,27 @@ public:
     TimeEntryActions(Model& model, const AppState& state, const AppDependencies& dependencies, SyncEngine& sync,
         const QueueAccount& queueAccount);
 
-    // The model's actions of the same names.
+    // The model's actions of the same names. Each changes the entries at once, queues its
+    // operations for the server and saves, then runs the after-change step and wakes the sync
+    // engine; none waits for the network. Starting, stopping, restarting, logging and adding a
+    // client need the write scope and otherwise end at the read-only banner; discarding, undoing
+    // and answering the away-time question do not.
+
+    // Starts a timer on the pair for today, stopping whatever else runs.
     void startTimer(const PairOption& option, const QString& notes);
+    // Stops the running timer; nothing, not even a message, when none runs.
     void stopTimer();
+    // Runs a stopped entry again: in place when it is today's, unlocked and unrefused, otherwise as
+    // a new timer on the same work.
     void restart(const LocalEntry& entry);
+    // Removes the entry here and, when the server may have it, there.
     void discard(const LocalEntry& entry);
+    // Discards the entry the banner offers to undo, and clears the banner.
     void undo(const Banner& banner);
+    // Starts a timer from the start picker with its notes, then closes and clears the picker.
     void startFromPicker(const PairOption& option);
+    // The answer to the away-time question: drop stops the entry where the absence began and
+    // starts its successor where it ended; keep changes nothing.
     void resolveIdle(bool drop);
     // An absence reported by the idle monitor: asked about when it costs the running timer enough.
     void handleAway(const AwayPeriod& away);

@@ -47,7 +47,7 @@ QString spoken(qint64 seconds);
 // Hours, a colon and two-digit minutes, rounded to the nearest minute ("1:05").
 QString hm(qint64 seconds);
 
-// The menu-bar clock: hours, a colon and two-digit minutes, both truncated so that only completed
+// The tray's clock: hours, a colon and two-digit minutes, both truncated so that only completed
 // minutes show ("0:59" until the hour is full); negative times read as 0.
 QString menuBarClock(qint64 seconds);
 

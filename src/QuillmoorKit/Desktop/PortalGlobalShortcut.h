@@ -1,6 +1,6 @@
 #pragma once
 
-#include "App/GlobalHotKey.h"
+#include "Desktop/GlobalHotKey.h"
 #include "Desktop/PortalShortcut.h"
 
 #include <QDBusConnection>

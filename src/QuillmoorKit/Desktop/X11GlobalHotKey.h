@@ -1,6 +1,6 @@
 #pragma once
 
-#include "App/GlobalHotKey.h"
+#include "Desktop/GlobalHotKey.h"
 
 #include <QAbstractNativeEventFilter>
 #include <QList>

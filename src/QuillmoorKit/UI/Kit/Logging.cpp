@@ -1,0 +1,7 @@
+#include "UI/Kit/Logging.h"
+
+namespace quillmoor {
+
+Q_LOGGING_CATEGORY(lcUi, "quillmoor.ui", QtInfoMsg)
+
+} // namespace quillmoor

@@ -1,7 +1,0 @@
-#include "UI/Logging.h"
-
-namespace quillmoor {
-
-Q_LOGGING_CATEGORY(lcUi, "quillmoor.ui", QtInfoMsg)
-
-} // namespace quillmoor
