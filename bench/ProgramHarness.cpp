@@ -111,6 +111,11 @@ std::optional<SaveFailure> WatchedStore::save(const PersistedState& state)
     return timed([&] { return m_inner->save(state); });
 }
 
+std::optional<SaveFailure> WatchedStore::saveChange(const PersistedState& state, std::optional<EntryChanges> entries)
+{
+    return timed([&] { return m_inner->saveChange(state, entries); });
+}
+
 std::optional<SaveFailure> WatchedStore::timed(const std::function<std::optional<SaveFailure>()>& save)
 {
     const qint64 start = nowNs();

@@ -80,6 +80,7 @@ public:
 
     std::optional<PersistedState> load() override { return m_inner->load(); }
     std::optional<SaveFailure> save(const PersistedState& state) override;
+    std::optional<SaveFailure> saveChange(const PersistedState& state, std::optional<EntryChanges> entries) override;
     void clear() override { m_inner->clear(); }
 
     // Told after each save.
