@@ -1,6 +1,6 @@
-// The program's own time in a refresh of the large account (300 projects of 8 tasks, 2,000 entries
-// in the window a refresh reads), against the fake service as a program of its own: from each answer
-// to the program's next request, or, after the last answer, to the end of the turn that saved what
+// The program's own time in a refresh of the large account (300 projects of 8 tasks, 2,000 or
+// 8,000 entries in the window a refresh reads), against the fake service as a program of its own:
+// from each answer to the program's next request, or, after the last answer, to the end of the turn that saved what
 // the refresh brought (the merge, the save, the views), summed. The reference, in the same run: a
 // plain decode of the same answer bodies by the project's JSON reader.
 //
@@ -121,7 +121,8 @@ void BM_RefreshOfLargeAccount(benchmark::State& bench)
 {
     const auto views = Views(bench.range(0));
     const auto disk = Disk(bench.range(1));
-    ServiceProcess service({ QStringLiteral("--large") });
+    const int entries = int(bench.range(2));
+    ServiceProcess service({ QStringLiteral("--large"), QStringLiteral("--entries"), QString::number(entries) });
     const std::unique_ptr<QTemporaryDir> folder = stateFolder(disk);
     if (!service.isRunning() || !folder->isValid()) {
         bench.SkipWithError("no state folder on that disk, or the fake service did not start");
@@ -146,7 +147,7 @@ void BM_RefreshOfLargeAccount(benchmark::State& bench)
         program = launchProgram(dependencies);
     }
     AppModel& model = bare ? *bare : program->model();
-    if (!runUntil([&] { return clock.done; }, std::chrono::seconds(60)) || model.entries().size() < 2000) {
+    if (!runUntil([&] { return clock.done; }, std::chrono::seconds(60)) || model.entries().size() < entries) {
         bench.SkipWithError("the launch's refresh did not bring the account in");
         return;
     }
@@ -206,10 +207,11 @@ void BM_RefreshOfLargeAccount(benchmark::State& bench)
 
 } // namespace
 
-// views: 0 the model alone, 1 the program with its popover hidden, 2 with it open; disk: 0 work, 1 memory.
+// views: 0 the model alone, 1 the program with its popover hidden, 2 with it open; disk: 0 work, 1 memory;
+// entries: in the window a refresh reads.
 BENCHMARK(BM_RefreshOfLargeAccount)
-    ->ArgsProduct({ { 0, 1, 2 }, { 0, 1 } })
-    ->ArgNames({ "views", "disk" })
+    ->ArgsProduct({ { 0, 1, 2 }, { 0, 1 }, { 2000, 8000 } })
+    ->ArgNames({ "views", "disk", "entries" })
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime()
     ->Iterations(9);
