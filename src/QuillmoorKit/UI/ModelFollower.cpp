@@ -4,6 +4,7 @@
 #include <QEvent>
 #include <QList>
 #include <QMetaObject>
+#include <QTimer>
 #include <QWidget>
 
 #include <utility>
@@ -11,6 +12,9 @@
 namespace quillmoor {
 
 namespace {
+
+// Keys and clicks the application has had: a change they make is followed at the end of its turn.
+quint64 inputCount = 0;
 
 // The followers that have a change waiting.
 QList<QPointer<ModelFollower>>& behind()
@@ -35,6 +39,7 @@ protected:
         case QEvent::MouseButtonPress:
         case QEvent::MouseButtonRelease:
         case QEvent::MouseButtonDblClick:
+            ++inputCount;
             if (!behind().isEmpty())
                 ModelFollower::catchUpWithin(nullptr);
             break;
@@ -101,8 +106,17 @@ void ModelFollower::endOfTurn()
 {
     m_posted = false;
     // Hidden meanwhile: the show catches up.
-    if (onScreen())
-        catchUp();
+    if (!onScreen() || !m_behind)
+        return;
+    const qint64 since = m_followed.isValid() ? m_followed.elapsed() : qint64(frame.count());
+    if (since < frame.count() && inputCount == m_inputAtFollow) {
+        m_posted = true;
+        QTimer::singleShot(std::chrono::milliseconds(frame.count() - since), this, &ModelFollower::endOfTurn);
+        return;
+    }
+    m_followed.start();
+    m_inputAtFollow = inputCount;
+    catchUp();
 }
 
 void ModelFollower::catchUp()
