@@ -21,6 +21,8 @@ TEST(ModelFollower, AViewOnScreenFollowsAtMostOnceAFrameHoweverManyTurnsChange)
     int rebuilds = 0;
     auto* follower = new ModelFollower(&view, [&] { ++rebuilds; });
     view.show();
+    // Past the moment after any earlier test's keys and clicks.
+    test::pump(ModelFollower::reaction + 10ms);
 
     QElapsedTimer elapsed;
     elapsed.start();
@@ -36,8 +38,9 @@ TEST(ModelFollower, AViewOnScreenFollowsAtMostOnceAFrameHoweverManyTurnsChange)
     EXPECT_TRUE(test::waitUntil([&] { return !follower->isBehind(); }, 1s));
 }
 
-// A click's outcome shows at the end of its own turn, even right after a rebuild.
-TEST(ModelFollower, AChangeAfterAClickIsFollowedAtTheEndOfItsTurn)
+// A click's outcome, and what follows from it turn by turn, show at the end of their own turns,
+// even right after a rebuild.
+TEST(ModelFollower, ChangesRightAfterAClickAreFollowedAtTheEndOfTheirTurns)
 {
     QWidget view;
     view.resize(40, 40);
@@ -49,9 +52,11 @@ TEST(ModelFollower, AChangeAfterAClickIsFollowedAtTheEndOfItsTurn)
     ASSERT_EQ(rebuilds, 1);
 
     QTest::mouseClick(&view, Qt::LeftButton);
-    follower->changed();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
-    EXPECT_EQ(rebuilds, 2);
+    for (int turn = 0; turn < 3; ++turn) {
+        follower->changed();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
+    }
+    EXPECT_EQ(rebuilds, 4);
 }
 
 } // namespace

@@ -13,8 +13,12 @@ namespace quillmoor {
 
 namespace {
 
-// Keys and clicks the application has had: a change they make is followed at the end of its turn.
-quint64 inputCount = 0;
+// Since the last key or click: for a moment after it, changes are followed at the end of their turn.
+QElapsedTimer& sinceInput()
+{
+    static QElapsedTimer elapsed;
+    return elapsed;
+}
 
 // The followers that have a change waiting.
 QList<QPointer<ModelFollower>>& behind()
@@ -39,7 +43,7 @@ protected:
         case QEvent::MouseButtonPress:
         case QEvent::MouseButtonRelease:
         case QEvent::MouseButtonDblClick:
-            ++inputCount;
+            sinceInput().start();
             if (!behind().isEmpty())
                 ModelFollower::catchUpWithin(nullptr);
             break;
@@ -109,13 +113,13 @@ void ModelFollower::endOfTurn()
     if (!onScreen() || !m_behind)
         return;
     const qint64 since = m_followed.isValid() ? m_followed.elapsed() : qint64(frame.count());
-    if (since < frame.count() && inputCount == m_inputAtFollow) {
+    const bool reacting = sinceInput().isValid() && sinceInput().elapsed() < reaction.count();
+    if (since < frame.count() && !reacting) {
         m_posted = true;
         QTimer::singleShot(std::chrono::milliseconds(frame.count() - since), this, &ModelFollower::endOfTurn);
         return;
     }
     m_followed.start();
-    m_inputAtFollow = inputCount;
     catchUp();
 }
 

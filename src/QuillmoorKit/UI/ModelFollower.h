@@ -20,8 +20,9 @@ namespace quillmoor {
 // A view follows at most once a frame by itself: while the sync engine drains a long queue every
 // answer is a turn of its own, and following each would lay the popover out again hundreds of
 // times a second. A change within a frame of the last rebuild at the end of a turn waits for the
-// rest of that frame, unless a key or a click came since, whose outcome shows at the end of its
-// turn. Catching up as a view is shown or before input is never put off.
+// rest of that frame, except for a moment after a key or a click: what the user did, and the turns
+// that follow from it (its save, its request, a quick answer), show at the end of their turns.
+// Catching up as a view is shown or before input is never put off.
 //
 // Made as a child of the view with the view's rebuild; the view connects the signals it reads
 // with follow(), or calls changed() from handlers of its own that note what changed. Keys and
@@ -32,6 +33,8 @@ class ModelFollower : public QObject {
 
 public:
     static constexpr std::chrono::milliseconds frame { 16 };
+    // How long after a key or a click every change is followed at the end of its turn.
+    static constexpr std::chrono::milliseconds reaction { 100 };
 
     // Follows for `view`, which owns it.
     ModelFollower(QWidget* view, std::function<void()> rebuild);
@@ -68,9 +71,8 @@ private:
     std::function<void()> m_rebuild;
     bool m_behind = false;
     bool m_posted = false; // to the end of the turn, or to the end of the frame
-    // The last rebuild at the end of a turn, and the count of keys and clicks then.
+    // The last rebuild at the end of a turn.
     QElapsedTimer m_followed;
-    quint64 m_inputAtFollow = 0;
     // In the list of followers that had a change, which keys and clicks look through.
     bool m_listed = false;
 };
