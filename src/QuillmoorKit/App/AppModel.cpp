@@ -113,6 +113,7 @@ void AppModel::replaceEntries(const QList<LocalEntry>& entries)
         ++back;
     entriesChanging(front, old.size() - front - back);
     m_state.entries = entries;
+    m_private->entryIndex.entriesChanged();
     Q_EMIT entriesChanged();
 }
 
@@ -122,6 +123,7 @@ void AppModel::changeEntry(qsizetype position, const LocalEntry& entry)
         return;
     entriesChanging(position, 1);
     m_state.entries[position] = entry;
+    m_private->entryIndex.spliced(m_state.entries, position, 1, 1);
     Q_EMIT entriesChanged();
 }
 
@@ -129,6 +131,7 @@ void AppModel::insertEntry(qsizetype position, const LocalEntry& entry)
 {
     entriesChanging(position, 0);
     m_state.entries.insert(position, entry);
+    m_private->entryIndex.spliced(m_state.entries, position, 0, 1);
     Q_EMIT entriesChanged();
 }
 
@@ -136,13 +139,13 @@ void AppModel::removeEntry(qsizetype position)
 {
     entriesChanging(position, 1);
     m_state.entries.remove(position);
+    m_private->entryIndex.spliced(m_state.entries, position, 1, 0);
     Q_EMIT entriesChanged();
 }
 
 void AppModel::entriesChanging(qsizetype at, qsizetype drop)
 {
     m_private->usage.entriesChanged();
-    m_private->entryIndex.entriesChanged();
     // The entries before `at` and after the dropped ones stay; of those saved, fewer may remain.
     const EntryChanges change { at, m_state.entries.size() - at - drop };
     std::optional<EntryChanges>& since = m_private->entriesSinceSave;
