@@ -257,8 +257,8 @@ void BM_ClickToRepaint(benchmark::State& bench)
 
 } // namespace
 
-// account: 0 demo, 1 large, 2 large with 8,000 entries; action: 0 start, 1 stop, 2 letter; disk: 0 work,
-// 1 memory.
+// account: 0 demo, 1 large, 2 large with 8,000 entries; action: 0 start, 1 stop, 2 letter;
+// disk: 0 work, 1 memory.
 BENCHMARK(BM_ClickToRepaint)
     ->ArgsProduct({ { 0, 1, 2 }, { 0, 1, 2 }, { 0, 1 } })
     ->ArgNames({ "account", "action", "disk" })

@@ -1,7 +1,7 @@
 // The program's own time in a refresh of the large account (300 projects of 8 tasks, 2,000 or
 // 8,000 entries in the window a refresh reads), against the fake service as a program of its own:
-// from each answer to the program's next request, or, after the last answer, to the end of the turn that saved what
-// the refresh brought (the merge, the save, the views), summed. The reference, in the same run: a
+// from each answer to the program's next request, or, after the last answer, to the end of the
+// turn that saved what the refresh brought (the merge, the save, the views), summed. The reference, in the same run: a
 // plain decode of the same answer bodies by the project's JSON reader.
 //
 // The program has read the account once at launch; each sample is a later refresh (as the timed one
@@ -207,8 +207,8 @@ void BM_RefreshOfLargeAccount(benchmark::State& bench)
 
 } // namespace
 
-// views: 0 the model alone, 1 the program with its popover hidden, 2 with it open; disk: 0 work, 1 memory;
-// entries: in the window a refresh reads.
+// views: 0 the model alone, 1 the program with its popover hidden, 2 with it open; disk: 0 work,
+// 1 memory; entries: in the window a refresh reads.
 BENCHMARK(BM_RefreshOfLargeAccount)
     ->ArgsProduct({ { 0, 1, 2 }, { 0, 1 }, { 2000, 8000 } })
     ->ArgNames({ "views", "disk", "entries" })

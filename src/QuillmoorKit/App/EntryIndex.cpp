@@ -28,7 +28,7 @@ void EntryIndex::spliced(const QList<LocalEntry>& entries, qsizetype at, qsizety
     }
     if (m_runningAt >= at + drop)
         m_runningAt += put - drop;
-    else if (m_runningAt >= at) // the first running entry went or stopped: the next read looks again
+    else if (m_runningAt >= at) // it went or stopped: the next read looks again
         m_runningKnown = false;
 }
 

@@ -46,10 +46,10 @@ public:
         m_day.reset();
         m_runningKnown = false;
     }
-    // `put` entries at `at` took the place of `drop` others; `entries` is the list after the change.
+    // `put` entries at `at` took the place of `drop` others; `entries` is the list after it.
     void spliced(const QList<LocalEntry>& entries, qsizetype at, qsizetype drop, qsizetype put);
 
-    // The position of the first running entry of `entries`, as of the last change told; -1 for none.
+    // The position of the first running entry of `entries`, as of the last change told, or -1.
     qsizetype runningAt(const QList<LocalEntry>& entries);
 
     // The index of `entries` for `today`, which must be the entries as of the last entriesChanged().
