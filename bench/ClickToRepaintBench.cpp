@@ -1,6 +1,6 @@
 // From a click or a keystroke in the open popover to the end of the window's first repaint after
-// it, on the large account (300 projects of 8 tasks, 2,000 entries) beside the demo account, in
-// the same run: the program's own objects, the fake service as a program of its own.
+// it, on the large account (300 projects of 8 tasks, 2,000 or 8,000 entries) beside the demo
+// account, in the same run: the program's own objects, the fake service as a program of its own.
 //
 // - start: the play button of today's newest entry (the timer runs, its card comes in);
 // - stop: the timer card's stop button;
@@ -58,7 +58,7 @@ void collect()
 #endif
 }
 
-enum class Account { Demo = 0, Large = 1 };
+enum class Account { Demo = 0, Large = 1, Larger = 2 };
 enum class Action { Start = 0, Stop = 1, Letter = 2 };
 
 const QString typed = QStringLiteral("2h design ");
@@ -113,8 +113,12 @@ struct OpenProgram {
 
     bool launch(Account account, Disk disk)
     {
-        service = std::make_unique<ServiceProcess>(
-            account == Account::Large ? QStringList { QStringLiteral("--large") } : QStringList {});
+        QStringList options;
+        if (account != Account::Demo)
+            options.append(QStringLiteral("--large"));
+        if (account == Account::Larger)
+            options += QStringList { QStringLiteral("--entries"), QStringLiteral("8000") };
+        service = std::make_unique<ServiceProcess>(options);
         folder = stateFolder(disk);
         if (!service->isRunning() || !folder->isValid())
             return false;
@@ -253,9 +257,10 @@ void BM_ClickToRepaint(benchmark::State& bench)
 
 } // namespace
 
-// account: 0 demo, 1 large; action: 0 start, 1 stop, 2 letter; disk: 0 work, 1 memory.
+// account: 0 demo, 1 large, 2 large with 8,000 entries; action: 0 start, 1 stop, 2 letter;
+// disk: 0 work, 1 memory.
 BENCHMARK(BM_ClickToRepaint)
-    ->ArgsProduct({ { 0, 1 }, { 0, 1, 2 }, { 0, 1 } })
+    ->ArgsProduct({ { 0, 1, 2 }, { 0, 1, 2 }, { 0, 1 } })
     ->ArgNames({ "account", "action", "disk" })
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime()

@@ -1,15 +1,16 @@
 // The sync drain as the program runs it: the delegate's objects (the model, the tray label, the
 // popover with its views, hidden or open), the state file on the work disk or in memory, and the
 // fake service as a program of its own. Beside it, in the same run: the bare round trip of a
-// QNetworkAccessManager POST to the same service (also sampled right before every drain, for the
-// ratio), and the same drain by the model without any view.
+// QNetworkAccessManager POST to the same service (also sampled three times right before and three
+// times right after every drain: the ratio is to their median), and the same drain by the model
+// without any view.
 //
 // Each drain starts the program on a state file that holds `entries` entries the server already
 // has (dated before the refresh window, so that the launch's refresh leaves them alone) and
 // `queued` entries made offline today, each with its create queued. It is timed from the first
 // create sent to the queue's end. Meanwhile a timer due every 2 ms notes how late it fires: the
 // longest turn of the event loop during the drain, also without the turns that wrote the whole
-// state file.
+// state file, and the GUI thread's own processor time in its longest turn (TurnWatch).
 //
 // Run under a display (xvfb-run -a), e.g.
 //   build/bench/ProgramDrainBench --benchmark_repetitions=3 --benchmark_filter='queued:100/'
@@ -31,6 +32,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <vector>
 
 using namespace quillmoor;
 using namespace quillmoor::bench;
@@ -104,8 +106,9 @@ void BM_ProgramDrain(benchmark::State& bench)
     const auto disk = Disk(bench.range(3));
     const PersistedState state = offlineState(known, queued);
 
-    qint64 opsNs = 0, bareNs = 0, bareSamples = 0, saves = 0, saveNs = 0, longestSaveNs = 0, rewrites = 0;
-    double longestTurn = 0, longestTurnWithoutRewrite = 0;
+    qint64 opsNs = 0, saves = 0, saveNs = 0, longestSaveNs = 0, rewrites = 0, cpuOverFrame = 0;
+    double longestTurn = 0, longestTurnWithoutRewrite = 0, longestCpu = 0;
+    std::vector<double> bareUs, ratios;
     for (auto _ : bench) {
         const std::unique_ptr<QTemporaryDir> folder = stateFolder(disk);
         ServiceProcess service;
@@ -116,15 +119,17 @@ void BM_ProgramDrain(benchmark::State& bench)
         const QString path = folder->filePath(QStringLiteral("state.json"));
         FileStateStore(path).save(state);
 
-        // The floor, now, on this very service.
-        {
+        // The floor on this very service, sampled around the drain: a shared machine's load swings
+        // within seconds, so one sample before it says little about the drain's own moment.
+        std::vector<double> around;
+        const auto sampleFloor = [&] {
             BareClient client(service.baseUrl());
-            const qint64 sample = client.sample(50);
-            if (sample > 0) {
-                bareNs += sample;
-                ++bareSamples;
+            for (int i = 0; i < 3; ++i) {
+                if (const qint64 sample = client.sample(20); sample > 0)
+                    around.push_back(double(sample));
             }
-        }
+        };
+        sampleFloor();
 
         auto store = std::make_shared<WatchedStore>(std::make_shared<FileStateStore>(path), path);
         auto transport = std::make_shared<WatchingTransport>(programTransport());
@@ -167,6 +172,8 @@ void BM_ProgramDrain(benchmark::State& bench)
         opsNs += end - firstCreate.value_or(end);
         longestTurn = std::max(longestTurn, turns.longestMs());
         longestTurnWithoutRewrite = std::max(longestTurnWithoutRewrite, turns.longestWithoutRewriteMs());
+        longestCpu = std::max(longestCpu, turns.longestCpuMs());
+        cpuOverFrame += turns.cpuOverFrame();
         saves += store->saves;
         saveNs += store->saveNs;
         longestSaveNs = std::max(longestSaveNs, store->longestSaveNs);
@@ -180,16 +187,25 @@ void BM_ProgramDrain(benchmark::State& bench)
             bench.SkipWithError("the queue did not drain into the file");
             return;
         }
+        sampleFloor();
+        const double floorNs = median(around);
+        if (floorNs > 0) {
+            bareUs.push_back(floorNs / 1e3);
+            ratios.push_back(double(end - firstCreate.value_or(end)) / queued / floorNs);
+        }
     }
     const double ops = double(bench.iterations()) * queued;
     bench.SetItemsProcessed(int64_t(ops));
     bench.counters["us_per_op"] = double(opsNs) / 1e3 / ops;
-    if (bareSamples > 0) {
-        bench.counters["bare_round_trip_us"] = double(bareNs) / 1e3 / double(bareSamples);
-        bench.counters["x_round_trip"] = (double(opsNs) / ops) / (double(bareNs) / double(bareSamples));
+    if (!ratios.empty()) {
+        bench.counters["bare_round_trip_us"] = median(bareUs);
+        bench.counters["x_round_trip"] = median(ratios);
     }
     bench.counters["longest_turn_ms"] = longestTurn;
     bench.counters["longest_turn_apart_from_rewrites_ms"] = longestTurnWithoutRewrite;
+    // The GUI thread's own time in its longest turn, and the turns that used more than a frame.
+    bench.counters["longest_turn_cpu_ms"] = longestCpu;
+    bench.counters["turns_over_16ms_cpu"] = double(cpuOverFrame) / double(bench.iterations());
     bench.counters["longest_save_ms"] = double(longestSaveNs) / 1e6;
     bench.counters["save_us_per_op"] = double(saveNs) / 1e3 / ops;
     bench.counters["saves_per_op"] = double(saves) / ops;

@@ -15,6 +15,9 @@
 #include <QFileInfo>
 
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
 
 #include <time.h>
 
@@ -105,8 +108,18 @@ WatchedStore::WatchedStore(std::shared_ptr<StateStore> inner, QString path)
 
 std::optional<SaveFailure> WatchedStore::save(const PersistedState& state)
 {
+    return timed([&] { return m_inner->save(state); });
+}
+
+std::optional<SaveFailure> WatchedStore::saveChange(const PersistedState& state, std::optional<EntryChanges> entries)
+{
+    return timed([&] { return m_inner->saveChange(state, entries); });
+}
+
+std::optional<SaveFailure> WatchedStore::timed(const std::function<std::optional<SaveFailure>()>& save)
+{
     const qint64 start = nowNs();
-    const std::optional<SaveFailure> failure = m_inner->save(state);
+    const std::optional<SaveFailure> failure = save();
     const qint64 took = nowNs() - start;
     ++saves;
     saveNs += took;
@@ -134,6 +147,9 @@ void TurnWatch::start()
 {
     m_longestNs = 0;
     m_longestWithoutRewriteNs = 0;
+    m_longestCpuNs = 0;
+    m_cpuOverFrame = 0;
+    m_cpuSince = threadCpuNs();
     m_rewritesSeen = m_store ? m_store->rewrites : 0;
     m_dueNs = nowNs() + m_periodNs;
     m_timer.start();
@@ -147,6 +163,12 @@ void TurnWatch::stop()
 void TurnWatch::fired()
 {
     const qint64 now = nowNs();
+    const qint64 cpu = threadCpuNs();
+    const qint64 used = cpu - m_cpuSince;
+    m_cpuSince = cpu;
+    m_longestCpuNs = std::max(m_longestCpuNs, used);
+    if (used > frameNs)
+        ++m_cpuOverFrame;
     const qint64 late = std::max<qint64>(0, now - m_dueNs);
     m_longestNs = std::max(m_longestNs, late);
     const qint64 rewrites = m_store ? m_store->rewrites : 0;
@@ -155,6 +177,21 @@ void TurnWatch::fired()
     m_rewritesSeen = rewrites;
     // The next one is due a period from now: a late timer does not fire again at once to catch up.
     m_dueNs = now + m_periodNs;
+}
+
+qint64 residentBytes()
+{
+    QFile statm(QStringLiteral("/proc/self/statm"));
+    if (!statm.open(QIODevice::ReadOnly))
+        return 0;
+    const QList<QByteArray> fields = statm.readAll().split(' ');
+    return fields.size() > 1 ? fields[1].toLongLong() * ::sysconf(_SC_PAGESIZE) : 0;
+}
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0 : values[(values.size() - 1) / 2];
 }
 
 std::unique_ptr<QTemporaryDir> stateFolder(Disk disk)

@@ -23,6 +23,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace quillmoor {
 
@@ -79,6 +80,7 @@ public:
 
     std::optional<PersistedState> load() override { return m_inner->load(); }
     std::optional<SaveFailure> save(const PersistedState& state) override;
+    std::optional<SaveFailure> saveChange(const PersistedState& state, std::optional<EntryChanges> entries) override;
     void clear() override { m_inner->clear(); }
 
     // Told after each save.
@@ -89,16 +91,25 @@ public:
     qint64 rewrites = 0;
 
 private:
+    std::optional<SaveFailure> timed(const std::function<std::optional<SaveFailure>()>& save);
+
     std::shared_ptr<StateStore> m_inner;
     QString m_path;
     quint64 m_inode = 0; // the file's after the last save
 };
 
 // The event loop's longest turn while it runs: a precise timer due every `period` notes how late
-// it fires, which is about the turn that held it up. Turns during which the whole state file was
-// written are counted apart, when a store to ask is given.
+// it fires, which is about the turn that held it up, and the processor time the GUI thread used
+// since it last fired. On a shared machine the lateness is mostly preemption; the thread's own
+// time is what the program spent, and what it would spend on a machine of its own. Between two
+// fires the loop runs the turn that held the timer up and any turns shorter than the period, so
+// the thread's time between them bounds the longest turn's from above by at most a period. Turns
+// during which the whole state file was written are counted apart, when a store to ask is given.
 class TurnWatch final : public QObject {
 public:
+    // A frame at 60 Hz: a turn that uses more of the thread delays the next frame.
+    static constexpr qint64 frameNs = 16'000'000;
+
     explicit TurnWatch(
         const WatchedStore* store = nullptr, std::chrono::milliseconds period = std::chrono::milliseconds(2));
 
@@ -108,6 +119,9 @@ public:
     double longestMs() const { return double(m_longestNs) / 1e6; }
     // The longest among the turns in which the whole file was not written.
     double longestWithoutRewriteMs() const { return double(m_longestWithoutRewriteNs) / 1e6; }
+    // The GUI thread's processor time between two fires, at most, and how often it passed a frame.
+    double longestCpuMs() const { return double(m_longestCpuNs) / 1e6; }
+    qint64 cpuOverFrame() const { return m_cpuOverFrame; }
 
 private:
     void fired();
@@ -116,10 +130,18 @@ private:
     qint64 m_periodNs;
     QTimer m_timer;
     qint64 m_dueNs = 0;
+    qint64 m_cpuSince = 0;
     qint64 m_rewritesSeen = 0;
     qint64 m_longestNs = 0;
     qint64 m_longestWithoutRewriteNs = 0;
+    qint64 m_longestCpuNs = 0;
+    qint64 m_cpuOverFrame = 0;
 };
+
+// The process's resident memory in bytes, from /proc/self/statm; 0 when it cannot be read.
+qint64 residentBytes();
+// The middle value, the lower one of two; 0 for none.
+double median(std::vector<double> values);
 
 // Where the state file goes: the work disk (a folder beside the build), or a memory disk.
 enum class Disk { Work = 0, Memory = 1 };

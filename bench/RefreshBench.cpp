@@ -1,13 +1,15 @@
-// The program's own time in a refresh of the large account (300 projects of 8 tasks, 2,000 entries
-// in the window a refresh reads), against the fake service as a program of its own: from each answer
-// to the program's next request, or, after the last answer, to the end of the turn that saved what
-// the refresh brought (the merge, the save, the views), summed. The reference, in the same run: a
+// The program's own time in a refresh of the large account (300 projects of 8 tasks, 2,000 or
+// 8,000 entries in the window a refresh reads), against the fake service as a program of its own:
+// from each answer to the program's next request, or, after the last answer, to the end of the
+// turn that saved what the refresh brought (the merge, the save, the views), summed. The reference, in the same run: a
 // plain decode of the same answer bodies by the project's JSON reader.
 //
 // The program has read the account once at launch; each sample is a later refresh (as the timed one
 // or the one on opening the popover runs), the clock moved on past the 15 s between refreshes. The
 // first refresh, into a model without entries, is given apart. The longest turn of the event loop
-// during a refresh is what a key or a click waits for at worst meanwhile. Run under a display
+// during a refresh, and until the heap has been trimmed after it, is what a key or a click waits
+// for at worst meanwhile: its wall time and the GUI thread's own processor time (TurnWatch). The
+// resident memory is given as the refresh ends and once the heap is trimmed. Run under a display
 // (xvfb-run -a).
 #include "ProgramHarness.h"
 
@@ -31,6 +33,9 @@ using namespace quillmoor::bench;
 namespace {
 
 enum class Views { None = 0, Hidden = 1, Shown = 2 };
+
+// Past the delay after which the heap is trimmed once the answers stop.
+constexpr std::chrono::milliseconds trimWatch { 1500 };
 
 // Sums the program's time between the answers of a refresh and what follows each: from an answer
 // (none other on its way) to the next request, and from the last answer to the end of the turn that
@@ -112,17 +117,12 @@ qint64 plainDecodeNs(const QList<QByteArray>& bodies)
     return nowNs() - start;
 }
 
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values.empty() ? 0 : values[values.size() / 2];
-}
-
 void BM_RefreshOfLargeAccount(benchmark::State& bench)
 {
     const auto views = Views(bench.range(0));
     const auto disk = Disk(bench.range(1));
-    ServiceProcess service({ QStringLiteral("--large") });
+    const int entries = int(bench.range(2));
+    ServiceProcess service({ QStringLiteral("--large"), QStringLiteral("--entries"), QString::number(entries) });
     const std::unique_ptr<QTemporaryDir> folder = stateFolder(disk);
     if (!service.isRunning() || !folder->isValid()) {
         bench.SkipWithError("no state folder on that disk, or the fake service did not start");
@@ -147,7 +147,7 @@ void BM_RefreshOfLargeAccount(benchmark::State& bench)
         program = launchProgram(dependencies);
     }
     AppModel& model = bare ? *bare : program->model();
-    if (!runUntil([&] { return clock.done; }, std::chrono::seconds(60)) || model.entries().size() < 2000) {
+    if (!runUntil([&] { return clock.done; }, std::chrono::seconds(60)) || model.entries().size() < entries) {
         bench.SkipWithError("the launch's refresh did not bring the account in");
         return;
     }
@@ -157,7 +157,7 @@ void BM_RefreshOfLargeAccount(benchmark::State& bench)
         program->openPopover();
     runUntilQuiet(std::chrono::milliseconds(500));
 
-    std::vector<double> programMs, decodeMs, turnMs, guiMs;
+    std::vector<double> programMs, decodeMs, turnMs, guiMs, turnCpuMs, overFrame, untrimmedMB, residentMB;
     qint64 bytes = 0;
     TurnWatch turns;
     for (auto _ : bench) {
@@ -169,7 +169,13 @@ void BM_RefreshOfLargeAccount(benchmark::State& bench)
             bench.SkipWithError("the refresh did not end");
             return;
         }
+        untrimmedMB.push_back(double(residentBytes()) / (1024 * 1024));
+        // The turns after it as well: the heap is trimmed a moment after the last answer.
+        runUntilQuiet(trimWatch);
         turns.stop();
+        residentMB.push_back(double(residentBytes()) / (1024 * 1024));
+        turnCpuMs.push_back(turns.longestCpuMs());
+        overFrame.push_back(double(turns.cpuOverFrame()));
         turnMs.push_back(turns.longestMs());
         guiMs.push_back(double(clock.guiCpuNs) / 1e6);
         bench.SetIterationTime(double(clock.programNs) / 1e9);
@@ -188,16 +194,24 @@ void BM_RefreshOfLargeAccount(benchmark::State& bench)
     bench.counters["gui_thread_ms"] = median(guiMs);
     // What a key or click waits for at worst while the refresh runs.
     bench.counters["longest_turn_ms"] = median(turnMs);
+    // The GUI thread's own time in its longest turn, from the refresh to past the heap's trim, and
+    // the turns that used more than a frame of it; the resident memory once the heap is trimmed.
+    bench.counters["longest_turn_cpu_ms"] = median(turnCpuMs);
+    bench.counters["longest_turn_cpu_ms_max"] = *std::max_element(turnCpuMs.begin(), turnCpuMs.end());
+    bench.counters["turns_over_16ms_cpu"] = median(overFrame);
+    bench.counters["resident_untrimmed_MB"] = median(untrimmedMB);
+    bench.counters["resident_MB"] = median(residentMB);
     bench.counters["first_refresh_program_ms"] = firstMs;
     bench.counters["first_refresh_x_decode"] = firstMs / firstDecodeMs;
 }
 
 } // namespace
 
-// views: 0 the model alone, 1 the program with its popover hidden, 2 with it open; disk: 0 work, 1 memory.
+// views: 0 the model alone, 1 the program with its popover hidden, 2 with it open; disk: 0 work,
+// 1 memory; entries: in the window a refresh reads.
 BENCHMARK(BM_RefreshOfLargeAccount)
-    ->ArgsProduct({ { 0, 1, 2 }, { 0, 1 } })
-    ->ArgNames({ "views", "disk" })
+    ->ArgsProduct({ { 0, 1, 2 }, { 0, 1 }, { 2000, 8000 } })
+    ->ArgNames({ "views", "disk", "entries" })
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime()
     ->Iterations(9);

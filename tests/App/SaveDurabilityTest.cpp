@@ -26,9 +26,10 @@ public:
     }
 
     std::optional<PersistedState> load() override { return m_file.load(); }
-    std::optional<SaveFailure> save(const PersistedState& state) override
+    std::optional<SaveFailure> save(const PersistedState& state) override { return saveChange(state, std::nullopt); }
+    std::optional<SaveFailure> saveChange(const PersistedState& state, std::optional<EntryChanges> entries) override
     {
-        std::optional<SaveFailure> failure = m_file.save(state);
+        std::optional<SaveFailure> failure = m_file.saveChange(state, entries);
         snapshots.append(Snapshot { FileStateStore(m_path).load(), m_writesSent() });
         return failure;
     }

@@ -88,6 +88,18 @@ TEST(StateJournal, EveryChangeOfTheListsReplaysToTheStateSaved)
         PersistedState replayed = from;
         StateJournal::apply(replayed, line);
         EXPECT_EQ(replayed, to) << c.name << ": " << line.constData();
+
+        // The store's own copy brought forward the same way keeps its lists apart from the saver's,
+        // whose next change of one item must not copy them all.
+        PersistedState saved = from;
+        StateJournal::advance(saved, to, StateJournal::between(from, to));
+        EXPECT_EQ(saved, to) << c.name;
+        if (!to.entries.isEmpty() && to.entries.constData() != from.entries.constData()) {
+            EXPECT_NE(saved.entries.constData(), to.entries.constData()) << c.name;
+        }
+        if (!to.queue.isEmpty() && to.queue.constData() != from.queue.constData()) {
+            EXPECT_NE(saved.queue.constData(), to.queue.constData()) << c.name;
+        }
     }
     // From nothing to something and back.
     PersistedState empty = base(0, 0);
@@ -115,6 +127,37 @@ TEST(StateJournal, TheUsualChangesCostTheChangeNotTheState)
     // Only the positions take more digits.
     for (const Change& change : changes)
         EXPECT_LE(lineSize(large, change), lineSize(small, change) + 8);
+}
+
+// The saver names the entries it did not change: those are not compared, so that one change among
+// thousands costs that one. A claim that does not fit the lists is not trusted.
+TEST(StateJournal, EntriesNamedUnchangedAreNotComparedAndAClaimThatDoesNotFitIsIgnored)
+{
+    const PersistedState from = base(10, 0);
+    PersistedState to = from;
+    to.entries[5].notes = QStringLiteral("changed");
+    // Among the entries the usable claims name unchanged: found only where the entries are compared.
+    to.entries[1].notes = QStringLiteral("seen only when compared");
+    using StateJournal::Splice;
+    using StateJournal::Unchanged;
+    const struct {
+        const char* name;
+        std::optional<Unchanged> claim;
+        Splice splice;
+    } cases[] = {
+        { "around the change", Unchanged { 3, 3 }, Splice { 5, 1, 1 } },
+        { "just the changed one", Unchanged { 5, 4 }, Splice { 5, 1, 1 } },
+        { "none", std::nullopt, Splice { 1, 5, 5 } },
+        { "more than the lists hold", Unchanged { 6, 5 }, Splice { 1, 5, 5 } },
+        { "a negative count", Unchanged { -1, 3 }, Splice { 1, 5, 5 } },
+    };
+    for (const auto& c : cases) {
+        const StateJournal::Change change = StateJournal::between(from, to, c.claim);
+        EXPECT_EQ(change.entries, std::optional(c.splice)) << c.name;
+        EXPECT_FALSE(change.queue) << c.name;
+    }
+    // Nothing between the ends named unchanged: no splice at all.
+    EXPECT_FALSE(StateJournal::between(from, from, Unchanged { 6, 4 }).entries);
 }
 
 TEST(StateJournal, AChangeBeyondTheListsCarriesTheOtherFieldsWithTheListsChange)

@@ -3,9 +3,14 @@
 #include "support/WaitUntil.h"
 
 #include <QCoreApplication>
+#include <QSignalSpy>
+#include <QThread>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <unistd.h>
@@ -52,4 +57,50 @@ TEST(HeapTrimmerTest, TheFreedHeapOfABurstIsHandedBackAfterTheDelay)
     EXPECT_LT(test::residentBytes(), afterBurst - (32 << 20)) << "resident after the burst: " << afterBurst;
     for (void* block : kept)
         std::free(block);
+}
+
+// The trim spends tens of milliseconds in the kernel after a large refresh: on the event loop's
+// thread, a lost frame. It runs on another thread while the loop goes on turning.
+TEST(HeapTrimmerTest, TheTrimRunsAwayFromTheEventLoopWhichTurnsMeanwhile)
+{
+    std::atomic<bool> onLoopThread = true;
+    std::atomic<bool> turned = false;
+    std::atomic<bool> loopTurnedDuringTrim = false;
+    HeapTrimmer trimmer(1ms, [&] {
+        onLoopThread = QThread::currentThread() == QCoreApplication::instance()->thread();
+        // Holds the trim until the loop has turned, a while at most: on the loop's own thread it
+        // would wait in vain.
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (!turned && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(1ms);
+        loopTurnedDuringTrim = turned.load();
+    });
+    QSignalSpy trimmed(&trimmer, &HeapTrimmer::trimmed);
+    trimmer.request();
+    QTimer::singleShot(20ms, [&] { turned = true; });
+
+    ASSERT_TRUE(trimmed.wait(10'000));
+    EXPECT_FALSE(onLoopThread);
+    EXPECT_TRUE(loopTurnedDuringTrim);
+}
+
+TEST(HeapTrimmerTest, ABurstThatEndsWhileATrimRunsIsTrimmedAfterIt)
+{
+    std::atomic<int> trims = 0;
+    std::atomic<bool> release = false;
+    HeapTrimmer trimmer(1ms, [&] {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (!release && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(1ms);
+        ++trims;
+    });
+    QSignalSpy trimmed(&trimmer, &HeapTrimmer::trimmed);
+    trimmer.request();
+    test::pump(20ms);
+    trimmer.request(); // while the first runs
+    test::pump(20ms);
+    release = true;
+
+    ASSERT_TRUE(test::waitUntil([&] { return trimmed.size() == 2; }));
+    EXPECT_EQ(trims, 2);
 }

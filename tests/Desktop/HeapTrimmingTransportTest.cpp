@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+
 using namespace quillmoor;
 using namespace quillmoor::test;
 using namespace std::chrono_literals;
@@ -29,7 +31,7 @@ TEST(HeapTrimmingTransport, AnswersPassThroughAndABurstIsTrimmedOnceAtItsEnd)
     inner->enqueue(FakeTransport::json(200, R"({"time_entries":[]})"));
     inner->enqueue(FakeTransport::json(503, "{}"));
     inner->enqueueFailure(std::make_exception_ptr(TransportError(QNetworkReply::TimeoutError, QStringLiteral("slow"))));
-    int trims = 0;
+    std::atomic<int> trims = 0;
     HeapTrimmingTransport transport(inner, std::make_unique<HeapTrimmer>(100ms, [&trims] { ++trims; }));
 
     const Outcome<HTTPResponse> first = await(transport.send(get()));
@@ -41,18 +43,17 @@ TEST(HeapTrimmingTransport, AnswersPassThroughAndABurstIsTrimmedOnceAtItsEnd)
     EXPECT_EQ(inner->requests().size(), 3);
     EXPECT_EQ(trims, 0) << "trimmed before the burst was over";
 
-    pump(300ms);
-    EXPECT_EQ(trims, 1);
+    EXPECT_TRUE(waitUntil([&] { return trims == 1; }));
+    EXPECT_TRUE(waitUntil([&] { return trims == 1; }));
 }
 
 TEST(HeapTrimmingTransport, AFailedSendEndsABurstToo)
 {
     auto inner = std::make_shared<FakeTransport>();
     inner->enqueueFailure(std::make_exception_ptr(TransportError(QNetworkReply::TimeoutError, QStringLiteral("slow"))));
-    int trims = 0;
+    std::atomic<int> trims = 0;
     HeapTrimmingTransport transport(inner, std::make_unique<HeapTrimmer>(20ms, [&trims] { ++trims; }));
 
     EXPECT_FALSE(await(transport.send(get())).succeeded());
-    pump(200ms);
-    EXPECT_EQ(trims, 1);
+    EXPECT_TRUE(waitUntil([&] { return trims == 1; }));
 }

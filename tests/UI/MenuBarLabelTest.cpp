@@ -104,6 +104,7 @@ TEST_F(MenuBarLabelTest, TheTrayFollowsTheRunningTimer)
     const QImage before = label.tray()->icon().pixmap(22, 22).toImage();
 
     launch();
+    finishTurn();
     ASSERT_EQ(model.menuBarText(), QStringLiteral("1:05"));
     EXPECT_TRUE(label.tray()->toolTip().startsWith(QStringLiteral("1:05 · Quillmoor, timer running on Project 10")))
         << label.tray()->toolTip().toStdString();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "UI/Kit/ModelFollower.h"
 #include "UI/Theme/ColorScheme.h"
 #include "UI/Theme/ReduceMotion.h"
 
@@ -30,11 +31,12 @@ protected:
     void TearDown() override { resetAppearance(); }
 };
 
-// Ends the event loop's turn: what was posted to its end runs, so the views on screen follow the
-// model's changes of the turn.
+// Ends the event loop's turn: what was posted to its end runs, and the views on screen follow the
+// model's changes of the turn, as they have by the next frame at the latest.
 inline void finishTurn()
 {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
+    ModelFollower::catchUpWithin(nullptr);
 }
 
 // The widget and its children drawn on a transparent image with `ratio` device pixels per point.

@@ -98,9 +98,58 @@ void AppModel::setMenuBarText(const std::optional<QString>& text)
 
 void AppModel::replaceEntries(const QList<LocalEntry>& entries)
 {
-    m_private->usage.entriesChanged();
+    const QList<LocalEntry>& old = m_state.entries;
+    if (old.constData() == entries.constData() && old.size() == entries.size())
+        return;
+    // Compared from both ends, as a save would: what lies between is what the next save writes.
+    const qsizetype shorter = std::min(old.size(), entries.size());
+    qsizetype front = 0;
+    while (front < shorter && old[front] == entries[front])
+        ++front;
+    if (front == old.size() && front == entries.size())
+        return;
+    qsizetype back = 0;
+    while (back < shorter - front && old[old.size() - 1 - back] == entries[entries.size() - 1 - back])
+        ++back;
+    entriesChanging(front, old.size() - front - back);
+    m_state.entries = entries;
     m_private->entryIndex.entriesChanged();
-    assign(*this, m_state.entries, entries, &AppModel::entriesChanged);
+    Q_EMIT entriesChanged();
+}
+
+void AppModel::changeEntry(qsizetype position, const LocalEntry& entry)
+{
+    if (m_state.entries.at(position) == entry)
+        return;
+    entriesChanging(position, 1);
+    m_state.entries[position] = entry;
+    m_private->entryIndex.spliced(m_state.entries, position, 1, 1);
+    Q_EMIT entriesChanged();
+}
+
+void AppModel::insertEntry(qsizetype position, const LocalEntry& entry)
+{
+    entriesChanging(position, 0);
+    m_state.entries.insert(position, entry);
+    m_private->entryIndex.spliced(m_state.entries, position, 0, 1);
+    Q_EMIT entriesChanged();
+}
+
+void AppModel::removeEntry(qsizetype position)
+{
+    entriesChanging(position, 1);
+    m_state.entries.remove(position);
+    m_private->entryIndex.spliced(m_state.entries, position, 1, 0);
+    Q_EMIT entriesChanged();
+}
+
+void AppModel::entriesChanging(qsizetype at, qsizetype drop)
+{
+    m_private->usage.entriesChanged();
+    // The entries before `at` and after the dropped ones stay; of those saved, fewer may remain.
+    const EntryChanges change { at, m_state.entries.size() - at - drop };
+    std::optional<EntryChanges>& since = m_private->entriesSinceSave;
+    since = since ? EntryChanges { std::min(since->front, change.front), std::min(since->back, change.back) } : change;
 }
 
 // While a refresh waits for answers, the queue is newer than they are: it learns of every change.
@@ -374,7 +423,15 @@ void AppModel::flushSave()
     if (!m_private->saveDue)
         return;
     m_private->saveDue = false;
-    reportSave(m_dependencies.stateStore->save(savedState()));
+    // After a failed save the store's last state is not the one the changes were counted from.
+    std::optional<EntryChanges> entries;
+    if (!m_private->lastSaveFailed)
+        entries = m_private->entriesSinceSave.value_or(EntryChanges { m_state.entries.size(), 0 });
+    const std::optional<SaveFailure> failure = m_dependencies.stateStore->saveChange(savedState(), entries);
+    m_private->lastSaveFailed = failure.has_value();
+    if (!failure)
+        m_private->entriesSinceSave.reset();
+    reportSave(failure);
 }
 
 // The common step after any change of entries, queue or phase: save, the tray's text, the

@@ -201,6 +201,14 @@ private:
     // The steps that write a field and keep what depends on it current.
     // The entries, and the usage table and the index by day computed from them.
     void replaceEntries(const QList<LocalEntry>& entries);
+    // One entry changed, put in or taken out at `position`, in place: the others are neither
+    // copied nor compared, and the next save writes about that entry.
+    void changeEntry(qsizetype position, const LocalEntry& entry);
+    void insertEntry(qsizetype position, const LocalEntry& entry);
+    void removeEntry(qsizetype position);
+    // Before `drop` entries at `at` are replaced: what depends on the entries is stale, and the
+    // next save learns which of them may have changed.
+    void entriesChanging(qsizetype at, qsizetype drop);
     // The queue, with the refresh's protection of the entries it refers to.
     void replaceQueue(const QList<Op>& queue);
     // The same, the queue handed through `rule` rather than compared: a rule that changed nothing still notifies.

@@ -67,11 +67,10 @@ QString AppModel::today() const
 
 std::optional<LocalEntry> AppModel::running() const
 {
-    const auto found = std::find_if(
-        m_state.entries.cbegin(), m_state.entries.cend(), [](const LocalEntry& e) { return e.isRunning(); });
-    if (found == m_state.entries.cend())
+    const qsizetype at = m_private->entryIndex.runningAt(m_state.entries);
+    if (at < 0)
         return std::nullopt;
-    return *found;
+    return m_state.entries[at];
 }
 
 QList<LocalEntry> AppModel::todayEntries(qsizetype limit) const

@@ -96,6 +96,21 @@ void AppModelPrivate::replaceEntries(const QList<LocalEntry>& entries)
     model.replaceEntries(entries);
 }
 
+void AppModelPrivate::changeEntry(qsizetype position, const LocalEntry& entry)
+{
+    model.changeEntry(position, entry);
+}
+
+void AppModelPrivate::insertEntry(qsizetype position, const LocalEntry& entry)
+{
+    model.insertEntry(position, entry);
+}
+
+void AppModelPrivate::removeEntry(qsizetype position)
+{
+    model.removeEntry(position);
+}
+
 void AppModelPrivate::replaceQueue(const QList<Op>& queue)
 {
     model.replaceQueue(queue);

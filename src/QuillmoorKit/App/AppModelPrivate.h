@@ -6,6 +6,7 @@
 #include "App/QuickAddActions.h"
 #include "App/Refresher.h"
 #include "App/SignInFlow.h"
+#include "App/StateStore.h"
 #include "App/TimeEntryActions.h"
 #include "Core/UsageTable.h"
 #include "Net/OAuthClient.h"
@@ -54,6 +55,9 @@ struct AppModelPrivate final : Refresher::Model,
     void setSignInError(const std::optional<QString>& error) override;
     void setQuickAddText(const QString& text) override;
     void replaceEntries(const QList<LocalEntry>& entries) override;
+    void changeEntry(qsizetype position, const LocalEntry& entry) override;
+    void insertEntry(qsizetype position, const LocalEntry& entry) override;
+    void removeEntry(qsizetype position) override;
     void replaceQueue(const QList<Op>& queue) override;
     void changeQueue(const SyncHost::QueueRule& rule) override;
     void setIdlePrompt(const std::optional<IdlePrompt>& prompt) override;
@@ -78,6 +82,10 @@ struct AppModelPrivate final : Refresher::Model,
     bool started = false;
     // A change is not saved yet; its write is posted to the end of the turn.
     bool saveDue = false;
+    // The entries changed since the last save that succeeded, as the unchanged ends around them;
+    // none when none changed. After a failed save the store compares them all.
+    std::optional<EntryChanges> entriesSinceSave;
+    bool lastSaveFailed = false;
     // While saves fail: the banner that says so, which nothing else replaces until a save succeeds.
     std::optional<QUuid> saveFailureBanner;
 

@@ -472,11 +472,20 @@ void FileStateStore::moveAside(const QString& path, const char* what, const char
 
 std::optional<SaveFailure> FileStateStore::save(const PersistedState& state)
 {
+    return saveChange(state, std::nullopt);
+}
+
+std::optional<SaveFailure> FileStateStore::saveChange(const PersistedState& state, std::optional<EntryChanges> entries)
+{
     takeRewrite(false);
     if (m_saved && m_journal < 0 && m_fileIsCurrent && m_generation)
         beginJournal();
     if (m_saved && m_journal >= 0) {
-        QByteArray lines = StateJournal::change(*m_saved, state, m_nextLine) + '\n';
+        std::optional<StateJournal::Unchanged> unchanged;
+        if (entries)
+            unchanged = StateJournal::Unchanged { entries->front, entries->back };
+        const StateJournal::Change change = StateJournal::between(*m_saved, state, unchanged);
+        QByteArray lines = StateJournal::line(change, state, m_nextLine) + '\n';
         qint64 count = 1;
         // The line that brings the journal to its limit is followed by the mark of a new file,
         // which holds the state as of that line.
@@ -487,7 +496,9 @@ std::optional<SaveFailure> FileStateStore::save(const PersistedState& state)
             ++count;
         }
         if (append(lines)) {
-            m_saved = state;
+            // Not `m_saved = state`: sharing the caller's lists would make its next change of one
+            // item copy all of them.
+            StateJournal::advance(*m_saved, state, change);
             m_nextLine += count;
             m_fileIsCurrent = false;
             m_saveMade = true;

@@ -15,7 +15,9 @@ namespace quillmoor {
 // journal "state.journal" beside it that carries the saves made since the file was written.
 //
 // A save appends the change from the previous save to the journal as one line and flushes it
-// (StateJournal) before it returns, so it costs about the change rather than the whole state. The
+// (StateJournal) before it returns, so it costs about the change rather than the whole state: the
+// entries its caller names as unchanged are not compared, and the store keeps its own copy of the
+// lists, brought forward item by item, so that the caller's stay unshared. The
 // lines are written over zeros laid ahead of them, which hold no line break: a reader takes whole
 // lines only.
 //
@@ -70,6 +72,7 @@ public:
 
     std::optional<PersistedState> load() override;
     std::optional<SaveFailure> save(const PersistedState& state) override;
+    std::optional<SaveFailure> saveChange(const PersistedState& state, std::optional<EntryChanges> entries) override;
     void clear() override;
 
     const QString& path() const { return m_path; }

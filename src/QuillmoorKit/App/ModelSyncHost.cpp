@@ -68,10 +68,8 @@ void ModelSyncHost::entryCreated(qint64 tempId, const TimeEntryDTO& server)
 {
     // The service made it after a waiting refresh read its list: that older list must not replace it.
     m_refresher.protect(server.id);
-    QList<LocalEntry> entries = m_state.entries;
-    const auto created
-        = std::find_if(entries.begin(), entries.end(), [tempId](const LocalEntry& e) { return e.id == tempId; });
-    const bool discarded = created == entries.end();
+    const qsizetype created = indexOfEntry(tempId);
+    const bool discarded = created < 0;
     // A refresh that ran while the create was on its way may have brought the server's copy in
     // already: it is the same entry, so the copy goes rather than showing (and counting) twice. So
     // does the copy of an entry the user discarded meanwhile, whose delete now waits for this id.
@@ -81,14 +79,21 @@ void ModelSyncHost::entryCreated(qint64 tempId, const TimeEntryDTO& server)
         if (!deleteQueued || !entry(server.id))
             return;
     } else {
-        created->id = server.id;
-        created->isLocked = server.isLocked;
+        // In place: the other entries are neither copied nor compared.
+        LocalEntry made = m_state.entries[created];
+        made.id = server.id;
+        made.isLocked = server.isLocked;
+        m_model.changeEntry(created, made);
     }
-    const QString keep = discarded ? QString() : created->key;
-    entries.removeIf([&](const LocalEntry& e) { return e.id == server.id && (discarded || e.key != keep); });
+    const QString keep = discarded ? QString() : m_state.entries[created].key;
+    for (qsizetype i = m_state.entries.size() - 1; i >= 0; --i) {
+        const LocalEntry& e = m_state.entries[i];
+        if (e.id == server.id && (discarded || e.key != keep))
+            m_model.removeEntry(i);
+    }
     if (server.isRunning)
-        entries = ServerMerge::othersStopped(entries, server.id, m_state.outbox, m_dependencies.clock());
-    m_model.replaceEntries(entries);
+        m_model.replaceEntries(
+            ServerMerge::othersStopped(m_state.entries, server.id, m_state.outbox, m_dependencies.clock()));
     m_model.afterStateChange();
 }
 
@@ -97,8 +102,7 @@ void ModelSyncHost::entryFromServer(const TimeEntryDTO& record)
     const qsizetype index = indexOfEntry(record.id);
     if (index < 0)
         return;
-    QList<LocalEntry> entries = m_state.entries;
-    LocalEntry& local = entries[index];
+    LocalEntry local = m_state.entries[index];
     const bool stillQueued = std::any_of(
         m_state.outbox.cbegin(), m_state.outbox.cend(), [&record](const Op& op) { return op.entryId == record.id; });
     // While a change of the entry waits (the one just sent included), the local values are newer
@@ -107,17 +111,19 @@ void ModelSyncHost::entryFromServer(const TimeEntryDTO& record)
         local.isLocked = record.isLocked;
     else
         local = ServerMerge::localEntry(record, local);
+    m_model.changeEntry(index, local);
     if (record.isRunning)
-        entries = ServerMerge::othersStopped(entries, record.id, m_state.outbox, m_dependencies.clock());
-    m_model.replaceEntries(entries);
+        m_model.replaceEntries(
+            ServerMerge::othersStopped(m_state.entries, record.id, m_state.outbox, m_dependencies.clock()));
     m_model.afterStateChange();
 }
 
 void ModelSyncHost::entryDeleted(qint64 id)
 {
-    QList<LocalEntry> entries = m_state.entries;
-    entries.removeIf([id](const LocalEntry& e) { return e.id == id; });
-    m_model.replaceEntries(entries);
+    for (qsizetype i = m_state.entries.size() - 1; i >= 0; --i) {
+        if (m_state.entries[i].id == id)
+            m_model.removeEntry(i);
+    }
     m_model.afterStateChange();
 }
 

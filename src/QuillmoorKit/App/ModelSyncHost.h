@@ -22,6 +22,9 @@ public:
     class Model {
     public:
         virtual void replaceEntries(const QList<LocalEntry>& entries) = 0;
+        // One entry changed or taken out, in place.
+        virtual void changeEntry(qsizetype position, const LocalEntry& entry) = 0;
+        virtual void removeEntry(qsizetype position) = 0;
         virtual void replaceQueue(const QList<Op>& queue) = 0;
         // Hands the queue itself through the rule, sparing a copy; notifies even when nothing changed.
         virtual void changeQueue(const QueueRule& rule) = 0;

@@ -17,27 +17,41 @@ template <typename T> bool shared(const QList<T>& a, const QList<T>& b)
     return a.constData() == b.constData() && a.size() == b.size();
 }
 
-// `to` is `from` with `drop` items at `at` replaced by the `put` items of `to` from `at` on.
-struct Splice {
-    qsizetype at = 0;
-    qsizetype drop = 0;
-    qsizetype put = 0;
-};
+using StateJournal::Splice;
 
-template <typename T> std::optional<Splice> spliceBetween(const QList<T>& from, const QList<T>& to)
+// Items known to be equal at both ends are skipped; the others are compared from each end inward.
+template <typename T>
+std::optional<Splice> spliceBetween(const QList<T>& from, const QList<T>& to, StateJournal::Unchanged known = {})
 {
     if (shared(from, to))
         return std::nullopt;
     const qsizetype shorter = std::min(from.size(), to.size());
-    qsizetype front = 0;
-    while (front < shorter && from.at(front) == to.at(front))
+    qsizetype front = known.front;
+    while (front < shorter - known.back && from.at(front) == to.at(front))
         ++front;
-    if (front == from.size() && front == to.size())
-        return std::nullopt;
-    qsizetype back = 0;
+    qsizetype back = known.back;
     while (back < shorter - front && from.at(from.size() - 1 - back) == to.at(to.size() - 1 - back))
         ++back;
-    return Splice { front, from.size() - front - back, to.size() - front - back };
+    const Splice splice { front, from.size() - front - back, to.size() - front - back };
+    if (splice.drop == 0 && splice.put == 0)
+        return std::nullopt;
+    return splice;
+}
+
+// `list` turned into `to` by `splice`, the items put copied one by one.
+template <typename T> void spliceIn(QList<T>& list, const Splice& splice, const QList<T>& to)
+{
+    const qsizetype overwritten = std::min(splice.drop, splice.put);
+    for (qsizetype i = 0; i < overwritten; ++i)
+        list[splice.at + i] = to.at(splice.at + i);
+    const qsizetype end = splice.at + overwritten;
+    if (splice.drop > overwritten) {
+        list.remove(end, splice.drop - overwritten);
+    } else if (splice.put > overwritten) {
+        list.insert(end, splice.put - overwritten, to.at(end));
+        for (qsizetype i = end + 1; i < splice.at + splice.put; ++i)
+            list[i] = to.at(i);
+    }
 }
 
 template <typename T, typename Write>
@@ -146,18 +160,53 @@ QByteArray StateJournal::mark(qint64 generation, qint64 number)
     return json.take();
 }
 
-QByteArray StateJournal::change(const PersistedState& from, const PersistedState& to, qint64 number)
+StateJournal::Change StateJournal::between(
+    const PersistedState& from, const PersistedState& to, std::optional<Unchanged> entries)
+{
+    Change change;
+    change.others = !sameOthers(from, to);
+    // A claim that does not fit both lists is no help: they are compared whole.
+    const qsizetype shorter = std::min(from.entries.size(), to.entries.size());
+    if (entries && entries->front >= 0 && entries->back >= 0 && entries->front + entries->back <= shorter)
+        change.entries = spliceBetween(from.entries, to.entries, *entries);
+    else
+        change.entries = spliceBetween(from.entries, to.entries);
+    change.queue = spliceBetween(from.queue, to.queue);
+    return change;
+}
+
+QByteArray StateJournal::line(const Change& change, const PersistedState& to, qint64 number)
 {
     JsonWriter json;
     json.beginObject().member(u"line", number);
-    if (!sameOthers(from, to))
+    if (change.others)
         json.member(u"others", QString::fromUtf8(othersOf(to).toJson()));
-    if (const std::optional<Splice> entries = spliceBetween(from.entries, to.entries))
-        writeSplice(json, u"entries", *entries, to.entries, &PersistedState::writeEntry);
-    if (const std::optional<Splice> queue = spliceBetween(from.queue, to.queue))
-        writeSplice(json, u"queue", *queue, to.queue, &writeOp);
+    if (change.entries)
+        writeSplice(json, u"entries", *change.entries, to.entries, &PersistedState::writeEntry);
+    if (change.queue)
+        writeSplice(json, u"queue", *change.queue, to.queue, &writeOp);
     json.member(u"savedAt", Iso8601::formatWholeSeconds(to.savedAt)).endObject();
     return json.take();
+}
+
+QByteArray StateJournal::change(const PersistedState& from, const PersistedState& to, qint64 number)
+{
+    return line(between(from, to), to, number);
+}
+
+void StateJournal::advance(PersistedState& saved, const PersistedState& to, const Change& change)
+{
+    if (change.others) {
+        PersistedState next = othersOf(to);
+        next.entries = std::move(saved.entries);
+        next.queue = std::move(saved.queue);
+        saved = std::move(next);
+    }
+    if (change.entries)
+        spliceIn(saved.entries, *change.entries, to.entries);
+    if (change.queue)
+        spliceIn(saved.queue, *change.queue, to.queue);
+    saved.savedAt = to.savedAt;
 }
 
 void StateJournal::apply(PersistedState& state, QByteArrayView line)

@@ -28,8 +28,45 @@ namespace StateJournal {
 
 QByteArray mark(qint64 generation, qint64 number);
 
-// The line (without its line break), numbered `number`, that turns `from` into `to`.
+// A list after a change: the one before with `drop` items at `at` replaced by the `put` items of
+// the new one from `at` on.
+struct Splice {
+    qsizetype at = 0;
+    qsizetype drop = 0;
+    qsizetype put = 0;
+
+    bool operator==(const Splice&) const = default;
+};
+
+// The entries known to be as they were: the first `front` and the last `back` of them.
+struct Unchanged {
+    qsizetype front = 0;
+    qsizetype back = 0;
+};
+
+// What turns one state into another.
+struct Change {
+    std::optional<Splice> entries;
+    std::optional<Splice> queue;
+    bool others = false; // a field besides the lists and savedAt
+};
+
+// The change from `from` to `to`. With `entries`, the entries it names as unchanged are not
+// compared (when they fit both lists), so that finding one changed entry among thousands costs
+// about that entry.
+Change between(const PersistedState& from, const PersistedState& to, std::optional<Unchanged> entries = std::nullopt);
+
+// The line (without its line break), numbered `number`, that records `change`, which turns a
+// state into `to`.
+QByteArray line(const Change& change, const PersistedState& to, qint64 number);
+
+// The line that turns `from` into `to`.
 QByteArray change(const PersistedState& from, const PersistedState& to, qint64 number);
+
+// Turns `saved` into `to` by `change`, copying only the items the change puts: its lists keep
+// their own data rather than sharing `to`'s, so that whoever owns `to` may change an item of its
+// lists in place without copying all of them.
+void advance(PersistedState& saved, const PersistedState& to, const Change& change);
 
 // Applies one change line to `state`, whole or not at all; throws JsonError when it is no change of it.
 void apply(PersistedState& state, QByteArrayView line);

@@ -69,14 +69,12 @@ bool TimeEntryActions::requireWrite()
 // Stops the entry at `index` with its time up to `now`, and queues the stop.
 void TimeEntryActions::stopEntryAt(qsizetype index, const QDateTime& now)
 {
-    QList<LocalEntry> entries = m_state.entries;
-    LocalEntry& stopped = entries[index];
+    LocalEntry stopped = m_state.entries[index];
     stopped.seconds = TimerMath::elapsed(stopped.seconds, stopped.runningSince, now);
     stopped.runningSince.reset();
     stopped.segmentStart.reset();
-    const qint64 id = stopped.id;
-    m_model.replaceEntries(entries);
-    enqueue(OpAction::stop(), id);
+    m_model.changeEntry(index, stopped);
+    enqueue(OpAction::stop(), stopped.id);
 }
 
 // Stops every running entry but the one with `exceptKey`, queueing each stop.
@@ -113,9 +111,7 @@ LocalEntry TimeEntryActions::newEntry(const PairOption& option, const QString& n
 // Puts a new entry at the front of the list and queues its create.
 void TimeEntryActions::addNew(const LocalEntry& entry, bool running)
 {
-    QList<LocalEntry> entries = m_state.entries;
-    entries.prepend(entry);
-    m_model.replaceEntries(entries);
+    m_model.insertEntry(0, entry);
     enqueue(OpAction::create(entry.key, running), entry.id);
 }
 
@@ -173,14 +169,13 @@ void TimeEntryActions::restart(const LocalEntry& entry)
 
     stopRunningLocally(entry.key);
     const QDateTime now = m_dependencies.clock();
-    QList<LocalEntry> entries = m_state.entries;
-    LocalEntry& resumed = entries[indexOfKey(entries, entry.key)];
+    const qsizetype at = indexOfKey(m_state.entries, entry.key);
+    LocalEntry resumed = m_state.entries[at];
     // The virtual start: the elapsed time goes on from the time already logged.
     resumed.runningSince = now.addSecs(-resumed.seconds);
     resumed.segmentStart = now;
-    const qint64 id = resumed.id;
-    m_model.replaceEntries(entries);
-    enqueue(OpAction::restart(), id);
+    m_model.changeEntry(at, resumed);
+    enqueue(OpAction::restart(), resumed.id);
     afterChangeAndWake();
 }
 
@@ -188,19 +183,26 @@ void TimeEntryActions::discard(const LocalEntry& entry)
 {
     // The list's ids, not the copy's: the server may have created the entry since the copy was
     // taken, and a delete of the old temporary id would leave the server's entry behind.
+    // Copied: `entry` may be one of the list's own, which the removal below moves.
+    const QString key = entry.key;
+    const qint64 copyId = entry.id;
     QList<qint64> ids;
-    QList<LocalEntry> entries;
-    for (const LocalEntry& current : m_state.entries) {
-        if (current.key != entry.key)
-            entries.append(current);
-        else if (!ids.contains(current.id))
+    QList<qsizetype> positions;
+    for (qsizetype i = 0; i < m_state.entries.size(); ++i) {
+        const LocalEntry& current = m_state.entries[i];
+        if (current.key != key)
+            continue;
+        positions.append(i);
+        if (!ids.contains(current.id))
             ids.append(current.id);
     }
+    // From the back, so that the positions before stay where they were.
+    for (auto position = positions.crbegin(); position != positions.crend(); ++position)
+        m_model.removeEntry(*position);
     // An entry already gone from the list leaves its server id to delete; a temporary id of its
     // may since have gone to a new entry, whose create must not be dropped.
-    if (ids.isEmpty() && entry.id > 0)
-        ids.append(entry.id);
-    m_model.replaceEntries(entries);
+    if (ids.isEmpty() && copyId > 0)
+        ids.append(copyId);
     // Also for a temporary id: the rule drops what has not been sent, and a create already on its
     // way is followed by the delete of the id the server gives it.
     for (const qint64 id : ids)

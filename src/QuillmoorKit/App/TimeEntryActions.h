@@ -26,6 +26,10 @@ public:
     class Model {
     public:
         virtual void replaceEntries(const QList<LocalEntry>& entries) = 0;
+        // One entry changed, put in or taken out, in place.
+        virtual void changeEntry(qsizetype position, const LocalEntry& entry) = 0;
+        virtual void insertEntry(qsizetype position, const LocalEntry& entry) = 0;
+        virtual void removeEntry(qsizetype position) = 0;
         virtual void replaceQueue(const QList<Op>& queue) = 0;
         virtual void persist() = 0;
         virtual void afterStateChange() = 0;

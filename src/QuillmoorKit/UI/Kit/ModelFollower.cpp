@@ -4,6 +4,7 @@
 #include <QEvent>
 #include <QList>
 #include <QMetaObject>
+#include <QTimer>
 #include <QWidget>
 
 #include <utility>
@@ -11,6 +12,13 @@
 namespace quillmoor {
 
 namespace {
+
+// Since the last key or click: for a moment after it, changes are followed at the end of their turn.
+QElapsedTimer& sinceInput()
+{
+    static QElapsedTimer elapsed;
+    return elapsed;
+}
 
 // The followers that have a change waiting.
 QList<QPointer<ModelFollower>>& behind()
@@ -35,6 +43,7 @@ protected:
         case QEvent::MouseButtonPress:
         case QEvent::MouseButtonRelease:
         case QEvent::MouseButtonDblClick:
+            sinceInput().start();
             if (!behind().isEmpty())
                 ModelFollower::catchUpWithin(nullptr);
             break;
@@ -101,8 +110,17 @@ void ModelFollower::endOfTurn()
 {
     m_posted = false;
     // Hidden meanwhile: the show catches up.
-    if (onScreen())
-        catchUp();
+    if (!onScreen() || !m_behind)
+        return;
+    const qint64 since = m_followed.isValid() ? m_followed.elapsed() : qint64(frame.count());
+    const bool reacting = sinceInput().isValid() && sinceInput().elapsed() < reaction.count();
+    if (since < frame.count() && !reacting) {
+        m_posted = true;
+        QTimer::singleShot(std::chrono::milliseconds(frame.count() - since), this, &ModelFollower::endOfTurn);
+        return;
+    }
+    m_followed.start();
+    catchUp();
 }
 
 void ModelFollower::catchUp()
