@@ -177,6 +177,21 @@ TEST(ServerMerge, SortsNewestFirstKeepingLocalEntriesAheadOnEqualTimes)
     EXPECT_EQ(keys(ServerMerge::mergeServer(local, server, {}, from, to)),
         (QStringList { QStringLiteral("e2"), QStringLiteral("temp-same"), QStringLiteral("e1"), QStringLiteral("e3"),
             QStringLiteral("temp-old") }));
+
+    // Both lists already newest first, as the local list is kept and the service lists: they interleave.
+    const QList<LocalEntry> ordered {
+        entry(QStringLiteral("temp-new"), -4, QStringLiteral("2025-11-19"), 10, 100, t0.addSecs(200)),
+        entry(QStringLiteral("temp-mid"), -3, QStringLiteral("2025-11-19"), 10, 100, t0),
+    };
+    const QList<TimeEntryDTO> newestFirst {
+        serverEntry(4, QStringLiteral("2025-11-19"), 10, 100, t0.addSecs(300)),
+        serverEntry(5, QStringLiteral("2025-11-19"), 10, 100, t0.addSecs(100)),
+        serverEntry(6, QStringLiteral("2025-11-19"), 10, 100, t0),
+        serverEntry(7, QStringLiteral("2025-11-19"), 10, 100, t0.addSecs(-50)),
+    };
+    EXPECT_EQ(keys(ServerMerge::mergeServer(ordered, newestFirst, {}, from, to)),
+        (QStringList { QStringLiteral("e4"), QStringLiteral("temp-new"), QStringLiteral("e5"),
+            QStringLiteral("temp-mid"), QStringLiteral("e6"), QStringLiteral("e7") }));
 }
 
 TEST(ServerMerge, TheFirstLocalEntryOfAnIdIsThePreviousOne)

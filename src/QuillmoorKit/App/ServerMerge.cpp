@@ -215,6 +215,7 @@ QList<LocalEntry> mergeServer(const QList<LocalEntry>& local, const QList<TimeEn
             merged.append(entry);
     }
     QSet<qint64> taken;
+    const qsizetype staying = merged.size();
     for (const TimeEntryDTO& entry : server) {
         if (taken.contains(entry.id))
             continue;
@@ -228,8 +229,15 @@ QList<LocalEntry> mergeServer(const QList<LocalEntry>& local, const QList<TimeEn
         const LocalEntry& previous = local[*found];
         merged.append(mayOverwrite(previous, protection) ? localEntry(entry, previous) : previous);
     }
-    std::stable_sort(merged.begin(), merged.end(),
-        [](const LocalEntry& a, const LocalEntry& b) { return a.createdAt > b.createdAt; });
+    // Newest first. What stays keeps the local order, and the server's list is ordered the same way
+    // when it lists newest first: two ordered runs then merge in one pass, exactly as a stable sort
+    // would order them, rather than a large account sorted again on the event loop's thread.
+    const auto newer = [](const LocalEntry& a, const LocalEntry& b) { return a.createdAt > b.createdAt; };
+    const auto fromServer = merged.begin() + staying;
+    if (std::is_sorted(merged.begin(), fromServer, newer) && std::is_sorted(fromServer, merged.end(), newer))
+        std::inplace_merge(merged.begin(), fromServer, merged.end(), newer);
+    else
+        std::stable_sort(merged.begin(), merged.end(), newer);
     return merged;
 }
 

@@ -46,3 +46,7 @@ struct LocalEntry {
 };
 
 } // namespace quillmoor
+
+// Its members move by their bytes (Qt's shared strings and dates, and optionals of them), so a long
+// list grows and opens a gap with a memory move rather than moving each entry.
+Q_DECLARE_TYPEINFO(quillmoor::LocalEntry, Q_RELOCATABLE_TYPE);
