@@ -4,6 +4,7 @@
 #include "Desktop/ForgottenTimerNotifier.h"
 #include "LiveDependencies.h"
 #include "Net/WebAuthenticator.h"
+#include "UI/FloatingPanel.h"
 #include "UI/IdlePanelView.h"
 #include "UI/MenuBarLabel.h"
 #include "UI/PanelController.h"
@@ -90,6 +91,11 @@ PanelController& AppDelegate::quickAddPanel()
             if (m_popover)
                 m_popover->otherWindowClosed();
         });
+        // Quick add takes the place of the popover once it has the keyboard (see showQuickAdd).
+        connect(m_quickAddPanel.get(), &PanelController::activated, this, [this] {
+            if (m_popover)
+                m_popover->hide();
+        });
     }
     return *m_quickAddPanel;
 }
@@ -151,12 +157,18 @@ void AppDelegate::showQuickAdd()
     if (model.phase() != AppModel::Phase::Ready)
         return;
     PanelController& panel = quickAddPanel();
-    if (panel.isVisible()) {
+    // A panel that the desktop never gave the keyboard to is shown again rather than closed: whoever
+    // presses the shortcut then means to type.
+    if (panel.isVisible() && panel.panel()->isActiveWindow()) {
         panel.hide();
         return;
     }
-    // Quick add takes the place of the popover, wherever the keyboard was.
-    if (m_popover)
+    // Quick add takes the place of the popover. A popup holds the keyboard until it closes, so it
+    // closes first. Any other popover closes once the panel is active: the panel asks for the
+    // keyboard while the popover has it, as Wayland desktops want of a window that takes it over,
+    // and keys typed meanwhile reach the popover's field, whose text the panel shows. Closing the
+    // popover first let the desktop hand the keyboard back to the window before it.
+    if (m_popover && m_popover->isPopup())
         m_popover->hide();
     panel.show(new QuickAddPanelView(&model, weakly([](AppDelegate& delegate) { delegate.quickAddPanel().hide(); })),
         quickAddSize);

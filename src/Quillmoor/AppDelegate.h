@@ -73,8 +73,10 @@ public:
     // Releases the global shortcut. Nothing is saved here: every change was saved when it was made.
     void applicationWillTerminate();
 
-    // Opens or closes the quick-add panel; only when signed in. Opening it closes the popover. The
-    // global shortcut, and the same keys pressed in the popover, come here.
+    // Opens or closes the quick-add panel; only when signed in. The panel closes only when it has
+    // the keyboard; one the desktop left without it is shown again. Opening it closes the popover,
+    // once the panel has the keyboard. The global shortcut, and the same keys pressed in the
+    // popover, come here.
     void showQuickAdd();
     // Shows (true) or hides (false) the away-time panel, at the model's idlePromptToggled.
     void showIdlePanel(bool show);

@@ -1,6 +1,9 @@
 #include "App/ModelFixtures.h"
 #include "DesktopWayland/CompositorKeyboard.h"
 #include "DesktopWayland/HeadlessCompositor.h"
+#include "support/FakeHotKey.h"
+
+#include "AppDelegate.h"
 
 #include "UI/FloatingPanel.h"
 #include "UI/InputField.h"
@@ -12,6 +15,7 @@
 #include "UI/ReadyView.h"
 
 #include <QGuiApplication>
+#include <QLineEdit>
 
 #include <gtest/gtest.h>
 
@@ -31,6 +35,22 @@ protected:
         if (!compositor.isRunning())
             GTEST_SKIP() << compositor.failure();
         ASSERT_TRUE(m_keyboard.isReady()) << m_keyboard.error().toStdString();
+    }
+
+    // The application as the program wires it, signed in: the delegate with its popover and its
+    // quick-add panel.
+    std::unique_ptr<AppDelegate> launchedApp()
+    {
+        storeCredentials(m_services.credentials());
+        AppDelegate::Services services;
+        services.dependencies = [this] { return m_services.dependencies(false); };
+        services.notifier
+            = [this](const AppDependencies&) -> std::shared_ptr<ForgottenTimerNotifying> { return m_notifier; };
+        services.hotKey = [] { return std::make_unique<FakeHotKey>(std::make_shared<FakeHotKey::Record>()); };
+        auto app = std::make_unique<AppDelegate>(std::move(services));
+        app->applicationDidFinishLaunching();
+        EXPECT_TRUE(waitUntil([&] { return app->model().phase() == AppModel::Phase::Ready; }));
+        return app;
     }
 
     AppModel& ready()
@@ -118,4 +138,50 @@ TEST_F(UnderCompositorTest, ThePopoverClosesWhenAnotherWindowTakesTheKeyboard)
     other.show();
     other.activateWindow();
     EXPECT_TRUE(waitUntil([&] { return !popover.isVisible(); }, 5s));
+}
+
+TEST_F(UnderCompositorTest, TheShortcutInTheOpenPopoverGivesTheKeyboardToQuickAdd)
+{
+    auto app = launchedApp();
+    // The window the user was in before the tray click, which the desktop may hand the keyboard
+    // back to as the popover closes.
+    QWidget before;
+    auto* beforeField = new QLineEdit(&before);
+    before.setGeometry(40, 600, 200, 80);
+    before.show();
+    before.activateWindow();
+    ASSERT_TRUE(settled(&before));
+
+    PopoverWindow& popover = *app->popover();
+    PanelController& panel = app->quickAddPanel();
+    // The desktop's hand-over races with the app's: a few rounds.
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        app->openPopover();
+        ASSERT_TRUE(settled(popover.window()));
+        ASSERT_TRUE(
+            m_keyboard.chord({ CompositorKeyboard::control, CompositorKeyboard::alt }, CompositorKeyboard::space));
+        ASSERT_TRUE(waitUntil([&] { return panel.isVisible(); }, 5s));
+        auto* view = qobject_cast<QuickAddPanelView*>(panel.content());
+        ASSERT_NE(view, nullptr);
+        const QPointer<InputField> field = view->quickAdd()->field();
+        // Typed at once, while the desktop may still be moving the keyboard.
+        ASSERT_TRUE(m_keyboard.type(QStringLiteral("ab")));
+        EXPECT_TRUE(waitUntil([&] { return panel.isVisible() && panel.panel()->isActiveWindow(); }, 5s))
+            << "the panel " << (panel.isVisible() ? "shows" : "closed") << " without the keyboard";
+        ASSERT_TRUE(m_keyboard.type(QStringLiteral("c")));
+        EXPECT_TRUE(waitUntil([&] { return field && field->text() == u"abc"; }, 5s))
+            << "the panel's field holds \"" << (field ? field->text().toStdString() : "(gone)")
+            << "\", the window before \"" << beforeField->text().toStdString() << "\"";
+        EXPECT_EQ(beforeField->text(), QString());
+        EXPECT_TRUE(waitUntil([&] { return !popover.isVisible(); }, 5s));
+
+        // Back to where the round began: the sentence gone, the panel closed, the window before
+        // in front.
+        app->model().setQuickAddText(QString());
+        beforeField->clear();
+        panel.hide();
+        before.activateWindow();
+        ASSERT_TRUE(settled(&before));
+    }
 }

@@ -17,6 +17,7 @@
 #include "UI/QuickAddPanelView.h"
 #include "UI/ReadyView.h"
 #include "UI/SignInView.h"
+#include "support/FakeHotKey.h"
 #include "support/MenuTitles.h"
 
 #include <QAbstractButton>
@@ -37,44 +38,6 @@ using namespace std::chrono_literals;
 using Phase = AppModel::Phase;
 
 namespace {
-
-// A global shortcut that registers as the test says and is pressed by the test.
-class FakeHotKey final : public GlobalHotKey {
-public:
-    struct Record {
-        bool grant = true;
-        QList<QKeyCombination> registered;
-        int unregistrations = 0;
-        std::function<void()> press;
-    };
-
-    explicit FakeHotKey(std::shared_ptr<Record> record)
-        : m_record(std::move(record))
-    {
-        m_record->press = [self = QPointer<FakeHotKey>(this)] {
-            if (self)
-                Q_EMIT self->pressed();
-        };
-    }
-
-    bool registerKey(QKeyCombination keys) override
-    {
-        m_record->registered.append(keys);
-        m_registered = m_record->grant;
-        return m_registered;
-    }
-    void unregister() override
-    {
-        if (m_registered)
-            ++m_record->unregistrations;
-        m_registered = false;
-    }
-    bool isRegistered() const override { return m_registered; }
-
-private:
-    std::shared_ptr<Record> m_record;
-    bool m_registered = false;
-};
 
 class AppDelegateTest : public ModelTest {
 protected:
@@ -228,6 +191,21 @@ TEST_F(AppDelegateTest, TheShortcutPressedInTheOpenPopoverOpensQuickAddInItsPlac
     m_hotKey->press();
     EXPECT_TRUE(panel.isVisible());
     EXPECT_FALSE(popover.isVisible());
+}
+
+TEST_F(AppDelegateTest, TheShortcutOnAPanelStillWithoutTheKeyboardGivesItTheKeyboardRatherThanClosingIt)
+{
+    auto delegate = launched(true);
+    PanelController& panel = delegate->quickAddPanel();
+    m_hotKey->press();
+    ASSERT_TRUE(panel.isVisible());
+    // The desktop has not given it the keyboard yet (it may never, on Wayland).
+    ASSERT_FALSE(panel.panel()->isActiveWindow());
+    m_hotKey->press();
+    EXPECT_TRUE(panel.isVisible());
+    ASSERT_TRUE(waitUntil([&] { return panel.panel()->isActiveWindow(); }));
+    m_hotKey->press();
+    EXPECT_FALSE(panel.isVisible());
 }
 
 TEST_F(AppDelegateTest, ATrayClickRightAfterASaveKeepsThePopoverWhileTheDesktopHandsTheKeyboardBack)

@@ -100,6 +100,8 @@ bool PanelController::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == m_panel && event->type() == QEvent::WindowDeactivate && m_hidesWhenInactive && isVisible())
         hide();
+    else if (watched == m_panel && event->type() == QEvent::WindowActivate && isVisible())
+        Q_EMIT activated();
     else if (watched == m_panel && event->type() == QEvent::LayoutRequest && m_content)
         followContent();
     return QObject::eventFilter(watched, event);

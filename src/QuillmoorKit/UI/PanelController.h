@@ -74,6 +74,8 @@ public:
 Q_SIGNALS:
     // The panel left the screen (hide(), Escape, or the keyboard gone elsewhere).
     void hidden();
+    // The panel became the active window: the desktop gave it the keyboard.
+    void activated();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -104,6 +104,11 @@ bool PopoverWindow::isVisible() const
     return m_window->isVisible();
 }
 
+bool PopoverWindow::isPopup() const
+{
+    return m_window->windowType() == Qt::Popup;
+}
+
 PopoverWindow::Placement PopoverWindow::place(
     const QRect& anchor, const QPoint& cursor, const QSize& size, const QRect& available)
 {

@@ -48,6 +48,9 @@ public:
     void otherWindowClosed();
     void hide();
     bool isVisible() const;
+    // Whether it is a popup window (X11): one that holds the keyboard from its opening to its
+    // closing without becoming the active window, so no other window gets keys while it is open.
+    bool isPopup() const;
 
     // The area to stay inside in place of the available area of the screen by the anchor (tests
     // of other screens); none for the screen's own.
