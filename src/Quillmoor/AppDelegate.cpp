@@ -122,6 +122,13 @@ void AppDelegate::applicationDidFinishLaunching()
     // left click, like a right click, opens the menu instead.
     m_popover = new PopoverWindow(&model, this);
     connect(m_popover, &PopoverWindow::quickAddRequested, this, &AppDelegate::showQuickAdd);
+    // One quick-add field on screen: the popover takes the place of the panel, as the panel takes
+    // the popover's, the text staying in the model. A popover that activates closes the panel
+    // through the panel's own loss of the keyboard; a popup never activates, so it closes it here.
+    connect(m_popover, &PopoverWindow::opened, this, [this] {
+        if (m_quickAddPanel && m_popover->isPopup())
+            m_quickAddPanel->hide();
+    });
     m_menuBarLabel = new MenuBarLabel(&model, this);
     m_statusMenu = new QMenu;
     QSystemTrayIcon* tray = m_menuBarLabel->tray();

@@ -83,7 +83,8 @@ public:
     // Pops the status menu up under the tray icon (or at `fallback` when the tray does not say
     // where the icon is), built from the model's state now.
     void showStatusMenu(const QPoint& fallback);
-    // Opens the popover as a plain click on the tray icon does.
+    // Opens the popover as a plain click on the tray icon does. Opening it closes the quick-add
+    // panel, whose sentence it shows.
     void openPopover();
     // A URL handed over by another `quillmoor` process: the waiting sign-in's redirect, or
     // otherwise the model's to judge; showURL() opens the popover, quickAddURL() toggles quick add.

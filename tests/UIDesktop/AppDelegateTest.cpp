@@ -1,4 +1,5 @@
 #include "App/ModelFixtures.h"
+#include "AtSpiTree.h"
 
 #include "App/AppModel.h"
 #include "App/ForgottenTimerNotifying.h"
@@ -10,11 +11,13 @@
 #include "UI/FloatingPanel.h"
 #include "UI/IdlePanelView.h"
 #include "UI/IdlePromptCard.h"
+#include "UI/InputField.h"
 #include "UI/MenuBarLabel.h"
 #include "UI/PanelController.h"
 #include "UI/PopoverView.h"
 #include "UI/PopoverWindow.h"
 #include "UI/QuickAddPanelView.h"
+#include "UI/QuickAddView.h"
 #include "UI/ReadyView.h"
 #include "UI/SignInView.h"
 #include "support/FakeHotKey.h"
@@ -88,6 +91,24 @@ protected:
 
     std::shared_ptr<FakeHotKey::Record> m_hotKey = std::make_shared<FakeHotKey::Record>();
     int m_notifiersMade = 0;
+};
+
+// The delegate as a screen reader meets it, over the session's accessibility bus. Qt decides at
+// its start whether to serve that bus (QT_LINUX_ACCESSIBILITY_ALWAYS_ON, as a running screen reader
+// would): ctest runs these tests apart with it set.
+class AppDelegateScreenReaderTest : public AppDelegateTest {
+protected:
+    void SetUp() override
+    {
+        AppDelegateTest::SetUp();
+        if (!qEnvironmentVariableIsSet("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"))
+            GTEST_SKIP() << "needs QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 from the start, as ctest sets it";
+        QString why;
+        m_bus = AtSpiBus::connect(&why);
+        ASSERT_TRUE(m_bus) << "no accessibility bus: " << why.toStdString();
+    }
+
+    std::optional<AtSpiBus> m_bus;
 };
 
 } // namespace
@@ -191,6 +212,23 @@ TEST_F(AppDelegateTest, TheShortcutPressedInTheOpenPopoverOpensQuickAddInItsPlac
     m_hotKey->press();
     EXPECT_TRUE(panel.isVisible());
     EXPECT_FALSE(popover.isVisible());
+}
+
+TEST_F(AppDelegateTest, ATrayClickOpensThePopoverInPlaceOfQuickAddOnTheSameSentence)
+{
+    auto delegate = launched(true);
+    delegate->showQuickAdd();
+    PanelController& panel = delegate->quickAddPanel();
+    ASSERT_TRUE(waitUntil([&] { return panel.panel()->isActiveWindow() && QApplication::focusWidget(); }));
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("1h design"));
+
+    delegate->openPopover();
+    PopoverWindow& popover = *delegate->popover();
+    EXPECT_TRUE(popover.isVisible());
+    EXPECT_FALSE(panel.isVisible());
+    InputField* field = popover.view()->findChild<ReadyView*>()->quickAdd()->field();
+    EXPECT_EQ(field->text(), QStringLiteral("1h design"));
+    EXPECT_TRUE(waitUntil([&] { return field->isFocused(); }));
 }
 
 TEST_F(AppDelegateTest, TheShortcutOnAPanelStillWithoutTheKeyboardGivesItTheKeyboardRatherThanClosingIt)
@@ -378,4 +416,41 @@ TEST_F(AppDelegateTest, TheQuickAddCommandTogglesThePanelOfTheRunningApp)
     EXPECT_NE(qobject_cast<QuickAddPanelView*>(panel.content()), nullptr);
     ASSERT_EQ(quickAdd(), 0);
     EXPECT_TRUE(waitUntil([&] { return !panel.isVisible(); }));
+}
+
+TEST_F(AppDelegateScreenReaderTest, TheFieldReadAsFocusedIsTheOneThatTakesTheKeys)
+{
+    auto delegate = launched(true);
+    delegate->showQuickAdd();
+    PanelController& panel = delegate->quickAddPanel();
+    ASSERT_TRUE(waitUntil([&] { return panel.panel()->isActiveWindow() && QApplication::focusWidget(); }));
+    // Escape in the field with text clears it, and the panel stays.
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("ab"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    ASSERT_TRUE(panel.isVisible());
+    ASSERT_EQ(delegate->model().quickAddText(), QString());
+
+    // A click on the tray opens the popover; the keys go to its field.
+    delegate->openPopover();
+    PopoverWindow& popover = *delegate->popover();
+    InputField* field = popover.view()->findChild<ReadyView*>()->quickAdd()->field();
+    ASSERT_TRUE(waitUntil([&] { return field->isFocused(); }));
+
+    const auto focusedField = [](const AtSpiNode& node) { return node.role == u"text" && node.focused; };
+    std::optional<AtSpiNode> tree;
+    waitUntil(
+        [&] {
+            tree = m_bus->thisApplication();
+            return tree && tree->find(focusedField);
+        },
+        10s);
+    ASSERT_TRUE(tree) << "the registry lists no application of this process";
+    QStringList windows;
+    for (const AtSpiNode& window : tree->children) {
+        if (window.find(focusedField))
+            windows.append(window.name);
+    }
+    EXPECT_EQ(windows, QStringList { popover.window()->windowTitle() }) << tree->dump().toStdString();
+    // One quick-add field on screen: the panel closed as the popover opened.
+    EXPECT_FALSE(panel.isVisible());
 }

@@ -85,10 +85,13 @@ void PopoverWindow::open(const QRect& anchor)
     m_placement = place(anchor, cursor, size, m_available);
     m_anchoredEdge = m_placement.opensDownwards ? m_placement.topLeft.y() : m_placement.topLeft.y() + size.height();
     applyFrame(QRect(m_placement.topLeft, size));
-    if (!m_window->isVisible())
+    const bool opening = !m_window->isVisible();
+    if (opening)
         m_window->show();
     m_window->raise();
     m_window->activateWindow();
+    if (opening)
+        Q_EMIT opened();
 }
 
 void PopoverWindow::hide()

@@ -62,6 +62,8 @@ Q_SIGNALS:
     // The quick-add shortcut was pressed while the popover had the keyboard: on X11 the popover
     // then holds the keyboard, and the global shortcut never sees the keys.
     void quickAddRequested();
+    // It came on screen (not when open() only brought it to the front).
+    void opened();
 
 public:
     PopoverView* view() const { return m_view; }
