@@ -174,11 +174,15 @@ void AppDelegate::showQuickAdd()
     // closes first. Any other popover closes once the panel is active: the panel asks for the
     // keyboard while the popover has it, as Wayland desktops want of a window that takes it over,
     // and keys typed meanwhile reach the popover's field, whose text the panel shows. Closing the
-    // popover first let the desktop hand the keyboard back to the window before it.
-    if (m_popover && m_popover->isPopup())
+    // popover first let the desktop hand the keyboard back to the window before it; a desktop that
+    // still does so as the popover closes finds the panel taking the keyboard back.
+    const bool fromPopover = m_popover && m_popover->isVisible();
+    if (fromPopover && m_popover->isPopup())
         m_popover->hide();
     panel.show(new QuickAddPanelView(&model, weakly([](AppDelegate& delegate) { delegate.quickAddPanel().hide(); })),
         quickAddSize);
+    if (fromPopover)
+        panel.otherWindowClosed();
     model.appeared();
 }
 

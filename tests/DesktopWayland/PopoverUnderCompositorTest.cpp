@@ -15,6 +15,7 @@
 #include "UI/ReadyView.h"
 
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QLineEdit>
 
 #include <gtest/gtest.h>
@@ -71,6 +72,24 @@ protected:
     }
 
     CompositorKeyboard m_keyboard;
+};
+
+// The text of the keys that the desktop delivered to the windows of this process, in order. Keys
+// typed while it moves the keyboard from one window to another may reach no window at all.
+class DeliveredText : public QObject {
+public:
+    DeliveredText() { QCoreApplication::instance()->installEventFilter(this); }
+
+    QString text;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        // A key comes to its window first, then to the widget with the focus.
+        if (event->type() == QEvent::KeyPress && watched->isWindowType())
+            text += static_cast<QKeyEvent*>(event)->text();
+        return QObject::eventFilter(watched, event);
+    }
 };
 
 InputField* quickAddField(PopoverWindow& popover)
@@ -165,14 +184,19 @@ TEST_F(UnderCompositorTest, TheShortcutInTheOpenPopoverGivesTheKeyboardToQuickAd
         auto* view = qobject_cast<QuickAddPanelView*>(panel.content());
         ASSERT_NE(view, nullptr);
         const QPointer<InputField> field = view->quickAdd()->field();
-        // Typed at once, while the desktop may still be moving the keyboard.
+        // Typed at once, while the desktop may still be moving the keyboard: every letter it
+        // delivers lands in quick add, none in the window before.
+        DeliveredText delivered;
         ASSERT_TRUE(m_keyboard.type(QStringLiteral("ab")));
         EXPECT_TRUE(waitUntil([&] { return panel.isVisible() && panel.panel()->isActiveWindow(); }, 5s))
             << "the panel " << (panel.isVisible() ? "shows" : "closed") << " without the keyboard";
+        // Once the panel has the keyboard, the next letter lands in its field too.
         ASSERT_TRUE(m_keyboard.type(QStringLiteral("c")));
-        EXPECT_TRUE(waitUntil([&] { return field && field->text() == u"abc"; }, 5s))
-            << "the panel's field holds \"" << (field ? field->text().toStdString() : "(gone)")
-            << "\", the window before \"" << beforeField->text().toStdString() << "\"";
+        EXPECT_TRUE(
+            waitUntil([&] { return delivered.text.endsWith(u'c') && field && field->text() == delivered.text; }, 5s))
+            << "of \"" << delivered.text.toStdString() << "\" delivered, the panel's field holds \""
+            << (field ? field->text().toStdString() : "(gone)") << "\" and the window before \""
+            << beforeField->text().toStdString() << "\"";
         EXPECT_EQ(beforeField->text(), QString());
         EXPECT_TRUE(waitUntil([&] { return !popover.isVisible(); }, 5s));
 

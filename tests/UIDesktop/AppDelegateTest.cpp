@@ -12,6 +12,7 @@
 #include "UI/IdlePanelView.h"
 #include "UI/IdlePromptCard.h"
 #include "UI/InputField.h"
+#include "UI/KeyboardHandBack.h"
 #include "UI/MenuBarLabel.h"
 #include "UI/PanelController.h"
 #include "UI/PopoverView.h"
@@ -246,44 +247,64 @@ TEST_F(AppDelegateTest, TheShortcutOnAPanelStillWithoutTheKeyboardGivesItTheKeyb
     EXPECT_FALSE(panel.isVisible());
 }
 
-TEST_F(AppDelegateTest, ATrayClickRightAfterASaveKeepsThePopoverWhileTheDesktopHandsTheKeyboardBack)
+TEST_F(AppDelegateTest, AWindowTakingThePlaceOfAnotherKeepsTheKeyboardWhileTheDesktopHandsItBack)
 {
-    // A session where the popover is a window that takes the keyboard, not a popup: XWayland's.
-    const std::optional<QByteArray> sessionType
-        = qEnvironmentVariableIsSet("XDG_SESSION_TYPE") ? std::optional(qgetenv("XDG_SESSION_TYPE")) : std::nullopt;
-    qputenv("XDG_SESSION_TYPE", "wayland");
-    auto delegate = launched(true);
-    if (sessionType)
-        qputenv("XDG_SESSION_TYPE", *sessionType);
-    else
-        qunsetenv("XDG_SESSION_TYPE");
-    delegate->showQuickAdd();
-    PanelController& panel = delegate->quickAddPanel();
-    ASSERT_TRUE(waitUntil([&] { return panel.panel()->isActiveWindow(); }));
-
-    // The save closes the panel, the click on the tray opens the popover, and only then does the
-    // desktop hand the keyboard back to the application the user was in before quick add (a
-    // window that takes it, here).
-    Q_EMIT delegate->model().quickAddDone();
-    delegate->openPopover();
-    PopoverWindow& popover = *delegate->popover();
-    ASSERT_TRUE(waitUntil([&] { return popover.window()->isActiveWindow(); }));
-    const auto takeTheKeyboard = [](QWidget& window) {
-        window.setGeometry(40, 500, 200, 80);
-        window.show();
-        window.activateWindow();
+    // Each opens its window as the other closes; the window that takes the keyboard.
+    struct Case {
+        const char* name;
+        std::function<QWidget*(AppDelegate&)> handOver;
     };
-    QWidget before;
-    takeTheKeyboard(before);
-    pump(300ms);
-    EXPECT_TRUE(popover.isVisible());
-    EXPECT_TRUE(waitUntil([&] { return popover.window()->isActiveWindow(); }));
+    const Case cases[] = {
+        { "a tray click right after a save opens the popover",
+            [](AppDelegate& delegate) -> QWidget* {
+                delegate.showQuickAdd();
+                PanelController& panel = delegate.quickAddPanel();
+                EXPECT_TRUE(waitUntil([&] { return panel.panel()->isActiveWindow(); }));
+                Q_EMIT delegate.model().quickAddDone();
+                delegate.openPopover();
+                return delegate.popover()->window();
+            } },
+        { "the shortcut in the popover opens quick add",
+            [](AppDelegate& delegate) -> QWidget* {
+                delegate.openPopover();
+                EXPECT_TRUE(waitUntil([&] { return delegate.popover()->window()->isActiveWindow(); }));
+                delegate.showQuickAdd();
+                return delegate.quickAddPanel().panel();
+            } },
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        // A session where the popover is a window that takes the keyboard, not a popup: XWayland's.
+        const std::optional<QByteArray> sessionType
+            = qEnvironmentVariableIsSet("XDG_SESSION_TYPE") ? std::optional(qgetenv("XDG_SESSION_TYPE")) : std::nullopt;
+        qputenv("XDG_SESSION_TYPE", "wayland");
+        auto delegate = launched(true);
+        if (sessionType)
+            qputenv("XDG_SESSION_TYPE", *sessionType);
+        else
+            qunsetenv("XDG_SESSION_TYPE");
 
-    // Later, the user going to another window closes it as ever.
-    QTest::qWait(PopoverWindow::focusSettlingMs);
-    QWidget elsewhere;
-    takeTheKeyboard(elsewhere);
-    EXPECT_TRUE(waitUntil([&] { return !popover.isVisible(); }));
+        // Only once the new window has the keyboard does the desktop hand it back to the
+        // application the user was in before (a window that takes it, here).
+        QWidget* window = test.handOver(*delegate);
+        ASSERT_TRUE(waitUntil([&] { return window->isActiveWindow(); }));
+        const auto takeTheKeyboard = [](QWidget& other) {
+            other.setGeometry(40, 500, 200, 80);
+            other.show();
+            other.activateWindow();
+        };
+        QWidget before;
+        takeTheKeyboard(before);
+        pump(300ms);
+        EXPECT_TRUE(window->isVisible());
+        EXPECT_TRUE(waitUntil([&] { return window->isActiveWindow(); }));
+
+        // Later, the user going to another window closes it as ever.
+        QTest::qWait(KeyboardHandBack::settlingMs);
+        QWidget elsewhere;
+        takeTheKeyboard(elsewhere);
+        EXPECT_TRUE(waitUntil([&] { return !window->isVisible(); }));
+    }
 }
 
 TEST_F(AppDelegateTest, EscapeInTheEmptyQuickAddFieldClosesThePanel)

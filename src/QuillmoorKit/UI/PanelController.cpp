@@ -45,6 +45,8 @@ void PanelController::show(QWidget* content, const QSize& size)
     const QSize shown = sizeFor(content);
     m_panel->setFixedSize(shown);
     m_panel->move(origin(m_placement, shown, visibleFrameAt(QCursor::pos())));
+    if (!m_panel->isVisible())
+        m_handBack.opened();
     m_panel->show();
     m_panel->raise();
     if (m_takesKey)
@@ -98,9 +100,10 @@ QRect PanelController::visibleFrameAt(
 
 bool PanelController::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == m_panel && event->type() == QEvent::WindowDeactivate && m_hidesWhenInactive && isVisible())
-        hide();
-    else if (watched == m_panel && event->type() == QEvent::WindowActivate && isVisible())
+    if (watched == m_panel && event->type() == QEvent::WindowDeactivate && m_hidesWhenInactive && isVisible()) {
+        if (!m_handBack.tookBack(m_panel))
+            hide();
+    } else if (watched == m_panel && event->type() == QEvent::WindowActivate && isVisible())
         Q_EMIT activated();
     else if (watched == m_panel && event->type() == QEvent::LayoutRequest && m_content)
         followContent();

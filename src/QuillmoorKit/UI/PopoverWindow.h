@@ -1,5 +1,7 @@
 #pragma once
 
+#include "UI/KeyboardHandBack.h"
+
 #include <QElapsedTimer>
 #include <QObject>
 #include <QPointer>
@@ -31,7 +33,7 @@ public:
     // it again: within this long after closing that way, toggle() leaves it closed.
     static constexpr qint64 reopenGuardMs = 300;
     // How long the window manager may take to hand the keyboard back after a window closed.
-    static constexpr qint64 focusSettlingMs = 500;
+    static constexpr qint64 focusSettlingMs = KeyboardHandBack::settlingMs;
 
     explicit PopoverWindow(AppModel* model, QObject* parent = nullptr);
     ~PopoverWindow() override;
@@ -98,8 +100,7 @@ private:
     std::optional<QRect> m_availableOverride;
     QRect m_frame; // where the window belongs
     QElapsedTimer m_closedByFocus;
-    QElapsedTimer m_opened;
-    QElapsedTimer m_otherWindowClosed;
+    KeyboardHandBack m_handBack;
     bool m_hiding = false;
 };
 
