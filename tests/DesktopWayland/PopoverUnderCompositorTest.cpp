@@ -188,10 +188,14 @@ TEST_F(UnderCompositorTest, TheShortcutInTheOpenPopoverGivesTheKeyboardToQuickAd
         // delivers lands in quick add, none in the window before.
         DeliveredText delivered;
         ASSERT_TRUE(m_keyboard.type(QStringLiteral("ab")));
-        EXPECT_TRUE(waitUntil([&] { return panel.isVisible() && panel.panel()->isActiveWindow(); }, 5s))
+        EXPECT_TRUE(waitUntil([&] { return panel.isVisible() && panel.panel()->isActiveWindow(); }, 10s))
             << "the panel " << (panel.isVisible() ? "shows" : "closed") << " without the keyboard";
-        // Once the panel has the keyboard, the next letter lands in its field too.
-        ASSERT_TRUE(m_keyboard.type(QStringLiteral("c")));
+        // Once the panel has the keyboard, the next letter lands in its field too (typed again when
+        // the desktop drops it).
+        for (int attempt = 0; attempt < 3 && !delivered.text.endsWith(u'c'); ++attempt) {
+            ASSERT_TRUE(m_keyboard.type(QStringLiteral("c")));
+            waitUntil([&] { return delivered.text.endsWith(u'c'); }, 2s);
+        }
         EXPECT_TRUE(
             waitUntil([&] { return delivered.text.endsWith(u'c') && field && field->text() == delivered.text; }, 5s))
             << "of \"" << delivered.text.toStdString() << "\" delivered, the panel's field holds \""

@@ -58,7 +58,10 @@ void PanelController::hide()
     if (!m_panel)
         return;
     const bool wasVisible = m_panel->isVisible();
+    // Hiding the active panel takes the keyboard from it: that is no loss to act on.
+    m_hiding = true;
     m_panel->hide();
+    m_hiding = false;
     dropContent();
     if (wasVisible)
         Q_EMIT hidden();
@@ -100,7 +103,8 @@ QRect PanelController::visibleFrameAt(
 
 bool PanelController::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == m_panel && event->type() == QEvent::WindowDeactivate && m_hidesWhenInactive && isVisible()) {
+    if (watched == m_panel && event->type() == QEvent::WindowDeactivate && m_hidesWhenInactive && isVisible()
+        && !m_hiding) {
         if (!m_handBack.tookBack(m_panel))
             hide();
     } else if (watched == m_panel && event->type() == QEvent::WindowActivate && isVisible())

@@ -101,6 +101,7 @@ private:
     QPointer<QWidget> m_content;
     QSize m_size;
     KeyboardHandBack m_handBack;
+    bool m_hiding = false;
 };
 
 } // namespace quillmoor
