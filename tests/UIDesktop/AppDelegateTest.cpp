@@ -84,6 +84,17 @@ protected:
         return nullptr;
     }
 
+    // Quick add opened by the shortcut, the keyboard in its field, and `text` typed there.
+    static ::testing::AssertionResult typedInQuickAdd(AppDelegate& delegate, const QString& text)
+    {
+        delegate.showQuickAdd();
+        const PanelController& panel = delegate.quickAddPanel();
+        if (!waitUntil([&] { return panel.panel()->isActiveWindow() && QApplication::focusWidget(); }))
+            return ::testing::AssertionFailure() << "the panel never took the keyboard";
+        QTest::keyClicks(QApplication::focusWidget(), text);
+        return ::testing::AssertionSuccess();
+    }
+
     static void settle()
     {
         pump(50ms);
@@ -218,10 +229,8 @@ TEST_F(AppDelegateTest, TheShortcutPressedInTheOpenPopoverOpensQuickAddInItsPlac
 TEST_F(AppDelegateTest, ATrayClickOpensThePopoverInPlaceOfQuickAddOnTheSameSentence)
 {
     auto delegate = launched(true);
-    delegate->showQuickAdd();
+    ASSERT_TRUE(typedInQuickAdd(*delegate, QStringLiteral("1h design")));
     PanelController& panel = delegate->quickAddPanel();
-    ASSERT_TRUE(waitUntil([&] { return panel.panel()->isActiveWindow() && QApplication::focusWidget(); }));
-    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("1h design"));
 
     delegate->openPopover();
     PopoverWindow& popover = *delegate->popover();
@@ -442,11 +451,9 @@ TEST_F(AppDelegateTest, TheQuickAddCommandTogglesThePanelOfTheRunningApp)
 TEST_F(AppDelegateScreenReaderTest, TheFieldReadAsFocusedIsTheOneThatTakesTheKeys)
 {
     auto delegate = launched(true);
-    delegate->showQuickAdd();
-    PanelController& panel = delegate->quickAddPanel();
-    ASSERT_TRUE(waitUntil([&] { return panel.panel()->isActiveWindow() && QApplication::focusWidget(); }));
     // Escape in the field with text clears it, and the panel stays.
-    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("ab"));
+    ASSERT_TRUE(typedInQuickAdd(*delegate, QStringLiteral("ab")));
+    PanelController& panel = delegate->quickAddPanel();
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
     ASSERT_TRUE(panel.isVisible());
     ASSERT_EQ(delegate->model().quickAddText(), QString());
