@@ -63,7 +63,8 @@ void PopoverWindow::otherWindowClosed()
 void PopoverWindow::open(const QRect& anchor)
 {
     m_closedByFocus.invalidate();
-    if (!m_window->isVisible())
+    const bool opening = !m_window->isVisible();
+    if (opening)
         m_handBack.opened();
     const QPoint cursor = QCursor::pos();
     m_available
@@ -84,7 +85,6 @@ void PopoverWindow::open(const QRect& anchor)
     m_placement = place(anchor, cursor, size, m_available);
     m_anchoredEdge = m_placement.opensDownwards ? m_placement.topLeft.y() : m_placement.topLeft.y() + size.height();
     applyFrame(QRect(m_placement.topLeft, size));
-    const bool opening = !m_window->isVisible();
     if (opening)
         m_window->show();
     m_window->raise();
