@@ -5,6 +5,7 @@
 #include "Desktop/ForgottenTimerNotifier.h"
 #include "LiveDependencies.h"
 #include "Net/WebAuthenticator.h"
+#include "UI/Kit/FloatingPanel.h"
 #include "UI/Kit/PanelController.h"
 #include "UI/Screens/IdlePanelView.h"
 #include "UI/Screens/MenuBarLabel.h"
@@ -91,6 +92,11 @@ PanelController& AppDelegate::quickAddPanel()
             if (m_popover)
                 m_popover->otherWindowClosed();
         });
+        // Quick add takes the place of the popover once it has the keyboard (see showQuickAdd).
+        connect(m_quickAddPanel.get(), &PanelController::activated, this, [this] {
+            if (m_popover)
+                m_popover->hide();
+        });
     }
     return *m_quickAddPanel;
 }
@@ -117,6 +123,13 @@ void AppDelegate::applicationDidFinishLaunching()
     // left click, like a right click, opens the menu instead.
     m_popover = new PopoverWindow(&model, this);
     connect(m_popover, &PopoverWindow::quickAddRequested, this, &AppDelegate::showQuickAdd);
+    // One quick-add field on screen: the popover takes the place of the panel, as the panel takes
+    // the popover's, the text staying in the model. A popover that activates closes the panel
+    // through the panel's own loss of the keyboard; a popup never activates, so it closes it here.
+    connect(m_popover, &PopoverWindow::opened, this, [this] {
+        if (m_quickAddPanel && m_popover->isPopup())
+            m_quickAddPanel->hide();
+    });
     m_trayLabel = new MenuBarLabel(&model, this);
     m_statusMenu = new QMenu;
     QSystemTrayIcon* tray = m_trayLabel->tray();
@@ -152,15 +165,25 @@ void AppDelegate::showQuickAdd()
     if (model.phase() != AppModel::Phase::Ready)
         return;
     PanelController& panel = quickAddPanel();
-    if (panel.isVisible()) {
+    // A panel that the desktop never gave the keyboard to is shown again rather than closed: whoever
+    // presses the shortcut then means to type.
+    if (panel.isVisible() && panel.panel()->isActiveWindow()) {
         panel.hide();
         return;
     }
-    // Quick add takes the place of the popover, wherever the keyboard was.
-    if (m_popover)
+    // Quick add takes the place of the popover. A popup holds the keyboard until it closes, so it
+    // closes first. Any other popover closes once the panel is active: the panel asks for the
+    // keyboard while the popover has it, as Wayland desktops want of a window that takes it over,
+    // and keys typed meanwhile reach the popover's field, whose text the panel shows. Closing the
+    // popover first let the desktop hand the keyboard back to the window before it; a desktop that
+    // still does so as the popover closes finds the panel taking the keyboard back.
+    const bool fromPopover = m_popover && m_popover->isVisible();
+    if (fromPopover && m_popover->isPopup())
         m_popover->hide();
     panel.show(new QuickAddPanelView(&model, weakly([](AppDelegate& delegate) { delegate.quickAddPanel().hide(); })),
         quickAddSize);
+    if (fromPopover)
+        panel.otherWindowClosed();
     model.appeared();
 }
 

@@ -73,15 +73,18 @@ public:
     // Releases the global shortcut. Nothing is saved here: every change was saved when it was made.
     void applicationWillTerminate();
 
-    // Opens or closes the quick-add panel; only when signed in. Opening it closes the popover. The
-    // global shortcut, and the same keys pressed in the popover, come here.
+    // Opens or closes the quick-add panel; only when signed in. The panel closes only when it has
+    // the keyboard; one the desktop left without it is shown again. Opening it closes the popover,
+    // once the panel has the keyboard. The global shortcut, and the same keys pressed in the
+    // popover, come here.
     void showQuickAdd();
     // Shows (true) or hides (false) the away-time panel, at the model's idlePromptToggled.
     void showIdlePanel(bool show);
     // Pops the status menu up under the tray icon (or at `fallback` when the tray does not say
     // where the icon is), built from the model's state now.
     void showStatusMenu(const QPoint& fallback);
-    // Opens the popover as a plain click on the tray icon does.
+    // Opens the popover as a plain click on the tray icon does. Opening it closes the quick-add
+    // panel, whose sentence it shows.
     void openPopover();
     // A URL handed over by another `quillmoor` process: the waiting sign-in's redirect, or
     // otherwise the model's to judge; showURL() opens the popover, quickAddURL() toggles quick add.

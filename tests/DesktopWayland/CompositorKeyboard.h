@@ -5,6 +5,9 @@
 #include <QDBusObjectPath>
 #include <QString>
 
+#include <initializer_list>
+#include <iterator>
+
 namespace quillmoor::test {
 
 // A keyboard of the headless compositor: keys sent through mutter's RemoteDesktop service on the
@@ -14,6 +17,9 @@ class CompositorKeyboard {
 public:
     static constexpr quint32 escape = 0xff1b;
     static constexpr quint32 shift = 0xffe1;
+    static constexpr quint32 control = 0xffe3;
+    static constexpr quint32 alt = 0xffe9;
+    static constexpr quint32 space = 0x20;
 
     CompositorKeyboard()
     {
@@ -46,12 +52,19 @@ public:
     const QString& error() const { return m_error; }
 
     // Presses and releases the key of `keySymbol` (an X key symbol).
-    bool key(quint32 keySymbol)
+    bool key(quint32 keySymbol) { return press(keySymbol, true) && press(keySymbol, false); }
+
+    // Presses the key of `keySymbol` with the modifier keys `modifiers` held down, as a shortcut.
+    bool chord(std::initializer_list<quint32> modifiers, quint32 keySymbol)
     {
-        return sessionCall(QStringLiteral("NotifyKeyboardKeysym"), { keySymbol, true }).type()
-            == QDBusMessage::ReplyMessage
-            && sessionCall(QStringLiteral("NotifyKeyboardKeysym"), { keySymbol, false }).type()
-            == QDBusMessage::ReplyMessage;
+        bool sent = true;
+        for (const quint32 modifier : modifiers)
+            sent = sent && press(modifier, true);
+        sent = sent && key(keySymbol);
+        // Released whatever happened, so that no modifier stays down for the next keys.
+        for (auto modifier = std::rbegin(modifiers); modifier != std::rend(modifiers); ++modifier)
+            sent = press(*modifier, false) && sent;
+        return sent;
     }
 
     // Types plain ASCII letters and digits (their key symbols are their codes).
@@ -65,6 +78,12 @@ public:
     }
 
 private:
+    bool press(quint32 keySymbol, bool down)
+    {
+        return sessionCall(QStringLiteral("NotifyKeyboardKeysym"), { keySymbol, down }).type()
+            == QDBusMessage::ReplyMessage;
+    }
+
     static QDBusMessage call(
         const QString& path, const QString& interface, const QString& method, const QVariantList& arguments)
     {

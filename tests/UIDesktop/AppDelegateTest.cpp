@@ -1,4 +1,5 @@
 #include "App/ModelFixtures.h"
+#include "AtSpiTree.h"
 
 #include "App/AppModel.h"
 #include "App/ForgottenTimerNotifying.h"
@@ -8,6 +9,8 @@
 #include "Desktop/CallbackRelay.h"
 #include "Net/WebAuthenticator.h"
 #include "UI/Kit/FloatingPanel.h"
+#include "UI/Kit/InputField.h"
+#include "UI/Kit/KeyboardHandBack.h"
 #include "UI/Kit/PanelController.h"
 #include "UI/Screens/IdlePanelView.h"
 #include "UI/Screens/IdlePromptCard.h"
@@ -15,9 +18,11 @@
 #include "UI/Screens/PopoverView.h"
 #include "UI/Screens/PopoverWindow.h"
 #include "UI/Screens/QuickAddPanelView.h"
+#include "UI/Screens/QuickAddView.h"
 #include "UI/Screens/ReadyView.h"
 #include "UI/Screens/SignInView.h"
 #include "UI/Theme/Compositing.h"
+#include "support/FakeHotKey.h"
 #include "support/MenuTitles.h"
 #include "support/NamedChild.h"
 
@@ -39,44 +44,6 @@ using namespace std::chrono_literals;
 using Phase = AppModel::Phase;
 
 namespace {
-
-// A global shortcut that registers as the test says and is pressed by the test.
-class FakeHotKey final : public GlobalHotKey {
-public:
-    struct Record {
-        bool grant = true;
-        QList<QKeyCombination> registered;
-        int unregistrations = 0;
-        std::function<void()> press;
-    };
-
-    explicit FakeHotKey(std::shared_ptr<Record> record)
-        : m_record(std::move(record))
-    {
-        m_record->press = [self = QPointer<FakeHotKey>(this)] {
-            if (self)
-                Q_EMIT self->pressed();
-        };
-    }
-
-    bool registerKey(QKeyCombination keys) override
-    {
-        m_record->registered.append(keys);
-        m_registered = m_record->grant;
-        return m_registered;
-    }
-    void unregister() override
-    {
-        if (m_registered)
-            ++m_record->unregistrations;
-        m_registered = false;
-    }
-    bool isRegistered() const override { return m_registered; }
-
-private:
-    std::shared_ptr<Record> m_record;
-    bool m_registered = false;
-};
 
 class AppDelegateTest : public ModelTest {
 protected:
@@ -119,6 +86,17 @@ protected:
         return nullptr;
     }
 
+    // Quick add opened by the shortcut, the keyboard in its field, and `text` typed there.
+    static ::testing::AssertionResult typedInQuickAdd(AppDelegate& delegate, const QString& text)
+    {
+        delegate.showQuickAdd();
+        const PanelController& panel = delegate.quickAddPanel();
+        if (!waitUntil([&] { return panel.panel()->isActiveWindow() && QApplication::focusWidget(); }))
+            return ::testing::AssertionFailure() << "the panel never took the keyboard";
+        QTest::keyClicks(QApplication::focusWidget(), text);
+        return ::testing::AssertionSuccess();
+    }
+
     static void settle()
     {
         pump(50ms);
@@ -127,6 +105,24 @@ protected:
 
     std::shared_ptr<FakeHotKey::Record> m_hotKey = std::make_shared<FakeHotKey::Record>();
     int m_notifiersMade = 0;
+};
+
+// The delegate as a screen reader meets it, over the session's accessibility bus. Qt decides at
+// its start whether to serve that bus (QT_LINUX_ACCESSIBILITY_ALWAYS_ON, as a running screen reader
+// would): ctest runs these tests apart with it set.
+class AppDelegateScreenReaderTest : public AppDelegateTest {
+protected:
+    void SetUp() override
+    {
+        AppDelegateTest::SetUp();
+        if (!qEnvironmentVariableIsSet("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"))
+            GTEST_SKIP() << "needs QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 from the start, as ctest sets it";
+        QString why;
+        m_bus = AtSpiBus::connect(&why);
+        ASSERT_TRUE(m_bus) << "no accessibility bus: " << why.toStdString();
+    }
+
+    std::optional<AtSpiBus> m_bus;
 };
 
 } // namespace
@@ -232,44 +228,94 @@ TEST_F(AppDelegateTest, TheShortcutPressedInTheOpenPopoverOpensQuickAddInItsPlac
     EXPECT_FALSE(popover.isVisible());
 }
 
-TEST_F(AppDelegateTest, ATrayClickRightAfterASaveKeepsThePopoverWhileTheDesktopHandsTheKeyboardBack)
+TEST_F(AppDelegateTest, ATrayClickOpensThePopoverInPlaceOfQuickAddOnTheSameSentence)
 {
-    // A session where the popover is a window that takes the keyboard, not a popup: XWayland's.
-    const std::optional<QByteArray> sessionType
-        = qEnvironmentVariableIsSet("XDG_SESSION_TYPE") ? std::optional(qgetenv("XDG_SESSION_TYPE")) : std::nullopt;
-    qputenv("XDG_SESSION_TYPE", "wayland");
     auto delegate = launched(true);
-    if (sessionType)
-        qputenv("XDG_SESSION_TYPE", *sessionType);
-    else
-        qunsetenv("XDG_SESSION_TYPE");
-    delegate->showQuickAdd();
+    ASSERT_TRUE(typedInQuickAdd(*delegate, QStringLiteral("1h design")));
     PanelController& panel = delegate->quickAddPanel();
-    ASSERT_TRUE(waitUntil([&] { return panel.panel()->isActiveWindow(); }));
 
-    // The save closes the panel, the click on the tray opens the popover, and only then does the
-    // desktop hand the keyboard back to the application the user was in before quick add (a
-    // window that takes it, here).
-    Q_EMIT delegate->model().quickAddDone();
     delegate->openPopover();
     PopoverWindow& popover = *delegate->popover();
-    ASSERT_TRUE(waitUntil([&] { return popover.window()->isActiveWindow(); }));
-    const auto takeTheKeyboard = [](QWidget& window) {
-        window.setGeometry(40, 500, 200, 80);
-        window.show();
-        window.activateWindow();
-    };
-    QWidget before;
-    takeTheKeyboard(before);
-    pump(300ms);
     EXPECT_TRUE(popover.isVisible());
-    EXPECT_TRUE(waitUntil([&] { return popover.window()->isActiveWindow(); }));
+    EXPECT_FALSE(panel.isVisible());
+    InputField* field = popover.view()->findChild<ReadyView*>()->quickAdd()->field();
+    EXPECT_EQ(field->text(), QStringLiteral("1h design"));
+    EXPECT_TRUE(waitUntil([&] { return field->isFocused(); }));
+}
 
-    // Later, the user going to another window closes it as ever.
-    QTest::qWait(PopoverWindow::focusSettlingMs);
-    QWidget elsewhere;
-    takeTheKeyboard(elsewhere);
-    EXPECT_TRUE(waitUntil([&] { return !popover.isVisible(); }));
+TEST_F(AppDelegateTest, TheShortcutOnAPanelStillWithoutTheKeyboardGivesItTheKeyboardRatherThanClosingIt)
+{
+    auto delegate = launched(true);
+    PanelController& panel = delegate->quickAddPanel();
+    m_hotKey->press();
+    ASSERT_TRUE(panel.isVisible());
+    // The desktop has not given it the keyboard yet (it may never, on Wayland).
+    ASSERT_FALSE(panel.panel()->isActiveWindow());
+    m_hotKey->press();
+    EXPECT_TRUE(panel.isVisible());
+    ASSERT_TRUE(waitUntil([&] { return panel.panel()->isActiveWindow(); }));
+    m_hotKey->press();
+    EXPECT_FALSE(panel.isVisible());
+}
+
+TEST_F(AppDelegateTest, AWindowTakingThePlaceOfAnotherKeepsTheKeyboardWhileTheDesktopHandsItBack)
+{
+    // Each opens its window as the other closes; the window that takes the keyboard.
+    struct Case {
+        const char* name;
+        std::function<QWidget*(AppDelegate&)> handOver;
+    };
+    const Case cases[] = {
+        { "a tray click right after a save opens the popover",
+            [](AppDelegate& delegate) -> QWidget* {
+                delegate.showQuickAdd();
+                PanelController& panel = delegate.quickAddPanel();
+                EXPECT_TRUE(waitUntil([&] { return panel.panel()->isActiveWindow(); }));
+                Q_EMIT delegate.model().quickAddDone();
+                delegate.openPopover();
+                return delegate.popover()->window();
+            } },
+        { "the shortcut in the popover opens quick add",
+            [](AppDelegate& delegate) -> QWidget* {
+                delegate.openPopover();
+                EXPECT_TRUE(waitUntil([&] { return delegate.popover()->window()->isActiveWindow(); }));
+                delegate.showQuickAdd();
+                return delegate.quickAddPanel().panel();
+            } },
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        // A session where the popover is a window that takes the keyboard, not a popup: XWayland's.
+        const std::optional<QByteArray> sessionType
+            = qEnvironmentVariableIsSet("XDG_SESSION_TYPE") ? std::optional(qgetenv("XDG_SESSION_TYPE")) : std::nullopt;
+        qputenv("XDG_SESSION_TYPE", "wayland");
+        auto delegate = launched(true);
+        if (sessionType)
+            qputenv("XDG_SESSION_TYPE", *sessionType);
+        else
+            qunsetenv("XDG_SESSION_TYPE");
+
+        // Only once the new window has the keyboard does the desktop hand it back to the
+        // application the user was in before (a window that takes it, here).
+        QWidget* window = test.handOver(*delegate);
+        ASSERT_TRUE(waitUntil([&] { return window->isActiveWindow(); }));
+        const auto takeTheKeyboard = [](QWidget& other) {
+            other.setGeometry(40, 500, 200, 80);
+            other.show();
+            other.activateWindow();
+        };
+        QWidget before;
+        takeTheKeyboard(before);
+        pump(300ms);
+        EXPECT_TRUE(window->isVisible());
+        EXPECT_TRUE(waitUntil([&] { return window->isActiveWindow(); }));
+
+        // Later, the user going to another window closes it as ever.
+        QTest::qWait(KeyboardHandBack::settlingMs);
+        QWidget elsewhere;
+        takeTheKeyboard(elsewhere);
+        EXPECT_TRUE(waitUntil([&] { return !window->isVisible(); }));
+    }
 }
 
 TEST_F(AppDelegateTest, EscapeInTheEmptyQuickAddFieldClosesThePanel)
@@ -402,4 +448,39 @@ TEST_F(AppDelegateTest, TheQuickAddCommandTogglesThePanelOfTheRunningApp)
     EXPECT_NE(qobject_cast<QuickAddPanelView*>(panel.content()), nullptr);
     ASSERT_EQ(quickAdd(), 0);
     EXPECT_TRUE(waitUntil([&] { return !panel.isVisible(); }));
+}
+
+TEST_F(AppDelegateScreenReaderTest, TheFieldReadAsFocusedIsTheOneThatTakesTheKeys)
+{
+    auto delegate = launched(true);
+    // Escape in the field with text clears it, and the panel stays.
+    ASSERT_TRUE(typedInQuickAdd(*delegate, QStringLiteral("ab")));
+    PanelController& panel = delegate->quickAddPanel();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    ASSERT_TRUE(panel.isVisible());
+    ASSERT_EQ(delegate->model().quickAddText(), QString());
+
+    // A click on the tray opens the popover; the keys go to its field.
+    delegate->openPopover();
+    PopoverWindow& popover = *delegate->popover();
+    InputField* field = popover.view()->findChild<ReadyView*>()->quickAdd()->field();
+    ASSERT_TRUE(waitUntil([&] { return field->isFocused(); }));
+
+    const auto focusedField = [](const AtSpiNode& node) { return node.role == u"text" && node.focused; };
+    std::optional<AtSpiNode> tree;
+    waitUntil(
+        [&] {
+            tree = m_bus->thisApplication();
+            return tree && tree->find(focusedField);
+        },
+        10s);
+    ASSERT_TRUE(tree) << "the registry lists no application of this process";
+    QStringList windows;
+    for (const AtSpiNode& window : tree->children) {
+        if (window.find(focusedField))
+            windows.append(window.name);
+    }
+    EXPECT_EQ(windows, QStringList { popover.window()->windowTitle() }) << tree->dump().toStdString();
+    // One quick-add field on screen: the panel closed as the popover opened.
+    EXPECT_FALSE(panel.isVisible());
 }

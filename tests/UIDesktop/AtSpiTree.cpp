@@ -1,5 +1,6 @@
 #include "AtSpiTree.h"
 
+#include <QCoreApplication>
 #include <QDBusArgument>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
@@ -7,7 +8,10 @@
 #include <QDBusObjectPath>
 #include <QDBusReply>
 #include <QDBusVariant>
+#include <QThread>
 #include <QUuid>
+
+#include <memory>
 
 namespace {
 
@@ -135,6 +139,17 @@ std::optional<AtSpiNode> AtSpiBus::application(qint64 pid, int depth) const
             return node(app.service, app.path.path(), depth);
     }
     return std::nullopt;
+}
+
+std::optional<AtSpiNode> AtSpiBus::thisApplication(int depth) const
+{
+    std::optional<AtSpiNode> tree;
+    std::unique_ptr<QThread> reader(
+        QThread::create([&] { tree = application(QCoreApplication::applicationPid(), depth); }));
+    reader->start();
+    while (!reader->wait(QDeadlineTimer(5)))
+        QCoreApplication::processEvents();
+    return tree;
 }
 
 AtSpiNode AtSpiBus::node(const QString& service, const QString& path, int depth) const

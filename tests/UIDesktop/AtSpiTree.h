@@ -37,6 +37,9 @@ public:
     // The tree of the application that process `pid` serves, `depth` levels deep; none while the
     // registry lists no application of that process.
     std::optional<AtSpiNode> application(qint64 pid, int depth = 30) const;
+    // The same for this process, whose tree its own event loop serves: read on another thread
+    // while this one turns the loop.
+    std::optional<AtSpiNode> thisApplication(int depth = 30) const;
 
 private:
     explicit AtSpiBus(QDBusConnection connection);

@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QScreen>
+#include <QSignalSpy>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -114,11 +115,14 @@ TEST_F(FloatingPanelTest, EscapeHidesTheQuickAddPanelAndDropsItsView)
     ASSERT_TRUE(test::waitUntil([&] { return quickAdd.panel()->isActiveWindow(); }));
     QPointer<QWidget> view = quickAdd.content();
     view->findChild<QLineEdit*>()->setFocus();
+    QSignalSpy hidden(&quickAdd, &PanelController::hidden);
     ASSERT_TRUE(test::xdotool({ QStringLiteral("key"), QStringLiteral("Escape") }));
     ASSERT_TRUE(test::waitUntil([&] { return !quickAdd.isVisible(); }));
     settle();
     EXPECT_TRUE(view.isNull());
     EXPECT_EQ(quickAdd.content(), nullptr);
+    // Hiding the active panel takes the keyboard from it: that is no second hiding.
+    EXPECT_EQ(hidden.size(), 1);
 }
 
 TEST_F(FloatingPanelTest, TheQuickAddPanelHidesWhenAnotherWindowBecomesActive)

@@ -485,6 +485,14 @@ QList<GalleryState> ViewGallery::states()
                 // Typed key by key, through a sentence that offers candidates ("de" is more than one task).
                 typeInto(model, QStringLiteral("25m website design"));
             } },
+        { QStringLiteral("popover-after-quick-add-panel"),
+            [](GalleryScene& scene) {
+                // A click on the tray icon while the quick-add panel shows a sentence: the panel
+                // closes, and the popover opens in its place on the same sentence.
+                AppModel& model = signedIn(scene, with(someEntries(scene)));
+                typeInto(model, QStringLiteral("1h design"));
+                popoverOn(scene, largeScreen());
+            } },
         { QStringLiteral("panel-away"),
             [](GalleryScene& scene) {
                 AppModel& model = signedIn(scene, with({ running(scene) }));

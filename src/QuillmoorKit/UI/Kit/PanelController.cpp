@@ -45,6 +45,8 @@ void PanelController::show(QWidget* content, const QSize& size)
     const QSize shown = sizeFor(content);
     m_panel->setFixedSize(shown);
     m_panel->move(origin(m_placement, shown, visibleFrameAt(QCursor::pos())));
+    if (!m_panel->isVisible())
+        m_handBack.opened();
     m_panel->show();
     m_panel->raise();
     if (m_takesKey)
@@ -56,7 +58,10 @@ void PanelController::hide()
     if (!m_panel)
         return;
     const bool wasVisible = m_panel->isVisible();
+    // Hiding the active panel takes the keyboard from it: that is no loss to act on.
+    m_hiding = true;
     m_panel->hide();
+    m_hiding = false;
     dropContent();
     if (wasVisible)
         Q_EMIT hidden();
@@ -98,8 +103,12 @@ QRect PanelController::visibleFrameAt(
 
 bool PanelController::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == m_panel && event->type() == QEvent::WindowDeactivate && m_hidesWhenInactive && isVisible())
-        hide();
+    if (watched == m_panel && event->type() == QEvent::WindowDeactivate && m_hidesWhenInactive && isVisible()
+        && !m_hiding) {
+        if (!m_handBack.tookBack(m_panel))
+            hide();
+    } else if (watched == m_panel && event->type() == QEvent::WindowActivate && isVisible())
+        Q_EMIT activated();
     else if (watched == m_panel && event->type() == QEvent::LayoutRequest && m_content)
         followContent();
     return QObject::eventFilter(watched, event);

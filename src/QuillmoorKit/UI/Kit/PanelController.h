@@ -1,5 +1,7 @@
 #pragma once
 
+#include "UI/Kit/KeyboardHandBack.h"
+
 #include <QList>
 #include <QObject>
 #include <QPoint>
@@ -52,6 +54,12 @@ public:
     // Whether the panel exists and is on screen.
     bool isVisible() const;
 
+    // Another window of the application closed just now (the popover that quick add takes the
+    // place of). The window manager then hands the keyboard back to the window before it, and may
+    // do so only after this panel, shown meanwhile, took it: a panel that hides when inactive takes
+    // it back from a loss that soon after rather than hiding.
+    void otherWindowClosed() { m_handBack.otherWindowClosed(); }
+
     // The panel (none before the first show) and the view it shows (none while hidden).
     FloatingPanel* panel() const { return m_panel; }
     QWidget* content() const { return m_content; }
@@ -74,6 +82,8 @@ public:
 Q_SIGNALS:
     // The panel left the screen (hide(), Escape, or the keyboard gone elsewhere).
     void hidden();
+    // The panel became the active window: the desktop gave it the keyboard.
+    void activated();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -90,6 +100,8 @@ private:
     FloatingPanel* m_panel = nullptr;
     QPointer<QWidget> m_content;
     QSize m_size;
+    KeyboardHandBack m_handBack;
+    bool m_hiding = false;
 };
 
 } // namespace quillmoor

@@ -11,7 +11,6 @@
 #include <QEvent>
 #include <QLayout>
 #include <QShortcut>
-#include <QTimer>
 
 #include <algorithm>
 
@@ -58,14 +57,15 @@ void PopoverWindow::toggle(const QRect& anchor)
 
 void PopoverWindow::otherWindowClosed()
 {
-    m_otherWindowClosed.start();
+    m_handBack.otherWindowClosed();
 }
 
 void PopoverWindow::open(const QRect& anchor)
 {
     m_closedByFocus.invalidate();
-    if (!m_window->isVisible())
-        m_opened.start();
+    const bool opening = !m_window->isVisible();
+    if (opening)
+        m_handBack.opened();
     const QPoint cursor = QCursor::pos();
     m_available
         = m_availableOverride.value_or(PanelController::visibleFrameAt(anchor.isEmpty() ? cursor : anchor.center()));
@@ -85,10 +85,12 @@ void PopoverWindow::open(const QRect& anchor)
     m_placement = place(anchor, cursor, size, m_available);
     m_anchoredEdge = m_placement.opensDownwards ? m_placement.topLeft.y() : m_placement.topLeft.y() + size.height();
     applyFrame(QRect(m_placement.topLeft, size));
-    if (!m_window->isVisible())
+    if (opening)
         m_window->show();
     m_window->raise();
     m_window->activateWindow();
+    if (opening)
+        Q_EMIT opened();
 }
 
 void PopoverWindow::hide()
@@ -102,6 +104,11 @@ void PopoverWindow::hide()
 bool PopoverWindow::isVisible() const
 {
     return m_window->isVisible();
+}
+
+bool PopoverWindow::isPopup() const
+{
+    return m_window->windowType() == Qt::Popup;
 }
 
 PopoverWindow::Placement PopoverWindow::place(
@@ -134,16 +141,10 @@ int PopoverWindow::room(const QRect& anchor, const QRect& available)
 bool PopoverWindow::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == m_window && event->type() == QEvent::WindowDeactivate && m_window->isVisible() && !m_hiding) {
-        const auto within
-            = [](const QElapsedTimer& timer) { return timer.isValid() && timer.elapsed() <= focusSettlingMs; };
-        if (within(m_opened) && within(m_otherWindowClosed)) {
-            // The window manager handing the keyboard back to the window before the one that
-            // closed, not the user going elsewhere: take it back once that has happened.
-            qCDebug(lcUi) << "Popover lost the keyboard" << m_opened.elapsed() << "ms after opening; taking it back";
-            m_otherWindowClosed.invalidate();
-            QTimer::singleShot(0, m_window, [window = m_window] { window->activateWindow(); });
+        // The window manager handing the keyboard back to the window before the one that closed,
+        // not the user going elsewhere.
+        if (m_handBack.tookBack(m_window))
             return QObject::eventFilter(watched, event);
-        }
         m_closedByFocus.start();
         hide();
     } else if (watched == m_window && event->type() == QEvent::Hide && !m_hiding) {

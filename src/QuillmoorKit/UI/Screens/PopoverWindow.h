@@ -1,5 +1,7 @@
 #pragma once
 
+#include "UI/Kit/KeyboardHandBack.h"
+
 #include <QElapsedTimer>
 #include <QObject>
 #include <QPointer>
@@ -31,7 +33,7 @@ public:
     // it again: within this long after closing that way, toggle() leaves it closed.
     static constexpr qint64 reopenGuardMs = 300;
     // How long the window manager may take to hand the keyboard back after a window closed.
-    static constexpr qint64 focusSettlingMs = 500;
+    static constexpr qint64 focusSettlingMs = KeyboardHandBack::settlingMs;
 
     explicit PopoverWindow(AppModel* model, QObject* parent = nullptr);
     ~PopoverWindow() override;
@@ -48,6 +50,9 @@ public:
     void otherWindowClosed();
     void hide();
     bool isVisible() const;
+    // Whether it is a popup window (X11): one that holds the keyboard from its opening to its
+    // closing without becoming the active window, so no other window gets keys while it is open.
+    bool isPopup() const;
 
     // The area to stay inside in place of the available area of the screen by the anchor (tests
     // of other screens); none for the screen's own.
@@ -59,6 +64,8 @@ Q_SIGNALS:
     // The quick-add shortcut was pressed while the popover had the keyboard: on X11 the popover
     // then holds the keyboard, and the global shortcut never sees the keys.
     void quickAddRequested();
+    // It came on screen (not when open() only brought it to the front).
+    void opened();
 
 public:
     PopoverView* view() const { return m_view; }
@@ -93,8 +100,7 @@ private:
     std::optional<QRect> m_availableOverride;
     QRect m_frame; // where the window belongs
     QElapsedTimer m_closedByFocus;
-    QElapsedTimer m_opened;
-    QElapsedTimer m_otherWindowClosed;
+    KeyboardHandBack m_handBack;
     bool m_hiding = false;
 };
 
