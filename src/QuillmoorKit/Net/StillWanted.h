@@ -8,7 +8,6 @@
 #include <QPointer>
 #include <QtGlobal>
 
-#include <source_location>
 #include <stdexcept>
 #include <utility>
 
@@ -100,20 +99,22 @@ public:
         return m_owner.data();
     }
 
-    // Awaits the task; its value or exception comes through unchanged. `place` is where the
-    // coroutine awaits, which a release build names when the question after it is missed.
+    // Awaits the task; its value or exception comes through unchanged. The place defaults to where
+    // the coroutine awaits, which a release build names when the question after it is missed.
     template <typename T>
-    QCoro::Task<T> operator()(QCoro::Task<T>& task, std::source_location place = std::source_location::current())
+    QCoro::Task<T> operator()(QCoro::Task<T>& task, const char* file = __builtin_FILE(),
+        unsigned line = __builtin_LINE(), const char* function = __builtin_FUNCTION())
     {
         requireAsked();
-        m_place = place;
+        m_place = { file, line, function };
         return resumed(this, std::move(task));
     }
 
-    QCoro::Task<> operator()(const QFuture<void>& future, std::source_location place = std::source_location::current())
+    QCoro::Task<> operator()(const QFuture<void>& future, const char* file = __builtin_FILE(),
+        unsigned line = __builtin_LINE(), const char* function = __builtin_FUNCTION())
     {
         requireAsked();
-        m_place = place;
+        m_place = { file, line, function };
         return resumedAfter(this, future);
     }
 
@@ -149,8 +150,7 @@ private:
         if constexpr (onMiss == MissedQuestion::Stop) {
             qFatal("%s", what);
         } else {
-            qCCritical(lcNet, "%s (last await at %s:%u in %s)", what, m_place.file_name(), unsigned(m_place.line()),
-                m_place.function_name());
+            qCCritical(lcNet, "%s (last await at %s:%u in %s)", what, m_place.file, m_place.line, m_place.function);
             throw StillWantedMissed(what);
         }
     }
@@ -169,7 +169,14 @@ private:
     }
 
     QPointer<Owner> m_owner;
-    std::source_location m_place; // of the last await
+    // Where the coroutine last awaited, as the call named it (std::source_location is not in every
+    // compiler this builds with: clang 14 lacks it beside GCC 12's library).
+    struct Place {
+        const char* file = "";
+        unsigned line = 0;
+        const char* function = "";
+    };
+    Place m_place;
     // Only read while the owner, which holds it, exists.
     const Occasion* m_occasion = nullptr;
     quint64 m_serial = 0;
