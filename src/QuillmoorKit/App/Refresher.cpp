@@ -14,6 +14,7 @@
 #include <QMetaObject>
 
 #include <exception>
+#include <utility>
 
 namespace quillmoor {
 
@@ -191,7 +192,7 @@ QCoro::Task<> Refresher::fetchEntries(StillWanted<Refresher> wanted, qint64 user
     const bool sendingBefore = sync.sendingEntryId().has_value();
     APIClient& api = wanted->m_api;
     QCoro::Task<QList<TimeEntryDTO>> listing = api.timeEntries(userId, from, to);
-    const QList<TimeEntryDTO> listed = co_await wanted(listing);
+    QList<TimeEntryDTO> listed = co_await wanted(listing);
     if (!wanted)
         co_return;
     QCoro::Task<QList<TimeEntryDTO>> runningCall = api.runningEntries(userId);
@@ -200,7 +201,8 @@ QCoro::Task<> Refresher::fetchEntries(StillWanted<Refresher> wanted, qint64 user
         co_return;
     const bool writeDuring = sendingBefore || sync.sendingEntryId() || sync.writesSent() != writesBefore;
     // The current entries and queue, as they are after the wait: changes made meanwhile count.
-    wanted->merge(ServerMerge::withRunning(listed, running), from, to, !writeDuring);
+    // Moved, not copied: the list is changed in place, and a copy of a large account's list costs a frame.
+    wanted->merge(ServerMerge::withRunning(std::move(listed), running), from, to, !writeDuring);
 }
 
 QCoro::Task<std::optional<Catalog>> Refresher::fetchCatalog(StillWanted<Refresher> wanted)
@@ -230,12 +232,12 @@ void Refresher::finish(const std::optional<Catalog>& catalog)
     m_sync.kick();
 }
 
-void Refresher::merge(const QList<TimeEntryDTO>& server, const QString& from, const QString& to, bool absenceIsEvidence)
+void Refresher::merge(QList<TimeEntryDTO> server, const QString& from, const QString& to, bool absenceIsEvidence)
 {
     ServerMerge::Protection protection = m_protection.value_or(ServerMerge::Protection {});
     protection.cover(m_state.outbox);
     ServerMerge::HeldBack split
-        = ServerMerge::holdBack(server, m_state.entries, m_state.outbox, m_api.knowsServiceClock());
+        = ServerMerge::holdBack(std::move(server), m_state.entries, m_state.outbox, m_api.knowsServiceClock());
     m_held = std::move(split.held);
     m_model.replaceEntries(
         ServerMerge::mergeServer(m_state.entries, split.shown, protection, from, to, absenceIsEvidence));

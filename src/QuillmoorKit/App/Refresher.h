@@ -89,7 +89,7 @@ private:
     // Every answer came: the catalog (else the one the entries name) and the refresh's time are
     // kept, and the queue is sent.
     void finish(const std::optional<Catalog>& catalog);
-    void merge(const QList<TimeEntryDTO>& server, const QString& from, const QString& to, bool absenceIsEvidence);
+    void merge(QList<TimeEntryDTO> server, const QString& from, const QString& to, bool absenceIsEvidence);
     // A failed REST call of a refresh.
     void handle(const APIError& error);
 
