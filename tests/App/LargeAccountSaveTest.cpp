@@ -78,7 +78,9 @@ TEST_F(LargeAccountSave, EachOperationSavesTheEntriesItChangedAndCopiesNoList)
     ASSERT_EQ(model.entries().size(), entryCount);
     // The first change parts the model's list from the one it was loaded with.
     model.startTimer(acmeLogo(), QStringLiteral("first"));
-    letSyncRun();
+    // A slow build (the sanitizers) may take longer than one short pump to send a write of 8,000
+    // entries' account: each answer waits for its request to be on its way, each check for its save.
+    ASSERT_TRUE(waitUntil([&] { return heldWrites() == 1; }));
 
     const struct {
         const char* name;
@@ -88,6 +90,7 @@ TEST_F(LargeAccountSave, EachOperationSavesTheEntriesItChangedAndCopiesNoList)
         { "a stop", [&] { model.stopTimer(); } },
         { "the stop answered",
             [&] {
+                EXPECT_TRUE(waitUntil([&] { return heldWrites() == 1; })) << "the stop never went out";
                 HTTPResponse stopped = created(model.entries().first(), 90001);
                 stopped.status = 200;
                 answerWrite(stopped);
@@ -100,8 +103,8 @@ TEST_F(LargeAccountSave, EachOperationSavesTheEntriesItChangedAndCopiesNoList)
     for (const auto& o : operations) {
         m_store->changed.clear();
         o.operation();
+        ASSERT_TRUE(waitUntil([&] { return !m_store->changed.isEmpty(); })) << o.name << ": nothing saved";
         letSyncRun();
-        ASSERT_FALSE(m_store->changed.isEmpty()) << o.name << ": nothing saved";
         for (const qsizetype changed : std::as_const(m_store->changed))
             EXPECT_LE(changed, 3) << o.name;
         EXPECT_TRUE(model.entries().isDetached()) << o.name << ": the list is shared, its next change copies it";
