@@ -8,6 +8,7 @@
 #include "App/QuickAddActions.h"
 #include "App/Refresher.h"
 #include "App/SignInFlow.h"
+#include "App/StateJournal.h"
 #include "App/SyncEngine.h"
 #include "App/TimeEntryActions.h"
 #include "Net/APIClient.h"
@@ -98,20 +99,11 @@ void AppModel::setMenuBarText(const std::optional<QString>& text)
 
 void AppModel::replaceEntries(const QList<LocalEntry>& entries)
 {
-    const QList<LocalEntry>& old = m_state.entries;
-    if (old.constData() == entries.constData() && old.size() == entries.size())
+    // Compared as a save compares them: what the splice replaces is what the next save writes.
+    const std::optional<StateJournal::Splice> splice = StateJournal::spliceBetween(m_state.entries, entries);
+    if (!splice)
         return;
-    // Compared from both ends, as a save would: what lies between is what the next save writes.
-    const qsizetype shorter = std::min(old.size(), entries.size());
-    qsizetype front = 0;
-    while (front < shorter && old[front] == entries[front])
-        ++front;
-    if (front == old.size() && front == entries.size())
-        return;
-    qsizetype back = 0;
-    while (back < shorter - front && old[old.size() - 1 - back] == entries[entries.size() - 1 - back])
-        ++back;
-    entriesChanging(front, old.size() - front - back);
+    entriesChanging(splice->at, splice->drop);
     m_state.entries = entries;
     m_private->entryIndex.entriesChanged();
     Q_EMIT entriesChanged();

@@ -481,10 +481,7 @@ std::optional<SaveFailure> FileStateStore::saveChange(const PersistedState& stat
     if (m_saved && m_journal < 0 && m_fileIsCurrent && m_generation)
         beginJournal();
     if (m_saved && m_journal >= 0) {
-        std::optional<StateJournal::Unchanged> unchanged;
-        if (entries)
-            unchanged = StateJournal::Unchanged { entries->front, entries->back };
-        const StateJournal::Change change = StateJournal::between(*m_saved, state, unchanged);
+        const StateJournal::Change change = StateJournal::between(*m_saved, state, entries);
         QByteArray lines = StateJournal::line(change, state, m_nextLine) + '\n';
         qint64 count = 1;
         // The line that brings the journal to its limit is followed by the mark of a new file,

@@ -10,33 +10,8 @@ namespace quillmoor {
 
 namespace {
 
-// Lists the model passes on unchanged share their data with the last saved copy: no need to look
-// at their items.
-template <typename T> bool shared(const QList<T>& a, const QList<T>& b)
-{
-    return a.constData() == b.constData() && a.size() == b.size();
-}
-
 using StateJournal::Splice;
-
-// Items known to be equal at both ends are skipped; the others are compared from each end inward.
-template <typename T>
-std::optional<Splice> spliceBetween(const QList<T>& from, const QList<T>& to, StateJournal::Unchanged known = {})
-{
-    if (shared(from, to))
-        return std::nullopt;
-    const qsizetype shorter = std::min(from.size(), to.size());
-    qsizetype front = known.front;
-    while (front < shorter - known.back && from.at(front) == to.at(front))
-        ++front;
-    qsizetype back = known.back;
-    while (back < shorter - front && from.at(from.size() - 1 - back) == to.at(to.size() - 1 - back))
-        ++back;
-    const Splice splice { front, from.size() - front - back, to.size() - front - back };
-    if (splice.drop == 0 && splice.put == 0)
-        return std::nullopt;
-    return splice;
-}
+using StateJournal::spliceBetween;
 
 // `list` turned into `to` by `splice`, the items put copied one by one.
 template <typename T> void spliceIn(QList<T>& list, const Splice& splice, const QList<T>& to)

@@ -1,10 +1,13 @@
 #pragma once
 
 #include "App/PersistedState.h"
+#include "App/StateStore.h"
 
 #include <QByteArray>
 #include <QByteArrayView>
+#include <QList>
 
+#include <algorithm>
 #include <optional>
 
 namespace quillmoor {
@@ -38,11 +41,30 @@ struct Splice {
     bool operator==(const Splice&) const = default;
 };
 
-// The entries known to be as they were: the first `front` and the last `back` of them.
-struct Unchanged {
-    qsizetype front = 0;
-    qsizetype back = 0;
-};
+// The entries known to be as they were: the first `front` and the last `back` of them, as the
+// model tells its store.
+using Unchanged = EntryChanges;
+
+// The splice that turns `from` into `to`, none when they are equal. The items `known` names at
+// either end are taken as equal; the others are compared from each end inward. Lists that share
+// their data (passed on unchanged) are not looked into.
+template <typename T>
+std::optional<Splice> spliceBetween(const QList<T>& from, const QList<T>& to, Unchanged known = {})
+{
+    if (from.constData() == to.constData() && from.size() == to.size())
+        return std::nullopt;
+    const qsizetype shorter = std::min(from.size(), to.size());
+    qsizetype front = known.front;
+    while (front < shorter - known.back && from.at(front) == to.at(front))
+        ++front;
+    qsizetype back = known.back;
+    while (back < shorter - front && from.at(from.size() - 1 - back) == to.at(to.size() - 1 - back))
+        ++back;
+    const Splice splice { front, from.size() - front - back, to.size() - front - back };
+    if (splice.drop == 0 && splice.put == 0)
+        return std::nullopt;
+    return splice;
+}
 
 // What turns one state into another.
 struct Change {
