@@ -362,7 +362,13 @@ TEST_F(NetworkTransportTest, ABodyOnlyTheConnectionsCloseEndsIsMarkedSo)
         bool closeDelimited;
         bool cut;
         qsizetype size;
-    } cases[] = { { true, false, whole.size() }, { true, true, whole.size() / 2 }, { false, false, whole.size() } };
+    } cases[] = {
+        { false, false, whole.size() },
+        { true, false, whole.size() },
+        // Last, and delivered so to every attempt: Qt sends a GET again by itself when the
+        // connection closes on it before it has read the answer, which a loaded machine sees.
+        { true, true, whole.size() / 2 },
+    };
     for (const auto& c : cases) {
         NetworkTransport fresh;
         FakeFault fault;
@@ -370,7 +376,7 @@ TEST_F(NetworkTransportTest, ABodyOnlyTheConnectionsCloseEndsIsMarkedSo)
         fault.body = whole;
         fault.delivery.closeDelimited = c.closeDelimited;
         fault.delivery.cut = c.cut ? FakeDelivery::Cut::MidBody : FakeDelivery::Cut::None;
-        service.failNext(QStringLiteral("GET /v2/time_entries/{id}"), fault);
+        service.failNext(QStringLiteral("GET /v2/time_entries/{id}"), fault, c.cut ? 3 : 1);
         const auto outcome = await(fresh.send(request("GET", "v2/time_entries/9")));
         ASSERT_TRUE(outcome.succeeded()) << c.closeDelimited << c.cut;
         EXPECT_EQ(outcome.value->data, whole.left(c.size)) << c.closeDelimited << c.cut;
